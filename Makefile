@@ -1,0 +1,22 @@
+# The front door. PRESET is release, debug, asan or tsan; see CMakePresets.json.
+PRESET ?= release
+WERROR ?= OFF
+JOBS ?= $(shell nproc)
+BUILD := $(if $(filter release,$(PRESET)),build,build-$(PRESET))
+
+.PHONY: all test format clean
+
+all:
+	@scripts/install-packages.sh
+	@cmake --preset $(PRESET) -DTARNWICK_WERROR=$(WERROR) --log-level=WARNING >/dev/null
+	@ln -sf $(BUILD)/compile_commands.json .
+	cmake --build $(BUILD) --parallel $(JOBS)
+
+test: all
+	ctest --test-dir $(BUILD) --parallel $(JOBS) --output-on-failure
+
+format:
+	scripts/format.sh
+
+clean:
+	rm -rf build build-* compile_commands.json

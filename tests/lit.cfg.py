@@ -1,0 +1,31 @@
+"""The lit configuration: every *.test file is a bash script of RUN lines.
+
+The suite's tools, the test programs, FileCheck, split-file, not and LLVM's object tools are on PATH.
+  %build   the build folder; ". %build/env-ppc.sh" selects a target's headers and libraries
+  %python  the Python that runs lit
+  %status N COMMAND...   runs the command and fails unless it exits with N
+"""
+import os
+import sys
+
+import lit.formats
+
+build = lit_config.params["build"]
+here = os.path.dirname(os.path.abspath(__file__))
+
+config.name = "Tarnwick"
+config.test_format = lit.formats.ShTest(execute_external=True)
+config.suffixes = [".test"]
+config.excludes = ["Inputs"]
+config.test_source_root = here
+config.test_exec_root = os.path.join(build, "test-output")
+
+config.environment["PATH"] = os.pathsep.join(
+    [f"{build}/bin", f"{build}/test-bin", lit_config.params["llvm"], os.environ["PATH"]])
+config.environment["LC_ALL"] = "C"
+config.environment["PYTHONDONTWRITEBYTECODE"] = "1"
+config.substitutions += [
+    ("%build", build),
+    ("%python", sys.executable),
+    ("%status", os.path.join(here, "expect-status.sh")),
+]
