@@ -1,0 +1,34 @@
+// The facts in which the targets differ and which shared code reads. Each compiler links one
+// constant record; anything that takes more than a value to say is a hook in BackEnd.h,
+// CMachine.h, CMangler.h or ClassAbi.h.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+struct TargetTraits {
+  // Data
+
+  bool littleEndian;
+  // Data is written with the first bit-field of a unit in its most significant bits.
+  bool bitfieldsFromHighBit;
+
+  // The preprocessor
+
+  // The predefined macros that name the processor.
+  std::span<const std::string_view> processorMacros;
+  // The boolean pragmas of the shared table that this target doesn't know.
+  std::span<const std::string_view> unknownOptions;
+  // The pragmas "scheduling" and "optimization_level" exist, and so does __option(scheduling).
+  bool hasTuningPragmas;
+
+  // Declarations and expressions
+
+  // __stdcall, __cdecl, __fastcall and the dll, naked and thread words of __declspec have meaning.
+  bool hasCallingConventions;
+  // What precedes a C function's name in the symbol of its code.
+  std::string_view codeSymbolPrefix;
+};
+
+extern const TargetTraits kTarget;
