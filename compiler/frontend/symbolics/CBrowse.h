@@ -10,7 +10,7 @@ struct MemberVar;
 struct NameEntry;
 struct NameSpace;
 struct ObjectRecord;
-struct SourceFile;
+struct PrepFileRecord;
 struct StructMember;
 struct StructType;
 struct TemplateInfo;
@@ -43,15 +43,16 @@ void CBrowse_AddStructMember(const StructMember* member, int32_t start, int32_t 
 void CBrowse_EndStruct(int32_t end, BrowseSaveSlot& slot);
 
 // These record one declaration. `file` was current when it began; `startFile` holds `start`.
-void CBrowse_NewTypedef(NameSpace* space, NameEntry* name, const SourceFile* file,
-                        const SourceFile* startFile, int32_t start, int32_t end);
-void CBrowse_NewEnum(NameSpace* space, NameEntry* name, const SourceFile* file,
-                     const SourceFile* startFile, int32_t start, int32_t end);
-void CBrowse_NewEnumerator(NameSpace* space, NameEntry* name, const SourceFile* file,
-                           const SourceFile* startFile, int32_t start, int32_t end);
-void CBrowse_NewFunction(ObjectRecord* function, const SourceFile* file,
-                         const SourceFile* startFile, int32_t start, int32_t end);
-void CBrowse_NewDataObject(ObjectRecord* object, const SourceFile* file,
-                           const SourceFile* startFile, int32_t start, int32_t end);
-void CBrowse_NewMacro(const MacroRecord* macro, const SourceFile* file, int32_t start, int32_t end);
+void CBrowse_NewTypedef(NameSpace* space, NameEntry* name, const PrepFileRecord* file,
+                        const PrepFileRecord* startFile, int32_t start, int32_t end);
+void CBrowse_NewEnum(NameSpace* space, NameEntry* name, const PrepFileRecord* file,
+                     const PrepFileRecord* startFile, int32_t start, int32_t end);
+void CBrowse_NewEnumerator(NameSpace* space, NameEntry* name, const PrepFileRecord* file,
+                           const PrepFileRecord* startFile, int32_t start, int32_t end);
+void CBrowse_NewFunction(ObjectRecord* function, const PrepFileRecord* file,
+                         const PrepFileRecord* startFile, int32_t start, int32_t end);
+void CBrowse_NewDataObject(ObjectRecord* object, const PrepFileRecord* file,
+                           const PrepFileRecord* startFile, int32_t start, int32_t end);
+void CBrowse_NewMacro(const MacroRecord* macro, const PrepFileRecord* file, int32_t start,
+                      int32_t end);
 void CBrowse_NewTemplate(const TemplateInfo* info);

@@ -15,20 +15,21 @@ struct StructType;
 struct TypeRecord;
 
 // Folds `left op right` at the type's width and signedness; a zero divisor is reported.
-CInt64 CMachine_EvalBinaryIntConst(const TypeRecord* type, CInt64 left, Token op, CInt64 right);
+CInt64 CMachine_EvalBinaryIntConst(const TypeRecord* type, CInt64 left, TokenCode op, CInt64 right);
 // Folds '-', '~' or '!' at the type's width and signedness.
-CInt64 CMachine_EvalUnaryIntConst(const TypeRecord* type, Token op, CInt64 operand);
+CInt64 CMachine_EvalUnaryIntConst(const TypeRecord* type, TokenCode op, CInt64 operand);
 // Cuts a value to the type's width and extends it by the type's signedness.
 CInt64 CMachine_NormalizeIntConst(const TypeRecord* type, CInt64 value);
 // Converts a value of the integral type to a double.
 double CMachine_IntToFloatConst(const TypeRecord* type, CInt64 value);
 
 // Folds '+', '-', '*' or '/' and rounds to the type.
-double CMachine_EvalBinaryFloatConst(const TypeRecord* type, double left, Token op, double right);
+double CMachine_EvalBinaryFloatConst(const TypeRecord* type, double left, TokenCode op,
+                                     double right);
 // Folds '-' and rounds to the type.
-double CMachine_EvalUnaryFloatConst(const TypeRecord* type, Token op, double operand);
+double CMachine_EvalUnaryFloatConst(const TypeRecord* type, TokenCode op, double operand);
 // Folds one of the six comparisons.
-bool CMachine_CompareFloatConst(const TypeRecord* type, double left, Token op, double right);
+bool CMachine_CompareFloatConst(const TypeRecord* type, double left, TokenCode op, double right);
 // Rounds to the precision of the floating type.
 double CMachine_RoundFloatConst(const TypeRecord* type, double value);
 // True for both zeros.

@@ -23,7 +23,7 @@ extern SpecialNames gSpecialNames;
 void CMangler_Init();
 
 // The special name of an operator, or null. '(' stands for the call and '[' for the subscript.
-NameEntry* CMangler_OperatorName(Token token);
+NameEntry* CMangler_OperatorName(TokenCode token);
 // "operator+" and the like for an operator's special name; null for any other name.
 const char* CMangler_GetOperatorText(const NameEntry* name);
 // The name of the function that converts to the type.
