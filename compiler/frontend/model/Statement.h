@@ -1,0 +1,106 @@
+// A function body as it leaves the front end: one linked list of statements, each with at most one
+// expression and one jump target. Structured control flow is already lowered to labels and jumps.
+// The list starts with a no-op, its head. All records come from the per-function pool.
+#pragma once
+
+#include <cstdint>
+
+#include "compiler/frontend/model/CInt64.h"
+
+struct ExceptionAction;
+struct ExprNode;
+struct NameEntry;
+struct Statement;
+struct TypeRecord;
+
+enum class StatementKind : uint8_t {
+  Nop = 1,
+  Label,
+  Goto,
+  Expression,
+  Switch,
+  IfGoto,
+  IfNotGoto,
+  // `expr` may be null. A result that travels through a hidden pointer has been built by an
+  // earlier statement, and `expr` is then the constant 0.
+  Return,
+  // The expression of these three is the EOBJREF of a try statement's exception-state object.
+  TryEntry = 12,
+  EndHandler,
+  EndHandlerDestroy,  // Destroys the caught object first.
+  Asm,                // `expr` and `asmData` belong to the code generator.
+};
+
+// Statement::flags.
+constexpr uint8_t kStatementExternalEntry = 0x01;  // A label reached by unwinding, not by a jump.
+constexpr uint8_t kStatementConstructs = 0x02;     // Builds the object of its own first action.
+constexpr uint8_t kStatementLoopTest = 0x04;       // The conditional jump that closes a loop.
+constexpr uint8_t kStatementAfterNoReturn = 0x08;  // A return that follows a call that never does.
+
+struct CodeLabel {
+  CodeLabel* next;        // In the function's list of the labels that the source names.
+  Statement* statement;   // Null until the label is defined.
+  NameEntry* uniqueName;  // An internal name.
+  NameEntry* sourceName;  // The unique name, for a label that the compiler made.
+  void* backEndBlock;     // The code generator's label; null until it makes one.
+};
+
+struct SwitchCase {
+  SwitchCase* next;
+  CodeLabel* label;
+  CInt64 value;  // Converted to the type of the switch.
+};
+
+struct SwitchInfo {
+  SwitchCase* cases;        // The last case of the source comes first.
+  CodeLabel* defaultLabel;  // Without a `default`, the label after the switch.
+  TypeRecord* type;         // Of the promoted value.
+};
+
+struct Statement {
+  Statement* next;
+  StatementKind kind;
+  uint8_t mark;  // Scratch space for passes over the list.
+  uint8_t flags;
+  uint16_t weight;  // How often it is expected to run; grows with the depth of loops.
+  int32_t sourceOffset;
+  ExprNode* expr;
+  union {
+    CodeLabel* label;        // Label, Goto, IfGoto, IfNotGoto
+    SwitchInfo* switchInfo;  // Switch
+    void* asmData;           // Asm
+  };
+  ExceptionAction* actions;  // What an exception that passes this statement must do.
+
+  bool IsConditionalJump() const {
+    return kind == StatementKind::IfGoto || kind == StatementKind::IfNotGoto;
+  }
+
+  // Whether control can go on to `next`.
+  bool FallsThrough() const {
+    return kind != StatementKind::Goto && kind != StatementKind::Switch &&
+           kind != StatementKind::Return;
+  }
+
+  // Whether `expr` is an expression tree.
+  bool HasExpression() const {
+    return kind >= StatementKind::Expression && kind != StatementKind::Asm && expr;
+  }
+};
+
+// IfGoto for IfNotGoto, and the reverse.
+constexpr StatementKind InvertedJump(StatementKind kind) {
+  return kind == StatementKind::IfGoto ? StatementKind::IfNotGoto : StatementKind::IfGoto;
+}
+
+// Calls `visit(CodeLabel*&)` for each label to which the statement can jump.
+template <typename Visitor>
+void ForEachJumpTarget(Statement* statement, Visitor&& visit) {
+  if (statement->kind == StatementKind::Goto || statement->IsConditionalJump()) {
+    visit(statement->label);
+  } else if (statement->kind == StatementKind::Switch) {
+    visit(statement->switchInfo->defaultLabel);
+    for (SwitchCase* entry = statement->switchInfo->cases; entry; entry = entry->next)
+      visit(entry->label);
+  }
+}

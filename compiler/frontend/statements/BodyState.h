@@ -1,0 +1,33 @@
+// The function that is being built. The optimizer and the code generators read its variables here.
+#pragma once
+
+#include <cstdint>
+
+#include "compiler/frontend/statements/BodyPositions.h"
+
+struct CodeLabel;
+struct CtorInitializer;
+struct ExceptionAction;
+struct ObjectList;
+struct Statement;
+
+struct BodyState {
+  ObjectList* arguments;  // In the order of the call: the hidden result pointer, `this`, the rest.
+  ObjectList* locals;     // Declared variables and temporaries, the newest first.
+  int32_t variableCount;  // Numbers the VarInfo records of the function.
+  BodyPositions positions;
+  CtorInitializer* ctorInitializers;
+
+  // What the next statement gets.
+  Statement* tail;
+  ExceptionAction* actions;
+  int32_t loopWeight;
+  int32_t sourceOffset;
+
+  CodeLabel* labels;  // Those that the source names.
+  bool cLinkage;      // The function is defined inside `extern "C"`.
+  bool hasActions;
+  bool exceptionMagic;  // The state object of a try statement is visible to the source.
+};
+
+extern BodyState gBody;
