@@ -8,7 +8,7 @@
 #include "compiler/frontend/model/Statement.h"
 #include "compiler/frontend/statements/BodyPositions.h"
 
-enum class StorageClass : int16_t;
+enum class StorageClass : uint8_t;
 
 // Stands where an index would, and means that there is none.
 constexpr int32_t kNoIndex = -1;

@@ -8,12 +8,13 @@
 struct CodeLabel;
 struct CtorInitializer;
 struct ExceptionAction;
-struct ObjectList;
 struct Statement;
+struct VariableList;
 
 struct BodyState {
-  ObjectList* arguments;  // In the order of the call: the hidden result pointer, `this`, the rest.
-  ObjectList* locals;     // Declared variables and temporaries, the newest first.
+  VariableList*
+      arguments;          // In the order of the call: the hidden result pointer, `this`, the rest.
+  VariableList* locals;   // Declared variables and temporaries, the newest first.
   int32_t variableCount;  // Numbers the VarInfo records of the function.
   BodyPositions positions;
   CtorInitializer* ctorInitializers;
