@@ -1,0 +1,54 @@
+// The slow paths of byte buffers: growing, freeing and handing over.
+#include "common/support/ByteBuffer.h"
+
+#include <algorithm>
+#include <cstdarg>
+
+#include "common/support/OutOfMemory.h"
+#include "common/support/Text.h"
+
+namespace {
+
+constexpr size_t kSmallestCapacity = 64;
+
+void SetCapacity(ByteBuffer& buffer, size_t capacity) {
+  void* data = capacity <= kMaxHandleSize ? CLMemory_Reallocate(buffer.data, capacity) : nullptr;
+  if (!data) OutOfMemory_Raise();
+  buffer.data = static_cast<uint8_t*>(data);
+  buffer.capacity = uint32_t(capacity);
+}
+
+}  // namespace
+
+void ByteBuffer_Init(ByteBuffer& buffer, size_t capacity) {
+  buffer.Clear();
+  SetCapacity(buffer, capacity);
+}
+
+void ByteBuffer_Free(ByteBuffer& buffer) { buffer = ByteBuffer(); }
+
+void ByteBuffer_Grow(ByteBuffer& buffer, size_t count) {
+  if (count > kMaxHandleSize - buffer.size) OutOfMemory_Raise();
+  if (buffer.size + count <= buffer.capacity) return;
+  // Doubling keeps a long series of appends linear.
+  size_t doubled = std::min(size_t(buffer.capacity) * 2, kMaxHandleSize);
+  SetCapacity(buffer, std::max({buffer.size + count, doubled, kSmallestCapacity}));
+}
+
+MemHandle ByteBuffer_Detach(ByteBuffer& buffer) {
+  SetCapacity(buffer, buffer.size);
+  MemHandle handle = CLHandle_New(0);
+  if (!handle) OutOfMemory_Raise();
+  std::swap(handle->data, buffer.data);
+  handle->size = buffer.size;
+  ByteBuffer_Free(buffer);
+  return handle;
+}
+
+void ByteBuffer_AppendFormat(ByteBuffer& buffer, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::string text = Text_FormatV(format, arguments);
+  va_end(arguments);
+  ByteBuffer_AppendText(buffer, text);
+}

@@ -1,0 +1,73 @@
+// Handles and plain blocks on the C heap, and the memory error that their operations set.
+#include "common/support/MemHandle.h"
+
+#include <cstdlib>
+
+namespace {
+
+thread_local status_t lastError = QO_OK;
+
+void* NoteOutcome(void* block) {
+  lastError = block ? QO_OK : QO_NO_MEMORY;
+  return block;
+}
+
+// The C heap may answer a request for nothing with null, which would read as a failure.
+size_t AtLeastOne(size_t size) { return size ? size : 1; }
+
+MemHandle MakeHandle(size_t size, void* (*allocate)(size_t)) {
+  void* data = size <= kMaxHandleSize ? allocate(size) : nullptr;
+  auto* handle =
+      static_cast<MemHandle>(NoteOutcome(data ? std::malloc(sizeof(MemBlock)) : nullptr));
+  if (!handle) {
+    std::free(data);
+    return nullptr;
+  }
+  *handle = {static_cast<uint8_t*>(data), uint32_t(size)};
+  return handle;
+}
+
+}  // namespace
+
+MemHandle CLHandle_New(size_t size) { return MakeHandle(size, CLMemory_Alloc); }
+
+MemHandle CLHandle_NewCleared(size_t size) { return MakeHandle(size, CLMemory_AllocZeroed); }
+
+void CLHandle_Dispose(MemHandle handle) {
+  if (handle) std::free(handle->data);
+  CLMemory_Free(handle);
+}
+
+uint32_t CLHandle_GetSize(MemHandle handle) {
+  lastError = handle ? QO_OK : QO_BAD_ADDRESS;
+  return handle ? handle->size : 0;
+}
+
+bool CLHandle_SetSize(MemHandle handle, size_t size) {
+  void* data = size <= kMaxHandleSize ? CLMemory_Reallocate(handle->data, size) : nullptr;
+  if (!NoteOutcome(data)) return false;
+  *handle = {static_cast<uint8_t*>(data), uint32_t(size)};
+  return true;
+}
+
+status_t CLHandle_Append(const void* data, MemHandle handle, size_t count) {
+  size_t end = handle->size;
+  if (count > kMaxHandleSize) return lastError = QO_NO_MEMORY;
+  if (CLHandle_SetSize(handle, end + count) && count) std::memcpy(handle->data + end, data, count);
+  return lastError;
+}
+
+void* CLMemory_Alloc(size_t size) { return NoteOutcome(std::malloc(AtLeastOne(size))); }
+
+void* CLMemory_AllocZeroed(size_t size) { return NoteOutcome(std::calloc(AtLeastOne(size), 1)); }
+
+void* CLMemory_Reallocate(void* block, size_t size) {
+  return NoteOutcome(std::realloc(block, AtLeastOne(size)));
+}
+
+void CLMemory_Free(void* block) {
+  std::free(block);
+  lastError = QO_OK;
+}
+
+status_t CLMemory_LastError() { return lastError; }

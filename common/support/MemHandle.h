@@ -1,0 +1,51 @@
+// Memory handles: resizable blocks whose identity stays while their data moves. File texts, object
+// data and browse data cross the boundary between the host and a compiler in them. Data moves only
+// when its handle is resized, so there is nothing to lock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "common/support/ByteOrder.h"
+#include "platform/kernel/Status.h"
+
+struct MemBlock {
+  uint8_t* data;  // never null
+  uint32_t size;
+
+  std::span<uint8_t> Bytes() const { return {data, size}; }
+  char* Chars() const { return reinterpret_cast<char*>(data); }
+};
+
+using MemHandle = MemBlock*;
+
+// Sizes are stored as signed 32-bit values in every format, so nothing may be larger.
+constexpr size_t kMaxHandleSize = 0x7FFFFFFF;
+
+// A handle of `size` undefined bytes; null when there is no memory.
+MemHandle CLHandle_New(size_t size);
+// A handle of `size` zero bytes; null when there is no memory.
+MemHandle CLHandle_NewCleared(size_t size);
+// Frees a handle and its data. A null handle is left alone.
+void CLHandle_Dispose(MemHandle handle);
+// The size of a handle; 0 and the memory error QO_BAD_ADDRESS for a null one.
+uint32_t CLHandle_GetSize(MemHandle handle);
+// Resizes a handle. A failure leaves its data and size as they were.
+bool CLHandle_SetSize(MemHandle handle, size_t size);
+// Grows a handle by `count` bytes copied from `data`; returns the memory error.
+status_t CLHandle_Append(const void* data, MemHandle handle, size_t count);
+
+struct HandleDisposer {
+  void operator()(MemHandle handle) const { CLHandle_Dispose(handle); }
+};
+using OwnedHandle = std::unique_ptr<MemBlock, HandleDisposer>;
+
+// Plain blocks from the C heap; null and the memory error QO_NO_MEMORY on failure.
+void* CLMemory_Alloc(size_t size);
+void* CLMemory_AllocZeroed(size_t size);
+void* CLMemory_Reallocate(void* block, size_t size);
+void CLMemory_Free(void* block);
+
+// The outcome of the last handle or block operation.
+status_t CLMemory_LastError();

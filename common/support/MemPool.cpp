@@ -1,0 +1,97 @@
+// The blocks behind the arena pools. A pool walks through its list of blocks and starts again from
+// the first when it is reset, so a reset costs nothing and a long compile stops asking the heap.
+// Under AddressSanitizer all memory that is not handed out is poisoned.
+#include "common/support/MemPool.h"
+
+#include <sanitizer/asan_interface.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "common/support/ByteOrder.h"
+#include "common/support/MemHandle.h"
+
+struct MemPool::Block {
+  Block* next;
+  size_t size;
+
+  char* Data() { return reinterpret_cast<char*>(this + 1); }
+  void Poison() { ASAN_POISON_MEMORY_REGION(Data(), size); }
+};
+
+namespace {
+
+// Blocks double in size up to this.
+constexpr size_t kLargestUsualBlock = 0x400000;
+
+int functionPoolHolds = 0;
+
+}  // namespace
+
+constinit MemPool permanentPool(0x70000);
+constinit MemPool functionPool(0x20000);
+constinit MemPool scratchPool(0x8000);
+constinit MemPool optimizerPool(0x8000);
+
+void MemPool::Reset() {
+  if (!current_) return;
+#ifdef __SANITIZE_ADDRESS__
+  for (Block* block = first_; block != current_->next; block = block->next) block->Poison();
+#endif
+  Enter(first_);
+}
+
+void MemPool::Free() {
+  while (first_) std::free(std::exchange(first_, first_->next));
+  current_ = nullptr;
+  cursor_ = limit_ = nullptr;
+}
+
+void MemPool::Grow(size_t need) {
+  Block*& next = current_ ? current_->next : first_;
+  // An empty block that is too small is dropped, or ever larger requests would pile them up.
+  while (next && next->size <= need) std::free(std::exchange(next, next->next));
+  if (!next) next = NewBlock(need);
+  Enter(next);
+}
+
+MemPool::Block* MemPool::NewBlock(size_t need) {
+  if (need > kMaxHandleSize) OutOfMemory_Raise();
+  size_t usual = current_ ? std::min(current_->size * 2, kLargestUsualBlock) : firstBlockSize_;
+  size_t size = AlignUp(std::max(usual, need + 1), kAlignment);
+  void* memory = std::malloc(sizeof(Block) + size);
+  if (!memory) OutOfMemory_Raise();
+  auto* block = new (memory) Block{nullptr, size};
+  block->Poison();
+  return block;
+}
+
+void MemPool::Enter(Block* block) {
+  current_ = block;
+  cursor_ = block->Data();
+  limit_ = cursor_ + block->size;
+}
+
+void MemPool::Unpoison(void* memory, size_t size) { ASAN_UNPOISON_MEMORY_REGION(memory, size); }
+
+void MemPool_InitAll(OutOfMemoryHandler handler) {
+  MemPool_FreeAll();
+  OutOfMemory_SetHandler(handler);
+}
+
+void MemPool_FreeAll() {
+  for (MemPool* pool : {&permanentPool, &functionPool, &scratchPool, &optimizerPool}) pool->Free();
+  functionPoolHolds = 0;
+  OutOfMemory_SetHandler(nullptr);
+}
+
+void MemPool_HoldFunctionPool() { ++functionPoolHolds; }
+
+void MemPool_ReleaseFunctionPool() {
+  if (functionPoolHolds > 0) --functionPoolHolds;
+}
+
+void MemPool_ResetFunctionPool() {
+  if (functionPoolHolds == 0) functionPool.Reset();
+}

@@ -1,0 +1,129 @@
+// Arena pools. Records are taken from a pool by moving a cursor, and are never freed one by one:
+// the pool is emptied as a whole. The compiler has four, named by how long their data lives:
+//
+//   Statement* statement = functionPool.New<Statement>();
+//
+// An allocation never fails; exhaustion raises the out-of-memory handler (OutOfMemory.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <type_traits>
+
+#include "common/support/OutOfMemory.h"
+
+class MemPool {
+ public:
+  static constexpr size_t kAlignment = 8;
+
+  constexpr explicit MemPool(size_t firstBlockSize = 0x10000) : firstBlockSize_(firstBlockSize) {}
+  MemPool(const MemPool&) = delete;
+  MemPool& operator=(const MemPool&) = delete;
+  ~MemPool() { Free(); }
+
+  // `size` bytes with undefined contents.
+  void* Alloc(size_t size) {
+    // The room is a multiple of the alignment, so rounding up what fits can't overflow it.
+    if (size >= size_t(limit_ - cursor_)) [[unlikely]]
+      Grow(size);
+    char* memory = cursor_;
+    cursor_ += (size + kAlignment - 1) & ~(kAlignment - 1);
+#ifdef __SANITIZE_ADDRESS__
+    Unpoison(memory, size);
+#endif
+    return memory;
+  }
+
+  // `size` zero bytes.
+  void* AllocZeroed(size_t size) { return std::memset(Alloc(size), 0, size); }
+
+  // A record with its default values, zero where it has none. `extra` zero bytes follow it, for a
+  // record that ends in an array.
+  template <class T>
+  T* New(size_t extra = 0) {
+    CheckStorable<T>();
+    return new (AllocZeroed(sizeof(T) + extra)) T();
+  }
+
+  // A copy of a record.
+  template <class T>
+  T* Copy(const T& original) {
+    CheckStorable<T>();
+    return new (Alloc(sizeof(T))) T(original);
+  }
+
+  // `count` records as New makes them.
+  template <class T>
+  T* NewArray(size_t count) {
+    CheckStorable<T>();
+    if (count > SIZE_MAX / sizeof(T)) OutOfMemory_Raise();
+    T* records = static_cast<T*>(AllocZeroed(count * sizeof(T)));
+    if constexpr (!std::is_trivially_default_constructible_v<T>) {
+      for (size_t i = 0; i < count; ++i) new (records + i) T();
+    }
+    return records;
+  }
+
+  // A copy of a text, with a NUL after it.
+  char* CopyText(std::string_view text) {
+    char* copy = static_cast<char*>(Alloc(text.size() + 1));
+    copy[text.copy(copy, text.size())] = '\0';
+    return copy;
+  }
+
+  // Empties the pool but keeps its blocks for the next use.
+  void Reset();
+  // Empties the pool and gives its blocks back.
+  void Free();
+
+ private:
+  struct Block;
+
+  template <class T>
+  static constexpr void CheckStorable() {
+    static_assert(std::is_trivially_destructible_v<T>, "a pool runs no destructors");
+    static_assert(alignof(T) <= kAlignment);
+  }
+
+  void Grow(size_t need);
+  Block* NewBlock(size_t need);
+  void Enter(Block* block);
+  static void Unpoison(void* memory, size_t size);
+
+  char* cursor_ = nullptr;
+  char* limit_ = nullptr;
+  Block* first_ = nullptr;
+  Block* current_ = nullptr;  // the blocks after it are empty
+  size_t firstBlockSize_;
+};
+
+extern constinit MemPool permanentPool;  // the whole translation unit
+extern constinit MemPool functionPool;   // one function body
+extern constinit MemPool scratchPool;    // the preprocessor
+extern constinit MemPool optimizerPool;  // one optimized function, or one pass over it
+
+// Starts a translation unit with empty pools, and installs the handler for pools and buffers.
+void MemPool_InitAll(OutOfMemoryHandler handler);
+// Ends a translation unit: frees the four pools and removes the handler.
+void MemPool_FreeAll();
+
+// Undefined bytes from one of the four pools.
+inline void* MemPool_AllocPermanent(size_t size) { return permanentPool.Alloc(size); }
+inline void* MemPool_AllocFunction(size_t size) { return functionPool.Alloc(size); }
+inline void* MemPool_AllocScratch(size_t size) { return scratchPool.Alloc(size); }
+inline void* MemPool_AllocOptimizer(size_t size) { return optimizerPool.Alloc(size); }
+
+// While the function pool is held, resetting it does nothing. Holds nest.
+void MemPool_HoldFunctionPool();
+void MemPool_ReleaseFunctionPool();
+
+// Empty a pool.
+void MemPool_ResetFunctionPool();
+inline void MemPool_ResetScratchPool() { scratchPool.Reset(); }
+inline void MemPool_ResetOptimizerPool() { optimizerPool.Reset(); }
+
+// Fills a block with zero bytes.
+inline void MemUtil_Zero(void* block, size_t count) { std::memset(block, 0, count); }

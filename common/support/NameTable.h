@@ -1,0 +1,104 @@
+// Interned names. Each text has one NameEntry, so names are compared by pointer. A name that ends
+// up in an object file gets a small id, and the table writes those names in id order.
+//
+// The compiler uses one table for a translation unit, through the NameTable_* functions. A linker
+// makes as many NameTable objects as it needs.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+class MemPool;
+struct ByteBuffer;
+
+constexpr int32_t kNoNameId = -1;
+
+struct NameEntry {
+  NameEntry* next;  // the next younger name with the same `hash`
+  int32_t id;       // kNoNameId until the name is numbered
+  uint32_t length;
+  uint16_t hash;  // as object files store it
+  char name[];    // NUL-terminated
+
+  std::string_view Text() const { return {name, length}; }
+};
+
+// The width of the stored hash, unless a target says otherwise, and the most it can be.
+constexpr int kNameHashBits = 11;
+constexpr size_t kNameBucketCount = size_t(1) << kNameHashBits;
+
+// The hash that object files and precompiled headers store with a name.
+uint16_t NameTable_Hash(std::string_view text, int hashBits);
+
+class NameTable {
+ public:
+  // The entries come from `pool`, and live as long as its contents.
+  explicit NameTable(MemPool& pool, int hashBits = kNameHashBits);
+
+  // The entry of a text, or null.
+  NameEntry* Find(std::string_view text) const;
+  // The entry of a text; a new one has no id.
+  NameEntry* Intern(std::string_view text);
+  // The entry of a text; a new one gets the next id, an old one stays as it is.
+  NameEntry* InternNumbered(std::string_view text);
+  // As InternNumbered, but a new entry takes the hash that was stored with the name.
+  NameEntry* InternWithHash(std::string_view text, uint16_t hash);
+
+  // The id of an entry, which gets the next one if it has none.
+  int32_t GetId(NameEntry* entry);
+  // The id that the next numbered name will get; ids start at 1.
+  int32_t NextId() const { return int32_t(numbered_.size()) + 1; }
+  // The numbered names; the one with id n is at n - 1.
+  std::span<NameEntry* const> Numbered() const { return numbered_; }
+  int HashBits() const { return hashBits_; }
+
+  // Appends the name section of an object: each numbered name's big-endian hash, text and NUL,
+  // and a byte of padding if the buffer's length is then odd.
+  void Write(ByteBuffer& buffer) const;
+
+  // For each stored hash, the oldest name that has it.
+  std::span<NameEntry* const> Buckets() const { return heads_; }
+  // Replaces all names by the chains of a precompiled header, none of them numbered.
+  void AdoptBuckets(std::span<NameEntry* const> heads);
+
+ private:
+  // The stored hash is too narrow to look names up quickly, so they are also kept in an open
+  // table under a wider one.
+  struct Slot {
+    NameEntry* entry;
+    uint32_t key;
+  };
+
+  size_t SlotOf(std::string_view text, uint32_t key) const;
+  NameEntry* NewEntry(std::string_view text, uint16_t hash);
+  NameEntry* Insert(NameEntry* entry, uint32_t key);
+  void DoubleSlots();
+
+  MemPool* pool_;
+  int hashBits_;
+  size_t count_ = 0;
+  std::vector<Slot> slots_;
+  std::vector<NameEntry*> heads_;
+  std::vector<NameEntry*> tails_;
+  std::vector<NameEntry*> numbered_;
+};
+
+// The table of the translation unit, whose entries come from the permanent pool.
+extern NameTable unitNames;
+
+// Empties the unit's table; call it after MemPool_InitAll.
+void NameTable_Init(int hashBits = kNameHashBits);
+
+// The operations of the unit's table.
+inline uint16_t NameTable_Hash(std::string_view text) {
+  return NameTable_Hash(text, unitNames.HashBits());
+}
+inline NameEntry* NameTable_Intern(std::string_view text) { return unitNames.Intern(text); }
+inline NameEntry* NameTable_InternNumbered(std::string_view text) {
+  return unitNames.InternNumbered(text);
+}
+inline int32_t NameTable_GetId(NameEntry* entry) { return unitNames.GetId(entry); }
+inline int32_t NameTable_NextId() { return unitNames.NextId(); }
+inline void NameTable_Write(ByteBuffer& buffer) { unitNames.Write(buffer); }

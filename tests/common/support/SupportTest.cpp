@@ -1,0 +1,178 @@
+// Handles, buffers, pools, the name table, and the byte reader and writer.
+#include <gtest/gtest.h>
+
+#include "common/support/ByteReader.h"
+#include "common/support/ByteWriter.h"
+#include "common/support/MemPool.h"
+#include "common/support/NameTable.h"
+#include "common/support/ScopeGuards.h"
+#include "common/support/Text.h"
+
+using namespace std::literals;
+
+namespace {
+
+struct Exhausted {};
+
+class Support : public testing::Test {
+  void SetUp() override {
+    MemPool_InitAll([] { throw Exhausted(); });
+    NameTable_Init();
+  }
+  void TearDown() override { MemPool_FreeAll(); }
+};
+
+TEST_F(Support, AFailedResizeKeepsTheHandle) {
+  OwnedHandle handle(CLHandle_New(0));
+  EXPECT_EQ(CLHandle_Append("abc", handle.get(), 3), QO_OK);
+  EXPECT_FALSE(CLHandle_SetSize(handle.get(), kMaxHandleSize + 1));
+  EXPECT_EQ(CLMemory_LastError(), QO_NO_MEMORY);
+  EXPECT_EQ(AsText(handle->Bytes()), "abc");
+
+  EXPECT_TRUE(CLHandle_SetSize(handle.get(), 0));
+  EXPECT_NE(handle->data, nullptr);
+  EXPECT_EQ(CLHandle_GetSize(nullptr), 0u);
+  EXPECT_EQ(CLMemory_LastError(), QO_BAD_ADDRESS);
+}
+
+TEST_F(Support, BuffersKnowByteOrderAndSkipWithZeros) {
+  ByteBuffer buffer;
+  ByteBuffer_AppendText(buffer, "old contents that must not show");
+  buffer.Clear();
+  ByteBuffer_AppendLongBE(buffer, 0x01020304);
+  ByteBuffer_AppendLong(buffer, 0x01020304);
+  ByteBuffer_Skip(buffer, 2);
+  ByteBuffer_AppendFormat(buffer, "%300d", 7);
+  ByteBuffer_Shrink(buffer, 299);
+  OwnedHandle handle(ByteBuffer_Detach(buffer));
+  EXPECT_EQ(AsText(handle->Bytes()), "\1\2\3\4\4\3\2\1\0\0 "sv);
+  EXPECT_EQ(buffer.size, 0u);
+}
+
+TEST_F(Support, ExhaustionRaisesTheHandlerOrEndsTheProcess) {
+  ByteBuffer buffer;
+  ByteBuffer_AppendByte(buffer, 1);
+  EXPECT_THROW(ByteBuffer_Skip(buffer, kMaxHandleSize), Exhausted);
+  EXPECT_THROW(permanentPool.Alloc(SIZE_MAX - 3), Exhausted);
+  EXPECT_THROW(permanentPool.NewArray<int64_t>(SIZE_MAX / 4), Exhausted);
+  OutOfMemory_SetHandler(nullptr);
+  EXPECT_EXIT(ByteBuffer_Skip(buffer, kMaxHandleSize), testing::ExitedWithCode(1), "memory");
+}
+
+TEST_F(Support, PoolsKeepTheirDataAcrossBlocksAndResets) {
+  for (size_t round = 1; round <= 3; ++round) {
+    std::vector<std::string> texts;
+    std::vector<char*> copies;
+    for (size_t size = 0; size < 0x200000; size = size * (round + 1) + 1) {
+      texts.emplace_back(size, char('a' + texts.size()));
+      copies.push_back(scratchPool.CopyText(texts.back()));
+      EXPECT_EQ(uintptr_t(copies.back()) % MemPool::kAlignment, 0u);
+    }
+    for (size_t i = 0; i < texts.size(); ++i) EXPECT_TRUE(copies[i] == texts[i]);
+    MemPool_ResetScratchPool();
+    EXPECT_EQ(*scratchPool.New<int64_t>(), 0);
+  }
+}
+
+TEST_F(Support, AHeldFunctionPoolIsNotReset) {
+  void* first = MemPool_AllocFunction(8);
+  MemPool_HoldFunctionPool();
+  MemPool_ResetFunctionPool();
+  EXPECT_NE(MemPool_AllocFunction(8), first);
+  MemPool_ReleaseFunctionPool();
+  MemPool_ReleaseFunctionPool();
+  MemPool_ResetFunctionPool();
+  EXPECT_EQ(MemPool_AllocFunction(8), first);
+}
+
+TEST_F(Support, TheStoredNameHash) {
+  EXPECT_EQ(NameTable_Hash(""), 0);
+  EXPECT_EQ(NameTable_Hash("ab"), 0x200 | (0x2C + 'b'));
+  EXPECT_EQ(NameTable_Hash("abcde", 10), NameTable_Hash("abcde", 11) & 0x3FF);
+
+  std::string name(300, 'x');
+  NameEntry* first = NameTable_Intern(name);
+  name.back() = 'y';
+  EXPECT_EQ(first->hash, NameTable_Hash(name.substr(0, 44)));
+  EXPECT_EQ(first->next, nullptr);
+  NameEntry* second = NameTable_Intern(name);
+  EXPECT_EQ(first->next, second);
+}
+
+TEST_F(Support, NamesAreWrittenInIdOrder) {
+  NameEntry* late = NameTable_Intern("x");
+  EXPECT_EQ(NameTable_InternNumbered("x")->id, kNoNameId);
+  EXPECT_EQ(NameTable_InternNumbered("ab")->id, 1);
+  NameTable_Intern("unused");
+  EXPECT_EQ(NameTable_GetId(late), 2);
+  EXPECT_EQ(NameTable_GetId(late), 2);
+
+  ByteBuffer buffer;
+  NameTable_Write(buffer);
+  EXPECT_EQ(buffer.Text(), "\2\216ab\0\1xx\0\0"sv);
+}
+
+TEST_F(Support, AdoptedNamesReplaceTheOldOnes) {
+  NameTable header(permanentPool);
+  for (int i = 0; i < 20000; ++i) header.InternNumbered(Text_Format("name%d", i));
+  NameTable_Intern("dropped");
+  unitNames.AdoptBuckets(header.Buckets());
+
+  EXPECT_EQ(unitNames.Find("dropped"), nullptr);
+  for (NameEntry* entry : header.Numbered()) {
+    ASSERT_EQ(NameTable_Intern(entry->name), entry);
+    ASSERT_EQ(entry->id, kNoNameId);
+  }
+}
+
+TEST_F(Support, WhatIsWrittenIsReadBack) {
+  for (Endian order : {Endian::Big, Endian::Little}) {
+    ByteBuffer buffer;
+    ByteWriter writer(buffer, order);
+    writer.U16(0);
+    writer.CString("abc");
+    writer.Align(8);
+    writer.U64(0x0102030405060708);
+    writer.FixedString("too long", 3);
+    writer.PascalString("too long", 4);
+    writer.Patch16(0, uint16_t(-2));
+    EXPECT_THROW(writer.Patch32(buffer.size - 3, 0), std::out_of_range);
+    EXPECT_EQ(buffer.data[8], order == Endian::Big ? 1 : 8);
+
+    ByteReader reader(buffer.Bytes(), order);
+    EXPECT_EQ(reader.S16(), -2);
+    EXPECT_EQ(reader.CString(), "abc");
+    reader.Align(8);
+    EXPECT_EQ(reader.U64(), 0x0102030405060708u);
+    EXPECT_EQ(reader.FixedString(3), "too");
+    EXPECT_EQ(reader.PascalString(4), "too");
+    EXPECT_TRUE(reader.AtEnd());
+  }
+}
+
+TEST_F(Support, AReaderStaysInsideItsInput) {
+  ByteReader reader(AsBytes("abc"), Endian::Big);
+  EXPECT_THROW(reader.U32(), MalformedInput);
+  EXPECT_THROW(reader.CString(), MalformedInput);
+  EXPECT_THROW(reader.At(4), MalformedInput);
+  EXPECT_THROW(reader.Slice(2, UINT64_MAX), MalformedInput);
+  EXPECT_THROW(reader.Slice(0, 1).U16(), MalformedInput);
+  EXPECT_THROW(reader.PascalString(), MalformedInput);
+}
+
+TEST_F(Support, SmallUtilities) {
+  EXPECT_EQ(BitUtil_Log2(1), 0);
+  EXPECT_EQ(BitUtil_Log2(0x80000000), 31);
+  EXPECT_EQ(BitUtil_Log2(0), -1);
+  EXPECT_EQ(BitUtil_Log2(6), -2);
+
+  std::string text = std::string(150, 'a') + std::string(150, 'b');
+  EXPECT_EQ(CLString_Abbreviate(text), text.substr(0, 125) + " ... " + text.substr(175));
+  EXPECT_EQ(CLString_AbbreviateTo(text, 14), "aa ... bb");
+
+  int value = 1;
+  { ScopedValue changed(value, 2); }
+  EXPECT_EQ(value, 1);
+}
+
+}  // namespace
