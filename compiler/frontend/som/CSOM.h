@@ -1,7 +1,7 @@
 // Direct-to-SOM classes, as the rest of the front end sees them.
 #pragma once
 
-struct BasePath;
+struct ClassPath;
 struct ClassType;
 struct ExprNode;
 struct FunctionType;
@@ -43,9 +43,9 @@ ExprNode* CSOM_ReleaseObject(ClassType* cls, ExprNode* object);
 // Turns a local variable of SOM class type into a reference to a new object.
 void CSOM_DeclareLocalObject(ObjectRecord* object);
 // The callee of a method call.
-ExprNode* CSOM_ResolveMethodCall(BasePath* path, ObjectRecord* method, bool qualified);
+ExprNode* CSOM_ResolveMethodCall(ClassPath* path, ObjectRecord* method, bool qualified);
 // A data member of a SOM object.
-ExprNode* CSOM_MakeMemberAccess(BasePath* path, MemberVar* member, ExprNode* object);
+ExprNode* CSOM_MakeMemberAccess(ClassPath* path, MemberVar* member, ExprNode* object);
 // The local "__somself" of a member function.
 ExprNode* CSOM_GetSomSelf(ClassType* cls);
 // Assigns "__somself" after the list's head if the body used it.
