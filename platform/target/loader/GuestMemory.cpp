@@ -1,0 +1,91 @@
+#include "platform/target/loader/GuestMemory.h"
+
+#include <sys/mman.h>
+#include <unicorn/unicorn.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr uint64_t kAddressSpaceSize = uint64_t{1} << 32;
+constexpr uint32_t kImageAlignment = 0x10000;
+}  // namespace
+
+GuestMemory::GuestMemory(uc_struct* engine, Order order) : engine_(engine), order_(order) {
+  void* space = mmap(nullptr, kAddressSpaceSize, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (space == MAP_FAILED) Fail("can't reserve the program's address space");
+  base_ = static_cast<uint8_t*>(space);
+}
+
+GuestMemory::~GuestMemory() { munmap(base_, kAddressSpaceSize); }
+
+bool GuestMemory::IsFree(Address start, uint64_t size) const {
+  if (start < kStubBase || start + size > kAddressSpaceSize) return false;
+  return std::ranges::none_of(regions_, [&](const Region& region) {
+    return start < region.end && region.start < start + size;
+  });
+}
+
+Address GuestMemory::FindPlace(uint64_t size) {
+  for (; nextPlace_ + size <= kHeapBase; nextPlace_ += kImageAlignment) {
+    Address place = nextPlace_;
+    if (!IsFree(place, size)) continue;
+    // The gap makes an access past the end fault.
+    nextPlace_ = RoundUp(place + size + kPageSize, kImageAlignment);
+    return place;
+  }
+  Fail("the program is too large for its address space");
+}
+
+void GuestMemory::Map(Address start, uint64_t size, Protection protection) {
+  size = RoundUp(size, kPageSize);
+  if (size == 0) return;
+  uint32_t rights = UC_PROT_READ;
+  if (protection.writable) rights |= UC_PROT_WRITE;
+  if (protection.executable) rights |= UC_PROT_EXEC;
+  if (!IsFree(start, size) ||
+      uc_mem_map_ptr(engine_, start, size, rights, base_ + start) != UC_ERR_OK) {
+    Fail("can't map memory at 0x%08x", start);
+  }
+  regions_.push_back({start, start + size, protection.writable});
+}
+
+std::span<uint8_t> GuestMemory::Backing(Address start, uint64_t size) {
+  if (start + size > kAddressSpaceSize) Fail("can't map memory at 0x%08x", start);
+  return {base_ + start, size};
+}
+
+const GuestMemory::Region& GuestMemory::RegionOf(Address start, uint64_t size,
+                                                 bool forWriting) const {
+  for (const Region& region : regions_) {
+    if (start < region.start || start + size > region.end) continue;
+    if (region.writable || !forWriting) return region;
+  }
+  Fail("invalid %s at 0x%08x", forWriting ? "write" : "read", start);
+}
+
+const uint8_t* GuestMemory::Read(Address start, uint64_t size) const {
+  if (size != 0) RegionOf(start, size, false);
+  return base_ + start;
+}
+
+uint8_t* GuestMemory::Write(Address start, uint64_t size) {
+  if (size != 0) RegionOf(start, size, true);
+  return base_ + start;
+}
+
+std::string_view GuestMemory::String(Address start, uint32_t limit) const {
+  if (limit == 0) return "";
+  uint64_t room = RegionOf(start, 1, false).end - start;
+  const char* text = reinterpret_cast<const char*>(base_ + start);
+  size_t length = strnlen(text, std::min<uint64_t>(room, limit));
+  if (length == room && length < limit) Fail("the string at 0x%08x has no end", start);
+  return {text, length};
+}
+
+void GuestMemory::StoreString(Address start, std::string_view text) {
+  uint8_t* destination = Write(start, text.size() + 1);
+  std::memmove(destination, text.data(), text.size());
+  destination[text.size()] = 0;
+}

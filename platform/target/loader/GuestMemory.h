@@ -1,0 +1,82 @@
+// The program's 32-bit address space. It lies in one host reservation, which the emulator uses in
+// place; the host reaches it only through the checked accessors here.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/target/loader/Bytes.h"
+
+struct uc_struct;
+
+using Address = uint32_t;
+
+// The map of the address space. The first 64 KB stay unmapped, to catch null pointers.
+constexpr uint32_t kPageSize = 0x1000;
+constexpr Address kStubBase = 0x00010000;
+constexpr uint32_t kStubAreaSize = 0x4000;
+constexpr Address kMovedImageBase = 0x01000000;
+constexpr Address kHeapBase = 0x30000000;
+constexpr uint32_t kHeapSize = 0x40000000;
+constexpr Address kStackTop = 0x7F000000;
+constexpr uint32_t kStackSize = 0x02000000;
+
+constexpr uint64_t RoundUp(uint64_t value, uint64_t unit) {
+  return (value + unit - 1) / unit * unit;
+}
+
+struct Protection {
+  bool writable;
+  bool executable;
+};
+constexpr Protection kCodeProtection{.writable = false, .executable = true};
+constexpr Protection kDataProtection{.writable = true, .executable = false};
+
+class GuestMemory {
+ public:
+  GuestMemory(uc_struct* engine, Order order);
+  ~GuestMemory();
+  GuestMemory(const GuestMemory&) = delete;
+  GuestMemory& operator=(const GuestMemory&) = delete;
+
+  Order ByteOrder() const { return order_; }
+
+  // Tells whether the range exists and nothing is mapped in it.
+  bool IsFree(Address start, uint64_t size) const;
+  // Chooses the place of an image or section that can lie anywhere.
+  Address FindPlace(uint64_t size);
+  // Maps whole pages of zeros.
+  void Map(Address start, uint64_t size, Protection protection);
+  // For the loaders, which fill a range before they map it: its bytes, whatever the protection.
+  std::span<uint8_t> Backing(Address start, uint64_t size);
+
+  // The accessors fail on a range that the program itself could not access in that way.
+  const uint8_t* Read(Address start, uint64_t size) const;
+  uint8_t* Write(Address start, uint64_t size);
+  // The text before the next NUL, or the first `limit` characters if none comes earlier.
+  std::string_view String(Address start, uint32_t limit = UINT32_MAX) const;
+  // Stores a text and its NUL.
+  void StoreString(Address start, std::string_view text);
+
+  uint64_t Load(Address start, unsigned size = 4) const {
+    return LoadNumber(Read(start, size), size, order_);
+  }
+  void Store(Address start, uint64_t value, unsigned size = 4) {
+    StoreNumber(Write(start, size), size, order_, value);
+  }
+
+ private:
+  struct Region {
+    uint64_t start;
+    uint64_t end;
+    bool writable;
+  };
+  const Region& RegionOf(Address start, uint64_t size, bool forWriting) const;
+
+  uc_struct* engine_;
+  Order order_;
+  uint8_t* base_;
+  std::vector<Region> regions_;
+  uint64_t nextPlace_ = kMovedImageBase;
+};

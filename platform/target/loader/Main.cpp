@@ -1,0 +1,70 @@
+// qorun stands in for the system's program loader and C library: it runs a PEF or PE program on an
+// emulated processor.
+#include <charconv>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "platform/target/loader/Process.h"
+#include "platform/target/loader/library/Service.h"
+
+namespace {
+
+constexpr int kUsageStatus = 2;
+constexpr int kLoadFailureStatus = 126;
+constexpr int kRunFailureStatus = 134;
+
+int Usage() {
+  std::fputs(
+      "usage: qorun [-count] [-limit N] PROGRAM [ARG...]\n"
+      "       qorun -exports\n"
+      "  -count     print the number of executed instructions on standard error\n"
+      "  -limit N   end the program after N instructions\n"
+      "  -exports   list the functions that qorun supplies as libqocore.so\n",
+      stderr);
+  return kUsageStatus;
+}
+
+bool ParseLimit(std::string_view text, uint64_t& limit) {
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), limit);
+  return error == std::errc() && end == text.data() + text.size() && limit != 0;
+}
+
+int RunProgram(std::span<char* const> arguments, RunOptions options) {
+  int failureStatus = kLoadFailureStatus;
+  try {
+    Process process(arguments[0], options);
+    failureStatus = kRunFailureStatus;
+    int status = process.Run(arguments);
+    std::fflush(nullptr);
+    if (options.count)
+      std::fprintf(stderr, "%" PRIu64 " instructions\n", process.InstructionCount());
+    return status;
+  } catch (const Failure& failure) {
+    std::fflush(nullptr);
+    std::fprintf(stderr, "qorun: %s\n", failure.text.c_str());
+    return failureStatus;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RunOptions options;
+  int next = 1;
+  for (; next < argc && argv[next][0] == '-'; ++next) {
+    std::string_view option = argv[next];
+    if (option == "-exports") {
+      for (const Service* service : AllServices()) std::puts(service->name);
+      return 0;
+    }
+    if (option == "-count") {
+      options.count = true;
+    } else if (option != "-limit" || ++next == argc || !ParseLimit(argv[next], options.limit)) {
+      return Usage();
+    }
+  }
+  if (next == argc) return Usage();
+  return RunProgram({argv + next, argv + argc}, options);
+}

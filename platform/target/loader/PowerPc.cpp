@@ -1,0 +1,73 @@
+// The PowerPC: arguments in r3 to r10 and f1 to f13 with homes in the caller's frame, and function
+// pointers that point to a descriptor of code address and table of contents.
+#include <unicorn/unicorn.h>
+
+#include <bit>
+
+#include "platform/target/loader/Processor.h"
+
+namespace {
+
+constexpr uint32_t kBlr = 0x4E800020;
+constexpr uint32_t kMsrFloatingPoint = 0x2000;
+constexpr uint32_t kLinkageAreaSize = 24;
+constexpr uint32_t kFirstFrameSize = 128;
+constexpr unsigned kArgumentRegisters = 8;
+
+class PowerPc final : public Processor {
+ public:
+  PowerPc()
+      : Processor(UC_ARCH_PPC, UC_MODE_PPC32 | UC_MODE_BIG_ENDIAN, Order::Big, UC_PPC_REG_PC) {
+    SetRegister(UC_PPC_REG_MSR, Register(UC_PPC_REG_MSR) | kMsrFloatingPoint);
+  }
+
+  Address WriteStub(Address stub, bool) override {
+    uint8_t* bytes = memory_.Backing(stub, kStubSize).data();
+    constexpr uint32_t kDescriptorOffset = 8;
+    StoreNumber(bytes, 4, Order::Big, kBlr);
+    StoreNumber(bytes + kDescriptorOffset, 4, Order::Big, stub);
+    return stub + kDescriptorOffset;
+  }
+
+  Address PrepareCall(Address descriptor, std::span<const uint32_t> arguments) override {
+    constexpr Address kFrame = kStackTop - kFirstFrameSize;
+    memory_.Store(kFrame, 0);  // the end of the back chain
+    SetRegister(UC_PPC_REG_1, kFrame);
+    SetRegister(UC_PPC_REG_2, memory_.Load(descriptor + 4));
+    SetRegister(UC_PPC_REG_LR, kReturnToHost);
+    int next = UC_PPC_REG_3;
+    for (uint32_t argument : arguments) SetRegister(next++, argument);
+    return memory_.Load(descriptor);
+  }
+
+  uint32_t Result() const override { return Register(UC_PPC_REG_3); }
+
+  const char* DescribeException(uint32_t number) const override {
+    constexpr uint32_t kAlignment = 5;
+    return number == kAlignment ? "misaligned access" : "illegal instruction";
+  }
+
+  uint32_t ArgumentWord(unsigned index) const override {
+    if (index < kArgumentRegisters) return Register(UC_PPC_REG_3 + index);
+    return memory_.Load(Register(UC_PPC_REG_1) + kLinkageAreaSize + 4 * index);
+  }
+
+  double DoubleArgument(unsigned ordinal, unsigned) const override {
+    return std::bit_cast<double>(Register(UC_PPC_REG_FPR1 + ordinal));
+  }
+
+  void Return(uint32_t value) override { SetRegister(UC_PPC_REG_3, value); }
+
+  void ReturnWide(uint64_t value) override {
+    SetRegister(UC_PPC_REG_3, value >> 32);
+    SetRegister(UC_PPC_REG_4, static_cast<uint32_t>(value));
+  }
+
+  void ReturnDouble(double value) override {
+    SetRegister(UC_PPC_REG_FPR1, std::bit_cast<uint64_t>(value));
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Processor> MakePowerPc() { return std::make_unique<PowerPc>(); }
