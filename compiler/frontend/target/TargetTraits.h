@@ -27,7 +27,7 @@ struct TargetTraits {
 
   // __stdcall, __cdecl, __fastcall and the dll, naked and thread words of __declspec have meaning.
   bool hasCallingConventions;
-  // What precedes a C function's name in the symbol of its code.
+  // What precedes a run-time routine's name in the symbol of its code.
   std::string_view codeSymbolPrefix;
 };
 

@@ -1,0 +1,15 @@
+#include "compiler/frontend/target/TargetTraits.h"
+
+namespace {
+constexpr std::string_view kProcessorMacros[] = {"powerc", "__powerc", "__POWERPC__"};
+}
+
+const TargetTraits kTarget = {
+    .littleEndian = false,
+    .bitfieldsFromHighBit = true,
+    .processorMacros = kProcessorMacros,
+    .unknownOptions = {},
+    .hasTuningPragmas = true,
+    .hasCallingConventions = false,
+    .codeSymbolPrefix = ".",
+};

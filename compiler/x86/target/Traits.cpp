@@ -1,0 +1,18 @@
+#include "compiler/frontend/target/TargetTraits.h"
+
+namespace {
+constexpr std::string_view kProcessorMacros[] = {"__INTEL__"};
+constexpr std::string_view kUnknownOptions[] = {
+    "readonly_strings", "traceback",   "disable_registers", "fp_contract",      "toc_data",
+    "debug_listing",    "objective_c", "objc_strict",       "vbase_ctor_offset"};
+}  // namespace
+
+const TargetTraits kTarget = {
+    .littleEndian = true,
+    .bitfieldsFromHighBit = false,
+    .processorMacros = kProcessorMacros,
+    .unknownOptions = kUnknownOptions,
+    .hasTuningPragmas = false,
+    .hasCallingConventions = true,
+    .codeSymbolPrefix = "",
+};
