@@ -1,0 +1,55 @@
+// The threads of this process and the programs that it started, which go by thread ids too; private
+// to the kernel layer. One lock guards them all, and every change wakes every waiter.
+#pragma once
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/kernel/Thread.h"
+
+struct ThreadRecord {
+  enum class State { Suspended, Running, Ended };
+
+  thread_id id = -1;
+  std::string name;
+  State state = State::Suspended;
+  bool canceled = false;
+  status_t exitValue = QO_OK;
+
+  // Runs under the lock when the thread is resumed; a failure ends it. May be empty.
+  std::function<status_t(ThreadRecord&)> prepare;
+  // Runs on a thread of the host, and returns the exit value.
+  std::function<status_t(ThreadRecord&)> run;
+
+  pid_t process = 0;  // of a started program, until it has ended
+};
+
+using ThreadPointer = std::shared_ptr<ThreadRecord>;
+using ThreadLock = std::unique_lock<std::mutex>;
+
+struct ThreadTable {
+  std::mutex mutex;
+  std::condition_variable changed;
+
+  // Never destroyed, since other threads may run on while the process exits.
+  static ThreadTable& Instance();
+
+  // The rest needs the lock.
+
+  ThreadPointer Add(std::string name);
+  ThreadPointer Find(thread_id id) const;
+  thread_id FindLiving(std::string_view name) const;
+  void End(ThreadRecord& thread, status_t exitValue);
+
+ private:
+  std::map<thread_id, ThreadPointer> threads_;
+  std::deque<thread_id> ended_;  // kept for a while, for those who wait late
+  thread_id nextId_ = 1;
+};
