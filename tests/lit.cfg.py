@@ -4,6 +4,7 @@ The suite's tools, the test programs, FileCheck, split-file, not and LLVM's obje
   %build   the build folder; ". %build/env-ppc.sh" selects a target's headers and libraries
   %python  the Python that runs lit
   %status N COMMAND...   runs the command and fails unless it exits with N
+  %diagnose COMPILER OPTION... FILE   checks the messages against the file's "// error: TEXT" comments
 """
 import os
 import sys
@@ -25,6 +26,7 @@ config.environment["PATH"] = os.pathsep.join(
 config.environment["LC_ALL"] = "C"
 config.environment["PYTHONDONTWRITEBYTECODE"] = "1"
 config.substitutions += [
+    ("%diagnose", f"{sys.executable} {os.path.join(here, 'compiler', 'check-diagnostics.py')}"),
     ("%build", build),
     ("%python", sys.executable),
     ("%status", os.path.join(here, "expect-status.sh")),

@@ -24,6 +24,10 @@ ObjectRecord* CClass_FindCopyConstructor(const ClassType* cls);
 ObjectRecord* CClass_FindCopyAssignment(const ClassType* cls);
 // The destructor.
 ObjectRecord* CClass_FindDestructor(const ClassType* cls);
+// The same for any type: null for what is not a class.
+inline ObjectRecord* CClass_DestructorOf(const TypeRecord* type) {
+  return IsClass(type) ? CClass_FindDestructor(type->As<ClassType>()) : nullptr;
+}
 // The data or function objects that the class itself binds to a name.
 ObjectList* CClass_FindMemberObjectEntry(const ClassType* cls, NameEntry* name);
 // Whether an object, which may be null, is a constructor.

@@ -30,11 +30,15 @@ void CInit_InitializeDataObject(ObjectRecord* object);
 void CInit_InitializeLocalObject(ObjectRecord* object);
 // For a local static of C++; what must be done at run time is done once, on the first pass.
 void CInit_InitializeLocalStaticObject(ObjectRecord* object);
-// At `{`: the expression that fills the automatic object, or without one a compound literal.
-ExprNode* CInit_InitializeLocalAggregate(ObjectRecord* object, TypeRecord* type,
-                                         uint32_t qualifiers);
+// At the `{` of a compound literal: the temporary, as an lvalue.
+ExprNode* CInit_InitializeLocalAggregate(TypeRecord* type, uint32_t qualifiers);
 // Defines the objects of C that were declared but never given a value.
 void CInit_DeclareTentativeObjects();
+// Converts a value for an element or member, which may be a bit-field.
+ExprNode* CInit_ConvertElement(ExprNode* value, TypeRecord* type, uint32_t qualifiers);
+// Stores such a value in the element at `offset` from the address.
+ExprNode* CInit_MakeElementAssignment(ExprNode* address, int32_t offset, TypeRecord* type,
+                                      ExprNode* value);
 
 // Data.
 
@@ -47,7 +51,7 @@ DataRelocation* CInit_NewRelocation(DataRelocation* next, ObjectRecord* object, 
                                     int32_t addend = 0);
 // A static object with an internal name, which is still to be defined.
 ObjectRecord* CInit_NewAnonymousObject(TypeRecord* type);
-// A static array of so many zero bytes, already defined.
+// A static block of so many zero bytes, already defined.
 ObjectRecord* CInit_NewAnonymousStatic(int32_t size);
 
 // String literals.

@@ -40,6 +40,7 @@ struct ErrorState {
   bool inAssemblerBody = false;  // errors resume at the inline assembler's recovery point
   bool trapSet = false;          // see ErrorTrap
   bool outOfMemory = false;
+  uint32_t errorCount = 0;  // also counts those that were not shown because their line had one
 };
 extern ErrorState gErrors;
 

@@ -38,7 +38,7 @@ void CInline_ExpandFunction(Statement* head);
 // Notes that generated code or data refers to the object, which is then sure to be emitted.
 void CInline_MarkObjectUsed(ObjectRecord* object);
 // Does so for every object of the tree.
-void CInline_MarkExpressionObjects(ExprNode* expression);
+void CInline_MarkExpressionObjects(ExprNode* expression, bool valueIsUsed = true);
 // Takes the newest stored function that is needed out of line; null when there is none.
 ObjectRecord* CInline_PopNeededFunction();
 // Generates a stored function out of line.

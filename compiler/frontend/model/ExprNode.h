@@ -248,6 +248,14 @@ inline bool IsBitfieldValue(const ExprNode* node) {
   return node->kind == EINDIRECT && node->operand->kind == EBITFIELD;
 }
 
+// Whether this operand of the node is evaluated only after the first, and perhaps not at all.
+inline bool IsSequenced(const ExprNode* node, const ExprNode* operand) {
+  if (node->kind == ECOND) return operand != node->cond.condition;
+  const bool ordersOperands = node->kind == ELAND || node->kind == ELOR || node->kind == ECOMMA ||
+                              node->kind == ENULLCHECK || node->kind == EMFPOINTER;
+  return ordersOperands && operand == node->right;
+}
+
 // Calls `visit(ExprNode*&)` for each direct operand; for a call, the arguments come first.
 template <typename Visitor>
 void ForEachOperand(ExprNode* node, Visitor&& visit) {

@@ -32,7 +32,7 @@ struct InlineAction {
   ExceptionAction action;  // Without its link, its variables and its handler.
   int32_t next;            // An earlier entry of the function's actions.
   int32_t handler;         // A statement.
-  // In the order of ExceptionAction::Variables(); the locals are counted after the arguments.
+  // For InlineFunction::Variable, in the order of ExceptionAction::Variables.
   int32_t variables[ExceptionAction::kVariableCount];
 };
 
@@ -73,4 +73,9 @@ struct InlineFunction {
   InlineKind inlineKind;
   bool oldStyle;
   bool queued;  // It has been generated out of line, or will be.
+
+  // The locals are counted after the arguments.
+  InlineVar& Variable(int32_t index) const {
+    return index < argCount ? args[index] : locals[index - argCount];
+  }
 };

@@ -14,6 +14,9 @@ struct StatementContext;
 
 // Actions. A destructor is passed as its class declares it; the variant to call is chosen here.
 
+// An action of a kind that runs a destructor; it is in no list.
+ExceptionAction CException_DestroyAction(ActionKind kind, ObjectRecord* object,
+                                         ObjectRecord* destructor, int32_t offset = 0);
 // Makes a copy of `action` the innermost action of the statements that are appended from now on.
 ExceptionAction* CException_PushAction(const ExceptionAction& action);
 // The local, or its part at `offset`, has just been built and is destroyed when its scope ends.
@@ -40,6 +43,11 @@ void CException_MarkActionsUsed(const ExceptionAction* actions);
 bool CException_ActionNeedsCleanup(const ExceptionAction* action);
 // Inserts the statements that perform the action, and returns the last one.
 Statement* CException_InsertActionCleanup(ExceptionAction* action, Statement* after);
+// What the run-time library is passed to destroy a complete object: 0 without a destructor.
+ExprNode* CException_MakeDestructorRef(ObjectRecord* destructor);
+// Has the run-time library destroy the elements of an array, from the last.
+ExprNode* CException_MakeDestroyArrayCall(ExprNode* address, ObjectRecord* destructor,
+                                          int32_t count, int32_t elementSize);
 
 // Pragmas, which the run-time library uses inside its functions.
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "compiler/frontend/model/Qualifiers.h"
 #include "compiler/frontend/model/Statement.h"
 
 struct BaseClass;
@@ -28,6 +29,13 @@ struct CtorInitializer {
     VirtualBase* virtualBase;
     MemberVar* member;
   };
+};
+
+// What must be done for an object when the program starts.
+struct StaticInitializer {
+  StaticInitializer* next;
+  ExprNode* expression;
+  ObjectRecord* object;
 };
 
 // What a statement needs to know of the statements around it.
@@ -63,6 +71,8 @@ Statement* CFunc_InsertJump(StatementKind kind, CodeLabel* target, ExprNode* con
                             Statement* after);
 // Inserts a copy of the statement right after it.
 Statement* CFunc_DuplicateStatement(Statement* statement);
+// Makes the statement evaluate `first`, and returns a copy of it, inserted next, that uses `rest`.
+Statement* CFunc_SplitStatement(Statement* statement, ExprNode* first, ExprNode* rest);
 // A label with an internal name.
 CodeLabel* CFunc_NewLabel();
 // The source label that the current identifier names, or null.
@@ -75,6 +85,9 @@ void CFunc_CheckLabels();
 void CFunc_EnterLoop();
 // Lowers it again.
 void CFunc_ExitLoop();
+// A local or an argument that is on no list yet.
+ObjectRecord* CFunc_NewVariable(NameEntry* name, TypeRecord* type, Qualifiers qualifiers = 0,
+                                StorageClass storage = StorageClass::None);
 // A new local with an internal name.
 ObjectRecord* CFunc_NewTempObject(TypeRecord* type);
 // Gives a local or an argument its VarInfo.
@@ -86,6 +99,11 @@ void CFunc_AddLocal(ObjectRecord* object);
 ExprNode* CFunc_MakeTempObjectRef(TypeRecord* type);
 // The same for a temporary that is known to need destruction.
 ExprNode* CFunc_MakeTempObjectRefAlways(TypeRecord* type);
+// Stores a value that is already converted in an object, which may be const.
+ExprNode* CFunc_MakeInitialization(ObjectRecord* object, ExprNode* value);
+// Whether the call is a constructor's or has a hidden result pointer: it builds an object at its
+// first argument, and yields that address.
+bool CFunc_BuildsFirstArgument(const ExprNode* call);
 
 // A scope of names and exception actions, which lasts as long as this object.
 class BlockScope {
@@ -106,6 +124,8 @@ class BlockScope {
 void CFunc_ParseStatement(const StatementContext& context);
 // A block, or a single statement in a scope of its own.
 void CFunc_ParseCompoundStatement(const StatementContext& context);
+// Parses declarations for as long as there are any.
+void CFunc_ParseLocalDeclarations(bool asmFunction);
 // Parses a definition from the token after its declarator to its `}`, which stays current, and
 // hands it on. `cls` is the class that defines a friend, or with `explicitClass` the owner of an
 // Objective-C method.
@@ -134,6 +154,8 @@ void CFunc_EmitFunction(Statement* head, ObjectRecord* function, bool oldStyle);
 
 // Queues an expression for the unit's static initializer.
 void CFunc_AddStaticInitializer(ExprNode* expression, ObjectRecord* object);
+// That queue, the newest first. Precompiled headers store and restore it.
+StaticInitializer*& CFunc_StaticInitializers();
 // Generates the static initializer, if the unit needs one.
 void CFunc_GenerateStaticInitFunction();
 // Generates a function that does nothing.

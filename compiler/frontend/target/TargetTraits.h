@@ -27,6 +27,8 @@ struct TargetTraits {
 
   // __stdcall, __cdecl, __fastcall and the dll, naked and thread words of __declspec have meaning.
   bool hasCallingConventions;
+  // `asm { ... }` may hold instructions, and needs no semicolon after it.
+  bool hasAsmBlocks;
   // What precedes a run-time routine's name in the symbol of its code.
   std::string_view codeSymbolPrefix;
 };

@@ -11,5 +11,6 @@ const TargetTraits kTarget = {
     .unknownOptions = {},
     .hasTuningPragmas = true,
     .hasCallingConventions = false,
+    .hasAsmBlocks = false,
     .codeSymbolPrefix = ".",
 };

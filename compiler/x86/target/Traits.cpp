@@ -14,5 +14,6 @@ const TargetTraits kTarget = {
     .unknownOptions = kUnknownOptions,
     .hasTuningPragmas = false,
     .hasCallingConventions = true,
+    .hasAsmBlocks = true,
     .codeSymbolPrefix = "",
 };
