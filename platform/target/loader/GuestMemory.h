@@ -16,6 +16,7 @@ using Address = uint32_t;
 constexpr uint32_t kPageSize = 0x1000;
 constexpr Address kStubBase = 0x00010000;
 constexpr uint32_t kStubAreaSize = 0x4000;
+constexpr Address kThreadArray = 0x00020000;  // the value of `__tls_array`
 constexpr Address kMovedImageBase = 0x01000000;
 constexpr Address kHeapBase = 0x30000000;
 constexpr uint32_t kHeapSize = 0x40000000;

@@ -14,7 +14,7 @@ namespace header {
 constexpr uint32_t kMachine = 4, kSectionCount = 6, kOptionalSize = 20, kCharacteristics = 22,
                    kOptional = 24, kEntry = 40, kBase = 52, kImageSize = 80, kDirectories = 120;
 constexpr uint16_t kIsLibrary = 0x2000;
-enum Directory { Exports = 0, Imports = 1, BaseRelocations = 5 };
+enum Directory { Exports = 0, Imports = 1, BaseRelocations = 5, ThreadData = 9 };
 }  // namespace header
 namespace section {
 constexpr uint32_t kNameSize = 8, kVirtualSize = 8, kAddress = 12, kFileSize = 16, kFileOffset = 20,
@@ -56,6 +56,7 @@ class PeImage final : public Image {
       PlaceSection(table.Slice(i * section::kSize, section::kSize), memory);
     }
     if (base_ != wanted) Move(base_ - wanted);
+    AddThreadData(memory);
   }
 
   void Bind(const LibraryFinder& findLibrary) override {
@@ -146,6 +147,19 @@ class PeImage final : public Image {
       }
       blocks = blocks.From(size);
     }
+  }
+
+  // There is one thread, so the section itself serves as its block.
+  void AddThreadData(GuestMemory& memory) {
+    constexpr uint32_t kIndexAddress = 8;
+    Bytes directory = Directory(header::ThreadData);
+    if (directory.Size() == 0) return;
+    if (memory.IsFree(kThreadArray, kPageSize))
+      memory.Map(kThreadArray, kPageSize, kDataProtection);
+    uint32_t index = 0;
+    while (memory.Load(kThreadArray + 4 * index) != 0) ++index;
+    memory.Store(kThreadArray + 4 * index, FindSection(".tls").start);
+    memory.Store(directory.U32(kIndexAddress), index);
   }
 
   void BindLibrary(Bytes entry, const std::string& libraryName, const Library& source) {

@@ -1,0 +1,161 @@
+// Throwing. The stack is walked twice: once to learn that a handler exists, and once more to run
+// the clean-ups on the way to it.
+//
+// A class is named "!Name!" by a handler, and a pointer to it "*Name!". What is thrown lists the
+// class and its public bases, each with its offset: "!Derived!!Base!4!".
+#include <exception>
+#include <stdlib.h>
+#include <string.h>
+
+#include "Unwind.h"
+
+struct Thrown {
+  const char *type;
+  char *object;
+  void *destructor;
+};
+
+// Visits the actions of all frames, from the innermost outward.
+class Walk {
+ public:
+  Walk(const Frame *start) : frame(*start) { hasTable = __find_actions(&frame); }
+
+  // Running out of frames is a kTerminate action.
+  void Next() {
+    while (hasTable && !__next_action(&frame, &action)) {
+      __leave_frame(&frame);
+      hasTable = __find_actions(&frame);
+    }
+    if (!hasTable) action.kind = kTerminate;
+  }
+
+  Frame frame;
+  Action action;
+
+ private:
+  int hasTable;
+};
+
+static int FindBase(const char *hierarchy, const char *name, long *offset) {
+  size_t length = strlen(name);
+  while (*hierarchy) {
+    const char *number = strchr(hierarchy, '!') + 1;
+    *offset = atol(number);
+    if (strncmp(hierarchy, name, length) == 0) return 1;
+    hierarchy = strchr(number, '!') + 1;
+  }
+  return 0;
+}
+
+// Tells whether a handler takes the thrown type, and at what offset it finds its part.
+static int Catches(const char *caught, const char *thrown, long *offset) {
+  *offset = 0;
+  if (!caught) return 1;
+  if (*caught == '!' || *caught == '*') {
+    return *thrown == *caught && FindBase(thrown + 1, caught + 1, offset);
+  }
+  caught = __skip_reference(caught);
+  return strcmp(caught, thrown) == 0 || __pointer_converts(thrown, caught);
+}
+
+static int IsAllowed(const char *thrown, const char **types, long count) {
+  long offset;
+  for (long i = 0; i < count; ++i) {
+    if (Catches(types[i], thrown, &offset)) return 1;
+  }
+  return 0;
+}
+
+static int Stops(const Action &action, const char *type) {
+  long offset;
+  if (action.kind == kCatch) return Catches(action.type, type, &offset);
+  if (action.kind == kCheckSpecification) return !IsAllowed(type, action.allowedTypes, action.count);
+  if (action.kind == kTerminate) terminate();
+  return 0;
+}
+
+// The innermost active handler keeps its object until the exception leaves that handler.
+static void FindRethrown(const Frame *thrower, Thrown *thrown) {
+  Walk walk(thrower);
+  do {
+    walk.Next();
+    if (walk.action.kind == kTerminate) terminate();
+  } while (walk.action.kind != kLeaveHandler);
+  thrown->type = walk.action.state->type;
+  thrown->object = walk.action.state->object;
+}
+
+extern "C" void __end__catch(HandlerState *state) {
+  void *destructor = state->destructor;
+  state->destructor = 0;
+  if (destructor) __call_member(DESTROY_COMPLETE, state->object, destructor);
+}
+
+static void CleanUp(const Action &action, Thrown *thrown) {
+#pragma exception_terminate
+  if (action.kind == kDestroy) {
+    for (size_t i = action.count; i > 0; --i) {
+      __call_member(action.flag, action.object + (i - 1) * action.size, action.function);
+    }
+  } else if (action.kind == kDelete) {
+    ((void (*)(void *))action.function)(action.object);
+  } else if (action.kind == kLeaveHandler) {
+    if (action.state->object != thrown->object) {
+      __end__catch(action.state);
+    } else if (action.state->destructor) {
+      thrown->destructor = action.state->destructor;
+    }
+  }
+}
+
+static void HandOver(const Thrown &thrown, const Action &action) {
+  HandlerState *state = action.state;
+  state->object = thrown.object;
+  state->type = thrown.type;
+  state->destructor = thrown.destructor;
+  if (action.kind == kCheckSpecification) {
+    state->allowedCount = action.count;
+    state->allowedTypes = action.allowedTypes;
+    return;
+  }
+  long offset;
+  Catches(action.type, thrown.type, &offset);
+  if (*thrown.type == '*' && offset != 0) {
+    char *pointer = *(char **)thrown.object;
+    state->adjustedPointer = pointer ? pointer + offset : pointer;
+    state->caught = &state->adjustedPointer;
+  } else {
+    state->caught = thrown.object + offset;
+  }
+}
+
+void __throw_from(const Frame *thrower, const char *type, char *object, void *destructor) {
+  Thrown thrown;
+  thrown.type = type;
+  thrown.object = object;
+  thrown.destructor = destructor;
+  if (!type) FindRethrown(thrower, &thrown);
+
+  Walk search(thrower);
+  do search.Next();
+  while (!Stops(search.action, thrown.type));
+
+  Walk unwind(thrower);
+  for (unwind.Next(); !Stops(unwind.action, thrown.type); unwind.Next()) {
+    CleanUp(unwind.action, &thrown);
+  }
+  HandOver(thrown, unwind.action);
+  __enter_handler(&unwind.frame, unwind.action.handler, thrower);
+}
+
+// A specification was violated. The handler may still throw something that it allows.
+extern "C" void __unexpected(HandlerState *state) {
+#pragma exception_magic
+  try {
+    unexpected();
+  } catch (...) {
+    const char *type = ((HandlerState *)&__exception_magic)->type;
+    if (IsAllowed(type, state->allowedTypes, state->allowedCount)) throw;
+  }
+  terminate();
+}
