@@ -1,0 +1,80 @@
+// Constants, inline functions and virtual tables are emitted only when code or data that is itself
+// emitted refers to them. This is where such references are noticed.
+#include <vector>
+
+#include "compiler/frontend/data/CInit.h"
+#include "compiler/frontend/declarations/CParser.h"
+#include "compiler/frontend/diagnostics/CError.h"
+#include "compiler/frontend/expressions/CExpr.h"
+#include "compiler/frontend/expressions/CExpr2.h"
+#include "compiler/frontend/inlining/CInline.h"
+#include "compiler/frontend/model/InlineFunction.h"
+#include "compiler/frontend/model/Objects.h"
+
+namespace {
+
+std::vector<ObjectRecord*> neededFunctions;
+
+void MarkData(ObjectRecord* object) {
+  if (object->qualifiers & kQualHasValue) CInit_DeclareConstantData(object);
+  if (object->useFlags & kUseVTableCandidate) {
+    object->useFlags &= ~kUseVTableCandidate;
+    CParser_VTableUsed(object);
+  }
+}
+
+void MarkFunction(ObjectRecord* function) {
+  InlineFunction* stored = function->inlineFunction;
+  if (!stored || stored->queued) return;
+  stored->queued = true;
+  neededFunctions.push_back(function);
+}
+
+}  // namespace
+
+void CInline_Init() { neededFunctions.clear(); }
+
+ObjectRecord* CInline_PopNeededFunction() {
+  if (neededFunctions.empty()) return nullptr;
+  ObjectRecord* function = neededFunctions.back();
+  neededFunctions.pop_back();
+  return function;
+}
+
+void CInline_MarkObjectUsed(ObjectRecord* object) {
+  object->useFlags |= kUseNeeded;
+  switch (object->dataKind) {
+    case DataKind::Data: MarkData(object); break;
+    case DataKind::Function:
+    case DataKind::VirtualFunction: MarkFunction(object); break;
+    case DataKind::Alias: CInline_MarkObjectUsed(object->aliased); break;
+    default: break;
+  }
+}
+
+// Names that were never called or converted are removed on the way: no code generator knows them.
+void CInline_MarkExpressionObjects(ExprNode* e, bool valueIsUsed) {
+  CError_CheckNesting();
+  switch (e->kind) {
+    case EOBJREF:
+      CInline_MarkObjectUsed(e->object);
+      if (e->object->dataKind == DataKind::Alias) CExpr2_ResolveAliasRef(e);
+      break;
+    case EOBJLIST:
+      if (valueIsUsed) CError_Error(ErrorCode::AmbiguousOverload);
+      *e = *CExpr_NewErrorNode();
+      break;
+    case EMEMBER:
+      *e = e->member.object ? *e->member.object : *CExpr_NewErrorNode();
+      CInline_MarkExpressionObjects(e, valueIsUsed);
+      break;
+    case EMFPOINTER: e->kind = ECOMMA; [[fallthrough]];
+    case ECOMMA:
+      CInline_MarkExpressionObjects(e->left, false);
+      CInline_MarkExpressionObjects(e->right, valueIsUsed);
+      break;
+    case ETYPCON: CInline_MarkExpressionObjects(e->operand, !IsVoid(e->type)); break;
+    default:
+      ForEachOperand(e, [](ExprNode* operand) { CInline_MarkExpressionObjects(operand, true); });
+  }
+}
