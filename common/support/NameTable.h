@@ -17,9 +17,11 @@ constexpr int32_t kNoNameId = -1;
 
 struct NameEntry {
   NameEntry* next;  // the next younger name with the same `hash`
+  void* binding;    // free for the table's owner; the preprocessor keeps the name's macro here
   int32_t id;       // kNoNameId until the name is numbered
   uint32_t length;
   uint16_t hash;  // as object files store it
+  uint8_t tag;    // likewise free; the tokenizer marks its keywords with it
   char name[];    // NUL-terminated
 
   std::string_view Text() const { return {name, length}; }

@@ -211,6 +211,9 @@ inline void CError_CheckNesting() {
 // Abandons the unit because its main file has no text.
 [[noreturn]] void CError_CannotOpenMainFile();
 
+// Abandons the unit because the parser can't get past the end of the input.
+[[noreturn]] void CError_AbortAtEndOfFile();
+
 // Reports a GeneralMessage text, which has no position, as an error that fails the unit.
 void CError_ReportGeneral(const char* text);
 

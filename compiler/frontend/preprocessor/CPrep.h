@@ -11,17 +11,24 @@
 
 struct FileSpec;
 
+// What a #line directive says about the text from its offset on.
+struct LineMark {
+  const LineMark* previous;
+  const FileSpec* spec;
+  int32_t offset;
+  int32_t bias;  // added to the physical line number
+};
+
 // One reading of a source file. The record outlives the file's text.
 struct PrepFileRecord {
-  const FileSpec* spec;      // the name that messages and __FILE__ show; #line may change it
+  const FileSpec* spec;      // the name that __FILE__ shows; #line may change it
   const FileSpec* realSpec;  // where the text came from
   const char* text;          // lines end in CR; null once the file is closed
   int32_t length;
-  int32_t savedLine;     // while an included file is being read
-  int32_t resumeOffset;  // likewise
-  int32_t lineBias;      // what #line adds to the numbers of the lines from lineBiasOffset on
-  int32_t lineBiasOffset;
-  int16_t browseFileNumber;  // above 0 when the file takes part in browse data
+  int32_t savedLine;          // while an included file is being read
+  int32_t resumeOffset;       // likewise
+  const LineMark* lineMarks;  // newest first
+  int16_t browseFileNumber;   // above 0 when the file takes part in browse data
   bool browseFlag;
 };
 
@@ -80,6 +87,11 @@ int32_t CPrep_InsertTokens(const TokenStream* stream);
 void CPrep_RemoveTokens(const TokenStream* stream, int32_t position);
 
 // --- Source positions
+
+// Whether declarations in this file go into the browse data.
+inline bool CPrep_IsBrowsed(const PrepFileRecord* file) {
+  return file && file->browseFileNumber > 0 && file->browseFlag;
+}
 
 // The position of a token; without one, of the current token.
 SourcePosition CPrep_GetSourcePosition(const TokenRecord* token = nullptr);

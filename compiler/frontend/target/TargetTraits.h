@@ -7,6 +7,8 @@
 #include <span>
 #include <string_view>
 
+#include "compiler/frontend/driver/CompilerOptions.h"
+
 struct TargetTraits {
   // Data
 
@@ -16,6 +18,10 @@ struct TargetTraits {
 
   // The preprocessor
 
+  // What "#pragma options align=native" selects.
+  AlignMode nativeAlignMode;
+  // The width of the hash that is stored with each name.
+  int nameHashBits;
   // The predefined macros that name the processor.
   std::span<const std::string_view> processorMacros;
   // The boolean pragmas of the shared table that this target doesn't know.

@@ -1,0 +1,102 @@
+// The options that a pragma of the same name turns on and off, and that __option reads.
+#include "compiler/frontend/preprocessor/BooleanPragmas.h"
+
+#include <algorithm>
+
+#include "compiler/frontend/target/TargetTraits.h"
+
+namespace {
+
+constexpr BooleanPragma kBooleanPragmas[] = {
+    {"little_endian", &CompilerOptions::little_endian},
+    {"longlong", &CompilerOptions::longlong},
+    {"readonly_strings", &CompilerOptions::readonly_strings},
+    {"traceback", &CompilerOptions::traceback},
+    {"disable_registers", &CompilerOptions::disable_registers},
+    {"fp_contract", &CompilerOptions::fp_contract},
+    {"toc_data", &CompilerOptions::toc_data},
+    {"debug_listing", &CompilerOptions::debug_listing},
+    {"cplusplus", &CompilerOptions::cplusplus},
+    {"ecplusplus", &CompilerOptions::ecplusplus},
+    {"objective_c", &CompilerOptions::objective_c},
+    {"objc_strict", &CompilerOptions::objc_strict},
+    {"ARM_conform", &CompilerOptions::ARM_conform},
+    {"require_prototypes", &CompilerOptions::require_prototypes},
+    {"trigraphs", &CompilerOptions::trigraphs},
+    {"only_std_keywords", &CompilerOptions::only_std_keywords},
+    {"enumsalwaysint", &CompilerOptions::enumsalwaysint},
+    {"ANSI_strict", &CompilerOptions::ANSI_strict},
+    {"mpwc_relax", &CompilerOptions::mpwc_relax},
+    {"mpwc_newline", &CompilerOptions::mpwc_newline},
+    {"ignore_oldstyle", &CompilerOptions::ignore_oldstyle},
+    {"static_inlines", &CompilerOptions::static_inlines},
+    {"cpp_extensions", &CompilerOptions::cpp_extensions},
+    {"marathon", &CompilerOptions::marathon},
+    {"RTTI", &CompilerOptions::RTTI},
+    {"delete_exception", &CompilerOptions::delete_exception},
+    {"safe_prep", &CompilerOptions::safe_prep},
+    {"oldalignment", &CompilerOptions::oldalignment},
+    {"multibyteaware", &CompilerOptions::multibyteaware},
+    {"unsigned_char", &CompilerOptions::unsigned_char},
+    {"auto_inline", &CompilerOptions::auto_inline},
+    {"direct_to_som", &CompilerOptions::direct_to_som},
+    {"SOMCheckEnvironment", &CompilerOptions::SOMCheckEnvironment},
+    {"SOMCallOptimization", &CompilerOptions::SOMCallOptimization},
+    {"bool", &CompilerOptions::bool_},
+    {"old_enum_mangler", &CompilerOptions::old_enum_mangler},
+    {"longlong_enums", &CompilerOptions::longlong_enums},
+    {"no_tfuncinline", &CompilerOptions::no_tfuncinline},
+    {"old_vtable", &CompilerOptions::old_vtable},
+    {"flat_include", &CompilerOptions::flat_include},
+    {"syspath_once", &CompilerOptions::syspath_once},
+    {"always_import", &CompilerOptions::always_import},
+    {"simple_class_byval", &CompilerOptions::simple_class_byval},
+    {"wchar_type", &CompilerOptions::wchar_type},
+    {"vbase_ctor_offset", &CompilerOptions::vbase_ctor_offset},
+    {"vbase_abi_v2", &CompilerOptions::vbase_abi_v2},
+    {"def_inherited", &CompilerOptions::def_inherited},
+    {"template_patch", &CompilerOptions::template_patch},
+    {"template_friends", &CompilerOptions::template_friends},
+    {"faster_pch_gen", &CompilerOptions::faster_pch_gen},
+    {"array_new_delete", &CompilerOptions::array_new_delete},
+    {"dollar_identifiers", &CompilerOptions::dollar_identifiers},
+    {"warning_errors", &CompilerOptions::warning_errors},
+    {"extended_errorcheck", &CompilerOptions::extended_errorcheck},
+    {"check_header_flags", &CompilerOptions::check_header_flags},
+    {"warn_illpragma", &CompilerOptions::warn_illpragma},
+    {"warn_emptydecl", &CompilerOptions::warn_emptydecl},
+    {"warn_possunwant", &CompilerOptions::warn_possunwant},
+    {"warn_unusedvar", &CompilerOptions::warn_unusedvar},
+    {"warn_unusedarg", &CompilerOptions::warn_unusedarg},
+    {"warn_extracomma", &CompilerOptions::warn_extracomma},
+    {"warn_hidevirtual", &CompilerOptions::warn_hidevirtual},
+    {"warn_largeargs", &CompilerOptions::warn_largeargs},
+    {"warn_implicitconv", &CompilerOptions::warn_implicitconv},
+    {"align_array_members", &CompilerOptions::align_array_members},
+    {"dont_reuse_strings", &CompilerOptions::dont_reuse_strings},
+    {"pool_strings", &CompilerOptions::pool_strings},
+    {"exceptions", &CompilerOptions::exceptions},
+    {"direct_destruction", &CompilerOptions::direct_destruction},
+    {"dont_inline", &CompilerOptions::dont_inline},
+    {"always_inline", &CompilerOptions::always_inline},
+    {"optimize_for_size", &CompilerOptions::optimize_for_size},
+    {"peephole", &CompilerOptions::peephole},
+    {"global_optimizer", &CompilerOptions::global_optimizer},
+    {"side_effects", &CompilerOptions::side_effects},
+    {"profile", &CompilerOptions::profile},
+    {"internal", &CompilerOptions::internal, kUseInternal},
+    {"import", &CompilerOptions::import, kUseImport},
+    {"export", &CompilerOptions::export_, kUseExport},
+    {"lib_export", &CompilerOptions::lib_export, kUseLibExport},
+    {"nosyminline", &CompilerOptions::nosyminline},
+    {"force_active", &CompilerOptions::force_active},
+    {"sym", &CompilerOptions::sym},
+};
+
+}  // namespace
+
+const BooleanPragma* CPrep_FindBooleanPragma(std::string_view name) {
+  if (std::ranges::count(kTarget.unknownOptions, name)) return nullptr;
+  const BooleanPragma* pragma = std::ranges::find(kBooleanPragmas, name, &BooleanPragma::name);
+  return pragma != std::end(kBooleanPragmas) ? pragma : nullptr;
+}

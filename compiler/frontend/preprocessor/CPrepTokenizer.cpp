@@ -1,0 +1,196 @@
+// The tokenizer: from the reader's characters to one token. A name is a macro before it is a
+// keyword, and a '#' that begins a line is a directive; neither gives a token, so scanning goes on.
+#include "compiler/frontend/preprocessor/CPrepTokenizer.h"
+
+#include "compiler/frontend/diagnostics/CError.h"
+#include "compiler/frontend/driver/CompilerOptions.h"
+#include "compiler/frontend/preprocessor/CPrepDirectives.h"
+#include "compiler/frontend/preprocessor/CPrepMacros.h"
+#include "compiler/frontend/preprocessor/Keywords.h"
+#include "compiler/frontend/preprocessor/Reader.h"
+
+namespace {
+
+// What a step of the scan gives when it has consumed something that is not a token.
+constexpr TokenCode kNoToken = Token::Illegal;
+
+// The text of an expansion is already fully expanded.
+bool MayExpand() { return gReader.expandMacros && gReader.expansionDepth == 0; }
+
+TokenCode ScanQuoted(TokenRecord& token, bool isWide) {
+  return *gReader.pos == '"' ? CPrep_ScanString(token, isWide)
+                             : CPrep_ScanCharacterConstant(token, isWide);
+}
+
+bool IsWidePrefix(const char* p) { return *p == 'L' && IsOfClass(CharAt(p + 1).c, kQuote); }
+
+TokenCode ScanWord(TokenRecord& token) {
+  if (IsWidePrefix(gReader.pos)) [[unlikely]] {
+    Reader_MoveTo(CharAt(gReader.pos + 1).Start());
+    return ScanQuoted(token, true);
+  }
+  NameEntry* name = Reader_ScanName();
+  if (name->binding && MayExpand() && CPrep_TryExpandMacro(name)) return kNoToken;
+  token.name = name;
+  return name->tag ? CPrep_KeywordCode(name) : TokenCode{Token::Identifier};
+}
+
+// After '@': a word of Objective-C, or a label of the assembler.
+TokenCode ScanAtWord(TokenRecord& token) {
+  if (!gOptions.objective_c && !gErrors.inAssemblerBody) return '@';
+  const char* afterAt = gReader.pos--;
+  const int32_t line = gReader.line;
+  token.name = Reader_ScanIrregularName('@');
+  if (token.name->tag && gOptions.objective_c) return CPrep_KeywordCode(token.name);
+  if (gErrors.inAssemblerBody) return Token::Identifier;
+  gReader.pos = afterAt;
+  gReader.line = line;
+  return '@';
+}
+
+TokenCode OrWithEquals(TokenCode plain, TokenCode withEquals) {
+  return Reader_Accept('=') ? withEquals : plain;
+}
+
+// An operator that can be doubled, or be followed by '='.
+TokenCode OrDoubled(char plain, TokenCode doubled, TokenCode withEquals) {
+  return Reader_Accept(plain) ? doubled : OrWithEquals(plain, withEquals);
+}
+
+bool AcceptInCpp(char c) { return gOptions.cplusplus && Reader_Accept(c); }
+
+TokenCode ScanDot(TokenRecord& token) {
+  if (IsOfClass(*gReader.pos, kDigit)) {
+    --gReader.pos;
+    return CPrep_ScanNumber(token);
+  }
+  if (AcceptInCpp('*')) return Token::DotStar;
+  const SourceChar second = Reader_Peek();
+  if (second.c != '.' || CharAt(second.next).c != '.') return '.';
+  Reader_MoveTo(CharAt(second.next).next);
+  return Token::Ellipsis;
+}
+
+// The token that begins with `c`, which has been consumed.
+TokenCode ScanPunctuator(char c, TokenRecord& token) {
+  switch (c) {
+    // clang-format off
+    case '(': case ')': case '[': case ']': case '{': case '}': case ',': case ';':
+    case '?': case '~': case '$': case '`': case '\\': return c;
+    // clang-format on
+    case '=': return OrWithEquals(c, Token::Equal);
+    case '!': return OrWithEquals(c, Token::NotEqual);
+    case '*': return OrWithEquals(c, Token::MulAssign);
+    case '/': return OrWithEquals(c, Token::DivAssign);
+    case '%': return OrWithEquals(c, Token::ModAssign);
+    case '^': return OrWithEquals(c, Token::XorAssign);
+    case '&': return OrDoubled(c, Token::LogicalAnd, Token::AndAssign);
+    case '|': return OrDoubled(c, Token::LogicalOr, Token::OrAssign);
+    case '+': return OrDoubled(c, Token::Increment, Token::AddAssign);
+    case '-':
+      if (Reader_Accept('>')) return AcceptInCpp('*') ? Token::ArrowStar : Token::Arrow;
+      return OrDoubled(c, Token::Decrement, Token::SubAssign);
+    case '<':
+      if (Reader_Accept(c)) return OrWithEquals(Token::ShiftLeft, Token::ShiftLeftAssign);
+      return OrWithEquals(c, Token::LessEqual);
+    case '>':
+      if (Reader_Accept(c)) return OrWithEquals(Token::ShiftRight, Token::ShiftRightAssign);
+      return OrWithEquals(c, Token::GreaterEqual);
+    case ':':
+      if (AcceptInCpp(c)) return Token::ColonColon;
+      return c;
+    case '.': return ScanDot(token);
+    case '@': return ScanAtWord(token);
+    case '#':
+      if (!gReader.atLineStart || gReader.expansionDepth > 0 || gReader.inDirective) return c;
+      CPrep_DoDirective();
+      return kNoToken;
+    default: CPrep_Error(ErrorCode::IllegalToken); return kNoToken;
+  }
+}
+
+TokenCode ScanLineEnd() {
+  if (!gReader.inDirective) {
+    Reader_EndLine();
+    gReader.atLineStart = true;
+  }
+  if (gTokenizerMode.lineMode) return Token::EndOfLine;
+  return gReader.inDirective ? TokenCode{Token::EndOfInput} : kNoToken;
+}
+
+// Blanks are by far the most common space, so they are skipped without a call.
+SourceChar SkipToToken() {
+  const char* p = gReader.pos;
+  if (IsOfClass(*p, kBlank)) {
+    gReader.pos = p = SkipWhile(p + 1, kBlank);
+    gReader.blankSeen = true;
+  }
+  if (IsOfClass(*p, kSlash | kControl | kRespelled) || *p == kEndOfFileChar) {
+    return Reader_SkipSpace();
+  }
+  return {p + 1, *p, 1};
+}
+
+TokenCode ScanStep(TokenRecord& token) {
+  const SourceChar ch = SkipToToken();
+  gReader.tokenStart = gReader.pos;
+  token.offset = Reader_FileOffset();
+  if (IsOfClass(ch.c, kLetter)) return ScanWord(token);
+  if (IsOfClass(ch.c, kDigit | kQuote | kEndsLine)) {
+    if (ch.c == '\r') return ScanLineEnd();
+    if (IsOfClass(ch.c, kDigit)) return CPrep_ScanNumber(token);
+    if (ch.c != '\0') return ScanQuoted(token, false);
+    if (Reader_AtTextEnd()) return Reader_LeaveText() ? kNoToken : TokenCode{Token::EndOfInput};
+  }
+  Reader_Consume(ch);
+  return ScanPunctuator(ch.c, token);
+}
+
+}  // namespace
+
+void CPrep_ScanToken(TokenRecord& token) {
+  TokenCode code;
+  do code = ScanStep(token);
+  while (code == kNoToken);
+  token.code = code;
+  token.file = gReader.file;
+  if (code != Token::EndOfLine) gReader.atLineStart = false;
+}
+
+TokenCode CPrep_DirectiveToken() {
+  TokenRecord token{};
+  CPrep_ScanToken(token);
+  CPrep_LoadTokenValue(token);
+  return token.code;
+}
+
+TokenCode CPrep_DirectiveTokenNoExpand() {
+  const SourceChar ch = Reader_SkipSpaceOnLine();
+  if (Reader_AtLineEnd(ch)) return Token::EndOfInput;
+  if (IsOfClass(ch.c, kLetter)) {
+    gToken.name = Reader_ScanName();
+    return Token::Identifier;
+  }
+  Reader_Consume(ch);
+  return ch.c > 0 ? ch.c : TokenCode{Token::Illegal};
+}
+
+bool CPrep_LineHasMore() {
+  for (;;) {
+    const SourceChar ch = Reader_SkipSpaceOnLine();
+    if (Reader_AtLineEnd(ch)) return false;
+    if (!IsOfClass(ch.c, kLetter) || !MayExpand() || IsWidePrefix(gReader.pos)) return true;
+    gReader.tokenStart = gReader.pos;
+    const int32_t line = gReader.line;
+    if (CPrep_TryExpandMacro(Reader_ScanName())) continue;
+    gReader.pos = ch.Start();
+    gReader.line = line;
+    return true;
+  }
+}
+
+void CPrep_ExpectLineEnd() {
+  if (!CPrep_LineHasMore()) return;
+  CPrep_Error(ErrorCode::EndOfLineExpected);
+  CPrep_SkipRestOfLine();
+}
