@@ -17,5 +17,7 @@ int32_t SYMObjTypes_TypeIndexOfType(NameEntry* name, TypeRecord* type);
 void SYMObjTypes_FlushPending();
 // The number of type indexes given out.
 int32_t SYMObjTypes_RecordCount();
+// How many generated or missing names the records refer to.
+int32_t SYMObjTypes_UnnamedCount();
 // The records written so far.
 std::span<const uint8_t> SYMObjTypes_Records();

@@ -1,0 +1,262 @@
+// Work on the statement list itself, done at every optimization level. Jumps are simplified and
+// unreachable statements removed in turns until neither finds anything; a statement is removed by
+// making it a no-op, and the no-ops are unlinked after each round.
+
+#include "compiler/optimizer/COptimizer.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "common/support/MemPool.h"
+#include "compiler/frontend/diagnostics/CError.h"
+#include "compiler/frontend/driver/CompilerOptions.h"
+#include "compiler/frontend/expressions/CExpr.h"
+#include "compiler/frontend/model/Objects.h"
+#include "compiler/frontend/model/Statement.h"
+#include "compiler/frontend/target/BackEnd.h"
+#include "compiler/frontend/target/VarInfo.h"
+#include "compiler/optimizer/IrOptimizer.h"
+
+namespace {
+
+using enum StatementKind;
+
+struct Cleanup {
+  Statement* head;
+  CodeLabel* exitLabel;  // null while a body is only checked
+  bool changed = false;
+
+  void Rewrite(Statement* statement, StatementKind kind) {
+    statement->kind = kind;
+    changed = true;
+  }
+};
+
+bool MakesNoCode(const Statement* statement) {
+  return statement->kind == Nop || statement->kind == Label;
+}
+
+bool IsExternalEntry(const Statement* statement) {
+  return statement->flags & kStatementExternalEntry;
+}
+
+Statement* FirstCodeFrom(Statement* statement) {
+  while (statement && MakesNoCode(statement)) statement = statement->next;
+  return statement;
+}
+
+// Whether nothing but no-ops and labels lies between a statement and the label.
+bool FallsThroughTo(const Statement* statement, const CodeLabel* label) {
+  for (statement = statement->next; statement && MakesNoCode(statement);
+       statement = statement->next) {
+    if (statement == label->statement) return true;
+  }
+  return false;
+}
+
+Statement* InsertCopyAfter(Statement* statement) {
+  return statement->next = functionPool.Copy(*statement);
+}
+
+void ClearMarks(Statement* head) {
+  for (Statement* statement = head; statement; statement = statement->next) statement->mark = false;
+}
+
+// Jumps
+
+void COptimizer_RemoveUnusedLabels(Cleanup& cleanup) {
+  ClearMarks(cleanup.head);
+  for (Statement* statement = cleanup.head; statement; statement = statement->next) {
+    ForEachJumpTarget(statement, [](CodeLabel* label) {
+      if (label->statement) label->statement->mark = true;
+    });
+  }
+  for (Statement* statement = cleanup.head; statement; statement = statement->next) {
+    if (statement->kind == Label && !statement->mark && !IsExternalEntry(statement))
+      cleanup.Rewrite(statement, Nop);
+  }
+}
+
+// One step for each target that is itself a goto. Longer chains shorten over the rounds.
+void COptimizer_FollowGotoChains(Cleanup& cleanup, Statement* jump) {
+  ForEachJumpTarget(jump, [&](CodeLabel*& label) {
+    const Statement* onward = FirstCodeFrom(label->statement);
+    if (!onward || onward == jump || onward->kind != Goto || onward->label == label) return;
+    label = onward->label;
+    cleanup.changed = true;
+  });
+}
+
+void COptimizer_SimplifySwitch(Cleanup& cleanup, Statement* statement) {
+  const SwitchInfo* info = statement->switchInfo;
+  CError_Assert(info && info->cases && info->defaultLabel);
+  COptimizer_FollowGotoChains(cleanup, statement);
+  if (statement->expr->kind != EINTCONST) return;
+  const SwitchCase* match = info->cases;
+  while (match && match->value != statement->expr->intValue) match = match->next;
+  statement->kind = Goto;
+  statement->label = match ? match->label : info->defaultLabel;
+}
+
+// `if (c) goto L; goto M; L:` becomes `if (!c) goto M; L:`, and likewise around a plain return.
+void InvertAroundJump(Cleanup& cleanup, Statement* conditional) {
+  Statement* skipped = conditional->next;
+  while (skipped && skipped->kind == Nop) skipped = skipped->next;
+  if (!skipped || !FallsThroughTo(skipped, conditional->label)) return;
+  CodeLabel* target = skipped->kind == Goto                       ? skipped->label
+                      : skipped->kind == Return && !skipped->expr ? cleanup.exitLabel
+                                                                  : nullptr;
+  if (!target) return;
+  conditional->kind = InvertedJump(conditional->kind);
+  conditional->label = target;
+  cleanup.Rewrite(skipped, Nop);
+}
+
+// A jump that decides nothing leaves its condition behind, for its side effects.
+void COptimizer_SimplifyConditionalGoto(Cleanup& cleanup, Statement* statement) {
+  const bool isZero = CExpr_IsConstZero(statement->expr);
+  if (isZero || CExpr_IsKnownNonZero(statement->expr)) {
+    if (isZero == (statement->kind == IfNotGoto)) InsertCopyAfter(statement)->kind = Goto;
+    return cleanup.Rewrite(statement, Expression);
+  }
+  const Statement* next = FirstCodeFrom(statement->next);
+  if (FallsThroughTo(statement, statement->label) ||
+      (next && next->kind == Goto && next->label == statement->label))
+    return cleanup.Rewrite(statement, Expression);
+  InvertAroundJump(cleanup, statement);
+  COptimizer_FollowGotoChains(cleanup, statement);
+}
+
+void COptimizer_SimplifyJumps(Cleanup& cleanup) {
+  COptimizer_RemoveUnusedLabels(cleanup);
+  for (Statement* statement = cleanup.head; statement; statement = statement->next) {
+    if (statement->kind == Switch)
+      COptimizer_SimplifySwitch(cleanup, statement);
+    else if (statement->IsConditionalJump())
+      COptimizer_SimplifyConditionalGoto(cleanup, statement);
+    else if (statement->kind == Goto && FallsThroughTo(statement, statement->label))
+      cleanup.Rewrite(statement, Nop);
+    else
+      COptimizer_FollowGotoChains(cleanup, statement);
+  }
+}
+
+// Reachability
+
+void COptimizer_MarkReachable(Statement* start) {
+  std::vector<Statement*> waiting = {start};
+  while (!waiting.empty()) {
+    Statement* statement = waiting.back();
+    waiting.pop_back();
+    for (; statement && !statement->mark; statement = statement->next) {
+      statement->mark = true;
+      ForEachJumpTarget(statement, [&](CodeLabel* label) { waiting.push_back(label->statement); });
+      if (!statement->FallsThrough()) break;
+    }
+  }
+}
+
+void COptimizer_MarkUnreachable(Cleanup& cleanup) {
+  ClearMarks(cleanup.head);
+  COptimizer_MarkReachable(cleanup.head);
+  for (Statement* statement = cleanup.head; statement; statement = statement->next) {
+    if (IsExternalEntry(statement)) COptimizer_MarkReachable(statement);
+  }
+  for (Statement* statement = cleanup.head; statement; statement = statement->next) {
+    if (!statement->mark && statement->kind != Nop) cleanup.Rewrite(statement, Nop);
+  }
+}
+
+void UnlinkNops(Statement* head) {
+  for (Statement* statement = head; statement; statement = statement->next) {
+    while (statement->next && statement->next->kind == Nop) statement->next = statement->next->next;
+  }
+}
+
+void COptimizer_RemoveUnreachable(Statement* head, CodeLabel* exitLabel) {
+  Cleanup cleanup = {head, exitLabel};
+  do {
+    COptimizer_SimplifyJumps(cleanup);
+    COptimizer_MarkUnreachable(cleanup);
+    UnlinkNops(head);
+  } while (std::exchange(cleanup.changed, false));
+}
+
+void COptimizer_CheckReturn(const ObjectRecord* function, const Statement* head) {
+  if (!gOptions.extended_errorcheck && !gOptions.cplusplus) return;
+  if (!function || IsVoid(function->Function()->returnType)) return;
+  for (const Statement* statement = head; statement; statement = statement->next) {
+    const bool returnsNothing = statement->kind == Return && !statement->expr &&
+                                !(statement->flags & kStatementAfterNoReturn);
+    if (returnsNothing || (!statement->next && statement->FallsThrough()))
+      return CError_Warning(ErrorCode::ReturnValueExpected);
+  }
+}
+
+// Uses of locals
+
+void COptimizer_CountLocalUse(ObjectRecord* object, bool addressTaken, int32_t weight) {
+  CError_Assert(object->dataKind != DataKind::Alias);
+  if (object->dataKind != DataKind::Local && object->dataKind != DataKind::TocEntry) return;
+  VarInfo* info = object->varInfo;
+  info->used = true;
+  info->addressTaken |= addressTaken;
+  info->useWeight = std::min(info->useWeight, INT32_MAX - weight) + weight;
+}
+
+// Whether an access would read other bits from a register than from memory.
+bool Reinterprets(const TypeRecord* accessed, const TypeRecord* declared) {
+  auto isBlock = [](const TypeRecord* type) { return IsStructOrClass(type) || IsArray(type); };
+  if (isBlock(declared)) return false;
+  return accessed->size != declared->size || isBlock(accessed) ||
+         IsFloating(accessed) != IsFloating(declared);
+}
+
+void COptimizer_CountExprUses(ExprNode* node, int32_t weight) {
+  CError_CheckNesting();
+  if (IsObjectValue(node)) {
+    ObjectRecord* object = node->operand->object;
+    COptimizer_CountLocalUse(object, Reinterprets(node->type, object->type), weight);
+  } else if (node->kind == EOBJREF) {
+    COptimizer_CountLocalUse(node->object, true, weight);
+  } else {
+    CError_Assert((node->kind <= EPRECOMP && node->kind != EMFPOINTER) || node->kind == ELABEL);
+    ForEachOperand(node, [=](ExprNode* operand) { COptimizer_CountExprUses(operand, weight); });
+  }
+}
+
+void COptimizer_WeightLocalUses(Statement* head) {
+  for (Statement* statement = head; statement; statement = statement->next) {
+    if (statement->HasExpression())
+      COptimizer_CountExprUses(statement->expr, gOptions.optimize_for_size ? 1 : statement->weight);
+  }
+}
+
+void COptimizer_SplitCommaStatements(Statement* head) {
+  for (Statement* statement = head; statement; statement = statement->next) {
+    while (statement->HasExpression() && statement->expr->kind == ECOMMA) {
+      InsertCopyAfter(statement)->expr = statement->expr->right;
+      statement->kind = Expression;
+      statement->expr = statement->expr->left;
+    }
+  }
+}
+
+}  // namespace
+
+Statement* COptimizer_PrepareFunction(ObjectRecord* function, Statement* head,
+                                      CodeLabel* exitLabel) {
+  if (gOptions.global_optimizer) head = IrOptimizer_OptimizeFunction(function, head);
+  COptimizer_RemoveUnreachable(head, exitLabel);
+  // An inline function was checked when it was stored.
+  if (function && !(function->qualifiers & kQualInline)) COptimizer_CheckReturn(function, head);
+  COptimizer_WeightLocalUses(head);
+  COptimizer_SplitCommaStatements(head);
+  return head;
+}
+
+void COptimizer_CheckFunction(ObjectRecord* function, Statement* head) {
+  COptimizer_RemoveUnreachable(head, nullptr);
+  COptimizer_CheckReturn(function, head);
+}

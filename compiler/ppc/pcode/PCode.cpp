@@ -1,0 +1,213 @@
+// Instructions, labels and blocks, and the flow graph between the blocks.
+//
+// An edge to a label that is not placed yet joins a chain that hangs on the label. Placing the
+// label completes the edges of that chain, so forward branches need no second pass.
+
+#include "compiler/ppc/pcode/PCode.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "common/support/MemPool.h"
+
+PCodeFunction gPCode;
+
+namespace {
+
+// An instruction is never resized, so it has room for the XER and CR0 of its record form.
+PCode* Allocate(Opcode opcode, int32_t argCount) {
+  const int32_t spare = InfoOf(opcode).flags & kPCodeHasRecordForm ? 2 : 1;
+  PCode* instr = functionPool.New<PCode>((argCount + spare) * sizeof(PCodeArg));
+  instr->opcode = opcode;
+  instr->argCount = argCount;
+  return instr;
+}
+
+void AddArgument(PCode* instr, PCodeArg arg) {
+  ++instr->argCount;
+  instr->Args().back() = arg;
+}
+
+void Link(PCodeBlock* block, PCode* prev, PCode* instr, PCode* next) {
+  instr->block = block;
+  instr->prev = prev;
+  instr->next = next;
+  (prev ? prev->next : block->first) = instr;
+  (next ? next->prev : block->last) = instr;
+  ++block->count;
+  block->flags &= ~kBlockUnchanged;
+}
+
+PCodeEdge* PushEdge(PCodeEdge*& list, PCodeBlock* block) {
+  return list = functionPool.Copy(PCodeEdge{list, {block}});
+}
+
+void FallThroughTo(PCodeLabel* label) {
+  PCode_AddSuccessor(gPCode.current, label);
+  PCode_PlaceLabel(PCode_NewBlock(), label);
+}
+
+}  // namespace
+
+void PCode_InitFunction() { gPCode = {}; }
+
+PCode* PCode_NewInstruction(Opcode opcode, int32_t argCount) {
+  PCode* instr = Allocate(opcode, argCount);
+  instr->flags = InfoOf(opcode).flags;
+  if (instr->flags & kPCodeCarry)
+    AddArgument(instr, SprArg(kXer, instr->flags & kPCodeReadsCarry ? kUsedAndDefined : kDefined));
+  return instr;
+}
+
+PCode* PCode_MakeInstruction(Opcode opcode, std::initializer_list<PCodeArg> args) {
+  PCode* instr = PCode_NewInstruction(opcode, static_cast<int32_t>(args.size()));
+  std::ranges::copy(args, instr->Args().begin());
+  return instr;
+}
+
+PCode* PCode_CopyInstruction(const PCode* instr) {
+  PCode* copy = Allocate(instr->opcode, instr->argCount);
+  copy->flags = instr->flags;
+  copy->actions = instr->actions;
+  std::ranges::copy(instr->Args(), copy->Args().begin());
+  return copy;
+}
+
+void PCode_SetRecordForm(PCode* instr) {
+  switch (instr->opcode) {
+    case Opcode::AndiRecord:
+    case Opcode::AndisRecord:
+    case Opcode::AddicRecord: return;
+    case Opcode::Addi: AddArgument(instr, SprArg(kXer, kDefined)); [[fallthrough]];
+    case Opcode::Addic:
+      instr->opcode = Opcode::AddicRecord;
+      instr->flags |= kPCodeCarry;
+      break;
+    default:
+      if (instr->flags & kPCodeRecord) return;
+      instr->flags |= kPCodeRecord;
+  }
+  AddArgument(instr, CrArg(0, kDefined));
+}
+
+void PCode_AppendInstruction(PCodeBlock* block, PCode* instr) {
+  Link(block, block->last, instr, nullptr);
+}
+
+void PCode_RemoveInstruction(PCode* instr) {
+  PCodeBlock* block = instr->block;
+  (instr->prev ? instr->prev->next : block->first) = instr->next;
+  (instr->next ? instr->next->prev : block->last) = instr->prev;
+  instr->block = nullptr;
+  --block->count;
+  block->flags &= ~kBlockUnchanged;
+}
+
+void PCode_InsertBefore(PCode* instr, PCode* added) {
+  Link(instr->block, instr->prev, added, instr);
+}
+
+void PCode_InsertAfter(PCode* instr, PCode* added) {
+  Link(instr->block, instr, added, instr->next);
+}
+
+void PCode_FlagLastInstruction(PCodeFlags flags) { gPCode.current->last->flags |= flags; }
+
+PCodeLabel* PCode_NewLabel() {
+  PCodeLabel* label = functionPool.New<PCodeLabel>();
+  label->id = gPCode.labelCount++;
+  return label;
+}
+
+PCodeBlock* PCode_NewBlock() {
+  PCodeBlock* block = functionPool.New<PCodeBlock>();
+  block->id = gPCode.blockCount++;
+  block->position = kNoPosition;
+  block->weight = gPCode.weight;
+  block->prev = gPCode.current;
+  (gPCode.current ? gPCode.current->next : gPCode.first) = block;
+  return gPCode.current = block;
+}
+
+void PCode_PlaceLabel(PCodeBlock* block, PCodeLabel* label) {
+  while (PCodeEdge* edge = label->waiting) {
+    label->waiting = edge->nextWaiting;
+    edge->block = block;
+  }
+  label->block = block;
+  label->next = block->labels;
+  block->labels = label;
+}
+
+void PCode_AddSuccessor(PCodeBlock* block, PCodeLabel* label) {
+  PCodeEdge* edge = PushEdge(block->successors, label->block);
+  if (label->block) return;
+  edge->nextWaiting = label->waiting;
+  label->waiting = edge;
+}
+
+void PCode_StartBlock(PCodeLabel* label) {
+  if (gPCode.current->count)
+    FallThroughTo(label);
+  else
+    PCode_PlaceLabel(gPCode.current, label);
+}
+
+void PCode_EndBlock() { FallThroughTo(PCode_NewLabel()); }
+
+void PCode_BuildPredecessors() {
+  for (PCodeBlock* block = gPCode.first; block; block = block->next) block->predecessors = nullptr;
+  for (PCodeBlock* block = gPCode.first; block; block = block->next) {
+    for (PCodeEdge* edge = block->successors; edge; edge = edge->next)
+      PushEdge(edge->block->predecessors, block);
+  }
+}
+
+void PCode_RemoveUnreachableBlocks() {
+  PCode_DepthFirstOrder();
+  bool removed = false;
+  for (PCodeBlock* block = gPCode.first; block; block = block->next) {
+    if (block->flags & kBlockVisited) continue;
+    block->prev->next = block->next;
+    if (block->next) block->next->prev = block->prev;
+    block->predecessors = nullptr;
+    removed = true;
+  }
+  if (removed) PCode_BuildPredecessors();
+}
+
+void PCode_DepthFirstOrder() {
+  struct Visit {
+    PCodeBlock* block;
+    PCodeEdge* nextEdge;
+  };
+  std::vector<Visit> stack;
+  auto enter = [&](PCodeBlock* block) {
+    block->flags |= kBlockVisited;
+    stack.push_back({block, block->successors});
+  };
+
+  size_t position = gPCode.blockCount;
+  gPCode.depthFirstOrder = {functionPool.NewArray<PCodeBlock*>(position), position};
+  for (PCodeBlock* block = gPCode.first; block; block = block->next) block->flags &= ~kBlockVisited;
+  enter(gPCode.first);
+  while (!stack.empty()) {
+    Visit& top = stack.back();
+    if (PCodeEdge* edge = top.nextEdge) {
+      top.nextEdge = edge->next;
+      if (!(edge->block->flags & kBlockVisited)) enter(edge->block);
+    } else {
+      gPCode.depthFirstOrder[--position] = top.block;
+      stack.pop_back();
+    }
+  }
+}
+
+int32_t PCode_ComputeBlockOffsets() {
+  int32_t offset = 0;
+  for (PCodeBlock* block = gPCode.first; block; block = block->next) {
+    block->codeOffset = offset;
+    offset += block->count * kInstructionSize;
+  }
+  return offset;
+}

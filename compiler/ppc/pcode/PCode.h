@@ -1,0 +1,211 @@
+// PCode, the machine-level form of one function: a list of basic blocks, each a doubly linked list
+// of PowerPC instructions whose operands are still symbolic. Selection creates it, the passes
+// rewrite it, and assembly turns it into words. Everything here lives in the per-function pool.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "compiler/ppc/pcode/Opcodes.h"
+
+struct ActionRecord;
+struct ObjectRecord;
+struct PCodeBlock;
+struct PCodeLabel;
+
+// A register number within its class. 0 to 31 are physical, the rest virtual.
+using Reg = int32_t;
+
+inline constexpr int32_t kInstructionSize = 4;
+
+constexpr bool FitsSigned16(int64_t value) { return value >= INT16_MIN && value <= INT16_MAX; }
+constexpr bool FitsUnsigned16(int64_t value) { return value >= 0 && value <= UINT16_MAX; }
+
+// The halves of a word for an instruction pair whose second sign-extends its immediate.
+constexpr int32_t LowHalf(uint32_t value) { return static_cast<int16_t>(value); }
+constexpr int32_t HighAdjusted(uint32_t value) { return LowHalf((value + 0x8000) >> 16); }
+
+enum class PCodeArgKind : uint8_t {
+  ArgGpr,
+  ArgFpr,
+  ArgSpr,
+  ArgCrField,
+  ArgImmediate,
+  ArgSymbol,
+  ArgLabel,
+};
+using enum PCodeArgKind;
+
+// The special registers that appear as arguments. The link register and the FPSCR never do.
+inline constexpr Reg kXer = 0;
+inline constexpr Reg kCtr = 1;
+
+// How an instruction treats a register. A base register r0 stands for zero and has no access.
+using RegAccess = uint8_t;
+inline constexpr RegAccess kUsed = 1;
+inline constexpr RegAccess kDefined = 2;
+inline constexpr RegAccess kUsedAndDefined = kUsed | kDefined;
+
+// The bits of a condition register field.
+enum class CrBit : uint8_t { Less, Greater, Equal };
+
+enum class SymbolReference : uint8_t {
+  Local = 1,  // the offset counts from the object's frame slot
+  Toc,        // a TOC entry or data in the TOC
+  TocIndirect,
+  Target,  // of a branch or call, or the table of a table jump
+};
+
+struct PCodeArg {
+  PCodeArgKind kind;
+  RegAccess access;           // registers
+  SymbolReference reference;  // ArgSymbol
+  union {
+    Reg reg;
+    int32_t value;   // ArgImmediate, as the instruction reads it: signed or unsigned
+    int32_t offset;  // ArgSymbol
+  };
+  union {
+    ObjectRecord* object;  // ArgSymbol
+    PCodeLabel* label;     // ArgLabel
+  };
+
+  bool IsRegister() const { return kind <= ArgCrField; }
+  bool IsUsed() const { return access & kUsed; }
+  bool IsDefined() const { return access & kDefined; }
+};
+
+inline PCodeArg RegisterArg(PCodeArgKind kind, Reg reg, RegAccess access) {
+  return {kind, access, {}, {reg}, {}};
+}
+inline PCodeArg GprArg(Reg reg, RegAccess access) { return RegisterArg(ArgGpr, reg, access); }
+inline PCodeArg FprArg(Reg reg, RegAccess access) { return RegisterArg(ArgFpr, reg, access); }
+inline PCodeArg SprArg(Reg reg, RegAccess access) { return RegisterArg(ArgSpr, reg, access); }
+inline PCodeArg CrArg(Reg reg, RegAccess access) { return RegisterArg(ArgCrField, reg, access); }
+inline PCodeArg ImmediateArg(int32_t value) { return {ArgImmediate, 0, {}, {value}, {}}; }
+inline PCodeArg BitArg(CrBit bit) { return ImmediateArg(static_cast<int32_t>(bit)); }
+inline PCodeArg SymbolArg(SymbolReference reference, ObjectRecord* object, int32_t offset = 0) {
+  return {ArgSymbol, 0, reference, {offset}, {object}};
+}
+inline PCodeArg LabelArg(PCodeLabel* label) { return {ArgLabel, 0, {}, {}, {.label = label}}; }
+
+// One instruction. Its arguments follow it in memory, in the order of the assembler's syntax, with
+// a memory operand as base and displacement; then come the XER and CR0 where it touches them.
+struct PCode {
+  PCode* next;
+  PCode* prev;
+  PCodeBlock* block;      // null while it is in none
+  ActionRecord* actions;  // of a call: what an exception that passes it must do
+  int32_t useIndex;       // these two belong to whichever pass is running
+  int32_t defIndex;
+  Opcode opcode;
+  PCodeFlags flags;
+  int32_t argCount;
+
+  std::span<PCodeArg> Args() {
+    return {reinterpret_cast<PCodeArg*>(this + 1), static_cast<size_t>(argCount)};
+  }
+  std::span<const PCodeArg> Args() const { return const_cast<PCode*>(this)->Args(); }
+  PCodeArg& Arg(size_t index) { return Args()[index]; }
+  const PCodeArg& Arg(size_t index) const { return Args()[index]; }
+};
+
+struct PCodeEdge {
+  PCodeEdge* next;
+  union {
+    PCodeBlock* block;
+    PCodeEdge* nextWaiting;  // until the label that it leads to is placed
+  };
+};
+
+struct PCodeLabel {
+  PCodeLabel* next;    // among the labels of its block
+  PCodeBlock* block;   // null until it is placed
+  PCodeEdge* waiting;  // the edges that lead to it, until then
+  int32_t id;
+};
+
+// PCodeBlock::flags.
+inline constexpr uint8_t kBlockPrologue = 0x01;
+inline constexpr uint8_t kBlockEpilogue = 0x02;
+inline constexpr uint8_t kBlockVisited = 0x04;
+inline constexpr uint8_t kBlockUnchanged = 0x08;  // set by a pass, cleared by every edit
+
+inline constexpr int32_t kNoPosition = -1;
+
+struct PCodeBlock {
+  PCodeBlock* next;
+  PCodeBlock* prev;
+  PCodeLabel* labels;
+  PCodeEdge* predecessors;
+  PCodeEdge* successors;
+  PCode* first;
+  PCode* last;
+  int32_t id;
+  int32_t position;  // in the source, or kNoPosition
+  int32_t codeOffset;
+  int32_t weight;
+  int32_t count;  // of instructions
+  uint8_t flags;
+};
+
+struct PCodeFunction {
+  PCodeBlock* first = nullptr;
+  PCodeBlock* current = nullptr;  // receives the emitted code; after selection, the exit block
+  int32_t blockCount = 0;         // above every block id
+  int32_t labelCount = 0;
+  int32_t weight = 1;                      // of new blocks
+  std::span<PCodeBlock*> depthFirstOrder;  // see PCode_DepthFirstOrder
+};
+extern PCodeFunction gPCode;
+
+// Starts a function without blocks.
+void PCode_InitFunction();
+
+// An unlinked instruction whose first `argCount` arguments the caller fills. The XER argument of a
+// carrying opcode is added, and room is left for PCode_SetRecordForm.
+PCode* PCode_NewInstruction(Opcode opcode, int32_t argCount);
+// The same with the arguments given.
+PCode* PCode_MakeInstruction(Opcode opcode, std::initializer_list<PCodeArg> args);
+// An unlinked copy.
+PCode* PCode_CopyInstruction(const PCode* instr);
+// Makes the instruction set CR0 from its result.
+void PCode_SetRecordForm(PCode* instr);
+
+// Adds an instruction at the end of a block.
+void PCode_AppendInstruction(PCodeBlock* block, PCode* instr);
+// Unlinks an instruction. Its own links stay, so that a walk can go on from it.
+void PCode_RemoveInstruction(PCode* instr);
+// Links `added` in front of `instr`.
+void PCode_InsertBefore(PCode* instr, PCode* added);
+// Links `added` behind `instr`.
+void PCode_InsertAfter(PCode* instr, PCode* added);
+// Adds flags to the instruction that was emitted last.
+void PCode_FlagLastInstruction(PCodeFlags flags);
+
+// A label that is not placed yet.
+PCodeLabel* PCode_NewLabel();
+// Appends a block and makes it current. No edge leads to it.
+PCodeBlock* PCode_NewBlock();
+// Puts a label at the start of a block.
+void PCode_PlaceLabel(PCodeBlock* block, PCodeLabel* label);
+// Adds an edge to the block of a label, which need not be placed yet.
+void PCode_AddSuccessor(PCodeBlock* block, PCodeLabel* label);
+// Places a label at the current point, ending the current block unless that is empty.
+void PCode_StartBlock(PCodeLabel* label);
+// Ends the current block, even an empty one; control falls through into a new block.
+void PCode_EndBlock();
+// The same, unless the current block is empty.
+inline void PCode_SplitBlock() {
+  if (gPCode.current->count) PCode_EndBlock();
+}
+
+// Fills every block's predecessor list from the successor lists.
+void PCode_BuildPredecessors();
+// Unlinks the blocks that control cannot reach, and drops their edges.
+void PCode_RemoveUnreachableBlocks();
+// Fills gPCode.depthFirstOrder with the reachable blocks in reverse postorder. It has blockCount
+// entries, of which the leading ones are null when some blocks cannot be reached.
+void PCode_DepthFirstOrder();
+// Gives every block its code offset and returns the size of the code.
+int32_t PCode_ComputeBlockOffsets();

@@ -1,0 +1,240 @@
+// Assembly: the blocks get their offsets, branches are tidied and repaired, and each instruction
+// is encoded by putting its arguments into the fields that the opcode table names.
+
+#include "compiler/ppc/pcode/PCodeAssembly.h"
+
+#include <vector>
+
+#include "common/support/ByteBuffer.h"
+#include "compiler/frontend/diagnostics/CError.h"
+#include "compiler/frontend/driver/CompilerOptions.h"
+#include "compiler/frontend/model/Objects.h"
+#include "compiler/frontend/statements/BodyState.h"
+#include "compiler/ppc/codegen/StackFrame.h"
+
+namespace {
+
+constexpr int32_t kLargestShortFunction = 32766;
+constexpr uint32_t kRecordBit = 0x1;
+constexpr uint32_t kOverflowBit = 0x400;
+constexpr uint32_t kImmediateMask = 0xFFFF;
+constexpr uint32_t kShortTargetMask = 0xFFFC;
+constexpr uint32_t kLongTargetMask = 0x3FFFFFC;
+
+// Branches
+
+int32_t EndOffset(const PCodeBlock* block) {
+  return block->codeOffset + block->count * kInstructionSize;
+}
+
+// The argument that holds a branch's label, or null.
+PCodeArg* TargetOf(PCode* instr) {
+  if (!instr || !(instr->flags & kPCodeBranch)) return nullptr;
+  for (PCodeArg& arg : instr->Args()) {
+    if (arg.kind == ArgLabel) return &arg;
+  }
+  return nullptr;
+}
+
+// Makes a branch return instead. Its label is its last argument.
+void TurnIntoReturn(PCode* branch) {
+  switch (branch->opcode) {
+    case Opcode::Bt: branch->opcode = Opcode::Btlr; break;
+    case Opcode::Bf: branch->opcode = Opcode::Bflr; break;
+    default: branch->opcode = Opcode::Blr;
+  }
+  --branch->argCount;
+}
+
+// Improves the branch that ends a block; returns whether it did.
+bool OptimizeBranch(PCodeBlock* block) {
+  PCode* branch = block->last;
+  PCodeArg* target = TargetOf(branch);
+  if (!target) return false;
+  if (branch->opcode != Opcode::B && branch->opcode != Opcode::Bt && branch->opcode != Opcode::Bf)
+    return false;
+  if (target->label->block->codeOffset == EndOffset(block)) {
+    PCode_RemoveInstruction(branch);
+    return true;
+  }
+
+  PCode* next = PCodeAssembly_FirstInstruction(target->label);
+  if (next && next->opcode == Opcode::Blr) {
+    TurnIntoReturn(branch);
+    return true;
+  }
+  const PCodeArg* onward = next && next->opcode == Opcode::B ? TargetOf(next) : nullptr;
+  if (!onward || onward->label == target->label) return false;
+  target->label = onward->label;
+  return true;
+}
+
+bool EndsInShortBranch(PCodeBlock* block) {
+  return TargetOf(block->last) && block->last->opcode != Opcode::B;
+}
+
+Opcode OppositeBranch(Opcode opcode) {
+  switch (opcode) {
+    case Opcode::Bt: return Opcode::Bf;
+    case Opcode::Bf: return Opcode::Bt;
+    case Opcode::Bdnz: return Opcode::Bdz;
+    case Opcode::Bdz: return Opcode::Bdnz;
+    default: CError_InternalError();
+  }
+}
+
+void BranchOverJump(PCodeBlock* block) {
+  PCode* branch = block->last;
+  PCodeArg* target = TargetOf(branch);
+  PCode_AppendInstruction(block, PCode_MakeInstruction(Opcode::B, {*target}));
+  branch->opcode = OppositeBranch(branch->opcode);
+  target->label = PCode_NewLabel();
+  PCode_PlaceLabel(block->next, target->label);
+}
+
+// Encoding
+
+int32_t FrameDisplacement(const PCodeArg& symbol) {
+  const int32_t displacement = StackFrame_AddressOf(symbol.object) + symbol.offset;
+  if (!FitsSigned16(displacement)) CError_ErrorTerm(ErrorCode::LocalDataTooLarge);
+  return displacement;
+}
+
+RelocationKind TocRelocation(Opcode opcode, const PCodeArg& symbol) {
+  CError_Assert(opcode != Opcode::Addis);
+  const bool loadsEntry = opcode == Opcode::Lwz && symbol.object->dataKind == DataKind::TocEntry;
+  return loadsEntry || symbol.reference == SymbolReference::TocIndirect ? RelocationKind::TocLoad
+                                                                        : RelocationKind::Toc;
+}
+
+// The bits of a field that holds an immediate or a branch target. A symbol's address is left to
+// the linker, except that of a local.
+uint32_t EncodeAddress(const PCode* instr, InstructionField field, const PCodeArg& arg,
+                       int32_t offset, EncodedInstruction& encoded) {
+  const bool isLong = field == InstructionField::LongTarget;
+  const uint32_t mask = isLong                                   ? kLongTargetMask
+                        : field == InstructionField::ShortTarget ? kShortTargetMask
+                                                                 : kImmediateMask;
+  if (arg.kind == ArgImmediate) return arg.value & mask;
+  if (arg.kind == ArgLabel) return (arg.label->block->codeOffset - offset) & mask;
+  if (arg.object->dataKind == DataKind::Local) return FrameDisplacement(arg) & mask;
+  encoded.relocation = isLong ? RelocationKind::Branch : TocRelocation(instr->opcode, arg);
+  encoded.target = arg.object;
+  return arg.offset & mask;
+}
+
+uint32_t EncodeNumber(InstructionField field, uint32_t value) {
+  using enum InstructionField;
+  CError_Assert(value < (field == CrMask || field == FpscrMask ? 256 : 32));
+  switch (field) {
+    case D: return value << 21;
+    case A: return value << 16;
+    case B: return value << 11;
+    case C: return value << 6;
+    case MaskEnd: return value << 1;
+    case DAndB: return value << 21 | value << 11;
+    case CrFieldD: return value << 23;
+    case CrFieldA: return value << 18;
+    case CrFieldB: return value << 13;
+    case CrMask: return value << 12;
+    case FpscrMask: return value << 17;
+    default: CError_InternalError();
+  }
+}
+
+struct PendingRelocation {
+  int32_t offset;
+  ObjectRecord* target;
+  RelocationKind kind;
+};
+
+void EncodeBlocks(ByteBuffer& code, std::vector<PendingRelocation>& relocations) {
+  for (PCodeBlock* block = gPCode.first; block; block = block->next) {
+    for (PCode* instr = block->first; instr; instr = instr->next) {
+      const int32_t offset = static_cast<int32_t>(code.size);
+      const EncodedInstruction encoded = PCodeAssembly_EncodeInstruction(instr, offset);
+      ByteBuffer_AppendLongBE(code, encoded.word);
+      if (encoded.target) relocations.push_back({offset, encoded.target, encoded.relocation});
+    }
+  }
+}
+
+void WriteSymbolics(ObjectRecord* function) {
+  ObjGen_BeginFunctionSymbolics(function);
+  ObjGen_AddLineEntry(gBody.positions.startOffset, 0);
+  for (PCodeBlock* block = gPCode.first; block; block = block->next) {
+    if (block->position != kNoPosition) ObjGen_AddLineEntry(block->position, block->codeOffset);
+  }
+  ObjGen_EndFunctionSymbolics();
+}
+
+int32_t SettleBranches() {
+  int32_t size = PCode_ComputeBlockOffsets();
+  if (gOptions.peephole) size = PCodeAssembly_OptimizeBranches(size);
+  if (size <= kLargestShortFunction) return size;
+  PCodeAssembly_FixLongBranches();
+  return PCode_ComputeBlockOffsets();
+}
+
+}  // namespace
+
+PCode* PCodeAssembly_FirstInstruction(const PCodeLabel* label) {
+  const PCodeBlock* block = label->block;
+  while (block && !block->first) block = block->next;
+  return block ? block->first : nullptr;
+}
+
+int32_t PCodeAssembly_OptimizeBranches(int32_t size) {
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (PCodeBlock* block = gPCode.first; block; block = block->next)
+      changed |= OptimizeBranch(block);
+    if (changed) size = PCode_ComputeBlockOffsets();
+  }
+  return size;
+}
+
+void PCodeAssembly_FixLongBranches() {
+  // Distances are measured as if every branch had grown, so one pass is enough.
+  int32_t offset = 0;
+  for (PCodeBlock* block = gPCode.first; block; block = block->next) {
+    block->codeOffset = offset;
+    offset = EndOffset(block) + (EndsInShortBranch(block) ? kInstructionSize : 0);
+  }
+  for (PCodeBlock* block = gPCode.first; block; block = block->next) {
+    if (!EndsInShortBranch(block)) continue;
+    const int32_t from = EndOffset(block) - kInstructionSize;
+    if (!FitsSigned16(TargetOf(block->last)->label->block->codeOffset - from))
+      BranchOverJump(block);
+  }
+}
+
+EncodedInstruction PCodeAssembly_EncodeInstruction(const PCode* instr, int32_t offset) {
+  const OpcodeInfo& info = InfoOf(instr->opcode);
+  EncodedInstruction encoded = {info.encoding, RelocationKind::None, nullptr};
+  for (size_t i = 0; i < info.form.size() && info.form[i] != InstructionField::None; ++i) {
+    const InstructionField field = info.form[i];
+    const uint32_t bits = field >= InstructionField::Immediate
+                              ? EncodeAddress(instr, field, instr->Arg(i), offset, encoded)
+                              : EncodeNumber(field, instr->Arg(i).value);
+    encoded.word |= bits;
+  }
+  if (instr->flags & kPCodeRecord) encoded.word |= kRecordBit;
+  if (instr->flags & kPCodeOverflow) encoded.word |= kOverflowBit;
+  return encoded;
+}
+
+int32_t PCodeAssembly_AssembleFunction(ObjectRecord* function) {
+  ByteBuffer code;
+  ByteBuffer_Init(code, SettleBranches());
+  std::vector<PendingRelocation> relocations;
+  EncodeBlocks(code, relocations);
+  if (gOptions.traceback) StackFrame_BuildTraceback(code, function);
+  if (gOptions.sym) WriteSymbolics(function);
+
+  function->section = Section::Code;
+  ObjGen_WriteCode(function, code.Bytes());
+  for (const PendingRelocation& relocation : relocations)
+    ObjGen_WriteRelocation(relocation.offset, relocation.target, relocation.kind);
+  return static_cast<int32_t>(code.size);
+}
