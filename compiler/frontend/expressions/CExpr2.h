@@ -98,8 +98,7 @@ struct CallScore {
   int32_t userDefined = 0;
   ConversionScore userDefinedScore = {};
   ObjectList* ties = nullptr;
-  bool countsObject = false;  // `conversions` includes the match of the object with `this`.
-  ConversionScore objectScore = {};
+  ConversionScore objectScore = {};  // What the match of the object with `this` has added.
 };
 
 // Positive when `a` is better, negative when `b` is, else 0.
@@ -114,10 +113,10 @@ bool CExpr2_RankArgument(const FunctionArgument* parameter, ExprNode* argument, 
 // Makes the function the best candidate if its score is better; true when it did.
 bool CExpr2_ConsiderCandidate(ObjectRecord* function, CallScore& best, const CallScore& score);
 // Scores the arguments against the parameters and offers the function to `best`.
-void CExpr2_RankCandidate(ObjectRecord* function, const FunctionArgument* parameters,
+bool CExpr2_RankCandidate(ObjectRecord* function, const FunctionArgument* parameters,
                           ExprList* arguments, CallScore& best);
 // The same for any function; the object, which may be null, is matched against `this`.
-void CExpr2_RankMemberCandidate(ObjectRecord* function, ExprList* arguments, CallScore& best,
+bool CExpr2_RankMemberCandidate(ObjectRecord* function, ExprList* arguments, CallScore& best,
                                 ExprNode* object);
 // Ranks an overload set, and its templates when nothing else matches exactly.
 void CExpr2_RankCandidates(ObjectList* candidates, ExprList* arguments, CallScore& best,
@@ -127,8 +126,6 @@ void CExpr2_RankCandidates(ObjectList* candidates, ExprList* arguments, CallScor
 
 // After the `(` of a call: reads the arguments and the `)`.
 ExprNode* CExpr2_ParseCall(ExprNode* function);
-// The function or overload set that an EMEMBER names; null when it names neither.
-ExprNode* CExpr2_MakeCallTarget(ExprNode* member);
 
 // What a call names, and how.
 struct CallTarget {

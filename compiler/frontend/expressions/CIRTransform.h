@@ -14,8 +14,14 @@ struct CIRTransform {
   uint8_t flags = 0;
 };
 
+enum class TempKind : uint8_t {
+  Local,       // A local of the function being generated.
+  Expression,  // An ETEMP, for the parser, whose tree may end up in any function.
+};
+
 // Fills the record for a target lvalue.
-void CIRTransform_SetupLValue(CIRTransform& transform, ExprNode* lvalue);
+void CIRTransform_SetupLValue(CIRTransform& transform, ExprNode* lvalue,
+                              TempKind tempKind = TempKind::Local);
 // A fresh lvalue of the target.
 ExprNode* CIRTransform_MakeLValueRef(const CIRTransform& transform);
 // The expression, after the saving of the target's address when that is needed.

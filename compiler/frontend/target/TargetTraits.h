@@ -37,6 +37,10 @@ struct TargetTraits {
   bool hasAsmBlocks;
   // What precedes a run-time routine's name in the symbol of its code.
   std::string_view codeSymbolPrefix;
+  // A call through a pointer to member passes the object ahead of the pointer.
+  bool memberCallTakesObjectFirst;
+  // Such a call has a run-time routine of its own when it has a hidden result argument.
+  bool hasMemberCallForResult;
 };
 
 extern const TargetTraits kTarget;

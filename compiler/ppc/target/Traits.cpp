@@ -15,4 +15,6 @@ const TargetTraits kTarget = {
     .hasCallingConventions = false,
     .hasAsmBlocks = false,
     .codeSymbolPrefix = ".",
+    .memberCallTakesObjectFirst = false,
+    .hasMemberCallForResult = true,
 };

@@ -18,4 +18,6 @@ const TargetTraits kTarget = {
     .hasCallingConventions = true,
     .hasAsmBlocks = true,
     .codeSymbolPrefix = "",
+    .memberCallTakesObjectFirst = true,
+    .hasMemberCallForResult = false,
 };
