@@ -4,13 +4,16 @@ WERROR ?= OFF
 JOBS ?= $(shell nproc)
 BUILD := $(if $(filter release,$(PRESET)),build,build-$(PRESET))
 
-.PHONY: all test format clean
+.PHONY: all demo test format clean
 
 all:
 	@scripts/install-packages.sh
 	@cmake --preset $(PRESET) -DTARNWICK_WERROR=$(WERROR) --log-level=WARNING >/dev/null
 	@ln -sf $(BUILD)/compile_commands.json .
 	cmake --build $(BUILD) --parallel $(JOBS)
+
+demo: all
+	@scripts/demo.sh $(BUILD)
 
 test: all
 	ctest --test-dir $(BUILD) --parallel $(JOBS) --output-on-failure

@@ -6,5 +6,5 @@ cd "$(dirname "$0")/.."
 mode=(-i)
 [ "${1:-}" = --check ] && mode=(--dry-run --Werror)
 git ls-files '*.cpp' '*.h' |
-  grep -vE '^(tests/programs/|platform/target/(include|runtime)/)|/Inputs/' |
+  grep -vE '^(examples/|tests/programs/|platform/target/(include|runtime)/)|/Inputs/' |
   xargs -r -n 16 -P "$(nproc)" clang-format "${mode[@]}"

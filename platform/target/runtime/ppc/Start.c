@@ -1,4 +1,4 @@
-/* Start-up. A program begins in __start; a shared library names _init_routine_ with -init. */
+/* Start-up. A program begins in __start; the loader calls _init_routine_ of every image first. */
 #include <stdlib.h>
 
 #include "Runtime.h"
@@ -13,19 +13,26 @@ extern char __exception_table_start__[], __exception_table_end__[];
 
 static ExceptionIndex imageIndex;
 
-void _init_routine_(void) {
+/* An image with an init routine of its own calls this from there. */
+void __initialize_image(void) {
   ProcessData *process = __process_data();
+  if (imageIndex.code) return;
   imageIndex.next = process->exceptionIndexes;
   imageIndex.code = __code_start__;
   imageIndex.data = __data_start__;
-  imageIndex.toc = ((void **)_init_routine_)[1];
+  imageIndex.toc = ((void **)__initialize_image)[1];
   imageIndex.first = (const struct IndexEntry *)__exception_table_start__;
   imageIndex.end = (const struct IndexEntry *)__exception_table_end__;
   process->exceptionIndexes = &imageIndex;
   __sinit();
 }
 
+void _init_routine_(void) { __initialize_image(); }
+
+/* Static objects of all images are destroyed by exit. */
+void _term_routine_(void) {}
+
 void __start(int argc, char **argv, char **environment) {
-  _init_routine_();
+  __initialize_image();
   exit(main(argc, argv, environment));
 }
