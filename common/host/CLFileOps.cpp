@@ -45,7 +45,7 @@ status_t Open(const FileSpec& spec, int flags, FileRef& file) {
   return QO_OK;
 }
 
-// Whether the spec names something that exists and is no regular file.
+// Whether the path names something that exists and is no regular file.
 bool IsSpecial(const FileSpec& spec) {
   struct stat status;
   return stat(native_path(spec.Path()).c_str(), &status) == 0 && !S_ISREG(status.st_mode);

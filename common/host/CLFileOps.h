@@ -26,7 +26,7 @@ std::string_view CLFileOps_LeafName(std::string_view path);
 std::string_view CLFileOps_DirectoryName(std::string_view path);
 
 struct ResolvedPath {
-  // QO_OK; QO_ENTRY_NOT_FOUND, for which the spec is still made; or QO_NAME_TOO_LONG.
+  // QO_OK; QO_ENTRY_NOT_FOUND, which still fills in `spec`; or QO_NAME_TOO_LONG.
   status_t status;
   FileSpec spec;
   bool isDirectory = false;
@@ -35,7 +35,7 @@ struct ResolvedPath {
   bool TooLong() const { return status == QO_NAME_TOO_LONG; }
 };
 
-// The spec of a path, and what it names.
+// The FileSpec of a path, and what it names.
 ResolvedPath CLFileOps_MakeFileSpec(std::string_view path);
 // The same for a path from the user, which may itself be too long or have too long a component.
 ResolvedPath CLFileOps_ResolvePath(std::string_view path);
