@@ -61,11 +61,6 @@ void CDecl_ParseEnumSpecifier(DeclInfo* decl);
 void CDecl_ParseStructUnionSpecifier(DeclInfo* decl, bool isUnion);
 // An incomplete structure, bound as a tag if it has a name.
 StructType* CDecl_NewStructTag(NameEntry* name, bool isUnion);
-// Parses members from the token after '{', lays them out and consumes the '}'. Returns the browse
-// offset of the end when `browsing`, else -1.
-int32_t CDecl_ParseStructMembers(StructType* type, bool browsing);
-// Gives the members their offsets and the structure its size.
-void CDecl_LayoutStruct(StructType* type);
 
 struct MemberDeclarator {
   DeclInfo specifiers;  // shared by all declarators of the member declaration

@@ -72,3 +72,5 @@ void CScope_ParseUsingDirective(NameSpace* scope);
 void CScope_ParseNameSpaceAlias(NameEntry* name);
 // Makes the names of `nominated` visible in `scope`.
 void CScope_AddUsingDirective(NameSpace* scope, NameSpace* nominated);
+// Binds `name` to a name space in the current scope.
+void CScope_AddNameSpace(NameEntry* name, NameSpace* space);

@@ -76,6 +76,8 @@ NameSpace* CScope_NewNameSpace(NameEntry* name, bool permanent);
 NameLink* CScope_FindNameEntry(NameSpace* nameSpace, const NameEntry* name);
 // The objects bound to the name in this one scope, or null.
 ObjectList* CScope_FindObjectList(NameSpace* nameSpace, const NameEntry* name);
+// The same, but null for a name that is only a tag.
+ObjectList* CScope_FindOrdinaryObjects(NameSpace* nameSpace, const NameEntry* name);
 // Enters a name that is not yet in the scope; returns its empty first cell.
 ObjectList* CScope_NewNameEntry(NameSpace* nameSpace, NameEntry* name);
 // Binds the object, or reports why it cannot share the name.
@@ -86,6 +88,8 @@ void CScope_AddGlobalObject(ObjectRecord* object);
 void CScope_AddTag(NameSpace* nameSpace, NameEntry* name, TypeRecord* type);
 // The data or function objects of that name; any other binding but a tag is a redeclaration error.
 ObjectList* CScope_FindObject(NameSpace* nameSpace, NameEntry* name);
+// The tag at the end of a list, or null.
+TagObject* CScope_FindTagInList(const ObjectList* list);
 // The type of the tag of that name in this one scope, or null.
 TypeRecord* CScope_FindLocalTag(NameSpace* nameSpace, const NameEntry* name);
 // Whether no name is bound in the scope.
@@ -130,3 +134,5 @@ void CScope_RestoreScope(const ScopeSave* save);
 NameSpace* CScope_FindNonClassScope(NameSpace* nameSpace);
 // The first C++ name space from here outward, else the global scope.
 NameSpace* CScope_FindGlobalScope(NameSpace* nameSpace);
+// The first scope from here outward that outlives the function pool.
+NameSpace* CScope_FindPermanentScope(NameSpace* nameSpace);

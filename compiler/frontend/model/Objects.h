@@ -174,12 +174,16 @@ ObjectRecord* CParser_NewGlobalFunctionObject();
 ObjectRecord* CParser_NewLocalObject(const DeclInfo* decl);
 // A local from the function pool; `remember` adds it to the current function's locals.
 ObjectRecord* CParser_NewTemporaryObject(const DeclInfo* decl, bool remember);
+// An unbound alias for the bytes at `offset` in `aliased`, with its name and type.
+ObjectRecord* CParser_CopyAsAlias(ObjectRecord* aliased, int32_t offset);
 // Binds an alias for `aliased` in the current scope.
 ObjectRecord* CParser_NewAliasObject(ObjectRecord* aliased, int32_t offset);
 // Takes over the declaration's section and linkage, and lets the code generator place the object.
 void CParser_UpdateObject(ObjectRecord* object, const DeclInfo* decl);
 // Takes over the linkage that __declspec and the pragmas ask for.
 void CParser_ApplyLinkageFlags(ObjectRecord* object, const DeclInfo* decl);
+// Adds the dll bit that #pragma import or export asks for, on a target that has such bits.
+Qualifiers CParser_AddPragmaDllQualifiers(Qualifiers qualifiers);
 
 // ---- Queries ----
 

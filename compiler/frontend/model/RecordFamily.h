@@ -4,8 +4,10 @@
 // records as they are. Each derived record says with `Holds` which kinds it stands for.
 #pragma once
 
+#include <source_location>
+
 // Abandons the unit with an internal error that names the place of the bad cast.
-[[noreturn]] void Model_BadDowncast(const char* file, int line);
+[[noreturn]] void Model_BadDowncast(std::source_location where);
 
 template <class Base>
 struct RecordFamily {
@@ -17,13 +19,13 @@ struct RecordFamily {
 
   // This record as the T that it must be.
   template <class T>
-  T* As(const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
-    if (!Is<T>()) Model_BadDowncast(file, line);
+  T* As(std::source_location where = std::source_location::current()) {
+    if (!Is<T>()) Model_BadDowncast(where);
     return static_cast<T*>(this);
   }
   template <class T>
-  const T* As(const char* file = __builtin_FILE(), int line = __builtin_LINE()) const {
-    if (!Is<T>()) Model_BadDowncast(file, line);
+  const T* As(std::source_location where = std::source_location::current()) const {
+    if (!Is<T>()) Model_BadDowncast(where);
     return static_cast<const T*>(this);
   }
 

@@ -1,0 +1,103 @@
+// The names that the compiler makes up, and the names and precedences of operators.
+
+#include <algorithm>
+#include <string>
+
+#include "common/support/NameTable.h"
+#include "compiler/frontend/declarations/CDecl.h"
+#include "compiler/frontend/declarations/CParser.h"
+#include "compiler/frontend/declarations/Syntax.h"
+#include "compiler/frontend/target/CMangler.h"
+
+namespace {
+
+constexpr size_t kMaxNameLength = 255;
+constexpr size_t kMaxPrefixLength = 240;
+constexpr size_t kMaxFilePrefixLength = 200;
+
+std::string Numbered(std::string_view prefix, char separator) {
+  return std::string(prefix) + separator + std::to_string(CParser_NewPrecompId());
+}
+
+bool IsLetterOrDigit(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// The call and subscript operators are pairs of tokens, named by the first.
+bool SkipClosingHalf(TokenCode token) {
+  if (token == '(') return CPrep_NextToken() == ')';
+  if (token == '[') return CPrep_NextToken() == ']';
+  return true;
+}
+
+}  // namespace
+
+uint32_t CParser_NewPrecompId() { return gParser.uniqueCounter++; }
+
+NameEntry* CParser_GetUniqueName() { return NameTable_Intern(Numbered("", '@')); }
+
+NameEntry* CParser_GetUniqueNameWithPrefix(std::string_view prefix) {
+  return NameTable_Intern(Numbered(prefix.substr(0, kMaxPrefixLength), '$'));
+}
+
+NameEntry* CParser_GetUniqueFileName(std::string_view prefix) {
+  std::string name = Numbered(prefix.substr(0, kMaxFilePrefixLength), '$');
+  for (char c : std::string_view(CPrep_GetFileNameText(true, false))) {
+    name += IsLetterOrDigit(c) ? c : '_';
+  }
+  name.resize(std::min(name.size(), kMaxNameLength));
+  return NameTable_Intern(name);
+}
+
+NameEntry* CParser_JoinNames(std::string_view first, std::string_view second) {
+  return NameTable_Intern(std::string(first).append(second));
+}
+
+bool CParser_IsInternalName(const NameEntry* name) {
+  return !name || name->name[0] == '@' || name->name[0] == '$';
+}
+
+int CParser_BinaryOperatorPrecedence(TokenCode token) {
+  switch (token) {
+    case '*':
+    case '/':
+    case '%': return 11;
+    case '+':
+    case '-': return 10;
+    case Token::ShiftLeft:
+    case Token::ShiftRight: return 9;
+    case '<':
+    case '>':
+    case Token::LessEqual:
+    case Token::GreaterEqual: return 8;
+    case Token::Equal:
+    case Token::NotEqual: return 7;
+    case '&': return 6;
+    case '^': return 5;
+    case '|': return 4;
+    case Token::LogicalAnd: return 3;
+    case Token::LogicalOr: return 2;
+    default: return 0;
+  }
+}
+
+// operator-name: "operator" (operator | '(' ')' | '[' ']' | conversion-type)
+NameEntry* CParser_ParseOperatorName(TokenCode* operatorToken) {
+  TokenCode token = CPrep_NextToken();
+  NameEntry* name;
+  if (CParser_IsDeclarationStart()) {
+    DeclInfo conversion{};
+    CDecl_ParseConversionType(&conversion);
+    name = CMangler_ConversionOperatorName(conversion.type, conversion.qualifiers);
+    token = 0;
+  } else {
+    name = SkipClosingHalf(token) ? CMangler_OperatorName(token) : nullptr;
+    if (!name) {
+      CError_Error(ErrorCode::IllegalOperator);
+      return nullptr;
+    }
+    CPrep_NextToken();
+  }
+  if (operatorToken) *operatorToken = token;
+  return name;
+}

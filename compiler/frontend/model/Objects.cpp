@@ -1,0 +1,156 @@
+// The making of objects from declarations, and what their linkage is.
+
+#include "compiler/frontend/model/Objects.h"
+
+#include "common/support/MemPool.h"
+#include "compiler/frontend/declarations/DeclInfo.h"
+#include "compiler/frontend/driver/CompilerOptions.h"
+#include "compiler/frontend/model/NameSpace.h"
+#include "compiler/frontend/statements/CFunc.h"
+#include "compiler/frontend/target/BackEnd.h"
+#include "compiler/frontend/target/TargetTraits.h"
+
+namespace {
+
+ObjectRecord* NewObject(MemPool& pool, DataKind dataKind, NameSpace* nameSpace) {
+  auto* object = pool.New<ObjectRecord>();
+  object->kind = ObjectKind::Object;
+  object->dataKind = dataKind;
+  object->nameSpace = nameSpace;
+  return object;
+}
+
+void TakeDeclaration(ObjectRecord* object, const DeclInfo* decl) {
+  object->type = decl->type;
+  object->name = decl->name;
+  object->qualifiers = decl->qualifiers;
+  object->storage = decl->storage;
+}
+
+ObjectRecord* NewStaticObject(DataKind dataKind, const DeclInfo* decl) {
+  // The object outlives a block, and so must the scope that it names as its owner.
+  NameSpace* owner = gScope.nameSpace;
+  if (!owner->isPermanent) owner = CScope_FindGlobalScope(owner);
+
+  ObjectRecord* object = NewObject(permanentPool, dataKind, owner);
+  if (decl) {
+    TakeDeclaration(object, decl);
+    if (gOptions.cplusplus && !decl->cLinkage) object->qualifiers |= kQualCppLinkage;
+  }
+  CParser_UpdateObject(object, decl);
+  return object;
+}
+
+bool IsInUnnamedNameSpace(const ObjectRecord* object) {
+  for (const NameSpace* scope = object->nameSpace; scope; scope = scope->enclosing) {
+    if (scope->isUnnamed) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TypedefObject* CParser_NewTypedefObject(TypeRecord* type, Qualifiers qualifiers) {
+  return permanentPool.Copy(TypedefObject{{{}, ObjectKind::Typedef}, type, qualifiers});
+}
+
+ObjectRecord* CParser_NewDataObject(const DeclInfo* decl) {
+  return NewStaticObject(DataKind::Data, decl);
+}
+
+ObjectRecord* CParser_NewFunctionObject(const DeclInfo* decl) {
+  return NewStaticObject(DataKind::Function, decl);
+}
+
+ObjectRecord* CParser_NewGlobalDataObject() {
+  return NewObject(permanentPool, DataKind::Data, gGlobalNameSpace);
+}
+
+ObjectRecord* CParser_NewGlobalFunctionObject() {
+  return NewObject(permanentPool, DataKind::Function, gGlobalNameSpace);
+}
+
+ObjectRecord* CParser_NewLocalObject(const DeclInfo* decl) {
+  ObjectRecord* object = NewObject(permanentPool, DataKind::Local, nullptr);
+  CParser_ApplyLinkageFlags(object, decl);
+  return object;
+}
+
+ObjectRecord* CParser_NewTemporaryObject(const DeclInfo* decl, bool remember) {
+  ObjectRecord* object = NewObject(functionPool, DataKind::Local, nullptr);
+  if (decl) TakeDeclaration(object, decl);
+  if (remember) CFunc_AddLocal(object);
+  return object;
+}
+
+ObjectRecord* CParser_CopyAsAlias(ObjectRecord* aliased, int32_t offset) {
+  ObjectRecord* alias = permanentPool.Copy(*aliased);
+  alias->dataKind = DataKind::Alias;
+  alias->aliased = aliased;
+  alias->aliasPath = nullptr;
+  alias->aliasOffset = offset;
+  alias->varInfo = nullptr;
+  alias->backEndData = nullptr;
+  return alias;
+}
+
+ObjectRecord* CParser_NewAliasObject(ObjectRecord* aliased, int32_t offset) {
+  ObjectRecord* alias = CParser_CopyAsAlias(aliased, offset);
+  CScope_AddObject(gScope.nameSpace, alias->name, alias);
+  return alias;
+}
+
+void CParser_UpdateObject(ObjectRecord* object, const DeclInfo* decl) {
+  if (decl && decl->section != Section::Default) object->section = decl->section;
+  CParser_ApplyLinkageFlags(object, decl);
+  BackEnd_AdjustStaticStorage(object);
+}
+
+void CParser_ApplyLinkageFlags(ObjectRecord* object, const DeclInfo* decl) {
+  if (decl) object->useFlags |= decl->linkage;
+  if (gOptions.internal) {
+    object->useFlags |= kUseInternal;
+    return;
+  }
+  if (gOptions.import) object->useFlags |= kUseImport;
+  if (gOptions.export_) object->useFlags |= kUseExport;
+  if (gOptions.lib_export) object->useFlags |= kUseLibExport;
+  object->qualifiers = CParser_AddPragmaDllQualifiers(object->qualifiers);
+}
+
+Qualifiers CParser_AddPragmaDllQualifiers(Qualifiers qualifiers) {
+  if (!kTarget.hasCallingConventions) return qualifiers;
+  if (gOptions.export_ && !(qualifiers & kQualDllImport)) qualifiers |= kQualDllExport;
+  if (gOptions.import && !(qualifiers & kQualDllExport)) qualifiers |= kQualDllImport;
+  return qualifiers;
+}
+
+bool CParser_IsConstObject(const ObjectRecord* object) {
+  return CParser_IsConstType(object->type, object->qualifiers);
+}
+
+bool CParser_IsVolatileObject(const ObjectRecord* object) {
+  return CParser_IsVolatileType(object->type, object->qualifiers);
+}
+
+bool CParser_HasInternalLinkage(ObjectRecord* object) {
+  if (IsInUnnamedNameSpace(object)) return true;
+  if (object->qualifiers & (kQualMultiplyDefinable | kQualOverload)) return false;
+  if (object->storage != StorageClass::Static) return false;
+  if ((object->qualifiers & kQualInline) && !gOptions.static_inlines) {
+    object->qualifiers |= kQualMultiplyDefinable;
+    return false;
+  }
+  return true;
+}
+
+bool CParser_GetVirtualFunctionSlot(const ObjectRecord* object, ClassType** cls, int32_t* offset) {
+  if (object->dataKind != DataKind::VirtualFunction) return false;
+  *cls = object->Function()->cls;
+  *offset = object->Function()->vtableOffset;
+  return true;
+}
+
+bool CParser_IsPascalFunction(const ObjectRecord* object) {
+  return IsFunction(object->type) && (object->Function()->flags & kFuncPascal);
+}
