@@ -6,15 +6,15 @@ from dataclasses import dataclass
 
 # Every distinct optimization level of each compiler.
 LEVELS = {
-    "ppc": ["-O0", "-O1", "-O2", "-O3", "-O4", "-O4 -opt size"],
+    "ppc": ["-O0", "-O1", "-O2", "-O4", "-O5", "-O6", "-O7", "-O7 -Os"],
     "x86": ["", "-O0", "-O1", "-O2", "-Os", "-Op"],
 }
 
 # The other options that change the code.
 _PASSES = ["cse", "loopinvariants", "propagation", "deadstore", "strength", "deadcode", "lifetimes"]
 VARIANTS = {
-    "ppc": ["", "-g", "-O4 -inline off", "-O4 -inline auto", "-O0 -opt peep", "-O0 -opt schedule601",
-            "-O4 -opt schedule603", "-O4 -opt schedule604", "-opt all", "-O0 -opt global"]
+    "ppc": ["", "-g", "-O7 -inline off", "-O7 -inline auto", "-O0 -opt peep", "-O0 -opt schedule601",
+            "-O7 -opt schedule603", "-O7 -opt schedule604", "-O0 -opt global"]
            + [f"-O0 -opt global,speed,{name}" for name in _PASSES],
     "x86": ["-g", "-O2 -g", "-O2 -inline off", "-O2 -inline auto", "-O0 -opt color",
             "-O0 -opt intrinsics"]

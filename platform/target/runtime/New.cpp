@@ -4,6 +4,7 @@
 
 #include "Runtime.h"
 
+#pragma overload void *operator new(size_t);
 void *operator new(size_t size) {
   void *block;
   while ((block = malloc(size)) == 0) {

@@ -27,6 +27,11 @@ void __initialize_image(void) {
   __sinit();
 }
 
+/* An image may replace these two. */
+void _init_routine_(void), _term_routine_(void);
+#pragma overload void _init_routine_(void);
+#pragma overload void _term_routine_(void);
+
 void _init_routine_(void) { __initialize_image(); }
 
 /* Static objects of all images are destroyed by exit. */
