@@ -130,7 +130,9 @@ bool Reader_SkipComment(SourceChar slash) {
 SourceChar Reader_SkipSpace() {
   for (;;) {
     const SourceChar ch = Reader_Peek();
-    if (IsOfClass(ch.c, kBlank) || (ch.c == kEndOfFileChar && ch.next == gReader.end)) {
+    if (ch.c == kEndOfFileChar && ch.next == gReader.end) {
+      Reader_Consume(ch);
+    } else if (IsOfClass(ch.c, kBlank)) {
       gReader.pos = SkipWhile(ch.next, kBlank);
       gReader.blankSeen = true;
     } else if (IsMarker(ch.c)) {
