@@ -1,0 +1,166 @@
+// The symbols' own bytes stay as the objects have them; only their copies in the images are
+// patched. All faulty references are reported before the link is abandoned.
+#include "linker/ppc/Relocate.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "linker/ppc/Instructions.h"
+#include "linker/ppc/objects/LinkMessages.h"
+
+namespace {
+
+constexpr int kDisplacementBits = 16;
+constexpr int kBranchBits = 26;
+
+bool FitsSigned(int64_t value, int bits) {
+  return value >= -(int64_t{1} << (bits - 1)) && value < (int64_t{1} << (bits - 1));
+}
+
+int64_t SignExtend(uint32_t value, int bits) {
+  return static_cast<int32_t>(value << (32 - bits)) >> (32 - bits);
+}
+
+// The variable whose address is all that a TOC entry holds; null if the entry is anything else.
+const LinkObject* VariableBehind(const LinkObject& entry) {
+  if (entry.mappingClass != MappingClass::TC || entry.references.empty()) return nullptr;
+  const ObjectLink& pointer = entry.references[0];
+  if (pointer.offset != 0 || pointer.kind != HunkKind::Xref32Bit) return nullptr;
+  if (!entry.contents.empty() && LoadWord(entry.contents.data()) != 0) return nullptr;
+  const LinkObject& target = *pointer.target;
+  const bool isVariable =
+      target.section == Section::InitializedData || target.section == Section::UninitializedData;
+  return isVariable && !target.imported ? &target : nullptr;
+}
+
+// One reference and the word that it patches.
+class Site {
+ public:
+  Site(const LinkState& link, const LinkObject& symbol, const ObjectLink& reference, uint8_t* bytes)
+      : symbol_(symbol),
+        reference_(reference),
+        target_(*reference.target),
+        anchor_(link.layout.tocAnchor),
+        place_(bytes + reference.offset),
+        word_(LoadWord(place_)) {}
+
+  using Fault = std::optional<LinkMessage>;
+
+  Fault Apply() {
+    if (reference_.kind == HunkKind::Xref32Bit) return ApplyPointer();
+    if (target_.imported) return LinkMessage::OutOfRange;
+    switch (reference_.kind) {
+      case HunkKind::Xref16BitIL: return LoadAddressDirectly() ? Fault{} : ApplyTOCRelative();
+      case HunkKind::Xref16Bit: return ApplyTOCRelative();
+      case HunkKind::Xref24Bit: return ApplyBranch();
+      case HunkKind::Xref16BitRel: return ApplyShortBranch();
+      default: return Store(word_ + target_.Address());
+    }
+  }
+
+ private:
+  Fault Store(uint32_t word) {
+    StoreWord(place_, word);
+    return {};
+  }
+
+  // Adds to the signed field under the mask.
+  Fault Adjust(uint32_t mask, int bits, int64_t distance) {
+    const int64_t value = SignExtend(word_ & mask, bits) + distance;
+    if (!FitsSigned(value, bits)) return LinkMessage::OutOfRange;
+    return Store((word_ & ~mask) | (value & mask));
+  }
+
+  int64_t FromAnchor(const LinkObject& symbol) const { return int64_t{symbol.Address()} - anchor_; }
+
+  int64_t FromHere() const {
+    return int64_t{target_.Address()} - symbol_.offset - reference_.offset;
+  }
+
+  // The loader adds the address of the section or import, but only in the data section.
+  Fault ApplyPointer() {
+    if (symbol_.InCodeSection()) LinkMsg_Fatal(LinkMessage::InvalidObject, kLinkFailed);
+    return target_.imported ? Fault{} : Store(word_ + target_.Address());
+  }
+
+  Fault ApplyTOCRelative() {
+    if (!target_.InDataSection()) return LinkMessage::OutOfRange;
+    return Adjust(kDisplacementMask, kDisplacementBits, FromAnchor(target_));
+  }
+
+  // A variable within reach of the anchor needs no load: lwz becomes addi.
+  bool LoadAddressDirectly() {
+    const LinkObject* variable = VariableBehind(target_);
+    if (!variable) return false;
+    const int64_t distance = SignExtend(word_, kDisplacementBits) + FromAnchor(*variable);
+    if (!FitsSigned(distance, kDisplacementBits)) return false;
+    Store(kAddImmediate | (word_ & kRegisterFieldsMask) | (distance & kDisplacementMask));
+    return true;
+  }
+
+  Fault ApplyShortBranch() {
+    if (!target_.IsInstructions()) return LinkMessage::NonCodeTarget;
+    return Adjust(kDisplacementMask, kDisplacementBits, FromHere());
+  }
+
+  Fault ApplyBranch() {
+    if (!target_.InCodeSection()) return LinkMessage::NonCodeTarget;
+    if (const Fault fault = Adjust(kBranchDisplacementMask, kBranchBits, FromHere())) return fault;
+    return FillReloadSlot();
+  }
+
+  // The word after a call restores r2 exactly if the call goes through glue.
+  Fault FillReloadSlot() {
+    uint8_t* const slot = place_ + kWordSize;
+    const bool hasSlot = symbol_.size - reference_.offset >= 2 * kWordSize;
+    const uint32_t next = hasSlot ? LoadWord(slot) : 0;
+    if ((word_ & kBranchLinkBit) && target_.section == Section::Glue) {
+      if (next != kNop && next != kCrNop && next != kReloadTOC) return LinkMessage::NoReloadSlot;
+      StoreWord(slot, kReloadTOC);
+    } else if (next == kReloadTOC) {
+      StoreWord(slot, kNop);
+    }
+    return {};
+  }
+
+  const LinkObject& symbol_;
+  const ObjectLink& reference_;
+  const LinkObject& target_;
+  const uint32_t anchor_;
+  uint8_t* const place_;
+  const uint32_t word_;
+};
+
+// Returns the number of errors.
+int LinkPPC_RelocateSymbol(const LinkState& link, const LinkObject& symbol, uint8_t* bytes) {
+  int errors = 0;
+  std::ranges::copy(symbol.contents, bytes);
+  for (const ObjectLink& reference : symbol.references) {
+    if (const Site::Fault fault = Site(link, symbol, reference, bytes).Apply()) {
+      LinkMsg_Error(*fault, symbol.Name(), reference.target->Name());
+      ++errors;
+    }
+  }
+  return errors;
+}
+
+int BuildImage(const LinkState& link, std::span<const Section> sections,
+               std::vector<uint8_t>& image) {
+  int errors = 0;
+  for (const Section section : sections) {
+    for (const LinkObject* symbol : link.In(section)) {
+      errors += LinkPPC_RelocateSymbol(link, *symbol, image.data() + symbol->offset);
+    }
+  }
+  return errors;
+}
+
+}  // namespace
+
+void LinkPPC_Relocate(LinkState& link) {
+  link.codeImage.resize(link.layout.codeSize);
+  link.dataImage.resize(link.layout.initializedSize);
+  int errors = BuildImage(link, kCodeImageSections, link.codeImage);
+  errors += BuildImage(link, kDataImageSections, link.dataImage);
+  if (errors > 0) LinkMsg_Abort();
+}

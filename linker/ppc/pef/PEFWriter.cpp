@@ -1,0 +1,192 @@
+// The loader section comes first in the file, so that a loader has what it needs at the start.
+#include "linker/ppc/pef/PEFWriter.h"
+
+#include <algorithm>
+
+#include "common/formats/PEF.h"
+#include "common/formats/Record.h"
+#include "linker/ppc/LinkFiles.h"
+#include "linker/ppc/pef/LoaderRelocations.h"
+#include "linker/ppc/pef/PackedData.h"
+
+namespace {
+
+enum SectionIndex : int16_t { kCodeSection, kDataSection, kLoaderSection, kPEFSectionCount };
+
+constexpr uint32_t kSectionAlignment = 16;
+
+[[noreturn]] void FailTooLarge(const LinkState& link) {
+  LinkMsg_Fatal(LinkMessage::CantWriteApplication, QO_NO_MEMORY, link.settings.outputFile.Path());
+}
+
+int16_t SectionOf(const LinkObject& symbol) {
+  if (symbol.imported) return kPEFReexportedImport;
+  return symbol.InCodeSection() ? kCodeSection : kDataSection;
+}
+
+PEFEntryPoint EntryPointOf(const LinkObject* routine) {
+  return routine ? PEFEntryPoint{SectionOf(*routine), routine->Address()} : PEFEntryPoint{};
+}
+
+// Aims at two or three exports a slot.
+uint32_t ExportHashPower(size_t count) {
+  constexpr uint32_t kLargestPower = 13;
+  constexpr uint32_t kLargestDoubledPower = 9;
+  constexpr uint32_t kChainLimit = 5;
+  uint32_t power = 0;
+  while (power < kLargestPower && count >> power >= kChainLimit) ++power;
+  return power <= kLargestDoubledPower ? power + 1 : power;
+}
+
+class LoaderBuilder {
+ public:
+  explicit LoaderBuilder(const LinkState& link) : link_(link) {}
+
+  ByteSpan Build() {
+    header_.main = EntryPointOf(link_.entries.main);
+    header_.init = EntryPointOf(link_.entries.init);
+    header_.term = EntryPointOf(link_.entries.term);
+    Record_Write(writer_, header_);
+    WriteImportedLibraries();
+    WriteImportedSymbols();
+    WriteRelocations();
+
+    std::vector<Export> exports = CollectExports();
+    header_.stringsOffset = writer_.Position();
+    writer_.Bytes(strings_.Bytes());
+    writer_.Align(kWordSize);
+    WriteExports(exports);
+    Record_Patch(writer_, 0, header_);
+    return section_.Bytes();
+  }
+
+ private:
+  struct Export {
+    PEFExportKey key;
+    PEFExportedSymbol symbol;
+  };
+
+  PEFSymbolWord AddName(const LinkObject& symbol, bool weak) {
+    const uint32_t offset = strings_.size;
+    if (offset > PEFSymbolWord::kNameOffsetMask) FailTooLarge(link_);
+    ByteBuffer_AppendText(strings_, symbol.Name());
+    const bool isDescriptor = symbol.mappingClass == MappingClass::DS;
+    return PEFSymbolWord::Make(
+        isDescriptor ? PEFSymbolClass::TransitionVector : PEFSymbolClass::Data, offset, weak);
+  }
+
+  void WriteImportedLibraries() {
+    for (const ObjectFile& library : link_.objects) {
+      if (!library.IsUsedLibrary()) continue;
+      const uint8_t options = (library.initBefore ? PEFImportedLibrary::kInitBefore : 0) |
+                              (library.weak ? PEFImportedLibrary::kWeak : 0);
+      Record_Write(writer_, PEFImportedLibrary{strings_.size, library.oldImplementationVersion,
+                                               library.currentVersion, library.importCount,
+                                               library.firstImport, options});
+      ByteBuffer_AppendCString(strings_, LinkPPC_FragmentName(library.leafName->Text()));
+      ++header_.importedLibraryCount;
+    }
+  }
+
+  void WriteImportedSymbols() {
+    header_.importedSymbolCount = link_.importCount;
+    for (const ObjectFile& library : link_.objects) {
+      if (!library.IsUsedLibrary()) continue;
+      for (const LinkObject* symbol : library.symbols) {
+        if (!symbol->live) continue;
+        Record_Write(writer_, AddName(*symbol, library.weak));
+        ByteBuffer_AppendByte(strings_, 0);
+      }
+    }
+  }
+
+  void WriteRelocations() {
+    const std::vector<uint16_t> blocks = LinkPPC_WriteRelocations(link_);
+    header_.relocationSectionCount = 1;
+    Record_Write(writer_,
+                 PEFRelocationHeader{.section = kDataSection, .count = uint32_t(blocks.size())});
+    header_.relocationsOffset = writer_.Position();
+    for (const uint16_t block : blocks) writer_.U16(block);
+    writer_.Align(kWordSize);
+  }
+
+  std::vector<Export> CollectExports() {
+    std::vector<Export> exports;
+    for (const ObjectFile& file : link_.objects) {
+      for (const LinkObject* symbol : file.symbols) {
+        if (!symbol->live || !symbol->exported) continue;
+        const uint32_t value = symbol->imported ? symbol->importIndex : symbol->Address();
+        exports.push_back({PEFExportKey::Of(symbol->Name()),
+                           {AddName(*symbol, /*weak=*/false), value, SectionOf(*symbol)}});
+      }
+    }
+    if (exports.size() >> kPEFChainCountShift) FailTooLarge(link_);
+    return exports;
+  }
+
+  // The keys and the symbols are in slot order; within a slot the last one found comes first.
+  void WriteExports(std::vector<Export>& exports) {
+    const uint32_t power = ExportHashPower(exports.size());
+    header_.exportHashOffset = writer_.Position();
+    header_.exportHashPower = power;
+    header_.exportCount = exports.size();
+
+    std::ranges::reverse(exports);
+    std::ranges::stable_sort(exports, {}, [&](const Export& each) { return each.key.Slot(power); });
+    uint32_t end = 0;
+    for (uint32_t slot = 0; slot < 1u << power; ++slot) {
+      const uint32_t first = end;
+      while (end < exports.size() && exports[end].key.Slot(power) == slot) ++end;
+      writer_.U32((end - first) << kPEFChainCountShift | first);
+    }
+    for (const Export& each : exports) Record_Write(writer_, each.key);
+    for (const Export& each : exports) Record_Write(writer_, each.symbol);
+  }
+
+  const LinkState& link_;
+  PEFLoaderHeader header_;
+  ByteBuffer section_;
+  ByteWriter writer_{section_, Endian::Big};
+  ByteBuffer strings_;
+};
+
+// Appends a section, and fills in its header.
+void AddSection(ByteWriter& file, SectionIndex index, PEFSectionHeader header, ByteSpan contents) {
+  header.containerOffset = file.Position();
+  header.containerLength = contents.size();
+  file.Bytes(contents);
+  file.Align(kSectionAlignment);
+  Record_Patch(file, Record_Size<PEFContainerHeader>() + index * Record_Size<PEFSectionHeader>(),
+               header);
+}
+
+void AddDataSection(ByteWriter& file, const LinkState& link) {
+  const bool isPacked = !link.settings.unpackedData;
+  const PEFSectionHeader header{
+      .totalLength = link.layout.dataSize,
+      .unpackedLength = link.layout.initializedSize,
+      .kind = isPacked ? PEFSectionKind::PackedData : PEFSectionKind::UnpackedData,
+      .share = link.settings.shareData ? PEFShareKind::Global : PEFShareKind::Process};
+  const ByteBuffer packed = isPacked ? LinkPPC_PackData(link.dataImage) : ByteBuffer();
+  AddSection(file, kDataSection, header, isPacked ? ByteSpan(packed.Bytes()) : link.dataImage);
+}
+
+}  // namespace
+
+void LinkPPC_WritePEF(const LinkState& link) {
+  ByteBuffer contents;
+  ByteWriter file(contents, Endian::Big);
+  Record_Write(file, PEFContainerHeader{.currentVersion = link.settings.currentVersion,
+                                        .sectionCount = kPEFSectionCount,
+                                        .instantiatedSectionCount = kLoaderSection});
+  file.Zeros(kPEFSectionCount * Record_Size<PEFSectionHeader>());
+  file.Align(kSectionAlignment);
+
+  const uint32_t codeSize = link.layout.codeSize;
+  AddSection(file, kLoaderSection, {.kind = PEFSectionKind::Loader}, LoaderBuilder(link).Build());
+  AddSection(file, kCodeSection, {.totalLength = codeSize, .unpackedLength = codeSize},
+             link.codeImage);
+  AddDataSection(file, link);
+  LinkPPC_WriteFile(link.settings.outputFile, contents.Bytes(), kFragmentFile,
+                    LinkMessage::CantWriteApplication);
+}
