@@ -12,6 +12,9 @@ struct CtorInitializer;
 
 // Layout.
 
+// Until the layout, marks the offset of a member that is taken over from an unnamed aggregate.
+constexpr int32_t kTakenOverOffset = INT32_MIN;
+
 // Fixes the offsets, the size, the alignment and the virtual table of a class.
 void CABI_LayoutClass(ClassLayoutContext* context, ClassType* cls);
 // Gives a class its table record, and notes where the table pointer would go.
@@ -24,8 +27,8 @@ int32_t CABI_GetOwnVTableSize(const ClassType* cls);
 bool CABI_ReuseBaseVTablePointer(ClassType* cls);
 // The function of the primary chain of bases whose slot `function` takes over, or null.
 ObjectRecord* CABI_FindBaseVirtualFunction(const ClassType* cls, const ObjectRecord* function);
-// Where the displacement word lies, from the start of `inner` (null: of `vbase` itself).
-int32_t CABI_GetVirtualBaseDisplacementOffset(const ClassType* vbase, const ClassType* inner);
+// Where the displacement word lies, from the start of the virtual base that it follows.
+int32_t CABI_GetVirtualBaseDisplacementOffset(const ClassType* vbase);
 // The bytes to add at `offset` to reach the alignment of a type.
 int32_t CABI_AlignmentPadding(TypeRecord* type, int32_t offset);
 // The position among a call's arguments of the hidden pointer to its result.

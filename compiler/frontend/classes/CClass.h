@@ -64,6 +64,8 @@ ClassType* CClass_ParseClassTypeName();
 
 // Paths.
 
+// A path, from the function's pool, that starts at `cls`.
+ClassPath* CClass_NewPath(ClassType* cls, ClassPath* rest = nullptr);
 // Copies a path into the permanent pool or the function's pool.
 ClassPath* CClass_CopyPathList(const ClassPath* path, bool permanent);
 // Links `second` to the end of `first`, without repeating the class where they meet.
@@ -98,6 +100,9 @@ ExprNode* CClass_ConvertClassPointer(ExprNode* pointer, ClassType* from, ClassTy
                                      bool wantReference, bool reportAmbiguity);
 // Converts a pointer to one to a direct base or a virtual base.
 ExprNode* CClass_ConvertToDirectBase(ExprNode* pointer, ClassType* derived, ClassType* base);
+// Converts a pointer to one to a virtual base, with the fewest loads.
+ExprNode* CClass_ConvertToVirtualBase(ExprNode* pointer, ClassType* derived,
+                                      const ClassType* vbase);
 
 // Access. The checks report an error when the current function may not use the member.
 
@@ -121,6 +126,8 @@ bool CClass_IsOverrideOf(FunctionType* baseType, FunctionType* type, bool report
 // The first virtual function of a base that `function` overrides, or null.
 ObjectRecord* CClass_FindOverriddenFunction(const ClassType* cls, NameEntry* name,
                                             const ObjectRecord* function);
+// The virtual function of the class itself that has the name and signature of `function`, or null.
+ObjectRecord* CClass_FindMatchingVirtual(const ClassType* cls, const ObjectRecord* function);
 // Finds out, before the layout, whether the class is abstract and needs displacement words.
 void CClass_CheckOverriders(ClassType* cls);
 // A final overrider of the class that is pure, or null.

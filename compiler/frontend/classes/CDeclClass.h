@@ -12,18 +12,22 @@ struct NameSpace;
 extern Access CurrentAccess;
 
 // Parses what follows `class`, `struct` or `union`, and sets the declaration's type.
-void CDecl_ParseClassSpecifier(DeclInfo* info, ClassKey classKey, bool readTokenAfterBody,
+void CDecl_ParseClassSpecifier(DeclInfo* decl, ClassKey classKey, bool readTokenAfterBody,
                                uint32_t linkage);
 // A new, undefined class in `scope`. Without a name it gets a generated one.
 ClassType* CDecl_NewClassType(NameSpace* scope, NameEntry* name, ClassKey classKey,
                               bool declareTypedef);
+// Gives a class the linkage that CDecl_ParseClassDeclspec has read.
+void CDecl_SetClassLinkage(ClassType* cls, uint32_t linkage);
+// Makes the name of a class mean the class inside it.
+void CDecl_BindClassInItself(ClassType* cls);
 // Appends a virtual base to the class's list; null when it is listed already.
 VirtualBase* CDecl_AddVirtualBase(ClassType* cls, ClassType* base);
 // Lists the direct and indirect virtual bases of a class.
 void CDecl_CollectVirtualBases(ClassType* cls);
 // Declares a member function and, in a class body, reads its `= 0` or its body. Null on error.
 ObjectRecord* CDecl_DeclareMemberFunction(ClassLayoutContext* context, ClassType* cls,
-                                          DeclInfo* info, Access access, bool mayBeVirtual,
+                                          DeclInfo* decl, Access access, bool mayBeVirtual,
                                           bool isConversion, bool inClassBody, bool isStatic);
 // Appends a non-static data member. Null when the name is taken.
 MemberVar* CDecl_AddDataMember(ClassType* cls, TypeRecord* type, uint32_t qualifiers,

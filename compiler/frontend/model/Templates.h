@@ -60,6 +60,7 @@ struct TemplateInstance {
   NameEntry* name;  // with the arguments, as the mangler writes it
   ClassType* cls;
   TemplateArgument* arguments;
+  int32_t generation;  // the length of the chain of instances whose bodies asked for this one
   bool staticsDone;
   bool dontInstantiate;
 };
@@ -68,7 +69,8 @@ struct FunctionTemplateInstance {
   FunctionTemplateInstance* next;
   ObjectRecord* function;
   TemplateArgument* arguments;
-  int32_t generation;  // the length of the chain of instances whose bodies asked for this one
+  int32_t generation;  // as for a class
+  bool queued;
   bool instantiated;
   bool specialisationSeen;
   bool specialised;
@@ -100,6 +102,7 @@ struct TemplateInfo {
   ClassType* patternClass;
   TemplateInstance* instances;  // newest first
   TemplateMemberDef* memberDefinitions;
+  TemplateInstance* indexedInstance;  // one whose class is defined, once there is one
   ClassKey classKey;
   AlignMode alignMode;
 

@@ -229,6 +229,7 @@ constexpr FunctionFlags kFuncObjCMethod = 0x8000;
 constexpr FunctionFlags kFuncStdcall = 0x10000;
 constexpr FunctionFlags kFuncDllImport = 0x40000;
 constexpr FunctionFlags kFuncDllExport = 0x80000;
+constexpr FunctionFlags kFuncDestructorVariant = 0x100000;  // added to the destructor by the ABI
 constexpr FunctionFlags kFuncCdecl = 0x04000000;
 
 // The flags that take part in a function type's identity.

@@ -21,6 +21,10 @@ enum class DestructorVariant : uint8_t {
   ScalarDeleting,  // the same for what is known not to be an array
 };
 
+constexpr bool IsDeleting(DestructorVariant variant) {
+  return variant >= DestructorVariant::VectorDeleting;
+}
+
 // Layout.
 
 // Places all that precedes the data members of a class that is not a SOM class, and its table.
@@ -51,5 +55,5 @@ ExprNode* CABI_MakeDestructorCall(ObjectRecord* destructor, ExprNode* address,
                                   DestructorVariant variant, bool direct, bool deleteFlag);
 // Completes the statements of a destructor, written or generated; `body` is their head.
 void CABI_MakeDestructorEpilogue(ObjectRecord* destructor, Statement* body, ClassType* cls);
-// Generates every destructor function of a class that the program does not define itself.
+// Generates the variants that the target adds to the destructor of a class.
 void CABI_GenerateDestructorBodies(ClassType* cls, ObjectRecord* destructor);

@@ -25,8 +25,7 @@ bool CTemplate_IsDependentType(const TypeRecord* type);
 // Class instances.
 
 // Parses `<arguments>` from the current `<`, and leaves the `>` current. `void` after an error.
-TypeRecord* CTemplate_GetClassInstance(ClassType* classTemplate, bool explicitInstantiation = false,
-                                       bool complete = false);
+TypeRecord* CTemplate_GetClassInstance(ClassType* classTemplate);
 // Instantiates the class that a type is, refers to or is an array of, if that is still to do.
 void CTemplate_CompleteClassType(TypeRecord* type);
 // Instantiates an unspecialised instance. True when the class is such an instance and is defined.
