@@ -12,6 +12,7 @@
 #include "compiler/frontend/data/CInit.h"
 #include "compiler/frontend/declarations/CDecl.h"
 #include "compiler/frontend/declarations/Syntax.h"
+#include "compiler/frontend/driver/CompileContext.h"
 #include "compiler/frontend/driver/CompilerOptions.h"
 #include "compiler/frontend/expressions/CExpr.h"
 #include "compiler/frontend/inlining/CInline.h"
@@ -141,7 +142,7 @@ void FinishUnit() {
   CFunc_GenerateStaticInitFunction();
   CParser_FlushDeferred(true);
   CClass_GenerateThunks();
-  CObjC_EmitModule();
+  if (!gContext.precompiling) CObjC_EmitModule();
   CSOM_GenerateGlue();
   CInit_DeclareTentativeObjects();
 }

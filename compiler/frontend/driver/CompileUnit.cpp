@@ -57,6 +57,8 @@ void InitPreprocessor() {
   CPrep_InitPredefinedMacros();
 }
 
+bool WantsBrowseData() { return gContext.fileFlags != 0; }
+
 void SetUp() {
   MemPool_InitAll(CError_OutOfMemory);
   NameTable_Init(kTarget.nameHashBits);
@@ -65,7 +67,7 @@ void SetUp() {
   CPrec_Init();
   BackEnd_InitUnit();
   BackEnd_BeginObject();
-  CBrowse_Setup();
+  if (WantsBrowseData()) CBrowse_Setup();
 }
 
 // The prefix lies on top of the main file, so it is read first.
@@ -93,11 +95,11 @@ void ReadSource() {
 void FinishOutput() {
   if (gErrors.errorsOccurred || gContext.preprocessOnly) return;
   if (gContext.precompiling) {
-    CBrowse_Finish();
+    if (WantsBrowseData()) CBrowse_Finish();
     CPrec_WritePrecompiledHeader();
   } else {
     BackEnd_FinishObject();
-    CBrowse_Finish();
+    if (WantsBrowseData()) CBrowse_Finish();
   }
 }
 
@@ -109,7 +111,7 @@ void CleanUp() {
   BackEnd_Cleanup();
   while (gReader.fileCount > 0) CPrep_PopFile();
   MemPool_FreeAll();
-  CBrowse_Cleanup();
+  if (WantsBrowseData()) CBrowse_Cleanup();
 }
 
 bool Translate() {
