@@ -38,6 +38,8 @@ void CodeGen_SetupParameters();
 void CodeGen_ForEachParameterRegister(void (*action)(ObjectRecord* parameter, Reg incoming));
 // The first argument register that holds no part of a named parameter.
 Reg CodeGen_FirstVariadicGpr();
+// Gives a variable the registers that its type needs, unless their budget is spent.
+void CodeGen_AssignIfAffordable(ObjectRecord* variable);
 // Chooses the variables that live in registers, and gives the other locals their frame slots.
 void CodeGen_AssignRegisters();
 // Moves a parameter from where it arrives to where it lives.

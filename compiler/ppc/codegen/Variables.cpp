@@ -65,16 +65,6 @@ std::vector<ObjectRecord*> Candidates() {
   return candidates;
 }
 
-void AssignIfAffordable(ObjectRecord* variable) {
-  if (IsFloating(variable->type)) {
-    if (gRegisters.fpr.variableBudget > 0) Registers_AssignFprVariable(variable);
-  } else if (Is64Bit(variable->type)) {
-    if (gRegisters.gpr.variableBudget > 1) Registers_AssignGprPairVariable(variable);
-  } else if (gRegisters.gpr.variableBudget > 0) {
-    Registers_AssignGprVariable(variable);
-  }
-}
-
 void StoreIncomingWords(ObjectRecord* parameter, Reg incoming) {
   const Reg last = std::min(incoming + WordCount(parameter->type) - 1, kLastArgumentGpr);
   for (Reg reg = incoming; reg <= last; ++reg)
@@ -150,6 +140,16 @@ Reg CodeGen_FirstVariadicGpr() {
   return gpr;
 }
 
+void CodeGen_AssignIfAffordable(ObjectRecord* variable) {
+  if (IsFloating(variable->type)) {
+    if (gRegisters.fpr.variableBudget > 0) Registers_AssignFprVariable(variable);
+  } else if (Is64Bit(variable->type)) {
+    if (gRegisters.gpr.variableBudget > 1) Registers_AssignGprPairVariable(variable);
+  } else if (gRegisters.gpr.variableBudget > 0) {
+    Registers_AssignGprVariable(variable);
+  }
+}
+
 void CodeGen_AssignRegisters() {
   if (gFunction.isLeaf && !gRegisters.useVirtualRegisters)
     CodeGen_ForEachParameterRegister(KeepInIncomingRegister);
@@ -161,7 +161,7 @@ void CodeGen_AssignRegisters() {
                              [](const ObjectRecord* object) { return object->varInfo->useWeight; });
     std::ranges::reverse(candidates);
   }
-  for (ObjectRecord* variable : candidates) AssignIfAffordable(variable);
+  for (ObjectRecord* variable : candidates) CodeGen_AssignIfAffordable(variable);
 
   for (VariableList* cell = gBody.locals; cell; cell = cell->next) {
     if (!cell->object->varInfo->reg) StackFrame_AllocateLocal(cell->object);

@@ -2,15 +2,9 @@
 
 #include "compiler/ppc/pcode/Opcodes.h"
 
-namespace {
+#include "compiler/ppc/pcode/Encoding.h"
 
-constexpr uint32_t Primary(uint32_t opcode) { return opcode << 26; }
-constexpr uint32_t Extended(uint32_t primary, uint32_t extended) {
-  return Primary(primary) | extended << 1;
-}
-constexpr uint32_t Options(uint32_t branchOptions) { return branchOptions << 21; }
-constexpr uint32_t Spr(uint32_t number) { return number << 16; }
-constexpr uint32_t kLinkBit = 1;
+namespace {
 
 using enum InstructionField;
 constexpr InstructionForm kPlain = {};

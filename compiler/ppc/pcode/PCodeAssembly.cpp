@@ -11,15 +11,12 @@
 #include "compiler/frontend/model/Objects.h"
 #include "compiler/frontend/statements/BodyState.h"
 #include "compiler/ppc/codegen/StackFrame.h"
+#include "compiler/ppc/pcode/Encoding.h"
+#include "compiler/ppc/pcode/Registers.h"
 
 namespace {
 
 constexpr int32_t kLargestShortFunction = 32766;
-constexpr uint32_t kRecordBit = 0x1;
-constexpr uint32_t kOverflowBit = 0x400;
-constexpr uint32_t kImmediateMask = 0xFFFF;
-constexpr uint32_t kShortTargetMask = 0xFFFC;
-constexpr uint32_t kLongTargetMask = 0x3FFFFFC;
 
 // Branches
 
@@ -111,35 +108,19 @@ RelocationKind TocRelocation(Opcode opcode, const PCodeArg& symbol) {
 // the linker, except that of a local.
 uint32_t EncodeAddress(const PCode* instr, InstructionField field, const PCodeArg& arg,
                        int32_t offset, EncodedInstruction& encoded) {
-  const bool isLong = field == InstructionField::LongTarget;
-  const uint32_t mask = isLong                                   ? kLongTargetMask
-                        : field == InstructionField::ShortTarget ? kShortTargetMask
-                                                                 : kImmediateMask;
-  if (arg.kind == ArgImmediate) return arg.value & mask;
-  if (arg.kind == ArgLabel) return (arg.label->block->codeOffset - offset) & mask;
-  if (arg.object->dataKind == DataKind::Local) return FrameDisplacement(arg) & mask;
-  encoded.relocation = isLong ? RelocationKind::Branch : TocRelocation(instr->opcode, arg);
+  if (arg.kind == ArgImmediate) return InField(field, arg.value);
+  if (arg.kind == ArgLabel) return InField(field, arg.label->block->codeOffset - offset);
+  if (arg.object->dataKind == DataKind::Local) return InField(field, FrameDisplacement(arg));
+  encoded.relocation = field == InstructionField::LongTarget ? RelocationKind::Branch
+                                                             : TocRelocation(instr->opcode, arg);
   encoded.target = arg.object;
-  return arg.offset & mask;
+  return InField(field, arg.offset);
 }
 
 uint32_t EncodeNumber(InstructionField field, uint32_t value) {
-  using enum InstructionField;
-  CError_Assert(value < (field == CrMask || field == FpscrMask ? 256 : 32));
-  switch (field) {
-    case D: return value << 21;
-    case A: return value << 16;
-    case B: return value << 11;
-    case C: return value << 6;
-    case MaskEnd: return value << 1;
-    case DAndB: return value << 21 | value << 11;
-    case CrFieldD: return value << 23;
-    case CrFieldA: return value << 18;
-    case CrFieldB: return value << 13;
-    case CrMask: return value << 12;
-    case FpscrMask: return value << 17;
-    default: CError_InternalError();
-  }
+  const bool isMask = field == InstructionField::CrMask || field == InstructionField::FpscrMask;
+  CError_Assert(isMask || value < kPhysicalRegCount);
+  return InField(field, value);
 }
 
 struct PendingRelocation {
