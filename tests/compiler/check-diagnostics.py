@@ -9,7 +9,7 @@ import re
 import subprocess
 import sys
 
-EXPECTATION = re.compile(r"// (error|warning): (.*?)\s*(?=// |$)")
+EXPECTATION = re.compile(r"/[/*] (error|warning): (.*?)\s*(?=// |\*/|$)")
 MESSAGE = re.compile(
     r'^### \S+ Compiler (Error|Warning):\n((?:#.*\n)+?)File ".*?"; Line (\d+)', re.MULTILINE)
 
