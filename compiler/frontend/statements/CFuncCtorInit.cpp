@@ -75,8 +75,12 @@ bool ParseArguments(ExprList*& arguments) {
 
 ExprNode* ConstructBase(ClassType* cls, const CtorInitializer& entry, ExprList* arguments) {
   const int32_t offset = entry.kind == Kind::Base ? entry.base->offset : entry.virtualBase->offset;
-  return CExpr2_MakeConstructorCall(BaseOf(entry), CABI_MakeThisExpr(cls, offset), arguments, true,
-                                    false, false, true, true);
+  ExprNode* construction = CExpr2_MakeConstructorCall(BaseOf(entry), CABI_MakeThisExpr(cls, offset),
+                                                      arguments, false, false, false, false, true);
+  // Unlike the constructor of a complete object, this one may be protected.
+  if (construction->kind == EFUNCCALL && construction->call.callee->kind == EOBJREF)
+    CClass_CheckMemberAccess(nullptr, construction->call.callee->object);
+  return construction;
 }
 
 ExprNode* InitializeMember(ClassType* cls, const MemberVar* member, ExprList* arguments) {
