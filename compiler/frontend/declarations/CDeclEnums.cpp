@@ -181,9 +181,9 @@ void CDecl_ParseEnumSpecifier(DeclInfo* decl) {
   if (found.type && !IsEnum(found.type)) CError_Error(ErrorCode::DeclarationSyntaxError);
   if (CPrep_NextToken() == '{') {
     DefineNamedEnum(decl, found.name, found.type);
-  } else if (found.type) {
-    decl->type = found.type;
-  } else {
+  } else if (!found.type) {
     CError_Error(ErrorCode::UndefinedIdentifier, found.name);
+  } else if (IsEnum(found.type)) {
+    decl->type = found.type;
   }
 }

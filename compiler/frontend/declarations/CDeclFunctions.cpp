@@ -213,9 +213,35 @@ ObjectRecord* RedeclareCFunction(DeclInfo* decl, ObjectBase* bound, bool merge) 
   return earlier;
 }
 
+bool HasDefaultArguments(const FunctionType* type) {
+  const FunctionArgument* argument = type->args;
+  while (IsDeclaredArgument(argument) && !argument->defaultArg) argument = argument->next;
+  return IsDeclaredArgument(argument);
+}
+
+// A declaration in a block is about the enclosing name space's function of that type, which may be
+// static or inline, or have C linkage. Default arguments are the block's own affair.
+void BindOuterFunction(NameSpace* block, const DeclInfo* decl) {
+  if (HasDefaultArguments(TypeOf(decl))) return;
+  const ObjectList* outer = CScope_FindObjectList(CScope_FindGlobalScope(block), decl->name);
+  for (; outer; outer = outer->next) {
+    ObjectRecord* function = AsFunction(outer->object);
+    if (!function || (function->Function()->flags & kFuncTemplate) || !AgreesWith(decl, function)) {
+      continue;
+    }
+    const ObjectList* own = CScope_FindOrdinaryObjects(block, decl->name);
+    const bool isKnown = own && (!gOptions.cplusplus ||
+                                 FindSameOverload(own, TypeOf(decl), OverloadMode::NonMember));
+    if (!isKnown) CScope_AddObject(block, decl->name, function);
+    return;
+  }
+}
+
 ObjectRecord* DeclareNonMember(DeclInfo* decl, bool* isNew, bool allowTemplates) {
   if (decl->operatorToken && !CDecl_CheckOperatorArguments(decl, false)) return nullptr;
-  ObjectList* bound = CScope_FindOrdinaryObjects(CDecl_TargetScope(decl), decl->name);
+  NameSpace* scope = CDecl_TargetScope(decl);
+  if (gScope.function && !scope->isPermanent) BindOuterFunction(scope, decl);
+  ObjectList* bound = CScope_FindOrdinaryObjects(scope, decl->name);
   if (!bound) {
     if (!isNew) return Fail(ErrorCode::IllegalFunctionDefinition);
     *isNew = true;

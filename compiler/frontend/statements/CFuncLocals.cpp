@@ -106,14 +106,6 @@ ObjectRecord* CFunc_DeclareLocalVariable(DeclInfo& declaration, const TokenRecor
   return isStatic ? DeclareStatic(declaration) : DeclareAutomatic(declaration, token, asmFunction);
 }
 
-// A declarator may change a function type, and an initializer the bound of an array.
-TypeRecord* UnsharedBaseType(TypeRecord* type) {
-  if (auto* function = type->TryAs<FunctionType>()) return CDecl_CopyFunctionType(function);
-  if (IsArray(type) && type->size == 0)
-    return CDecl_NewArrayType(type->As<ArrayType>()->element, 0);
-  return type;
-}
-
 }  // namespace
 
 // It is permanent because it may turn out to be a constant, which outlives the function.
@@ -139,7 +131,7 @@ ObjectRecord* CFunc_ParseLocalDeclaration(DeclarationPlace place) {
 
   for (ObjectRecord* initialized = nullptr;; CPrep_NextToken()) {
     DeclInfo declaration = specifiers;
-    declaration.type = UnsharedBaseType(specifiers.type);
+    declaration.type = specifiers.type;
     const TokenRecord token = *CPrep_CurrentToken();
     CDecl_ParseDeclarator(&declaration);
     if (!declaration.name) {
