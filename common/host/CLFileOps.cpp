@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <utility>
 
 #include "common/host/CLMain.h"
+#include "common/host/CLMessages.h"
 #include "platform/kernel/Attribute.h"
 #include "platform/kernel/BootVolume.h"
 
@@ -81,7 +81,7 @@ void MarkFile(const FileSpec& spec, const FileRef& file, FileType type) {
   // A file system without attributes is no reason to fail.
   write_attribute(file.Descriptor(), kMimeTypeAttribute, kMimeStringType,
                   {type.mimeType, std::strlen(type.mimeType) + 1});
-  if (gTool.verbose) std::printf("%s: type %s\n", spec.CPath(), type.mimeType);
+  CLMessages_Progress("%s: type %s\n", spec.CPath(), type.mimeType);
   fchmod(file.Descriptor(),
          (type.executable ? kExecutablePermissions : kDataPermissions) & ~CreationMask());
 }
