@@ -25,11 +25,23 @@ bool HasVirtualBase(const TypeRecord* type, const TypeRecord* base) {
   return false;
 }
 
+// The address of a copied object is saved on the way: (*(saved = address) = value, saved).
+ExprNode* CommaValue(const ExprNode* comma) {
+  auto tempId = [](const ExprNode* e) {
+    return e->kind == EINDIRECT && e->operand->kind == ETEMP ? e->operand->temp.id : 0;
+  };
+  const ExprNode* copy = comma->left;
+  if (copy->kind != EASS || !tempId(comma->right)) return comma->right;
+  const ExprNode* saving = copy->left->operand;
+  return saving->kind == EASS && tempId(saving->left) == tempId(comma->right) ? saving->right
+                                                                              : comma->right;
+}
+
 // True when the address points into a temporary on every path; there are several under `?:`.
 bool CInit_FindTempArgument(ExprNode* e, BoundTemporaries& found) {
   switch (e->kind) {
     case ETEMP: found.push_back({e, false}); return true;
-    case ECOMMA: return CInit_FindTempArgument(e->right, found);
+    case ECOMMA: return CInit_FindTempArgument(CommaValue(e), found);
     case ETYPCON:
     case EADD:
     case ESUB:

@@ -90,7 +90,7 @@ ExprNode* MoveDataPointer(ExprNode* e, int32_t offset, MemberPointerType* type) 
     if (!e->intValue.IsZero()) e->intValue = CInt64_Add(e->intValue, offset);
     return Retyped(e, type);
   }
-  ExprNode* value = CExpr_NewNode(EPRECOMP, &TypeLong);
+  ExprNode* value = CExpr_NewPrecomputedNode(&TypeLong);
   ExprNode* moved = CExpr_NewBinaryNode(value, CExpr_NewIntConstNode(&TypeLong, offset), EADD);
   return CExpr_NewConversionNode(CExpr_NewNullCheckNode(Retyped(e, &TypeLong), value, moved), type);
 }

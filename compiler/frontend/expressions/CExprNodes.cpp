@@ -160,11 +160,17 @@ ExprNode* CExpr_RetypeAddress(ExprNode* address, TypeRecord* target) {
   return Retyped(address, type);
 }
 
+ExprNode* CExpr_NewPrecomputedNode(TypeRecord* type) {
+  ExprNode* node = CExpr_NewNode(EPRECOMP, type);
+  node->precompId = CParser_NewPrecompId();
+  return node;
+}
+
 ExprNode* CExpr_NewNullCheckNode(ExprNode* pointer, ExprNode* precomputed, ExprNode* expression) {
   ExprNode* node = CExpr_NewNode(ENULLCHECK, expression->type);
   node->left = pointer;
   node->right = expression;
-  node->precompId = precomputed->precompId = CParser_NewPrecompId();
+  node->precompId = precomputed->precompId;
   node->cost = std::max(pointer->cost, expression->cost);
   node->flags = CVOf(expression);
   return node;
@@ -174,6 +180,7 @@ ExprNode* CExpr_MakeNullCheck(ExprNode* expression, ExprNode* pointer) {
   if (expression == pointer || CExpr_IsKnownNonZero(pointer)) return expression;
   ExprNode* tested = CExpr_CopyNode(pointer);
   pointer->kind = EPRECOMP;
+  pointer->precompId = CParser_NewPrecompId();
   return CExpr_NewNullCheckNode(tested, pointer, expression);
 }
 

@@ -106,6 +106,8 @@ TokenCode CExpr_OperatorToken(ExprKind kind);
 ExprNode* CExpr_MakeIncDec(ExprKind kind, ExprNode* operand);
 // Whether a pointer is the address of a named object or of a part of one.
 bool CExpr_IsObjectAddress(const ExprNode* pointer);
+// An EPRECOMP with a fresh id, which its copies share.
+ExprNode* CExpr_NewPrecomputedNode(TypeRecord* type);
 // An ENULLCHECK that gives `precomputed`, an EPRECOMP node inside `expression`, its value.
 ExprNode* CExpr_NewNullCheckNode(ExprNode* pointer, ExprNode* precomputed, ExprNode* expression);
 // Converts a pointer between related classes so that null stays null.
@@ -123,7 +125,7 @@ ExprNode* CExpr_NewOverloadSetNode(ObjectList* candidates);
 template <typename Use>
 ExprNode* UseUnlessNull(ExprNode* pointer, Use use) {
   if (CExpr_IsObjectAddress(pointer)) return use(pointer);
-  ExprNode* precomputed = WithFlags(CExpr_NewNode(EPRECOMP, pointer->type), pointer->flags);
+  ExprNode* precomputed = WithFlags(CExpr_NewPrecomputedNode(pointer->type), pointer->flags);
   ExprNode* expression = use(precomputed);
   if (expression == precomputed) return CExpr_RetypeAddress(pointer, PointeeOf(expression->type));
   return CExpr_NewNullCheckNode(pointer, precomputed, expression);
