@@ -11,7 +11,7 @@ import sys
 
 EXPECTATION = re.compile(r"/[/*] (error|warning): (.*?)\s*(?=// |\*/|$)")
 MESSAGE = re.compile(
-    r'^### \S+ Compiler (Error|Warning):\n((?:#.*\n)+?)File ".*?"; Line (\d+)', re.MULTILINE)
+    r'^### \S+ Compiler (Error|Warning):\n((?:.*\n)+?)File ".*?"; Line (\d+)', re.MULTILINE)
 
 
 def expected_messages(path):
@@ -23,7 +23,8 @@ def expected_messages(path):
 def reported_messages(output):
     # The quoted source line and its carets start with a tab.
     return [(int(number), kind.lower(),
-             " ".join(line[2:] for line in body.splitlines() if line.startswith("# ")))
+             " ".join(line.removeprefix("# ") for line in body.splitlines()
+                      if not line.startswith(("#\t", "#-"))))
             for kind, body, number in MESSAGE.findall(output)]
 
 

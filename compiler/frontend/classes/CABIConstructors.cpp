@@ -145,10 +145,11 @@ class PrologueBuilder {
 
     ExprNode* address = CABI_MakeThisExpr(cls_, part.offset);
     if (IsArray(part.type)) {
-      return CExpr2_NewFunctionCall6(
-          gRuntime.constructArray, address, CExpr_MakeObjectRef(constructor),
-          CABI_MakeDestructorAddress(partClass), CABI_MakeSizeConstant(partClass->size),
-          CABI_MakeSizeConstant(part.type->size / partClass->size));
+      return CExpr2_NewFunctionCall6(gRuntime.constructArray, address,
+                                     CExpr_MakeObjectRef(constructor),
+                                     CException_MakeDestructorRef(CClass_FindDestructor(partClass)),
+                                     CABI_MakeSizeConstant(partClass->size),
+                                     CABI_MakeSizeConstant(part.type->size / partClass->size));
     }
     ExprNode* isComplete = HasConstructorFlag(partClass)
                                ? CExpr_NewIntConstNode(&TypeShort, part.member != nullptr)

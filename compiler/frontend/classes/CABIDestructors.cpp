@@ -11,6 +11,7 @@
 #include "compiler/frontend/expressions/CExpr.h"
 #include "compiler/frontend/expressions/CExpr2.h"
 #include "compiler/frontend/statements/BodyState.h"
+#include "compiler/frontend/statements/CException.h"
 
 namespace {
 
@@ -18,10 +19,8 @@ ExprNode* MakeDestruction(ClassType* cls, const ObjectPart& part) {
   const ClassType* partClass = ElementClass(part.type);
   ExprNode* address = CABI_MakeThisExpr(cls, part.offset);
   if (IsArray(part.type)) {
-    return CExpr2_NewFunctionCall(gRuntime.destroyArray, address,
-                                  CABI_MakeDestructorAddress(partClass),
-                                  CABI_MakeSizeConstant(partClass->size),
-                                  CABI_MakeSizeConstant(part.type->size / partClass->size));
+    return CException_MakeDestroyArrayCall(address, CClass_FindDestructor(partClass),
+                                           part.type->size / partClass->size, partClass->size);
   }
   const auto variant = part.member ? DestructorVariant::Complete : DestructorVariant::Base;
   return CABI_MakeDestructorCall(CClass_FindDestructor(partClass), address, variant, true, false);
@@ -99,10 +98,4 @@ ExprNode* CABI_NewDestructorCall(ObjectRecord* function, ExprNode* address, Expr
   call->type = &TypeVoid;
   call->cost = kMaxCost;
   return call;
-}
-
-ExprNode* CABI_MakeDestructorAddress(const ClassType* cls) {
-  ObjectRecord* destructor = CClass_FindDestructor(cls);
-  if (!destructor) return CExpr_NewIntConstNode(&TypeVoidPtr, 0);
-  return CExpr_MakeObjectRef(CABI_GetDestructorObject(destructor, DestructorVariant::Complete));
 }

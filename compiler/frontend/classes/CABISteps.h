@@ -34,8 +34,6 @@ Statement* CABI_JoinReturns(Statement* body);
 // A call of a destructor function with the object's address and, if given, a flag.
 ExprNode* CABI_NewDestructorCall(ObjectRecord* function, ExprNode* address, ExprNode* flag,
                                  bool direct);
-// The address of the function with which the run-time library destroys an element, or null.
-ExprNode* CABI_MakeDestructorAddress(const ClassType* cls);
 
 // Fills in the body of a generated member. The body has a single return, which follows `body`.
 using MemberBodyBuilder = void (*)(ObjectRecord* function, Statement* body, ClassType* cls);

@@ -9,6 +9,7 @@
 #include "compiler/frontend/classes/ClassWalk.h"
 #include "compiler/frontend/declarations/CDecl.h"
 #include "compiler/frontend/declarations/CParser.h"
+#include "compiler/frontend/declarations/Syntax.h"
 #include "compiler/frontend/lookup/CScope.h"
 #include "compiler/frontend/preprocessor/CPrep.h"
 #include "compiler/frontend/som/CSOM.h"
@@ -31,28 +32,22 @@ Access DefaultAccess(ClassKey classKey) {
   return classKey == ClassKey::Class ? Access::Private : Access::Public;
 }
 
-bool SkipToken(TokenCode token) {
-  if (gToken.code != token) return false;
-  CPrep_NextToken();
-  return true;
-}
-
 // derivation: ["virtual"] ["private" | "protected" | "public"] ["virtual"]
 BaseClass ParseDerivation(ClassKey classKey) {
   BaseClass entry{};
-  entry.isVirtual = SkipToken(Token::Virtual);
-  if (SkipToken(Token::Private))
+  entry.isVirtual = CParser_Accept(Token::Virtual);
+  if (CParser_Accept(Token::Private))
     entry.access = Access::Private;
-  else if (SkipToken(Token::Public))
+  else if (CParser_Accept(Token::Public))
     entry.access = Access::Public;
-  else if (!gOptions.ARM_conform && SkipToken(Token::Protected))
+  else if (!gOptions.ARM_conform && CParser_Accept(Token::Protected))
     entry.access = Access::Protected;
   else
     entry.access = DefaultAccess(classKey);
 
   if (gToken.code == Token::Virtual) {
     if (entry.isVirtual) CError_Error(ErrorCode::DeclarationSyntaxError);
-    entry.isVirtual = SkipToken(Token::Virtual);
+    entry.isVirtual = CParser_Accept(Token::Virtual);
   }
   return entry;
 }

@@ -7,6 +7,7 @@
 #include "compiler/frontend/classes/ClassBody.h"
 #include "compiler/frontend/declarations/CDecl.h"
 #include "compiler/frontend/declarations/CParser.h"
+#include "compiler/frontend/declarations/Syntax.h"
 #include "compiler/frontend/driver/CompilerOptions.h"
 #include "compiler/frontend/model/NameSpace.h"
 #include "compiler/frontend/preprocessor/CPrep.h"
@@ -186,7 +187,7 @@ void CDecl_ParseFriendDeclaration(ClassType* cls, Qualifiers qualifiers) {
       AddFriend(cls, nullptr, function);
   } else if (gToken.code != ';') {
     do ParseFriendFunction(cls, decl);
-    while (gToken.code == ',' && CPrep_NextToken());
+    while (CParser_Accept(','));
   } else if (auto* friendClass = decl.type->TryAs<ClassType>()) {
     AddFriend(cls, friendClass, nullptr);
   } else {

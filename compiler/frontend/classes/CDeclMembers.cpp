@@ -7,6 +7,7 @@
 #include "compiler/frontend/classes/ClassWalk.h"
 #include "compiler/frontend/declarations/CDecl.h"
 #include "compiler/frontend/declarations/CParser.h"
+#include "compiler/frontend/declarations/Syntax.h"
 #include "compiler/frontend/driver/CompilerOptions.h"
 #include "compiler/frontend/lookup/CScope.h"
 #include "compiler/frontend/preprocessor/CPrep.h"
@@ -233,7 +234,7 @@ class MemberParser {
       do {
         CDecl_ParseMemberDeclarator(&member);
         if (member.valid) DeclareMember(&member.declarator);
-      } while (gToken.code == ',' && CPrep_NextToken());
+      } while (CParser_Accept(','));
     } else if (CParser_IsAnonymousAggregate(&specifiers, true)) {
       AddAnonymousAggregate(specifiers.type->As<ClassType>());
     }
@@ -285,7 +286,6 @@ class MemberParser {
       return DeclareFunction(decl, false, true);
     }
     if (IsBitfield(decl->type)) return CError_Error(ErrorCode::IllegalBitfield);
-    decl->storage = StorageClass::Extern;  // some unit defines it
     decl->qualifiers |= cls_->dll;
     CDecl_ApplyClassLinkage(decl, cls_->linkage);
     CDecl_DeclareDataObject(decl, CurrentAccess, true);

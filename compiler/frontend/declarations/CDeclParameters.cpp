@@ -8,6 +8,7 @@
 #include "compiler/frontend/expressions/CExpr.h"
 #include "compiler/frontend/inlining/CInline.h"
 #include "compiler/frontend/model/NameSpace.h"
+#include "compiler/frontend/templates/CTemplate.h"
 
 namespace {
 
@@ -121,7 +122,9 @@ ExprNode* CFunc_ParseDefaultArgument(TypeRecord* type, Qualifiers qualifiers,
                                      FunctionArgument* arguments) {
   ScopedValue parameters(parametersSoFar, arguments);
   ScopedValue check(gExprParser.objectRefCheck, CFunc_CheckDefaultArgumentObject);
-  ExprNode* value = CExpr_AssignmentConversion(CExpr_ParseAssignmentValue(), type, qualifiers);
+  ExprNode* value = CExpr_ParseAssignmentValue();
+  // Each instance of a function template converts to its own type.
+  if (!CTemplate_IsDependentType(type)) value = CExpr_AssignmentConversion(value, type, qualifiers);
   return CInline_CopyExpression(value, CopyMode::Permanent);
 }
 

@@ -116,7 +116,12 @@ ExprNode* MakeObjectName(const NameLookupResult& found, ExprNode* object) {
   CPrep_NextToken();
   if (named->dataKind == DataKind::TemplateParam) {
     if (!named->templateArgument) return ErrorExpression(ErrorCode::UnimplementedFeature);
-    return CInline_CopyExpression(named->templateArgument);
+    ExprNode* value = CExpr_CopyNode(named->templateArgument);
+    if (value->kind == EINTCONST && IsPointer(value->type)) {
+      value->type = &TypeULong;
+      value = CExpr_NewConversionNode(value, named->type);
+    }
+    return CExpr_DereferenceReference(value);
   }
   if (StripAliases(named)->dataKind == DataKind::Local && IsLocalOfEnclosingFunction(found))
     return ErrorExpression(ErrorCode::LocalOfOtherFunction);

@@ -4,6 +4,9 @@
 #include "common/support/MemPool.h"
 #include "compiler/frontend/declarations/CParser.h"
 #include "compiler/frontend/diagnostics/CError.h"
+#include "compiler/frontend/expressions/CExpr.h"
+#include "compiler/frontend/expressions/CExpr2.h"
+#include "compiler/frontend/inlining/CInline.h"
 #include "compiler/frontend/preprocessor/CPrep.h"
 #include "compiler/frontend/symbolics/CBrowse.h"
 #include "compiler/frontend/target/CMangler.h"
@@ -61,8 +64,21 @@ TypeRecord* SubstituteParameter(const TemplateParamType* parameter,
   return &TypeInt;
 }
 
+// A default that doesn't fit this instance's type is an error only for a call that needs it.
+void ConvertDefaults(FunctionArgument* parameter, const FunctionArgument* pattern) {
+  for (; IsDeclaredArgument(parameter); parameter = parameter->next, pattern = pattern->next) {
+    if (!parameter->defaultArg || !CTemplate_IsDependentType(pattern->type)) continue;
+    ExprNode* value = CInline_CopyExpression(std::exchange(parameter->defaultArg, nullptr));
+    if (!CExpr2_MatchArgument(value, parameter->type, parameter->qualifiers, false, false))
+      continue;
+    value = CExpr_ConvertArgument(value, parameter->type, parameter->qualifiers);
+    parameter->defaultArg = CInline_CopyExpression(value, CopyMode::Permanent);
+  }
+}
+
 ObjectRecord* NewInstanceFunction(const ObjectRecord* pattern, const TemplateArgument* arguments) {
   FunctionType* type = SubstituteFunction(pattern->Function(), arguments);
+  ConvertDefaults(type->args, pattern->Function()->args);
   ObjectRecord* function = CParser_NewGlobalFunctionObject();
   function->nameSpace = pattern->nameSpace;
   function->name = CMangler_TemplateInstanceName(pattern->name, arguments);

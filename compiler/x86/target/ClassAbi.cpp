@@ -10,6 +10,7 @@
 #include "compiler/frontend/diagnostics/CError.h"
 #include "compiler/frontend/expressions/CExpr.h"
 #include "compiler/frontend/expressions/CExpr2.h"
+#include "compiler/frontend/statements/CException.h"
 #include "compiler/frontend/target/CMangler.h"
 #include "compiler/x86/target/DestructorNames.h"
 
@@ -91,7 +92,7 @@ void BuildCompleteDestructor(ObjectRecord* function, Statement* body, ClassType*
 Statement* DeleteIfArray(Statement* after, ClassType* cls, CodeLabel* done) {
   CodeLabel* single = CFunc_NewLabel();
   ExprNode* call = CExpr2_NewFunctionCall(gRuntime.destroyNewArray, CABI_MakeThisExpr(nullptr, 0),
-                                          CABI_MakeDestructorAddress(cls));
+                                          CException_MakeDestructorRef(CClass_FindDestructor(cls)));
   after = InsertJumpUnlessFlag(after, kIsArray, single);
   after = CFunc_InsertExpression(call, after);
   after = CFunc_InsertJump(StatementKind::Goto, done, nullptr, after);
