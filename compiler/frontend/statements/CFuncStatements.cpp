@@ -471,7 +471,8 @@ void CFunc_ParseCompoundStatement(const StatementContext& context) {
 }
 
 void CFunc_ParseLocalDeclarations(bool asmFunction) {
-  while (!CFunc_IsLabelAhead() && CParser_IsDeclarationStart(gOptions.cplusplus)) {
+  // In this order nothing is read ahead of assembly, whose line ends are tokens.
+  while (CParser_IsDeclarationStart(gOptions.cplusplus) && !CFunc_IsLabelAhead()) {
     CFunc_UpdateSourcePosition();
     CFunc_ParseLocalDeclaration(asmFunction ? DeclarationPlace::AsmFunction
                                             : DeclarationPlace::Block);
