@@ -360,7 +360,7 @@ void CDecl_ParseDeclaratorSuffixes(DeclInfo* decl) {
 }
 
 void CDecl_ParseFunctionSuffix(DeclInfo* decl) {
-  const bool mayBeInitializer = gOptions.cplusplus && decl->name && !IsVoid(decl->type);
+  const bool mayBeInitializer = gOptions.cplusplus && decl->name && !decl->isParameter && !IsVoid(decl->type);
   if (mayBeInitializer && !CParser_TryParameterList(!IsClass(decl->type))) return;
   CPrep_NextToken();
   ParseParameterClause(decl);

@@ -41,7 +41,7 @@ bool SuitsParameter(StorageClass storage) {
 // parameter: specifiers declarator ('=' assignment-expression)?
 // False for the lone `void` of a function without parameters.
 bool ParseParameter(FunctionArgument** list) {
-  DeclInfo decl{};
+  DeclInfo decl{.isParameter = true};
   CParser_ParseDeclSpecifiers(&decl, false);
   if (decl.noSpecifiers || !SuitsParameter(decl.storage)) {
     IllegalDefinition();
@@ -143,7 +143,7 @@ void CFunc_AdjustParameterType(DeclInfo* decl) {
 
 bool CFunc_TryParameterList(bool firstOnly) {
   while (gToken.code != Token::Ellipsis) {
-    DeclInfo decl{};
+    DeclInfo decl{.isParameter = true};
     CParser_ParseDeclSpecifiers(&decl, false);
     if (decl.noSpecifiers) return false;
     CDecl_ParseDeclarator(&decl);

@@ -44,6 +44,7 @@ struct DeclInfo {
   ClassType* instanceClass;   // the class specifier defines this template instance
   bool allowInitializerList;  // a constructor: ':' may follow
   bool allowZeroLength;       // a structure member: the bound 0 is accepted
+  bool isParameter;           // a parenthesis after the name is never an initializer
   bool isFriend;
   bool friendDeclarator;
   bool cLinkage;          // inside extern "C"

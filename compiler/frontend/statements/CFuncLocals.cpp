@@ -131,7 +131,6 @@ ObjectRecord* CFunc_ParseLocalDeclaration(DeclarationPlace place) {
 
   for (ObjectRecord* initialized = nullptr;; CPrep_NextToken()) {
     DeclInfo declaration = specifiers;
-    declaration.type = specifiers.type;
     const TokenRecord token = *CPrep_CurrentToken();
     CDecl_ParseDeclarator(&declaration);
     if (!declaration.name) {
