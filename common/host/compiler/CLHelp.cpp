@@ -184,7 +184,7 @@ These may be given to the compiler, which passes them on unless -c is given.
     -usermajor num          # the image's major version (x86)
     -userminor num          # the image's minor version (x86)
     -version                # print the version
-    -warn                   # control the linker's warnings
+    -warn                   # turn the linker's warnings off
     -xm a[pplication]       # make an application
     -xm l[ibrary]           # make a static library
     -xm s[haredLibrary]     # make a shared library
