@@ -12,7 +12,8 @@ struct MemberVar;
 struct NameEntry;
 struct NameLookupResult;
 
-// Decides whether an expression may refer to the object; reports when it may not.
+// Decides whether an expression may use the unqualified name or the object, of which the other is
+// null; reports when it may not.
 using ObjectRefCheck = bool (*)(NameEntry* name, ObjectRecord* object);
 
 // What the surroundings tell the expression parser. A function body that is compiled in the middle

@@ -271,7 +271,12 @@ bool CExpr2_RankMemberCandidate(ObjectRecord* function, ExprList* arguments, Cal
     PointerType selfType = TypeVoidPtr;
     selfType.target = object->type;
     ExprNode self = ValueOfType(&selfType, object->flags);
-    if (!CExpr2_RankArgument(type->args, &self, score)) return false;
+    // A function that a using-declaration brought in competes as a member of the using class.
+    FunctionArgument thisParameter = *type->args;
+    PointerType thisType = *thisParameter.type->As<PointerType>();
+    if (function->aliasPath && IsClass(thisType.target)) thisType.target = function->aliasPath->cls;
+    thisParameter.type = &thisType;
+    if (!CExpr2_RankArgument(&thisParameter, &self, score)) return false;
     score.objectScore = score.conversions;
   }
   return RankArguments(type->args->next, arguments, score) &&

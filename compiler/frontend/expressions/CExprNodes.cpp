@@ -117,7 +117,7 @@ ExprNode* CExpr_NewObjectRefNode(ObjectRecord* object, bool markUsed) {
 }
 
 ExprNode* CExpr_MakeObjectRef(ObjectRecord* object) {
-  if (gExprParser.objectRefCheck && !gExprParser.objectRefCheck(object->name, object))
+  if (gExprParser.objectRefCheck && !gExprParser.objectRefCheck(nullptr, object))
     return CExpr_NewIntConstNode(&TypeVoidPtr, 0);
 
   ExprNode* reference = CExpr_NewObjectRefNode(object, true);

@@ -153,6 +153,11 @@ ExprNode* ParseTrivialDestructorCall(ExprNode* object) {
 }
 
 ExprNode* ParseName(bool addressOf) {
+  // The parameters that a default argument may not name are bound in no scope.
+  if (gExprParser.objectRefCheck && gToken.code == Token::Identifier &&
+      CPrep_PeekToken() != Token::ColonColon && !gExprParser.objectRefCheck(gToken.name, nullptr)) {
+    return Consumed(CExpr_NewErrorNode());
+  }
   NameLookupResult found;
   if (!CScope_ParseNameExpression(&found)) return Consumed(CExpr_NewErrorNode());
   return CExpr_MakeNameExpression(&found, nullptr, addressOf);
