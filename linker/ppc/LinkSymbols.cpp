@@ -61,6 +61,8 @@ void LinkPPC_NoteDuplicate(LinkState& link, LinkObject& symbol, LinkObject& exis
 void LinkPPC_WarnIgnored(const LinkState& link, const LinkObject& symbol,
                          const LinkObject& existing) {
   if (link.settings.suppressLinkWarnings || !link.settings.duplicateMessagesOn) return;
+  // A library that exports everything exports its own start-up tables too.
+  if (symbol.imported && existing.file == &link.objects.front()) return;
   LinkMsg_Warning(LinkMessage::IgnoredDefinition, symbol.Name(),
                   LinkMsg_ClassSuffix(existing.mappingClass), FileNameOf(symbol),
                   FileNameOf(existing));
@@ -87,9 +89,9 @@ void TakeOverExport(LinkObject& symbol) {
 void AddToChain(LinkState& link, LinkObject*& chain, LinkObject& symbol) {
   symbol.nextOfName = chain;
   chain = &symbol;
-  const bool isAnchor = symbol.mappingClass == MappingClass::TC0 && !symbol.parent;
-  if (isAnchor) link.linker.tocAnchors.push_back(&symbol);
-  if (!isAnchor || symbol.local) symbol.file->symbols.push_back(&symbol);
+  const bool isAnchor = symbol.mappingClass == MappingClass::TC0 && !symbol.parent &&
+                        !symbol.local && !symbol.imported;
+  (isAnchor ? link.linker.tocAnchors : symbol.file->symbols).push_back(&symbol);
 }
 
 void ReportDuplicate(const LinkState& link) {

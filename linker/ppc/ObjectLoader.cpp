@@ -34,7 +34,10 @@ Section SectionOf(HunkLayout layout, MappingClass mappingClass) {
   }
 }
 
-bool IsLocalDefinition(HunkKind kind) {
+// Whatever its record says, a TOC entry belongs to its object and the anchor to all.
+bool IsLocalDefinition(HunkKind kind, MappingClass mappingClass) {
+  if (mappingClass == MappingClass::TC) return true;
+  if (mappingClass == MappingClass::TC0) return false;
   return kind == HunkKind::LocalCode || kind == HunkKind::LocalUData ||
          kind == HunkKind::LocalIData;
 }
@@ -163,7 +166,7 @@ class ObjectReader {
     symbol.contents = contents;
     symbol.size = record.size;
     symbol.alignment = std::max<uint32_t>(record.Alignment(), 1);
-    symbol.local = IsLocalDefinition(hunk.kind) || record.mappingClass == MappingClass::TC;
+    symbol.local = IsLocalDefinition(hunk.kind, record.mappingClass);
     symbol.overridable = record.flags & kHunkOverload;
     symbol.multiDef = record.flags & kHunkMultiDef;
     symbol.exported = (record.flags & kHunkExported) && link_.settings.exportPragmaFlag;
