@@ -151,12 +151,14 @@ void AppendCandidates(std::string& text, const ObjectList* candidates) {
 
 void AppendCall(std::string& text, const ObjectList* candidates, const ExprList* arguments) {
   if (const auto* callee = candidates ? candidates->object->TryAs<ObjectRecord>() : nullptr) {
-    CError_AppendUnqualifiedName(text, callee->nameSpace, callee->name,
-                                 callee->type->TryAs<FunctionType>());
+    const auto* type = callee->type->TryAs<FunctionType>();
+    CError_AppendUnqualifiedName(text, callee->nameSpace, callee->name, type);
+    if (type && CError_TakesVirtualBaseFlag(type) && arguments) arguments = arguments->next;
   }
   text += '(';
   for (; arguments; arguments = arguments->next) {
-    CError_AppendType(text, arguments->expr->type, arguments->expr->flags & kQualCV);
+    CError_AppendType(text, arguments->expr->type,
+                      arguments->expr->flags & (kExprConst | kExprVolatile));
     if (arguments->next) text += ", ";
   }
   text += ')';

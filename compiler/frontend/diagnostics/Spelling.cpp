@@ -105,9 +105,7 @@ VisibleParameters VisibleParametersOf(const FunctionType* type) {
   if (!IsDeclaredArgument(first)) return {first};
   if (type->flags & kFuncDestructor) return {nullptr};
   VisibleParameters visible = {first->next, first->qualifiers & kQualCV};
-  if (type->flags & kFuncConstructor && type->cls->flags & kClassHasVirtualBases && visible.first) {
-    visible.first = visible.first->next;
-  }
+  if (CError_TakesVirtualBaseFlag(type) && visible.first) visible.first = visible.first->next;
   return visible;
 }
 
@@ -206,6 +204,11 @@ const char* InFunctionPool(Append append) {
 }
 
 }  // namespace
+
+bool CError_TakesVirtualBaseFlag(const FunctionType* type) {
+  return type->flags & kFuncConstructor && type->cls->flags & kClassHasVirtualBases &&
+         !type->cls->som;
+}
 
 void CError_AppendType(std::string& text, const TypeRecord* type, Qualifiers qualifiers) {
   CError_CheckNesting();

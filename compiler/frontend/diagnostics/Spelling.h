@@ -8,6 +8,9 @@
 struct ObjCMethod;
 struct ObjectRecord;
 
+// Whether a hidden argument precedes the declared ones, to say who constructs the virtual bases.
+bool CError_TakesVirtualBaseFlag(const FunctionType* type);
+
 // Each of these appends one spelling to the text.
 void CError_AppendType(std::string& text, const TypeRecord* type, Qualifiers qualifiers);
 void CError_AppendObjectName(std::string& text, const ObjectRecord* object);

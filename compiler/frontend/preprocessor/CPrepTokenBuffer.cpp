@@ -16,28 +16,25 @@ constexpr int kMaxEndsRead = 1000;
 
 TokenBuffer buffer;
 
-void Append(const TokenRecord& token) {
-  buffer.tokens.push_back(token);
-  if (token.code != Token::EndOfInput) [[likely]]
-    return;
-  // Messages about the end of the input point at the last token there was.
+// Messages about the end of the input point at the last token there was.
+void NoteEndOfInput() {
   const TokenRecord& last = buffer.tokens.end()[-2];
   buffer.tokens.back().file = last.file;
   buffer.tokens.back().offset = last.offset;
   if (++buffer.endsRead > kMaxEndsRead) CError_AbortAtEndOfFile();
 }
 
+// The token is scanned in place. A pragma on the way uses another buffer, so the record stays put.
+void ReadAhead() {
+  TokenRecord& token = buffer.tokens.emplace_back();
+  CPrep_ScanToken(token);
+  if (IsStringToken(token)) buffer.tokens.push_back(CPrep_JoinAdjacentStrings(token));
+  if (buffer.tokens.back().code == Token::EndOfInput) NoteEndOfInput();
+}
+
 // Makes sure that there is a token after the current one.
 const TokenRecord& Following() {
-  if (buffer.next == buffer.tokens.size()) {
-    TokenRecord token{};
-    CPrep_ScanToken(token);
-    if (IsStringToken(token)) [[unlikely]] {
-      const TokenRecord after = CPrep_JoinAdjacentStrings(token);
-      Append(std::exchange(token, after));
-    }
-    Append(token);
-  }
+  if (buffer.next == buffer.tokens.size()) ReadAhead();
   return buffer.tokens[buffer.next];
 }
 
