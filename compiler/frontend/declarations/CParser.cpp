@@ -139,6 +139,7 @@ void ParseUsing() {
 // The second flush emits what the static initializer's inline expansion turned out to need.
 void FinishUnit() {
   CParser_FlushDeferred(true);
+  CFunc_InstantiateForStaticInitializers();
   CFunc_GenerateStaticInitFunction();
   CParser_FlushDeferred(true);
   CClass_GenerateThunks();

@@ -156,6 +156,8 @@ void CFunc_EmitFunction(Statement* head, ObjectRecord* function, bool oldStyle);
 void CFunc_AddStaticInitializer(ExprNode* expression, ObjectRecord* object);
 // That queue, the newest first. Precompiled headers store and restore it.
 StaticInitializer*& CFunc_StaticInitializers();
+// Instantiates what the queued expressions call, which may bring static members that queue more.
+void CFunc_InstantiateForStaticInitializers();
 // Generates the static initializer, if the unit needs one.
 void CFunc_GenerateStaticInitFunction();
 // Generates a function that does nothing.

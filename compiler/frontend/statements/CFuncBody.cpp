@@ -22,6 +22,7 @@
 #include "compiler/frontend/statements/CFuncInternal.h"
 #include "compiler/frontend/target/BackEnd.h"
 #include "compiler/frontend/target/VarInfo.h"
+#include "compiler/frontend/templates/CTemplate.h"
 
 struct SavedBodyState {
   BodyState body;
@@ -226,6 +227,17 @@ void CFunc_AddStaticInitializer(ExprNode* expression, ObjectRecord* object) {
     return CError_Error(ErrorCode::IllegalUseOfPrecompiledHeader);
   staticInitializers = permanentPool.Copy(StaticInitializer{
       staticInitializers, CInline_CopyExpression(expression, CopyMode::Permanent), object});
+}
+
+void CFunc_InstantiateForStaticInitializers() {
+  if (!CTemplate_List() || gContext.precompiling) return;
+  for (const StaticInitializer* done = nullptr; done != staticInitializers;) {
+    const StaticInitializer* newest = staticInitializers;
+    for (const StaticInitializer* entry = newest; entry != done; entry = entry->next)
+      CInline_MarkExpressionObjects(CInline_CopyExpression(entry->expression));
+    done = newest;
+    CParser_FlushDeferred(true);
+  }
 }
 
 void CFunc_GenerateStaticInitFunction() {

@@ -1,0 +1,12 @@
+#include "shared.h"
+
+template <class T> T DefinedInOther(T value) { return value + 1; }
+template long DefinedInOther<long>(long);
+
+int Keyed::Key() { return 1; }
+int NextInOther() { return Counter<int>().Next(); }
+Keyed* MakeInOther() { return new Keyless; }
+int (*TwiceInOther())(int) {
+  int (*function)(int) = Twice;
+  return function;
+}
