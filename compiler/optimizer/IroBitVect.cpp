@@ -1,0 +1,89 @@
+// Bit sets, word by word.
+
+#include "compiler/optimizer/IroBitVect.h"
+
+#include <algorithm>
+
+#include "common/support/MemPool.h"
+#include "compiler/frontend/diagnostics/CError.h"
+
+namespace {
+
+using Word = IroBitVect::Word;
+
+IroBitVect* NewSet(MemPool& pool, uint32_t size) {
+  const uint32_t wordCount = size / IroBitVect::kWordBits + 1;
+  auto* set = pool.New<IroBitVect>(wordCount * sizeof(Word));
+  set->wordCount = wordCount;
+  return set;
+}
+
+Word& WordOf(uint32_t bit, IroBitVect* set) {
+  CError_Assert(bit / IroBitVect::kWordBits < set->wordCount);
+  return set->Words()[bit / IroBitVect::kWordBits];
+}
+
+size_t CommonWords(const IroBitVect* a, const IroBitVect* b) {
+  return std::min(a->wordCount, b->wordCount);
+}
+
+// Combines the words that both sets have, and returns the rest of the destination.
+template <typename Operation>
+std::span<Word> Combine(const IroBitVect* source, IroBitVect* destination, Operation operation) {
+  const size_t count = CommonWords(source, destination);
+  const Word* from = source->Words().data();
+  Word* to = destination->Words().data();
+  for (size_t i = 0; i < count; ++i) to[i] = operation(to[i], from[i]);
+  return destination->Words().subspan(count);
+}
+
+bool IsEmptyFrom(size_t word, const IroBitVect* set) {
+  return std::ranges::all_of(set->Words().subspan(word), [](Word bits) { return !bits; });
+}
+
+}  // namespace
+
+void IroBitVect_Alloc(IroBitVect** set, uint32_t size) { *set = NewSet(optimizerPool, size); }
+
+void IroBitVect_AllocInFunctionHeap(IroBitVect** set, uint32_t size) {
+  *set = NewSet(functionPool, size);
+}
+
+void IroBitVect_Set(uint32_t bit, IroBitVect* set) { WordOf(bit, set) |= IroBitVect::MaskOf(bit); }
+
+void IroBitVect_Clear(uint32_t bit, IroBitVect* set) {
+  WordOf(bit, set) &= ~IroBitVect::MaskOf(bit);
+}
+
+void IroBitVect_And(const IroBitVect* source, IroBitVect* destination) {
+  std::ranges::fill(Combine(source, destination, [](Word to, Word from) { return to & from; }), 0);
+}
+
+void IroBitVect_Or(const IroBitVect* source, IroBitVect* destination) {
+  Combine(source, destination, [](Word to, Word from) { return to | from; });
+}
+
+void IroBitVect_AndNot(const IroBitVect* source, IroBitVect* destination) {
+  Combine(source, destination, [](Word to, Word from) { return to & ~from; });
+}
+
+void IroBitVect_Copy(const IroBitVect* source, IroBitVect* destination) {
+  std::ranges::fill(Combine(source, destination, [](Word, Word from) { return from; }), 0);
+}
+
+bool IroBitVect_Intersects(const IroBitVect* a, const IroBitVect* b) {
+  for (size_t i = 0, count = CommonWords(a, b); i < count; ++i) {
+    if (a->Words()[i] & b->Words()[i]) return true;
+  }
+  return false;
+}
+
+bool IroBitVect_Equal(const IroBitVect* a, const IroBitVect* b) {
+  const size_t count = CommonWords(a, b);
+  return std::ranges::equal(a->Words().first(count), b->Words().first(count)) &&
+         IsEmptyFrom(count, a) && IsEmptyFrom(count, b);
+}
+
+void IroBitVect_ClearAll(IroBitVect* set) { std::ranges::fill(set->Words(), 0); }
+
+void IroBitVect_SetAll(IroBitVect* set) { std::ranges::fill(set->Words(), ~Word{0}); }

@@ -1,0 +1,64 @@
+// Sets of small integers: blocks, variables, expressions, instructions, registers.
+//
+// A set is a word count followed by its words, in a pool. Binary operations take the source first
+// and the destination second. The sets may differ in size; words that a source lacks read as 0.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <span>
+
+struct IroBitVect {
+  using Word = uint32_t;
+  static constexpr uint32_t kWordBits = 32;
+
+  static constexpr Word MaskOf(uint32_t bit) { return Word{1} << bit % kWordBits; }
+
+  std::span<Word> Words() { return {reinterpret_cast<Word*>(this + 1), wordCount}; }
+  std::span<const Word> Words() const {
+    return {reinterpret_cast<const Word*>(this + 1), wordCount};
+  }
+
+  uint32_t wordCount;
+};
+
+// An empty set for the bits 0 to `size`, from the optimizer pool.
+void IroBitVect_Alloc(IroBitVect** set, uint32_t size);
+// The same from the function pool.
+void IroBitVect_AllocInFunctionHeap(IroBitVect** set, uint32_t size);
+
+// Adds a member; one beyond the set's size is an internal error.
+void IroBitVect_Set(uint32_t bit, IroBitVect* set);
+// Removes a member; one beyond the set's size is an internal error.
+void IroBitVect_Clear(uint32_t bit, IroBitVect* set);
+// Whether the bit is a member; false beyond the set's size.
+inline bool IroBitVect_Test(uint32_t bit, const IroBitVect* set) {
+  const uint32_t word = bit / IroBitVect::kWordBits;
+  return word < set->wordCount && (set->Words()[word] & IroBitVect::MaskOf(bit));
+}
+
+// destination &= source
+void IroBitVect_And(const IroBitVect* source, IroBitVect* destination);
+// destination |= source
+void IroBitVect_Or(const IroBitVect* source, IroBitVect* destination);
+// destination &= ~source
+void IroBitVect_AndNot(const IroBitVect* source, IroBitVect* destination);
+// destination = source
+void IroBitVect_Copy(const IroBitVect* source, IroBitVect* destination);
+// Whether the sets have a member in common.
+bool IroBitVect_Intersects(const IroBitVect* a, const IroBitVect* b);
+// Whether the sets have the same members.
+bool IroBitVect_Equal(const IroBitVect* a, const IroBitVect* b);
+// Empties the set.
+void IroBitVect_ClearAll(IroBitVect* set);
+// Fills the set, including the spare bits of its last word.
+void IroBitVect_SetAll(IroBitVect* set);
+
+// Calls `visit(uint32_t)` for each member, in ascending order.
+template <typename Visitor>
+void IroBitVect_ForEach(const IroBitVect* set, Visitor&& visit) {
+  for (uint32_t index = 0; index < set->wordCount; ++index) {
+    for (IroBitVect::Word word = set->Words()[index]; word; word &= word - 1)
+      visit(index * IroBitVect::kWordBits + std::countr_zero(word));
+  }
+}
