@@ -1,36 +1,146 @@
-// The opcodes of the x86, with the pseudo-operations first.
+// The x86 opcodes and the one table that describes them to the passes, the encoder and the inline
+// assembler. The rows are in Opcodes.def.
 #pragma once
 
 #include <cstdint>
 
-// clang-format off
 enum class X86Opcode : uint16_t {
-  Label, Proc, Entry, Prolog, Epilog, Line, Even, Db, Dw, Dd, Mov, Lea, Les, Lds, Xchg, Add, Adc,
-  Sub, Sbb, Or, Xor, And, Cmp, Test, Rol, Ror, Rcl, Rcr, Shl, Shr, Sal, Sar, Push, Pop, Inc, Dec,
-  Not, Neg, Mul, Imul, Div, Idiv, Jb, Jnae, Jae, Jnb, Jbe, Jna, Ja, Jnbe, Je, Jz, Jne, Jnz, Jl,
-  Jnge, Jge, Jnl, Jle, Jng, Jg, Jnle, Js, Jns, Jc, Jnc, Jo, Jno, Jp, Jpe, Jnp, Jpo, Loop, Loope,
-  Loopz, Loopne, Loopnz, Jcxz, Jecxz, Setb, Setnae, Setae, Setnb, Setbe, Setna, Seta, Setnbe, Sete,
-  Setz, Setne, Setnz, Setl, Setnge, Setge, Setnl, Setle, Setng, Setg, Setnle, Sets, Setns, Setc,
-  Setnc, Seto, Setno, Setp, Setpe, Setnp, Setpo, Jmp, Call, Ret, Retn, Retf, Int, Lock, Rep, Repe,
-  Repne, Es, Cs, Ss, Ds, Fs, Gs, Movsb, Movsw, Movsd, Lodsb, Lodsw, Lodsd, Stosb, Stosw, Stosd,
-  Cmpsb, Cmpsw, Cmpsd, Scasb, Scasw, Scasd, Insb, Insw, Insd, Outsb, Outsw, Outsd, Clc, Cmc, Cld,
-  Cli, Stc, Std, Sti, Aaa, Aad, Aam, Aas, Daa, Das, Cdq, Xlat, Xlatb, Pushf, Popf, Pusha, Popa,
-  Wait, Sahf, Lahf, Iret, Nop, Hlt, Into, Leave, Clts, Cbw, Cwd, In, Out, Esc, Fadd, Fmul, Fcom,
-  Fcomp, Fsub, Fsubr, Fdiv, Fdivr, Faddp, Fmulp, FcompPop, Fcompp, Fsubp, Fsubrp, Fdivp, Fdivrp,
-  Fiadd, Fimul, Ficom, Ficomp, Fisub, Fisubr, Fidiv, Fidivr, Fld, Fst, Fstp, Fild, Fist, Fistp,
-  Fbld, Fbstp, Fxch, Ffree, Fldenv, Fldcw, Frstor, Fstenv, Fstcw, Fsave, Fnstenv, Fnstcw, Fnsave,
-  Fstsw, Fnstsw, Fnop, Fchs, Fld1, F2xm1, Fprem, Fabs, Fldl2t, Fyl2x, Fyl2xp1, Fldl2e, Fptan, Fsqrt,
-  Fldpi, Fpatan, Fsincos, Ftst, Fldlg2, Fxtract, Frndint, Fxam, Fldln2, Fprem1, Fscale, Fldz,
-  Fdecstp, Fsin, Fincstp, Fcos, Fsetpm, Feni, Fdisi, Fclex, Finit, Fneni, Fndisi, Fnclex, Fninit,
-  Fwait, Enter, Arpl, Bound, Lar, Lsl, Movsx, Movzx, Lgdt, Lidt, Lldt, Lmsw, Ltr, Sgdt, Sidt, Sldt,
-  Smsw, Str, Verr, Verw, Shld, Shrd, Cwde, Emms, Movd, Movq, Packssdw, Packsswb, Packuswb, Paddb,
-  Paddd, Paddsb, Paddsw, Paddusb, Paddusw, Paddw, Pand, Pandn, Pcmpeqb, Pcmpeqd, Pcmpeqw, Pcmpgtb,
-  Pcmpgtd, Pcmpgtw, Pmaddwd, Pmulhw, Pmullw, Por, Pslld, Psllq, Psllw, Psrad, Psraw, Psrld, Psrlq,
-  Psrlw, Psubb, Psubd, Psubsb, Psubsw, Psubusb, Psubusw, Psubw, Punpckhbw, Punpckhdq, Punpckhwd,
-  Punpcklbw, Punpckldq, Punpcklwd, Pxor, Bsf, Bsr, Bswap, Bt, Btc, Btr, Bts, Cmpxchg, Cmpxchg8b,
-  Cpuid, Fprem1Again, Fucom, Fucomp, Fucompp, Invd, Invlpg, Lfs, Lgs, Rdmsr, Rsm, Wbinvd, Wrmsr,
-  Xadd, Pf2id, Pf2iw, Pfacc, Pfadd, Pfcmpeq, Pfcmpge, Pfcmpgt, Pfmax, Pfmin, Pfmul, Pfrcp, Pfrcpit1,
-  Pfrcpit2, Pfrsqit1, Pfrsqrt, Pfsub, Pfsubr, Pi2fd, Pi2fw, Pavgusb, Pmulhrw, Pswapw, Femms,
-  Prefetch, Prefetchw, Noop, ExceptionMark,
+#define X86_OPCODE(name, ...) name,
+#include "compiler/x86/instructions/Opcodes.def"
+#undef X86_OPCODE
 };
-// clang-format on
+
+// Which operands an opcode takes, and how they are encoded.
+enum class OpcodeForm : uint8_t {
+  Invalid,  // has a number but no encoding
+  Empty,
+  Label,
+  Line,
+  Even,
+  Data,
+  ExceptionMark,
+  Fixed,  // no operands
+  Prefix,
+  Move,
+  Exchange,
+  Arithmetic,
+  Test,
+  Shift,
+  DoubleShift,
+  Push,
+  Pop,
+  Step,
+  Unary,
+  Multiply,
+  Extend,
+  RegFromMemory,
+  RegFromAny,
+  AnyFromReg,
+  Memory,    // one memory operand of a size that the opcode implies
+  Selector,  // one 16-bit register or memory operand
+  AdjustSelector,
+  BitTest,
+  ByteSwap,
+  Branch,
+  ShortBranch,
+  SetCondition,
+  Jump,
+  Return,
+  Interrupt,
+  Enter,
+  Port,
+  FpuArithmetic,
+  FpuPopping,
+  FpuInteger,
+  FpuTransfer,
+  FpuUnordered,
+  StatusWord,
+  Mmx,
+  MmxMove,
+  MmxShift,
+  Suffixed,
+};
+
+// What the Pentium can issue in the same clock as the opcode.
+enum class PairClass : uint8_t {
+  Pseudo,  // never scheduled
+  Never,
+  Carry,
+  Branch,
+  Any,
+  Test,   // Any or Never, by the operands
+  Shift,  // likewise
+  Stack,  // likewise
+  Fpu,
+  FpuExchange,
+};
+
+// What an opcode does to its first operand; the others are read, but Swap also writes the second.
+enum class OperandAccess : uint8_t { Read, Write, Update, Swap };
+
+// A set of resources: bit n is physical register n.
+using ResourceMask = uint16_t;
+constexpr ResourceMask kMaskEax = 0x01;
+constexpr ResourceMask kMaskEcx = 0x02;
+constexpr ResourceMask kMaskEdx = 0x04;
+constexpr ResourceMask kMaskEbx = 0x08;
+constexpr ResourceMask kMaskEsp = 0x10;
+constexpr ResourceMask kMaskEbp = 0x20;
+constexpr ResourceMask kMaskEsi = 0x40;
+constexpr ResourceMask kMaskEdi = 0x80;
+constexpr ResourceMask kMaskRegisters = 0xFF;
+constexpr ResourceMask kMaskMemory = 0x200;
+constexpr ResourceMask kMaskFlags = 0x400;
+
+struct OpcodeInfo {
+  const char* mnemonic;
+  OpcodeForm form;
+  uint16_t code;
+  uint8_t digit;
+  PairClass pairing;
+  OperandAccess access;
+  ResourceMask reads;  // besides the operands
+  ResourceMask writes;
+};
+
+extern const OpcodeInfo kOpcodeTable[];
+
+// The table's row for an opcode.
+inline const OpcodeInfo& Opcode_Info(X86Opcode opcode) {
+  return kOpcodeTable[static_cast<int>(opcode)];
+}
+// Tells whether the opcode's number lies between two others, both included.
+constexpr bool Opcode_InRange(X86Opcode opcode, X86Opcode first, X86Opcode last) {
+  return opcode >= first && opcode <= last;
+}
+// The opcode that lies `distance` rows further down the table.
+constexpr X86Opcode Opcode_Offset(X86Opcode opcode, int distance) {
+  return static_cast<X86Opcode>(static_cast<int>(opcode) + distance);
+}
+// Labels, marks and data, which come before the first real instruction in the table.
+constexpr bool Opcode_IsPseudo(X86Opcode opcode) { return opcode < X86Opcode::Mov; }
+// The jumps on a state of the flags.
+constexpr bool Opcode_IsConditionalJump(X86Opcode opcode) {
+  return Opcode_InRange(opcode, X86Opcode::Jb, X86Opcode::Jpo);
+}
+// JMP, the conditional jumps and the loop instructions.
+constexpr bool Opcode_IsJump(X86Opcode opcode) {
+  return Opcode_InRange(opcode, X86Opcode::Jb, X86Opcode::Jecxz) || opcode == X86Opcode::Jmp;
+}
+// RET, RETN and RETF.
+constexpr bool Opcode_IsReturn(X86Opcode opcode) {
+  return Opcode_InRange(opcode, X86Opcode::Ret, X86Opcode::Retf);
+}
+// LOCK, the repeat prefixes and the segment overrides.
+constexpr bool Opcode_IsPrefix(X86Opcode opcode) {
+  return Opcode_InRange(opcode, X86Opcode::Lock, X86Opcode::Gs);
+}
+// The main group of x87 instructions.
+constexpr bool Opcode_IsFpu(X86Opcode opcode) {
+  return Opcode_InRange(opcode, X86Opcode::Fadd, X86Opcode::Fwait);
+}
+// The MMX and 3DNow! instructions, after which a function must execute EMMS.
+constexpr bool Opcode_IsMmx(X86Opcode opcode) {
+  return Opcode_InRange(opcode, X86Opcode::Movd, X86Opcode::Pxor) ||
+         Opcode_InRange(opcode, X86Opcode::Pf2id, X86Opcode::Prefetchw);
+}
