@@ -94,8 +94,8 @@ constexpr char kOtherOptions[] =
 
 void LinkPPC_PrintVersion(const LinkerTraits& traits) {
   CLMessages_Progress(
-      "%s\nOne of the Tarnwick developer tools.\nVersion %s\nRuntime built: %s %s\n", traits.banner,
-      "2.0.1", __DATE__, __TIME__);
+      "%s\nPart of the Tarnwick developer tools.\nVersion %s\nRuntime built: %s %s\n",
+      traits.banner, "2.0.1", __DATE__, __TIME__);
 }
 
 void LinkPPC_PrintHelp(const LinkerTraits& traits) {
