@@ -4,7 +4,7 @@ WERROR ?= OFF
 JOBS ?= $(shell nproc)
 BUILD := $(if $(filter release,$(PRESET)),build,build-$(PRESET))
 
-.PHONY: all demo test format clean
+.PHONY: all demo test conformance format clean
 
 all:
 	@scripts/install-packages.sh
@@ -17,6 +17,9 @@ demo: all
 
 test: all
 	ctest --test-dir $(BUILD) --parallel $(JOBS) --output-on-failure
+
+conformance: all
+	tests/conformance/run.py $(BUILD) --jobs $(JOBS)
 
 format:
 	scripts/format.sh
