@@ -1,10 +1,11 @@
 # The front door. PRESET is release, debug, asan or tsan; see CMakePresets.json.
 PRESET ?= release
 WERROR ?= OFF
+SEEDS ?= 1 200
 JOBS ?= $(shell nproc)
 BUILD := $(if $(filter release,$(PRESET)),build,build-$(PRESET))
 
-.PHONY: all demo test conformance format clean
+.PHONY: all demo test conformance differential format clean
 
 all:
 	@scripts/install-packages.sh
@@ -20,6 +21,9 @@ test: all
 
 conformance: all
 	tests/conformance/run.py $(BUILD) --jobs $(JOBS)
+
+differential: all
+	tests/differential/run.py $(BUILD) $(SEEDS) --jobs $(JOBS)
 
 format:
 	scripts/format.sh

@@ -47,6 +47,22 @@ static int FindBase(const char *hierarchy, const char *name, long *offset) {
   return 0;
 }
 
+// A pointer converts to void*, and may gain qualifiers at a level if all before it are const.
+static int PointerConverts(const char *thrown, const char *caught) {
+  int from = 0, to, mayGain = 1;
+  const char *target = __pointee(caught, &to);
+  if (target && *target == VOID_TYPE && (*thrown == '*' || __pointee(thrown, &from))) {
+    return (from & ~to) == 0;
+  }
+  while ((target = __pointee(caught, &to)) != 0) {
+    caught = target;
+    thrown = __pointee(thrown, &from);
+    if (!thrown || (from & ~to) || (from != to && !mayGain)) return 0;
+    mayGain = mayGain && (to & kConst);
+  }
+  return strcmp(thrown, caught) == 0;
+}
+
 // Tells whether a handler takes the thrown type, and at what offset it finds its part.
 static int Catches(const char *caught, const char *thrown, long *offset) {
   *offset = 0;
@@ -54,8 +70,7 @@ static int Catches(const char *caught, const char *thrown, long *offset) {
   if (*caught == '!' || *caught == '*') {
     return *thrown == *caught && FindBase(thrown + 1, caught + 1, offset);
   }
-  caught = __skip_reference(caught);
-  return strcmp(caught, thrown) == 0 || __pointer_converts(thrown, caught);
+  return PointerConverts(thrown, __skip_reference(caught));
 }
 
 static int IsAllowed(const char *thrown, const char **types, long count) {

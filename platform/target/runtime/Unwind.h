@@ -58,8 +58,10 @@ void __leave_frame(Frame *frame);
 void __enter_handler(Frame *frame, char *handler, const Frame *thrower);
 
 // For the types that are written in the mangler's encoding.
+enum { kConst = 1, kVolatile = 2 };
 const char *__skip_reference(const char *type);
-int __pointer_converts(const char *thrown, const char *caught);
+// What a pointer to an object points to, and its qualifiers; null for any other type.
+const char *__pointee(const char *type, int *qualifiers);
 
 // What __throw calls once it has saved the registers.
 extern "C" void __throw_from(const Frame *thrower, const char *type, char *object, void *destructor);

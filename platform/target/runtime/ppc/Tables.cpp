@@ -1,7 +1,5 @@
 // The PowerPC's exception tables and frames. Each function that makes calls has an entry in its
 // image's sorted index; its table lists ranges of return addresses, each with a chain of records.
-#include <string.h>
-
 #include "Unwind.h"
 
 struct IndexEntry {
@@ -193,7 +191,7 @@ void __enter_handler(Frame *frame, char *handler, const Frame *thrower) {
 
 static const char *SkipQualifiers(const char *type, int *qualifiers) {
   *qualifiers = 0;
-  for (; *type == 'C' || *type == 'V'; ++type) *qualifiers |= *type == 'C' ? 1 : 2;
+  for (; *type == 'C' || *type == 'V'; ++type) *qualifiers |= *type == 'C' ? kConst : kVolatile;
   return type;
 }
 
@@ -202,13 +200,8 @@ const char *__skip_reference(const char *type) {
   return *type == 'R' ? SkipQualifiers(type + 1, &qualifiers) : type;
 }
 
-int __pointer_converts(const char *thrown, const char *caught) {
-  int thrownQualifiers, caughtQualifiers;
-  if (*caught != 'P') return 0;
-  caught = SkipQualifiers(caught + 1, &caughtQualifiers);
-  if (*thrown == '*') return *caught == 'v';
-  if (*thrown != 'P') return 0;
-  thrown = SkipQualifiers(thrown + 1, &thrownQualifiers);
-  if (thrownQualifiers & ~caughtQualifiers) return 0;
-  return *caught == 'v' ? *thrown != 'F' : strcmp(thrown, caught) == 0;
+const char *__pointee(const char *type, int *qualifiers) {
+  if (*type != 'P') return 0;
+  type = SkipQualifiers(type + 1, qualifiers);
+  return *type == 'F' ? 0 : type;
 }

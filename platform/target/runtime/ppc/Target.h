@@ -2,6 +2,9 @@
 #ifndef TARGET_H
 #define TARGET_H
 
+/* The mangler's encoding of void. */
+#define VOID_TYPE 'v'
+
 /* How far the header of a virtual table lies before the address in a table pointer. */
 #define TABLE_HEADER_DISTANCE 0
 

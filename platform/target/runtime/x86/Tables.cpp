@@ -1,7 +1,6 @@
 // The x86's exception tables and frames. Each function has an entry in its image's section .exc.
 // Its table follows its code and marks the return addresses that have a chain of records.
 #include <setjmp.h>
-#include <string.h>
 
 #include "Unwind.h"
 
@@ -185,10 +184,8 @@ const char *__skip_reference(const char *type) {
   return *type == 'A' || *type == 'B' ? type + 2 : type;
 }
 
-int __pointer_converts(const char *thrown, const char *caught) {
-  if (caught[0] < 'P' || caught[0] > 'S' || caught[1] < 'A' || caught[1] > 'D') return 0;
-  if (thrown[0] == '*') return caught[2] == 'X';
-  if (thrown[0] != 'P' || thrown[1] < 'A' || thrown[1] > 'D') return 0;
-  if ((thrown[1] - 'A') & ~(caught[1] - 'A')) return 0;
-  return caught[2] == 'X' || strcmp(thrown + 2, caught + 2) == 0;
+const char *__pointee(const char *type, int *qualifiers) {
+  if (type[0] < 'P' || type[0] > 'S' || type[1] < 'A' || type[1] > 'D') return 0;
+  *qualifiers = type[1] - 'A';
+  return type + 2;
 }
