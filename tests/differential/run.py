@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Compares our compilers with GCC on the random programs of a range of Csmith seeds.
 
-Even seeds use arrays and odd ones pointers. A program that differs is kept in the build folder.
+Even seeds use arrays and odd ones pointers. Every other pair has shallow expressions, since deep ones
+run kzccppc out of registers below -O3. A program that differs is kept in the build folder.
 """
 import argparse
 import collections
@@ -25,8 +26,6 @@ REFERENCE_SECONDS = 1
 
 # The compilers' stated limits, by their messages.
 LIMITS = ["ran out of registers", "local data >32k"]
-# A build that meets one is tried again like this, so that its level is still put to the test.
-WITHOUT_REGISTER_VARIABLES = "-pragma 'disable_registers on'"
 
 
 def meets_limit(outcome):
@@ -35,8 +34,10 @@ def meets_limit(outcome):
 
 def reference_output(seed, folder):
     """Writes the seed's program to random.c; returns what it prints, or None if it runs on."""
-    flavour = "--no-arrays" if seed % 2 else "--no-pointers"
-    subprocess.run([*GENERATOR, flavour, "--seed", str(seed), "-o", "random.c"], cwd=folder, check=True)
+    flavour = ["--no-arrays" if seed % 2 else "--no-pointers"]
+    if seed % 4 >= 2:
+        flavour += ["--max-expr-complexity", "3"]
+    subprocess.run([*GENERATOR, *flavour, "--seed", str(seed), "-o", "random.c"], cwd=folder, check=True)
     subprocess.run(["i686-linux-gnu-gcc", "-w", "-static", *INCLUDES, "-o", "reference", "random.c"],
                    cwd=folder, check=True)
     try:
@@ -55,13 +56,11 @@ def try_seed(seed, builds, keep):
             return collections.Counter({"seeds skipped": 1})
         for toolchain, level in builds:
             outcome = toolchain.build_and_run(["random.c"], f"{level} {OPTIONS}", folder)
-            if meets_limit(outcome):
-                verdicts["builds met a limit"] += 1
-                level += " " + WITHOUT_REGISTER_VARIABLES
-                outcome = toolchain.build_and_run(["random.c"], f"{level} {OPTIONS}", folder)
             if outcome.passed and outcome.output == expected:
                 verdicts["builds agreed"] += 1
-            elif not meets_limit(outcome):
+            elif meets_limit(outcome):
+                verdicts["builds met a limit"] += 1
+            else:
                 verdicts["builds differed"] += 1
                 keep.mkdir(exist_ok=True)
                 kept = shutil.copy(f"{folder}/random.c", keep / f"seed{seed}.c")

@@ -4,6 +4,11 @@
 
 #include <qodefs.h>
 
+/* A function that calls setjmp then keeps its variables in memory. */
+#if __POWERPC__
+#pragma disable_registers on
+#endif
+
 typedef double jmp_buf[32];
 
 __BEGIN_C
