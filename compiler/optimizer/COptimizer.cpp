@@ -17,6 +17,7 @@
 #include "compiler/frontend/target/BackEnd.h"
 #include "compiler/frontend/target/VarInfo.h"
 #include "compiler/optimizer/IrOptimizer.h"
+#include "compiler/optimizer/IroUtil.h"
 
 namespace {
 
@@ -205,19 +206,11 @@ void COptimizer_CountLocalUse(ObjectRecord* object, bool addressTaken, int32_t w
   info->useWeight = std::min(info->useWeight, INT32_MAX - weight) + weight;
 }
 
-// Whether an access would read other bits from a register than from memory.
-bool Reinterprets(const TypeRecord* accessed, const TypeRecord* declared) {
-  auto isBlock = [](const TypeRecord* type) { return IsStructOrClass(type) || IsArray(type); };
-  if (isBlock(declared)) return false;
-  return accessed->size != declared->size || isBlock(accessed) ||
-         IsFloating(accessed) != IsFloating(declared);
-}
-
 void COptimizer_CountExprUses(ExprNode* node, int32_t weight) {
   CError_CheckNesting();
   if (IsObjectValue(node)) {
     ObjectRecord* object = node->operand->object;
-    COptimizer_CountLocalUse(object, Reinterprets(node->type, object->type), weight);
+    COptimizer_CountLocalUse(object, IroUtil_Reinterprets(node->type, object->type), weight);
   } else if (node->kind == EOBJREF) {
     COptimizer_CountLocalUse(node->object, true, weight);
   } else {

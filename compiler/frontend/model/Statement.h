@@ -9,6 +9,7 @@
 
 struct ExceptionAction;
 struct ExprNode;
+struct LinearNode;
 struct NameEntry;
 struct Statement;
 struct TypeRecord;
@@ -38,11 +39,12 @@ constexpr uint8_t kStatementLoopTest = 0x04;       // The conditional jump that 
 constexpr uint8_t kStatementAfterNoReturn = 0x08;  // A return that follows a call that never does.
 
 struct CodeLabel {
-  CodeLabel* next;        // In the function's list of the labels that the source names.
-  Statement* statement;   // Null until the label is defined.
-  NameEntry* uniqueName;  // An internal name.
-  NameEntry* sourceName;  // The unique name, for a label that the compiler made.
-  void* backEndBlock;     // The code generator's label; null until it makes one.
+  CodeLabel* next;         // In the function's list of the labels that the source names.
+  Statement* statement;    // Null until the label is defined.
+  NameEntry* uniqueName;   // An internal name.
+  NameEntry* sourceName;   // The unique name, for a label that the compiler made.
+  void* backEndBlock;      // The code generator's label; null until it makes one.
+  LinearNode* linearNode;  // Where the optimizer's linear code defines it, while that exists.
 };
 
 struct SwitchCase {

@@ -1,0 +1,182 @@
+// Builds the flow graph. Dominators are kept as a tree, which is found by walking the blocks in
+// reverse postorder and meeting each block's predecessors in their nearest common ancestor.
+
+#include "compiler/optimizer/IroFlowgraph.h"
+
+#include <algorithm>
+#include <ranges>
+
+#include "common/support/MemPool.h"
+#include "common/support/NameTable.h"
+#include "compiler/frontend/model/ExceptionAction.h"
+#include "compiler/optimizer/IroDump.h"
+
+namespace {
+
+using enum LinearKind;
+
+constexpr uint64_t kMaxBitsOfAllSets = uint64_t{1} << 30;
+
+// Blocks
+
+template <typename Visitor>
+void ForEachHandler(const LinearNode* call, Visitor&& visit) {
+  for (const ExceptionAction* action = call->statement->actions; action; action = action->next) {
+    if (action->kind == ActionKind::CatchBlock || action->kind == ActionKind::Specification)
+      visit(action->handler);
+  }
+}
+
+bool CanThrowToHandler(const LinearNode* node) {
+  bool found = false;
+  if (gIro.hasHandlers && node->IsCall()) ForEachHandler(node, [&](CodeLabel*) { found = true; });
+  return found;
+}
+
+FlowNode* IroFlowgraph_NewNode(LinearNode* first) {
+  FlowNode* block = optimizerPool.New<FlowNode>();
+  block->id = static_cast<uint32_t>(gIro.blocks.size());
+  block->first = first;
+  block->isExternalEntry = first->kind == Label && first->statement &&
+                           (first->statement->flags & kStatementExternalEntry);
+  if (!gIro.blocks.empty()) gIro.blocks.back()->next = block;
+  gIro.blocks.push_back(block);
+  return block;
+}
+
+// Edges
+
+std::span<FlowNode*> NewBlockArray(size_t count) {
+  return {optimizerPool.NewArray<FlowNode*>(count), count};
+}
+
+void FindSuccessors(const FlowNode* block, std::vector<FlowNode*>& successors) {
+  auto addLabelSuccessor = [&](const CodeLabel* label) {
+    if (!label->linearNode) {
+      return IroDump_Log("Oh, oh, missing label successor, From: %d, label: %s\n", block->id,
+                         label->sourceName->name);
+    }
+    label->linearNode->block->jumpedTo = true;
+    successors.push_back(label->linearNode->block);
+  };
+  if (block->last->FallsThrough()) successors.push_back(block->next);
+  ForEachJumpTarget(block->last, addLabelSuccessor);
+  if (block->throwingCall) ForEachHandler(block->throwingCall, addLabelSuccessor);
+}
+
+void BuildSuccessors() {
+  for (FlowNode* block : gIro.blocks) block->jumpedTo = block->isExternalEntry;
+  std::vector<FlowNode*> successors;
+  for (FlowNode* block : gIro.blocks) {
+    successors.clear();
+    FindSuccessors(block, successors);
+    block->succ = NewBlockArray(successors.size());
+    std::ranges::copy(successors, block->succ.begin());
+  }
+}
+
+void BuildPredecessors() {
+  std::vector<uint32_t> counts(gIro.blocks.size());
+  for (const FlowNode* block : gIro.blocks) {
+    for (const FlowNode* successor : block->succ) ++counts[successor->id];
+  }
+  for (FlowNode* block : gIro.blocks) block->pred = NewBlockArray(counts[block->id]);
+  for (FlowNode* block : gIro.blocks | std::views::reverse) {
+    for (FlowNode* successor : block->succ) successor->pred[--counts[successor->id]] = block;
+  }
+}
+
+void IroJump_MarkReachable() {
+  struct Visit {
+    FlowNode* block;
+    size_t successorsLeft;
+  };
+  for (FlowNode* block : gIro.blocks) block->reached = false;
+  std::vector<FlowNode*>& order = gIro.reachedBlocks;
+  order.clear();
+  std::vector<Visit> path;
+  auto enter = [&](FlowNode* block) {
+    if (!std::exchange(block->reached, true)) path.push_back({block, block->succ.size()});
+  };
+  for (enter(gIro.blocks.front()); !path.empty();) {
+    Visit& visit = path.back();
+    if (visit.successorsLeft) {
+      enter(visit.block->succ[--visit.successorsLeft]);
+    } else {
+      order.push_back(visit.block);
+      path.pop_back();
+    }
+  }
+  std::ranges::reverse(order);
+  for (uint32_t rank = 0; rank < order.size(); ++rank) order[rank]->rank = rank;
+}
+
+// Dominators
+
+FlowNode* CommonDominator(FlowNode* a, FlowNode* b) {
+  while (a != b) {
+    FlowNode*& later = a->rank > b->rank ? a : b;
+    later = later->dominator;
+  }
+  return a;
+}
+
+// Predecessors are met last to first, which climbs a long chain of tests only once.
+bool ImproveDominator(FlowNode* block) {
+  FlowNode* common = nullptr;
+  for (FlowNode* predecessor : block->pred | std::views::reverse) {
+    if (predecessor->reached && (predecessor->dominator || predecessor->rank == 0))
+      common = common ? CommonDominator(common, predecessor) : predecessor;
+  }
+  return std::exchange(block->dominator, common) != common;
+}
+
+// `domEnd` first holds the size of a block's subtree, and then grows as its children get places.
+void NumberDominatorTree(std::span<FlowNode*> laterBlocks) {
+  for (FlowNode* block : laterBlocks | std::views::reverse)
+    block->dominator->domEnd += block->domEnd;
+  gIro.blocks.front()->domEnd = 1;
+  for (FlowNode* block : laterBlocks) {
+    block->domFirst = block->dominator->domEnd;
+    block->dominator->domEnd += block->domEnd;
+    block->domEnd = block->domFirst + 1;
+  }
+}
+
+}  // namespace
+
+void IroFlowgraph_Build() {
+  gIro.blocks.clear();
+  FlowNode* open = nullptr;
+  for (LinearNode* node : AllNodes()) {
+    if (!open || node->kind == Label || node->kind == End) open = IroFlowgraph_NewNode(node);
+    node->block = open;
+    open->last = node;
+    if (CanThrowToHandler(node)) open->throwingCall = node;
+    if (!node->FallsThrough() || node->IsConditionalJump() || open->throwingCall) open = nullptr;
+  }
+  IroFlowgraph_BuildEdges();
+}
+
+void IroFlowgraph_BuildEdges() {
+  BuildSuccessors();
+  BuildPredecessors();
+  IroJump_MarkReachable();
+}
+
+void IroFlowgraph_ComputeDominators() {
+  for (FlowNode* block : gIro.blocks) {
+    block->dominator = nullptr;
+    block->domFirst = 0;
+    block->domEnd = block->reached;
+  }
+  const std::span laterBlocks = std::span(gIro.reachedBlocks).subspan(1);
+  for (bool changed = true; std::exchange(changed, false);) {
+    for (FlowNode* block : laterBlocks) changed |= ImproveDominator(block);
+  }
+  NumberDominatorTree(laterBlocks);
+}
+
+bool IroFlowgraph_IsTooLargeForSets() {
+  return uint64_t{gIro.blocks.size()} * gIro.vars.size() > kMaxBitsOfAllSets;
+}

@@ -1,0 +1,132 @@
+// Flattens statements and their expression trees into the linear code.
+
+#include <algorithm>
+
+#include "common/support/MemPool.h"
+#include "common/support/NameTable.h"
+#include "compiler/frontend/diagnostics/CError.h"
+#include "compiler/optimizer/IroLinear.h"
+#include "compiler/optimizer/IroOrder.h"
+
+IroFunction gIro;
+
+namespace {
+
+using enum LinearKind;
+
+LinearNode* IrOptimizer_LinearizeExpression(ExprNode* e);
+
+LinearNode* IrOptimizer_AppendLinearNode(LinearKind kind, LinearNode* left = nullptr,
+                                         LinearNode* right = nullptr) {
+  LinearNode* node = IrOptimizer_NewLinearNode(kind, left, right);
+  node->previous = gIro.tail;
+  (gIro.tail ? gIro.tail->next : gIro.head) = node;
+  return gIro.tail = node;
+}
+
+LinearNode* LinearizeLeaf(ExprNode* e) {
+  CError_Assert(IsKindBetween(e->kind, EINTCONST, ESTRINGCONST) || e->kind == EOBJREF ||
+                e->kind == EINSTRUCTION);
+  gIro.hasAssembly |= e->kind == EINSTRUCTION;
+  LinearNode* node = IrOptimizer_AppendLinearNode(Operand);
+  node->expr = e;
+  return node;
+}
+
+LinearNode* LinearizeUnary(ExprNode* e) {
+  if (e->kind == EINDIRECT && e->operand->kind == EADD) IroTarget_ReassociateAddress(e->operand);
+  return IrOptimizer_AppendLinearNode(Unary, IrOptimizer_LinearizeExpression(e->operand));
+}
+
+LinearNode* LinearizeBinary(ExprNode* e) {
+  const bool hasFixedOrder =
+      kOptimizerTarget.followsLinearOrder && (e->kind == ELESSEQU || e->kind == EGREATEREQU);
+  const bool rightFirst = hasFixedOrder ? e->kind == EGREATEREQU : IroOrder_IsRightFirst(e);
+  LinearNode* first = IrOptimizer_LinearizeExpression(rightFirst ? e->right : e->left);
+  LinearNode* second = IrOptimizer_LinearizeExpression(rightFirst ? e->left : e->right);
+  if (rightFirst) std::swap(first, second);
+  LinearNode* node = IrOptimizer_AppendLinearNode(Binary, first, second);
+  node->rightFirst = rightFirst;
+  return node;
+}
+
+// The libraries have several spellings, such as __setjmp and sigsetjmp.
+bool IsSetjmp(const ExprNode* callee) {
+  return callee->kind == EOBJREF && callee->object->name &&
+         callee->object->name->Text().ends_with("setjmp");
+}
+
+LinearNode* LinearizeCall(ExprNode* e) {
+  size_t count = 0;
+  for (const ExprList* cell = e->call.arguments; cell; cell = cell->next) ++count;
+  const std::span arguments(optimizerPool.NewArray<LinearNode*>(count), count);
+  IroOrder_ForEachArgument(e, [&](ExprNode* argument, int32_t position) {
+    arguments[position] = IrOptimizer_LinearizeExpression(argument);
+  });
+  LinearNode* node =
+      IrOptimizer_AppendLinearNode(Funccall, IrOptimizer_LinearizeExpression(e->call.callee));
+  node->call = optimizerPool.Copy(LinearCall{arguments, e->call.functionType});
+  for (LinearNode* argument : arguments) argument->consumer = node;
+  gIro.callsSetjmp |= IsSetjmp(e->call.callee);
+  return node;
+}
+
+LinearNode* IrOptimizer_LinearizeExpression(ExprNode* e) {
+  CError_CheckNesting();
+  LinearNode* node = IsUnaryKind(e->kind)                  ? LinearizeUnary(e)
+                     : IsKindBetween(e->kind, EMUL, EBSET) ? LinearizeBinary(e)
+                     : IsCallKind(e->kind)                 ? LinearizeCall(e)
+                                                           : LinearizeLeaf(e);
+  node->op = e->kind;
+  node->type = e->type;
+  node->exprFlags = e->flags;
+  return node;
+}
+
+void LinearizeStatement(const Statement* statement) {
+  LinearNode* value =
+      statement->HasExpression() ? IrOptimizer_LinearizeExpression(statement->expr) : nullptr;
+  if (statement->kind == StatementKind::Expression) return;
+
+  const auto* form = std::ranges::find(kStatementForms, statement->kind, &StatementForm::statement);
+  CError_Assert(form != std::end(kStatementForms));
+  LinearNode* node = IrOptimizer_AppendLinearNode(form->node, value);
+  if (node->kind == Switch)
+    node->switchInfo = statement->switchInfo;
+  else if (node->kind == Label || node->kind == Goto || node->IsConditionalJump())
+    node->label = statement->label;
+
+  if (node->kind == Label) {
+    node->label->linearNode = node;
+    gIro.hasHandlers |= statement->flags & kStatementExternalEntry;
+  }
+  gIro.hasAssembly |= node->kind == Passthrough;
+}
+
+}  // namespace
+
+LinearNode* IrOptimizer_NewLinearNode(LinearKind kind, LinearNode* left, LinearNode* right) {
+  LinearNode* node = optimizerPool.New<LinearNode>();
+  node->kind = kind;
+  node->index = gIro.nodeCount++;
+  node->left = left;
+  node->right = right;
+  if (left) left->consumer = node;
+  if (right) right->consumer = node;
+  return node;
+}
+
+void IrOptimizer_RenumberNodes() {
+  gIro.nodeCount = 0;
+  for (LinearNode* node : AllNodes()) node->index = gIro.nodeCount++;
+}
+
+void IrOptimizer_LinearizeFunction(Statement* head) {
+  IrOptimizer_AppendLinearNode(Nop);
+  for (Statement* statement = head->next; statement; statement = statement->next) {
+    const LinearNode* before = gIro.tail;
+    LinearizeStatement(statement);
+    for (LinearNode* node : NodeRange{before->next, nullptr}) node->statement = statement;
+  }
+  IrOptimizer_AppendLinearNode(End);
+}

@@ -1,0 +1,158 @@
+// The way back from the linear code to statements and trees, and the use counts by which a code
+// generator chooses its register variables.
+
+#include <algorithm>
+
+#include "common/support/MemPool.h"
+#include "compiler/frontend/diagnostics/CError.h"
+#include "compiler/frontend/target/VarInfo.h"
+#include "compiler/optimizer/IroDump.h"
+#include "compiler/optimizer/IroTarget.h"
+#include "compiler/optimizer/IroUtil.h"
+
+namespace {
+
+using enum LinearKind;
+
+// Use weights
+
+constexpr int32_t kWeightAtDepth[] = {1, 4, 16, 64};
+
+void IrOptimizer_WeightVarUse(const LinearNode* reference, int32_t weight) {
+  const ObjectRecord* object = reference->expr->object;
+  CError_Assert(object->dataKind != DataKind::Alias);
+  VarInfo* info = object->varInfo;
+  if (object->dataKind != DataKind::Local || !info) return;
+
+  const LinearNode* access = reference->consumer;
+  const bool isDirect = access && access->Is(EINDIRECT);
+  const bool isUpdate = isDirect && IroUtil_IsAssigned(access) && IroUtil_IsRead(access);
+  info->used = true;
+  info->useWeight += isUpdate ? 2 * weight : weight;
+  info->addressTaken |=
+      !isDirect || IroUtil_Reinterprets(access->type, object->type) || IroUtil_IsVolatile(access);
+}
+
+// A variable that an address is made of gains more from a register, and counts twice.
+void IrOptimizer_WeightAddressUse(const LinearNode* address, int32_t weight) {
+  if (address->Is(EADD)) {
+    IrOptimizer_WeightAddressUse(address->left, weight);
+    IrOptimizer_WeightAddressUse(address->right, weight);
+    return;
+  }
+  if (IrOptimizer_IsScaledIndex(address)) address = address->left;
+  if (IroUtil_GetVarAccess(address)) IrOptimizer_WeightVarUse(address->left, weight);
+}
+
+// Trees
+
+// What a division or a shift needs beyond other operators.
+constexpr int kFixedRegisterCost = 2;
+
+ExprNode* BuildExpr(const LinearNode* node);
+
+uint8_t BinaryCost(const ExprNode* e) {
+  int cost =
+      e->left->cost == e->right->cost ? e->left->cost + 1 : std::max(e->left->cost, e->right->cost);
+  if (e->kind == EDIV || e->kind == EMODULO || e->kind == ESHL || e->kind == ESHR)
+    cost += kFixedRegisterCost;
+  return static_cast<uint8_t>(std::min<int>(cost, kMaxCost));
+}
+
+void BuildCall(ExprNode* e, const LinearNode* node) {
+  e->call.callee = BuildExpr(node->left);
+  e->call.functionType = node->call->type;
+  ExprList** end = &e->call.arguments;
+  for (const LinearNode* argument : node->call->arguments) {
+    *end = functionPool.Copy(ExprList{nullptr, BuildExpr(argument)});
+    end = &(*end)->next;
+  }
+  e->cost = kMaxCost;
+}
+
+ExprNode* BuildExpr(const LinearNode* node) {
+  ExprNode* e =
+      node->kind == Operand ? functionPool.Copy(*node->expr) : functionPool.New<ExprNode>();
+  e->kind = node->op;
+  e->type = node->type;
+  e->flags = node->exprFlags & ~kExprSwapped;
+  switch (node->kind) {
+    case Operand: break;
+    case Unary:
+      e->operand = BuildExpr(node->left);
+      e->cost = std::max<uint8_t>(e->operand->cost, 1);
+      break;
+    case Binary:
+      e->left = BuildExpr(node->left);
+      e->right = BuildExpr(node->right);
+      e->cost = BinaryCost(e);
+      break;
+    case Funccall: BuildCall(e, node); break;
+    default:
+      IroDump_Log("Oh, oh, bad expression type in BuildExpr at: %d\n", node->index);
+      CError_InternalError();
+  }
+  if (kOptimizerTarget.followsLinearOrder) {
+    e->position = static_cast<int32_t>(node->index);
+    if (node->kind == Binary && node->rightFirst) e->flags |= kExprSwapped;
+  }
+  return e;
+}
+
+// Statements
+
+// Code without a source statement counts as a part of the line before it.
+Statement* IrOptimizer_NewStatement(const LinearNode* root, const Statement* previous) {
+  Statement* statement = functionPool.New<Statement>();
+  const Statement* source = root->statement;
+  statement->sourceOffset = (source ? source : previous)->sourceOffset;
+  statement->actions = source ? source->actions : nullptr;
+  statement->flags = source ? source->flags : 0;
+  statement->weight =
+      static_cast<uint16_t>(std::min<uint32_t>(root->block->loopDepth + 1, UINT16_MAX));
+  return statement;
+}
+
+Statement* BuildStatement(const LinearNode* root, const Statement* previous) {
+  if (root->kind == Passthrough) return root->statement;
+  Statement* statement = IrOptimizer_NewStatement(root, previous);
+  if (root->IsExpression()) {
+    statement->kind = StatementKind::Expression;
+    statement->expr = BuildExpr(root);
+    return statement;
+  }
+  statement->kind = std::ranges::find(kStatementForms, root->kind, &StatementForm::node)->statement;
+  if (root->left) statement->expr = BuildExpr(root->left);
+  if (root->kind == Switch)
+    statement->switchInfo = root->switchInfo;
+  else
+    statement->label = root->label;
+  if (root->kind == Label) root->label->statement = statement;
+  return statement;
+}
+
+}  // namespace
+
+void IrOptimizer_WeightLocalUses() {
+  for (const LinearNode* node : AllNodes()) {
+    const int32_t weight =
+        kWeightAtDepth[std::min<size_t>(node->block->loopDepth, std::size(kWeightAtDepth) - 1)];
+    if (node->Is(EOBJREF))
+      IrOptimizer_WeightVarUse(node, weight);
+    else if (node->Is(EINDIRECT))
+      IrOptimizer_WeightAddressUse(node->left, weight);
+  }
+}
+
+Statement* IrOptimizer_RebuildStatements() {
+  Statement* head = functionPool.Copy(Statement{.kind = StatementKind::Nop, .weight = 1});
+  Statement* tail = head;
+  uint32_t position = 0;
+  for (LinearNode* node : AllNodes()) {
+    node->index = position++;
+    if (node->IsStatementRoot() && node->kind != End)
+      tail = tail->next = BuildStatement(node, tail);
+  }
+  tail->next = nullptr;
+  return head;
+}

@@ -1,0 +1,161 @@
+// The variable table, and the warning about variables that are read before they are assigned.
+
+#include "compiler/optimizer/IroVars.h"
+
+#include <unordered_set>
+
+#include "common/support/MemPool.h"
+#include "common/support/NameTable.h"
+#include "compiler/frontend/classes/CClass.h"
+#include "compiler/frontend/diagnostics/CError.h"
+#include "compiler/frontend/model/ExceptionAction.h"
+#include "compiler/frontend/statements/BodyState.h"
+#include "compiler/frontend/statements/CFunc.h"
+#include "compiler/frontend/target/VarInfo.h"
+#include "compiler/optimizer/IroFlowgraph.h"
+
+namespace {
+
+bool IsVariable(const ObjectRecord* object) {
+  switch (object->dataKind) {
+    case DataKind::Local:
+    case DataKind::Data:
+    case DataKind::HeldData:
+    case DataKind::Absolute:
+    case DataKind::TocData: return true;
+    default: return false;
+  }
+}
+
+IroVar* EnterVar(ObjectRecord* object) {
+  IroVar*& var = gIro.varOfObject[object];
+  if (var) return var;
+  var = optimizerPool.New<IroVar>();
+  gIro.vars.push_back(var);
+  var->object = object;
+  var->index = static_cast<uint32_t>(gIro.vars.size());
+  var->isGlobal = object->dataKind != DataKind::Local;
+  var->isVolatile = CParser_IsVolatileObject(object);
+  if (!var->isGlobal && object->varInfo) {
+    var->pinned = object->varInfo->addressTaken;
+    object->varInfo->useWeight = 0;
+  }
+  return var;
+}
+
+// The unwinder reads these variables at any call, including those that a code generator adds.
+void IroUtil_AddActionVars() {
+  std::unordered_set<const ExceptionAction*> seen;
+  for (const LinearNode* node : AllNodes()) {
+    if (!node->IsStatementRoot() || !node->statement) continue;
+    for (ExceptionAction* action = node->statement->actions; action && seen.insert(action).second;
+         action = action->next) {
+      for (ObjectRecord** field : action->Variables()) {
+        if (*field) EnterVar(*field)->pinned = true;
+      }
+    }
+  }
+}
+
+// Uninitialized variables
+
+// Taking a variable's address counts as assigning it.
+void FindReadsAndAssignments(FlowNode* block) {
+  for (const LinearNode* node : NodesOf(block)) {
+    if (!node->var) continue;
+    const LinearNode* access = IroUtil_DirectAccessOf(node);
+    IroBitVect_Set(node->var->index,
+                   access && IroUtil_IsRead(access) ? block->inSet : block->genSet);
+  }
+}
+
+// Each genSet comes to hold what is assigned on some path from the entry to the block's end.
+void SpreadAssignments() {
+  IroBitVect* before = IroVars_NewSet();
+  for (bool changed = true; std::exchange(changed, false);) {
+    for (FlowNode* block : gIro.reachedBlocks) {
+      IroBitVect_Copy(block->genSet, before);
+      for (const FlowNode* predecessor : block->pred)
+        IroBitVect_Or(predecessor->genSet, block->genSet);
+      changed |= !IroBitVect_Equal(before, block->genSet);
+    }
+  }
+}
+
+// The compiler's own variables have names that begin with '@'.
+bool DeservesWarning(const ObjectRecord* local) {
+  const auto* cls = local->type->TryAs<ClassType>();
+  return !(cls && CClass_IsEmptyClass(cls)) && !local->varInfo->namedInAssembly &&
+         !local->name->Text().starts_with('@');
+}
+
+}  // namespace
+
+void IroUtil_CollectVars() {
+  for (LinearNode* node : AllNodes()) {
+    if (node->Is(EOBJREF) && IsVariable(node->expr->object))
+      node->var = EnterVar(node->expr->object);
+  }
+  IroUtil_AddActionVars();
+  IroUtil_UpdateAddressed();
+}
+
+void IroUtil_UpdateAddressed() {
+  for (IroVar* var : gIro.vars) var->addressed = var->pinned;
+  for (const LinearNode* node : AllNodes()) {
+    if (!node->var || !node->consumer) continue;
+    if (const LinearNode* access = IroUtil_DirectAccessOf(node))
+      node->var->isVolatile |= IroUtil_IsVolatile(access);
+    else
+      node->var->addressed = true;
+  }
+}
+
+IroVar* IroUtil_FindVar(const ObjectRecord* object) {
+  const auto found = gIro.varOfObject.find(object);
+  return found == gIro.varOfObject.end() ? nullptr : found->second;
+}
+
+IroVar* IroVars_NewTemp(TypeRecord* type) {
+  // A value computed from a volatile pointer has that pointer's type.
+  if (const auto* pointer = type->TryAs<PointerType>(); pointer && (pointer->qualifiers & kQualCV))
+    type = CDecl_NewPointerType(pointer->target);
+  return EnterVar(CFunc_NewTempObject(type));
+}
+
+IroBitVect* IroVars_NewSet() {
+  IroBitVect* set;
+  IroBitVect_Alloc(&set, static_cast<uint32_t>(gIro.vars.size()) + 1);
+  return set;
+}
+
+IroBitVect* IroVars_NewAliasedSet() {
+  IroBitVect* set = IroVars_NewSet();
+  IroBitVect_Set(0, set);
+  for (const IroVar* var : gIro.vars) {
+    if (var->IsAliased()) IroBitVect_Set(var->index, set);
+  }
+  return set;
+}
+
+void IroVars_FindUninitialized() {
+  if (!gBody.locals || IroFlowgraph_IsTooLargeForSets()) return;
+  for (FlowNode* block : gIro.blocks) {
+    block->inSet = IroVars_NewSet();
+    block->genSet = IroVars_NewSet();
+    FindReadsAndAssignments(block);
+  }
+  SpreadAssignments();
+
+  IroBitVect* suspicious = IroVars_NewSet();
+  for (FlowNode* block : gIro.reachedBlocks) {
+    IroBitVect_AndNot(block->genSet, block->inSet);
+    IroBitVect_Or(block->inSet, suspicious);
+  }
+  for (const VariableList* cell = gBody.locals; cell; cell = cell->next) {
+    const IroVar* var = IroUtil_FindVar(cell->object);
+    if (!var || !IroBitVect_Test(var->index, suspicious) || !DeservesWarning(var->object)) continue;
+    CError_SetErrorPosition(&var->object->varInfo->token);
+    CError_Warning(ErrorCode::UninitializedVariable, var->object->name);
+  }
+}
