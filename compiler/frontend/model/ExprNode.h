@@ -174,9 +174,10 @@ struct ExprNode {
   ExprKind kind;
   uint8_t cost;  // An estimate of the registers needed.
   uint8_t flags;
-  // The front end leaves these three to the optimizer and the code generators.
+  // The front end leaves these four to the optimizer and the code generators.
   bool valueDiscarded : 1;
   bool containsCall : 1;
+  bool hasSideEffects : 1;
   int32_t position;
 
   TypeRecord* type;

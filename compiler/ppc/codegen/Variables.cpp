@@ -8,7 +8,6 @@
 #include "compiler/frontend/declarations/CParser.h"
 #include "compiler/frontend/diagnostics/CError.h"
 #include "compiler/frontend/model/Objects.h"
-#include "compiler/frontend/preprocessor/CPrep.h"
 #include "compiler/frontend/statements/BodyState.h"
 #include "compiler/frontend/target/BackEnd.h"
 #include "compiler/frontend/target/VarInfo.h"
@@ -97,13 +96,6 @@ void HomeInRegisters(ObjectRecord* parameter, Reg incoming) {
 }
 
 }  // namespace
-
-VarInfo* BackEnd_NewVarInfo() {
-  VarInfo* info = functionPool.New<VarInfo>();
-  info->token = *CPrep_CurrentToken();
-  info->index = gBody.variableCount++;
-  return info;
-}
 
 void CodeGen_SetupParameters() {
   int32_t words = 0;

@@ -9,6 +9,8 @@
 // Above the saved EBP and the return address.
 constexpr int32_t kFirstParameterOffset = 8;
 
+struct PrecomputedValue;
+
 struct NewCGFunction {
   ObjectRecord* object = nullptr;  // null for the unit's static initializer
 
@@ -26,7 +28,11 @@ struct NewCGFunction {
   bool usesMmx = false;
   bool noCallSeen = true;
 
+  // Selection's own.
   ExceptionAction* actions = nullptr;  // of the statement being translated
+  const PrecomputedValue* precomputed = nullptr;
+  int waitingFloats = 0;  // on the x87 stack, below the operation being generated
+  int32_t scratchOffset = 0, controlWordOffset = 0;  // 0 until the slot is needed
 
   // Set by register allocation.
   uint16_t usedRegisters = 0;    // bit n stands for physical register n

@@ -51,6 +51,7 @@ struct X86Operand {
   X86OperandKind kind = X86OperandKind::None;
   uint8_t scale = 0;
   bool isParameter = false;  // FrameSlot: based on a parameter, whatever the sign of `disp`
+  bool isVolatile = false;  // memory: an instruction that is appended with it is kept
   int32_t reg = 0;
   int32_t index = kNoRegister;  // a physical or a virtual register
   int32_t disp = 0;

@@ -2,9 +2,7 @@
 
 #include "compiler/optimizer/IroTarget.h"
 #include "compiler/optimizer/IroUtil.h"
-
-void NewCG_ArgumentOrder(const ExprNode* call, std::span<int32_t> order);
-void NewCG_ReassociateAddress(ExprNode* sum);
+#include "compiler/x86/selection/Selection.h"
 
 namespace {
 

@@ -1,0 +1,142 @@
+// Appending to the instruction list, and the operations on its jumps.
+
+#include "compiler/x86/instructions/X86Instr.h"
+
+#include <utility>
+#include <vector>
+
+#include "common/support/MemPool.h"
+#include "compiler/x86/assembler/Asm.h"
+#include "compiler/x86/codegen/NewCG.h"
+
+InstrList gInstrList;
+
+namespace {
+
+using enum X86Opcode;
+
+constexpr int32_t kNoLabel = -1;
+
+// The label operand through which the instruction may be sent elsewhere, or null.
+X86Operand* JumpTarget(X86Instr* instruction) {
+  const X86Opcode opcode = instruction->opcode;
+  const bool jumps = opcode == Dw || Opcode_IsJump(opcode);
+  X86Operand& target = instruction->operands[0];
+  return jumps && !instruction->keep && Oper_IsPlainLabel(target) ? &target : nullptr;
+}
+
+bool IsPlainJump(const X86Instr* instruction) {
+  return instruction->opcode == Jmp && Oper_IsPlainLabel(instruction->operands[0]);
+}
+
+bool MakesNoCode(const X86Instr* instruction) {
+  const X86Opcode opcode = instruction->opcode;
+  return opcode == Label || opcode == Line || opcode == Noop;
+}
+
+// For each label, where the JMP that follows it leads.
+std::vector<int32_t> FindOnwardLabels() {
+  std::vector<int32_t> onward(gNewCG.labelCount, kNoLabel), run;
+  for (X86Instr* instruction = gInstrList.head; instruction; instruction = instruction->next) {
+    if (instruction->opcode == Label) run.push_back(instruction->operands[0].reg);
+    if (MakesNoCode(instruction) || instruction->opcode == Even) continue;
+    if (IsPlainJump(instruction)) {
+      for (const int32_t label : run) onward[label] = instruction->operands[0].reg;
+    }
+    run.clear();
+  }
+  return onward;
+}
+
+// Follows a chain to its end, and shortens it on the way. A cycle ends where it closes.
+int32_t FinalLabel(std::vector<int32_t>& onward, int32_t label) {
+  std::vector<int32_t> passed;
+  while (onward[label] != kNoLabel) {
+    passed.push_back(label);
+    label = std::exchange(onward[label], kNoLabel);
+  }
+  for (const int32_t link : passed) {
+    if (link != label) onward[link] = label;
+  }
+  return label;
+}
+
+bool SkipsNoCode(const X86Instr* jump) {
+  for (const X86Instr* next = jump->next; next && MakesNoCode(next); next = next->next) {
+    if (next->opcode == Label && next->operands[0].reg == jump->operands[0].reg) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+X86Instr* InstrList_Append(X86Instr* instruction) {
+  instruction->next = nullptr;
+  instruction->loopDepth = gInstrList.loopDepth;
+  (gInstrList.tail ? gInstrList.tail->next : gInstrList.head) = instruction;
+  ++gInstrList.count;
+  return gInstrList.tail = instruction;
+}
+
+X86Instr* InstrList_Append0(X86Opcode opcode) {
+  return InstrList_Append2(opcode, {}, {}, X86SizeCode::Byte);
+}
+
+X86Instr* InstrList_Append1(X86Opcode opcode, const X86Operand& operand, X86SizeCode size) {
+  return InstrList_Append2(opcode, operand, {}, size);
+}
+
+X86Instr* InstrList_Append2(X86Opcode opcode, const X86Operand& destination,
+                            const X86Operand& source, X86SizeCode size) {
+  return InstrList_Append(functionPool.Copy(X86Instr{
+      .opcode = opcode,
+      .size = size,
+      .keep = opcode != Lea && (destination.isVolatile || source.isVolatile),
+      .operands = {destination, source, {}},
+  }));
+}
+
+void Oper_ReverseInstructionList() {
+  X86Instr* reversed = nullptr;
+  for (X86Instr* instruction = gInstrList.head; instruction;)
+    instruction = std::exchange(instruction->next, std::exchange(reversed, instruction));
+  gInstrList.tail = std::exchange(gInstrList.head, reversed);
+}
+
+bool Oper_IsPrefixOpcode(X86Opcode opcode) { return opcode >= Lock && opcode <= Gs; }
+
+bool Oper_SameOperands(const X86Instr& a, const X86Instr& b) {
+  if (a.opcode != b.opcode || a.size != b.size) return false;
+  for (int i = 0; i < kX86OperandCount; ++i) {
+    if (!Asm_SameOperand(a.operands[i], b.operands[i])) return false;
+  }
+  return a.opcode != ExceptionMark || a.operands[0].actions == b.operands[0].actions;
+}
+
+bool Oper_RetargetJumps(int32_t from, int32_t to) {
+  bool changed = false;
+  for (X86Instr* instruction = gInstrList.head; instruction; instruction = instruction->next) {
+    if (X86Operand* target = JumpTarget(instruction); target && target->reg == from) {
+      target->reg = to;
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+void Oper_ChainJumps() {
+  std::vector<int32_t> onward = FindOnwardLabels();
+  for (X86Instr* instruction = gInstrList.head; instruction; instruction = instruction->next) {
+    if (X86Operand* target = JumpTarget(instruction)) target->reg = FinalLabel(onward, target->reg);
+  }
+}
+
+void Oper_RemoveJumpsToNext() {
+  for (X86Instr** link = &gInstrList.head; *link;) {
+    X86Instr* instruction = *link;
+    if (IsPlainJump(instruction) && !instruction->keep && SkipsNoCode(instruction))
+      *link = instruction->next;
+    else
+      link = &instruction->next;
+  }
+}
