@@ -5,6 +5,8 @@
 // its address up before they touch it, so they fail safely on a looper that is gone.
 #pragma once
 
+#include <thread>
+
 #include "platform/app/Handler.h"
 
 struct Mailbox;
@@ -77,10 +79,13 @@ class QoLooper : public QoHandler {
 
  private:
   static int32_t ThreadMain(void* mailbox);
-  static bool Loop(Mailbox& mailbox, QoLooper* looper);
+  static void Loop(Mailbox& mailbox);
+  bool HasHandler(const QoHandler* handler) const;
   QoHandler* ApplyFilters(QoMessage* message, QoHandler* target);
 
   std::shared_ptr<Mailbox> mailbox_;
   std::unique_ptr<QoMessage> current_;
   MessageFilterList commonFilters_;
+  std::thread::id handlingThread_;  // of the outermost HandleMessage that is under way
+  bool hasQuit_ = false;
 };

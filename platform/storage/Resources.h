@@ -53,7 +53,7 @@ class QoResources {
   const QoResource* Find(type_code type, const char* name) const;
   const QoResource* ResourceAt(int32_t index) const;
 
-  // Writes the changes. After a failure the file is as it was, and the changes are given up.
+  // Writes the changes. After a failure the file is as it was, and it is not tried again.
   status_t Sync();
 
  private:
