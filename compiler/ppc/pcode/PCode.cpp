@@ -73,6 +73,11 @@ PCode* PCode_CopyInstruction(const PCode* instr) {
   return copy;
 }
 
+void PCode_ChangeOpcode(PCode* instr, Opcode opcode) {
+  instr->flags = (instr->flags & ~InfoOf(instr->opcode).flags) | InfoOf(opcode).flags;
+  instr->opcode = opcode;
+}
+
 void PCode_SetRecordForm(PCode* instr) {
   switch (instr->opcode) {
     case Opcode::AndiRecord:

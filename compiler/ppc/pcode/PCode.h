@@ -169,6 +169,8 @@ PCode* PCode_NewInstruction(Opcode opcode, int32_t argCount);
 PCode* PCode_MakeInstruction(Opcode opcode, std::initializer_list<PCodeArg> args);
 // An unlinked copy.
 PCode* PCode_CopyInstruction(const PCode* instr);
+// Gives an instruction another opcode. The caller adapts the arguments.
+void PCode_ChangeOpcode(PCode* instr, Opcode opcode);
 // Makes the instruction set CR0 from its result.
 void PCode_SetRecordForm(PCode* instr);
 
@@ -202,7 +204,8 @@ inline void PCode_SplitBlock() {
 
 // Fills every block's predecessor list from the successor lists.
 void PCode_BuildPredecessors();
-// Unlinks the blocks that control cannot reach, and drops their edges.
+// Unlinks the blocks that control cannot reach, and drops their edges. It leaves the
+// depth-first order up to date.
 void PCode_RemoveUnreachableBlocks();
 // Fills gPCode.depthFirstOrder with the reachable blocks in reverse postorder. It has blockCount
 // entries, of which the leading ones are null when some blocks cannot be reached.
