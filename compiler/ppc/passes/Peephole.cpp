@@ -33,7 +33,7 @@ class RegisterSet {
   }
 
   // Adds the members of `added` that are not in `except`.
-  void Unite(const RegisterSet& added, const RegisterSet& except = {}) {
+  void Unite(const RegisterSet& added, const RegisterSet& except) {
     for (size_t i = 0; i < masks_.size(); ++i) masks_[i] |= added.masks_[i] & ~except.masks_[i];
   }
 
@@ -67,7 +67,7 @@ void Peephole_SolveLiveness(BlockLiveness* liveness) {
       if (!block) break;
       BlockLiveness& sets = liveness[block->id];
       for (const PCodeEdge* edge = block->successors; edge; edge = edge->next)
-        sets.out.Unite(liveness[edge->block->id].in);
+        sets.out.Unite(liveness[edge->block->id].in, {});
       const RegisterSet before = sets.in;
       sets.in.Unite(sets.out, sets.def);
       changed |= sets.in != before;
