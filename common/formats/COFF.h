@@ -77,6 +77,7 @@ inline constexpr uint32_t kCOFFLinkInfo = 0x00000200;
 inline constexpr uint32_t kCOFFLinkRemove = 0x00000800;
 inline constexpr uint32_t kCOFFComdat = 0x00001000;
 inline constexpr uint32_t kCOFFAlignmentMask = 0x00F00000;
+inline constexpr uint32_t kCOFFManyRelocations = 0x01000000;  // the first one holds their count
 inline constexpr uint32_t kCOFFDiscardable = 0x02000000;
 inline constexpr uint32_t kCOFFShared = 0x10000000;
 inline constexpr uint32_t kCOFFExecute = 0x20000000;

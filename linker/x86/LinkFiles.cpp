@@ -1,0 +1,40 @@
+#include "linker/x86/LinkFiles.h"
+
+#include <ctime>
+
+#include "common/host/CLMessages.h"
+#include "linker/x86/LinkMessages.h"
+
+status_t LinkX86_LoadFile(LinkState& link, const FileSpec& file, ByteSpan& contents) {
+  OwnedHandle handle;
+  if (const status_t error = CLFileOps_ReadWholeFile(file, handle)) return error;
+  contents = link.files.emplace_back(std::move(handle))->Bytes();
+  return QO_OK;
+}
+
+ByteSpan LinkX86_LoadInput(LinkState& link, const LinkFileEntry& input) {
+  CLMessages_Progress("Loading '%s'\n", input.path.c_str());
+  ByteSpan contents;
+  if (LinkX86_LoadFile(link, input.spec, contents)) LinkX86_Fatal(LinkError::OutOfMemory);
+  return contents;
+}
+
+std::string_view LinkX86_LoadText(LinkState& link, const FileSpec& file) {
+  ByteSpan contents;
+  if (const status_t error = LinkX86_LoadFile(link, file, contents)) {
+    LinkX86_Error(LinkError::CantOpenFile, {file.Path(), std::to_string(error)});
+  }
+  const std::string_view text = AsText(contents);
+  return text.substr(0, text.find('\0'));
+}
+
+void LinkX86_WriteFile(const FileSpec& file, ByteSpan contents, FileType type) {
+  if (CLFileOps_WriteWholeFile(file, contents, type)) {
+    LinkX86_Error(LinkError::CantWriteOutput, {file.Path()});
+  }
+}
+
+uint32_t LinkX86_TimeStamp() {
+  static const uint32_t stamp = uint32_t(std::time(nullptr));
+  return stamp;
+}
