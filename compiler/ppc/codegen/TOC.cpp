@@ -34,7 +34,7 @@ struct LabelConstant {
 
 struct JumpTable {
   ObjectRecord* object;
-  std::span<PCodeLabel* const> labels;
+  std::span<PCodeLabel*> labels;
 };
 
 struct TocState {
@@ -201,9 +201,13 @@ ObjectRecord* TOC_GetLabelConstant(CodeLabel* label) {
   return toc.labelConstants.back().object;
 }
 
-ObjectRecord* TOC_NewJumpTable(std::span<PCodeLabel* const> labels) {
+ObjectRecord* TOC_NewJumpTable(std::span<PCodeLabel*> labels) {
   toc.jumpTables.push_back({NewStatic(DataKind::Data, &TypeVoidPtr, Section::OutsideToc), labels});
   return toc.jumpTables.back().object;
+}
+
+std::span<PCodeLabel*> TOC_JumpTableLabels(const ObjectRecord* table) {
+  return std::ranges::find(toc.jumpTables, table, &JumpTable::object)->labels;
 }
 
 void TOC_WriteLabelConstants(ObjectRecord* function) {

@@ -51,7 +51,9 @@ std::span<ObjectRecord* const> TOC_UsedEntries();
 // The data that holds the address of a label.
 ObjectRecord* TOC_GetLabelConstant(CodeLabel* label);
 // A table with the addresses of the labels, which must live as long as the function's PCode.
-ObjectRecord* TOC_NewJumpTable(std::span<PCodeLabel* const> labels);
+ObjectRecord* TOC_NewJumpTable(std::span<PCodeLabel*> labels);
+// The labels of such a table, for a pass to change.
+std::span<PCodeLabel*> TOC_JumpTableLabels(const ObjectRecord* table);
 // Write those two kinds of object, once the function's code has its offsets.
 void TOC_WriteLabelConstants(ObjectRecord* function);
 void TOC_WriteJumpTables(ObjectRecord* function);

@@ -37,10 +37,15 @@ inline ObjectRecord* Effects_AccessedObject(const PCode* instr) {
   return instr->flags & kPCodeIndirect ? nullptr : instr->Arg(2).object;
 }
 
-// Whether the instruction may write memory that it doesn't name.
+// eieio, isync or sync.
+inline bool Effects_Synchronizes(const PCode* instr) {
+  return instr->opcode >= Opcode::Eieio && instr->opcode <= Opcode::Sync;
+}
+
+// Whether memory that the instruction doesn't name may have changed after it.
 inline bool Effects_WritesUnknownMemory(const PCode* instr) {
   if (instr->flags & kPCodeStore) return instr->flags & kPCodeIndirect;
-  return (instr->flags & kPCodeCall) || instr->opcode == Opcode::Dcbz;
+  return (instr->flags & kPCodeCall) || instr->opcode == Opcode::Dcbz || Effects_Synchronizes(instr);
 }
 
 // Whether a call, or an access through a pointer, may touch the object.

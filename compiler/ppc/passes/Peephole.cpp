@@ -309,7 +309,7 @@ constexpr auto kPatterns = [] {
                      LookThroughUnsignedLoad<Lbz, 8>, LookThroughExtension<Extsh, 16>,
                      LookThroughExtension<Extsb, 8>};
   chainOf(Extsh) = {LookThroughLoad<Lha>};
-  for (Opcode access : {Lbz, Lhz, Lha, Lwz, Stb, Sth, Stw, Lfs, Lfd, Stfs, Stfd}) {
+  for (Opcode access : kPlainAccesses) {
     chainOf(access) = {MakePostUpdate, MakePreUpdate};
     chainOf(UpdateForm(access)) = {FoldStep};
   }

@@ -38,6 +38,16 @@ void Link(PCodeBlock* block, PCode* prev, PCode* instr, PCode* next) {
   block->flags &= ~kBlockUnchanged;
 }
 
+PCodeBlock* NewBlockBetween(PCodeBlock* prev, PCodeBlock* next) {
+  PCodeBlock* block = functionPool.New<PCodeBlock>();
+  block->id = gPCode.blockCount++;
+  block->position = kNoPosition;
+  block->weight = gPCode.weight;
+  block->prev = prev;
+  block->next = next;
+  return (prev ? prev->next : gPCode.first) = block;
+}
+
 PCodeEdge* PushEdge(PCodeEdge*& list, PCodeBlock* block) {
   return list = functionPool.Copy(PCodeEdge{list, {block}});
 }
@@ -124,14 +134,15 @@ PCodeLabel* PCode_NewLabel() {
   return label;
 }
 
-PCodeBlock* PCode_NewBlock() {
-  PCodeBlock* block = functionPool.New<PCodeBlock>();
-  block->id = gPCode.blockCount++;
-  block->position = kNoPosition;
-  block->weight = gPCode.weight;
-  block->prev = gPCode.current;
-  (gPCode.current ? gPCode.current->next : gPCode.first) = block;
-  return gPCode.current = block;
+PCodeBlock* PCode_NewBlock() { return gPCode.current = NewBlockBetween(gPCode.current, nullptr); }
+
+PCodeBlock* PCode_InsertBlockBefore(PCodeBlock* follower) {
+  return follower->prev = NewBlockBetween(follower->prev, follower);
+}
+
+PCodeLabel* PCode_LabelOf(PCodeBlock* block) {
+  if (!block->labels) PCode_PlaceLabel(block, PCode_NewLabel());
+  return block->labels;
 }
 
 void PCode_PlaceLabel(PCodeBlock* block, PCodeLabel* label) {
@@ -172,7 +183,7 @@ void PCode_RemoveUnreachableBlocks() {
   PCode_DepthFirstOrder();
   bool removed = false;
   for (PCodeBlock* block = gPCode.first; block; block = block->next) {
-    if (block->flags & kBlockVisited) continue;
+    if ((block->flags & kBlockVisited) || block == gPCode.current) continue;
     block->prev->next = block->next;
     if (block->next) block->next->prev = block->prev;
     block->predecessors = nullptr;

@@ -189,6 +189,10 @@ void PCode_FlagLastInstruction(PCodeFlags flags);
 PCodeLabel* PCode_NewLabel();
 // Appends a block and makes it current. No edge leads to it.
 PCodeBlock* PCode_NewBlock();
+// Links a new, empty block in front of one that is not the first. No edge leads to it.
+PCodeBlock* PCode_InsertBlockBefore(PCodeBlock* follower);
+// A label of the block, which gets one if it has none.
+PCodeLabel* PCode_LabelOf(PCodeBlock* block);
 // Puts a label at the start of a block.
 void PCode_PlaceLabel(PCodeBlock* block, PCodeLabel* label);
 // Adds an edge to the block of a label, which need not be placed yet.
@@ -202,9 +206,24 @@ inline void PCode_SplitBlock() {
   if (gPCode.current->count) PCode_EndBlock();
 }
 
+// Calls `visit` with each instruction of a block, or of the function. It may remove that one, and
+// does not see what it inserts next to it.
+template <typename Visitor>
+void PCode_ForEachInstruction(PCodeBlock* block, Visitor&& visit) {
+  for (PCode *instr = block->first, *next; instr; instr = next) {
+    next = instr->next;
+    visit(instr);
+  }
+}
+template <typename Visitor>
+void PCode_ForEachInstruction(Visitor&& visit) {
+  for (PCodeBlock* block = gPCode.first; block; block = block->next)
+    PCode_ForEachInstruction(block, visit);
+}
+
 // Fills every block's predecessor list from the successor lists.
 void PCode_BuildPredecessors();
-// Unlinks the blocks that control cannot reach, and drops their edges. It leaves the
+// Unlinks the blocks that control cannot reach, but for the exit, and drops their edges. It leaves the
 // depth-first order up to date.
 void PCode_RemoveUnreachableBlocks();
 // Fills gPCode.depthFirstOrder with the reachable blocks in reverse postorder. It has blockCount
