@@ -3,6 +3,7 @@
 // is live. What moves can neither trap nor store, so it may come from a block that never runs.
 
 #include <algorithm>
+#include <utility>
 
 #include "compiler/frontend/declarations/CParser.h"
 #include "compiler/frontend/model/Objects.h"
@@ -18,8 +19,9 @@ using enum Opcode;
 constexpr int32_t kLongestLoopForLi = 25;
 
 bool IsConstantData(const ObjectRecord* object) {
-  const bool hasValue = object->dataKind == DataKind::TocData ||
-                        (object->dataKind != DataKind::Local && (object->qualifiers & kQualHasValue));
+  const bool hasValue =
+      object->dataKind == DataKind::TocData ||
+      (object->dataKind != DataKind::Local && (object->qualifiers & kQualHasValue));
   return hasValue && CParser_IsConstObject(object) && !CParser_IsVolatileObject(object);
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "compiler/ppc/optimizer/Optimizations.h"
 #include "compiler/ppc/optimizer/UseDefChains.h"

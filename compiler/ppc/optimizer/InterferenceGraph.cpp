@@ -3,6 +3,8 @@
 
 #include "compiler/ppc/optimizer/InterferenceGraph.h"
 
+#include <utility>
+
 #include "compiler/frontend/driver/CompilerOptions.h"
 #include "compiler/ppc/optimizer/UseDefChains.h"
 #include "compiler/ppc/passes/Effects.h"
@@ -129,7 +131,8 @@ class GraphBuilder {
       node.useWeight += weight;
       if (&arg == BaseOf(instr)) node.physicalNeighbours |= MaskOf(0);
       // The unwinder reads these after the call.
-      if (instr->flags & kPCodeCall) node.physicalNeighbours |= InterferenceGraph_VolatileColors(kind_);
+      if (instr->flags & kPCodeCall)
+        node.physicalNeighbours |= InterferenceGraph_VolatileColors(kind_);
     }
   }
 

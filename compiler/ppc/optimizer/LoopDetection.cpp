@@ -2,6 +2,7 @@
 // without passing that block. Headers are taken in depth-first order, so outer loops come first.
 
 #include <algorithm>
+#include <utility>
 
 #include "compiler/ppc/codegen/TOC.h"
 #include "compiler/ppc/optimizer/Loops.h"

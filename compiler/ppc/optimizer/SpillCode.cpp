@@ -4,6 +4,7 @@
 #include "compiler/ppc/optimizer/SpillCode.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "compiler/frontend/declarations/CParser.h"
 #include "compiler/frontend/model/Objects.h"

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <utility>
 
 #include "common/support/MemPool.h"
 #include "compiler/ppc/codegen/CodeGen.h"

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <unordered_map>
+#include <utility>
 
 #include "common/support/MemPool.h"
 #include "compiler/frontend/diagnostics/CError.h"
@@ -25,7 +26,7 @@ using Value = int32_t;
 constexpr int kHoldersPerValue = 3;
 
 constexpr Cell kNoHolder = 0;
-constexpr Cell kUnknownMemory = 1;   // what accesses through pointers see
+constexpr Cell kUnknownMemory = 1;    // what accesses through pointers see
 constexpr Cell kReachableMemory = 2;  // changes when any object that a pointer can reach may have
 constexpr Cell kRoundingMode = 3;
 constexpr Cell kFirstCrField = 4;
@@ -64,8 +65,8 @@ bool IsCommutative(Opcode opcode) {
 
 // Whether the instruction does no more than compute its first argument from the others.
 bool ValueNumbering_IsCandidate(const PCode* instr, bool fullMode) {
-  constexpr PCodeFlags kExcluded = kPCodeEssential | kPCodeCarry | kPCodeRecord | kPCodeOverflow |
-                                   kPCodeUpdate;
+  constexpr PCodeFlags kExcluded =
+      kPCodeEssential | kPCodeCarry | kPCodeRecord | kPCodeOverflow | kPCodeUpdate;
   const Opcode opcode = instr->opcode;
   if (instr->flags & kExcluded) return false;
   if (instr->flags & kPCodeLoad) return true;
@@ -99,7 +100,9 @@ class ValueNumbering {
   // Cells and values
 
   Cell CellOf(const PCodeArg& reg) const {
-    return reg.reg + (reg.kind == ArgGpr ? kFirstGpr : reg.kind == ArgFpr ? firstFpr_ : kFirstCrField);
+    return reg.reg + (reg.kind == ArgGpr   ? kFirstGpr
+                      : reg.kind == ArgFpr ? firstFpr_
+                                           : kFirstCrField);
   }
 
   Cell CellOf(const ObjectRecord* object) {
@@ -181,7 +184,9 @@ class ValueNumbering {
 
   static PCode* ValueNumbering_MakeCopy(const PCodeArg& destination, Reg source) {
     const PCodeArgKind kind = destination.kind;
-    return PCode_MakeInstruction(kind == ArgGpr ? Mr : kind == ArgFpr ? Fmr : Mcrf,
+    return PCode_MakeInstruction(kind == ArgGpr   ? Mr
+                                 : kind == ArgFpr ? Fmr
+                                                  : Mcrf,
                                  {destination, RegisterArg(kind, source, kUsed)});
   }
 
@@ -191,7 +196,8 @@ class ValueNumbering {
     const Value value = ValueNumbering_FindExpression(KeyOf(instr));
     if (const Cell holder = ValueNumbering_PickHolder(value, destination)) {
       if (holder != destination)
-        PCode_InsertBefore(instr, ValueNumbering_MakeCopy(result, result.reg + holder - destination));
+        PCode_InsertBefore(instr,
+                           ValueNumbering_MakeCopy(result, result.reg + holder - destination));
       PCode_RemoveInstruction(instr);
       changed_ = true;
     }
