@@ -1,0 +1,255 @@
+// Entries, folders, nodes, streams and resources, each test in an empty folder of its own.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/storage/Directory.h"
+#include "platform/storage/File.h"
+#include "platform/storage/FindDirectory.h"
+#include "platform/storage/NodeInfo.h"
+#include "platform/storage/Resources.h"
+#include "platform/storage/Volume.h"
+
+namespace {
+
+constexpr type_code kType = FourCC("TEST");
+
+class StorageTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string name = std::filesystem::current_path() / "storage-XXXXXX";
+    ASSERT_EQ(folder.SetTo(mkdtemp(name.data())), QO_OK);
+    setenv("XDG_DATA_HOME", PathOf(".data").c_str(), true);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder.HostPath()); }
+
+  std::string PathOf(const char* name) { return folder.HostPath() + '/' + name; }
+
+  QoFile Write(const char* name, std::string_view text) {
+    QoFile file;
+    EXPECT_EQ(folder.CreateFile(name, &file), QO_OK);
+    EXPECT_EQ(file.Write(text.data(), text.size()), ssize_t(text.size()));
+    return file;
+  }
+
+  std::string Read(const char* name) {
+    std::string text;
+    EXPECT_EQ(QoFile(&folder, name, QO_READ_ONLY).ReadAll(&text), QO_OK);
+    return text;
+  }
+
+  QoDirectory folder;
+};
+
+TEST_F(StorageTest, AReferenceNamesAPlace) {
+  entry_ref before, after;
+  ASSERT_EQ(get_ref_for_path(PathOf("text").c_str(), &before), QO_OK);
+  EXPECT_FALSE(QoEntry(&before).Exists());
+  EXPECT_EQ(get_ref_for_path(PathOf("missing/text").c_str(), &after), QO_ENTRY_NOT_FOUND);
+
+  Write("text", "old");
+  Write("saved", "new");
+  QoEntry saved(&folder, "saved");
+  EXPECT_EQ(saved.Rename("text"), QO_FILE_EXISTS);
+  ASSERT_EQ(saved.MoveTo(&folder, "text", true), QO_OK);
+  ASSERT_EQ(saved.GetRef(&after), QO_OK);
+  EXPECT_EQ(before, after);
+  EXPECT_EQ(Read("text"), "new");
+
+  after.name = "../text";
+  EXPECT_EQ(QoEntry(&after).InitCheck(), QO_BAD_VALUE);
+  entry_ref empty;
+  EXPECT_LT(QoEntry(&empty).InitCheck(), 0);
+}
+
+TEST_F(StorageTest, ReferencesAndOpenFoldersFollowARenamedFolder) {
+  QoDirectory inner;
+  ASSERT_EQ(folder.CreateDirectory("old", &inner), QO_OK);
+  Write("old/file", "");
+  entry_ref ref;
+  ASSERT_EQ(inner.GetNextRef(&ref), QO_OK);
+  ASSERT_EQ(QoEntry(&folder, "old").Rename("new"), QO_OK);
+  EXPECT_EQ(QoPath(&ref).Path(), PathOf("new/file"));
+  EXPECT_TRUE(inner.Contains("file"));
+}
+
+TEST_F(StorageTest, LinksAreFollowedOnRequest) {
+  Write("file", "");
+  folder.CreateSymLink("link", "./file");
+  folder.CreateSymLink("loop", "loop");
+  folder.CreateSymLink("here", ".");
+  EXPECT_TRUE(QoEntry(&folder, "link").IsSymLink());
+  EXPECT_EQ(QoEntry(&folder, "link", true), QoEntry(&folder, "here/file"));
+  EXPECT_EQ(QoEntry(&folder, "loop", true).InitCheck(), QO_LINK_LIMIT);
+  EXPECT_EQ(QoEntry(&folder, "file/below").InitCheck(), QO_NOT_A_DIRECTORY);
+}
+
+TEST_F(StorageTest, ParentsEndAtTheRoot) {
+  QoEntry entry(&folder, "missing");
+  while (entry.GetParent(&entry) == QO_OK) {
+  }
+  EXPECT_EQ(entry.HostPath(), "/");
+  entry_ref ref;
+  ASSERT_EQ(entry.GetRef(&ref), QO_OK);
+  EXPECT_TRUE(QoDirectory(&ref).IsRootDirectory());
+  EXPECT_FALSE(folder.IsRootDirectory());
+
+  QoPath path("/a/b/", "c");
+  EXPECT_STREQ(path.Leaf(), "c");
+  ASSERT_EQ(path.GetParent(&path), QO_OK);
+  ASSERT_EQ(path.Append(path.Leaf()), QO_OK);
+  EXPECT_STREQ(path.Path(), "/a/b/b");
+}
+
+TEST_F(StorageTest, FoldersListInNameOrder) {
+  for (const char* name : {"c", "a", "d"}) Write(name, "");
+  folder.CreateSymLink("b", "no/where");
+  EXPECT_EQ(folder.CreateFile("a", nullptr, true), QO_FILE_EXISTS);
+  EXPECT_EQ(folder.CreateDirectory("a", nullptr), QO_FILE_EXISTS);
+
+  std::string names;
+  for (QoEntry entry; folder.GetNextEntry(&entry, true) == QO_OK; entry.Remove()) {
+    names += entry.Name();
+  }
+  EXPECT_EQ(names, "abcd");
+  folder.Rewind();
+  QoEntry entry;
+  EXPECT_EQ(folder.GetNextEntry(&entry), QO_ENTRY_NOT_FOUND);
+  EXPECT_EQ(folder.FindEntry("a", &entry), QO_ENTRY_NOT_FOUND);
+}
+
+TEST_F(StorageTest, OpenModes) {
+  Write("file", "abcdef");
+  QoFile file(&folder, "file", QO_WRITE_ONLY);
+  char byte;
+  EXPECT_LT(file.Read(&byte, 1), 0);
+  file.Write("XY", 2);
+  EXPECT_EQ(Read("file"), "XYcdef");
+  EXPECT_EQ(file.SetTo(&folder, "file", QO_READ_WRITE | QO_ERASE_FILE), QO_OK);
+  EXPECT_EQ(Read("file"), "");
+  EXPECT_EQ(file.SetTo(&folder, "missing", QO_READ_WRITE), QO_ENTRY_NOT_FOUND);
+  EXPECT_EQ(file.SetTo(&folder, ".", QO_READ_ONLY), QO_IS_A_DIRECTORY);
+}
+
+TEST_F(StorageTest, AllStreamsBehaveAlike) {
+  char memory[8] = {};
+  QoMemoryIO fixed(memory, sizeof memory);
+  QoMallocIO growing;
+  QoFile file = Write("file", "");
+  for (QoPositionIO* stream : std::initializer_list<QoPositionIO*>{&fixed, &growing, &file}) {
+    EXPECT_EQ(stream->Write("abcdef", 6), 6);
+    EXPECT_EQ(stream->SetSize(4), QO_OK);
+    EXPECT_EQ(stream->Seek(-2, SEEK_END), 2);
+    EXPECT_EQ(stream->Seek(-3, SEEK_CUR), QO_BAD_VALUE);
+    char text[8] = {};
+    EXPECT_EQ(stream->Read(text, sizeof text), 2);
+    EXPECT_STREQ(text, "cd");
+    EXPECT_EQ(stream->ReadAt(100, text, 1), 0);
+  }
+  EXPECT_EQ(fixed.WriteAt(6, "1234", 4), 2);
+  EXPECT_LT(QoMemoryIO("text", 4).Write("x", 1), 0);
+}
+
+TEST_F(StorageTest, AttributesMoveWithTheFile) {
+  QoFile file = Write("file", "");
+  std::string type, name, large(8000, 'x');
+  EXPECT_EQ(QoNodeInfo(&file).GetType(&type), QO_ENTRY_NOT_FOUND);
+  ASSERT_EQ(QoNodeInfo(&file).SetType("text/plain"), QO_OK);
+  ASSERT_EQ(file.WriteAttr("Prefs", kType, 0, large.data(), large.size()), 8000);
+  ASSERT_EQ(file.WriteAttr("Prefs", kType, 0, "ab", 2), 2);
+  ASSERT_EQ(file.SetCreationTime(1234), QO_OK);
+  QoEntry entry(&folder, "file");
+  ASSERT_EQ(entry.Rename("moved"), QO_OK);
+
+  QoNode node(&entry);
+  attr_info info;
+  ASSERT_EQ(node.GetAttrInfo("Prefs", &info), QO_OK);
+  EXPECT_EQ(std::pair(info.type, info.size), std::pair(kType, off_t(8000)));
+  char start[4] = {};
+  EXPECT_EQ(node.ReadAttr("Prefs", kType, 0, start, 3), 3);
+  EXPECT_STREQ(start, "abx");
+  time_t created = 0;
+  entry.GetCreationTime(&created);
+  EXPECT_EQ(created, 1234);
+
+  std::string names;
+  while (node.GetNextAttrName(&name) == QO_OK) names += name + ' ';
+  EXPECT_EQ(names, "Prefs QOOS:TYPE ");
+}
+
+TEST_F(StorageTest, TheBootVolumeAndTheSystemFolders) {
+  QoVolume boot("/boot");
+  QoDirectory root;
+  ASSERT_EQ(boot.GetRootDirectory(&root), QO_OK);
+  EXPECT_EQ(root, QoDirectory("/boot"));
+  EXPECT_EQ(QoVolume(boot.Device()).InitCheck(), QO_OK);
+
+  QoPath path;
+  ASSERT_EQ(find_directory(QO_BIN_DIRECTORY, &path, true), QO_OK);
+  path.Append("sh");
+  EXPECT_EQ(std::system((std::string(path.Path()) + " -noprofile -c 'true &>/dev/null'").c_str()),
+            0);
+
+  // What somebody has put in the place of the temporary folder isn't used.
+  setenv("TMPDIR", folder.HostPath().c_str(), true);
+  ASSERT_EQ(find_directory(QO_TEMP_DIRECTORY, &path, true), QO_OK);
+  QoEntry(path.Path()).Remove();
+  folder.CreateSymLink(path.Path(), ".");
+  EXPECT_EQ(find_directory(QO_TEMP_DIRECTORY, &path, true), QO_PERMISSION_DENIED);
+  unsetenv("TMPDIR");
+}
+
+TEST_F(StorageTest, ResourcesLeaveTheRestOfTheFileAlone) {
+  QoFile file = Write("program", "code");
+  file.SetPermissions(0751);
+  QoNodeInfo(&file).SetType("application/x-qo-executable");
+  {
+    QoResources resources;
+    ASSERT_EQ(resources.SetTo(&file), QO_OK);
+    EXPECT_EQ(resources.AddResource(kType, 2, "old", 3), QO_OK);
+    EXPECT_EQ(resources.AddResource(kType, 2, "new", 3, "name"), QO_RESOURCE_REPLACED);
+    EXPECT_EQ(resources.AddResource(kType, 1, nullptr, 0), QO_OK);
+    EXPECT_EQ(resources.AddResource(kType, 3, "", 1), QO_OK);
+    EXPECT_EQ(resources.RemoveResource(kType, 3), QO_OK);
+  }
+  EXPECT_TRUE(Read("program").starts_with("code"));
+
+  file.SetTo(&folder, "program", QO_READ_ONLY);
+  mode_t permissions;
+  file.GetPermissions(&permissions);
+  EXPECT_EQ(permissions, 0751u);
+  std::string type;
+  EXPECT_EQ(QoNodeInfo(&file).GetType(&type), QO_OK);
+
+  QoResources resources;
+  ASSERT_EQ(resources.SetTo(&file), QO_OK);
+  size_t size = 1;
+  void* empty = resources.FindResource(kType, 1, &size);
+  EXPECT_TRUE(empty && size == 0);
+  std::free(empty);
+  EXPECT_EQ(resources.Find(kType, "name")->bytes, "new");
+  EXPECT_EQ(resources.ResourceAt(2), nullptr);
+  EXPECT_LT(resources.AddResource(kType, 4, "", 1), 0);
+}
+
+TEST_F(StorageTest, EveryCutOrChangedByteOfAResourceFileIsNoticed) {
+  QoFile file = Write("good", "");
+  QoResources resources;
+  resources.SetTo(&file);
+  resources.AddResource(kType, 1, "bytes", 5, "name");
+  ASSERT_EQ(resources.Sync(), QO_OK);
+
+  constexpr size_t kOpeningMarkSize = 8;
+  std::string good = Read("good");
+  for (size_t index = 0; index < good.size(); ++index) {
+    std::string changed = good;
+    changed[index] ^= 0x40;
+    file = Write("bad", changed);
+    EXPECT_EQ(resources.SetTo(&file), QO_BAD_VALUE) << index;
+    if (index < kOpeningMarkSize) continue;
+    file = Write("bad", good.substr(0, index));
+    EXPECT_EQ(resources.SetTo(&file), QO_BAD_VALUE) << index;
+  }
+}
+
+}  // namespace
