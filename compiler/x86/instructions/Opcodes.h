@@ -105,6 +105,9 @@ struct OpcodeInfo {
 
 extern const OpcodeInfo kOpcodeTable[];
 
+// The distance from FADD to FADDP, and from there to FIADD.
+constexpr int kFpuGroupSize = 8;
+
 // The table's row for an opcode.
 inline const OpcodeInfo& Opcode_Info(X86Opcode opcode) {
   return kOpcodeTable[static_cast<int>(opcode)];

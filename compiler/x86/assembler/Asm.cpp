@@ -1,0 +1,191 @@
+// Every instruction is encoded once, with its jumps in their near forms. Jumps are then shortened
+// until no more can be, which settles the labels, and the bytes are copied out with their fields
+// completed.
+#include "compiler/x86/assembler/Asm.h"
+
+#include <vector>
+
+#include "compiler/frontend/diagnostics/CError.h"
+#include "compiler/frontend/driver/CompilerOptions.h"
+#include "compiler/x86/assembler/Encoder.h"
+#include "compiler/x86/assembler/ListingX86.h"
+#include "compiler/x86/object/COFF.h"
+#include "compiler/x86/object/CodeView.h"
+#include "compiler/x86/object/ExceptX86.h"
+#include "compiler/x86/object/ObjX86.h"
+#include "compiler/x86/object/SourceText.h"
+#include "compiler/x86/object/SymRecords.h"
+
+namespace {
+
+constexpr int32_t kUndefinedLabel = -1;
+constexpr int kShortJumpLength = 2;
+
+struct Encoded {
+  X86Instr* instr;
+  Encoding encoding;
+};
+
+// A label, an .even, or a jump that may become short.
+struct BranchEntry {
+  uint32_t index;  // of the instruction
+  int32_t offset;
+};
+
+// Of the function at hand; the vectors are kept for their room.
+struct Assembly {
+  std::vector<Encoded> code;
+  std::vector<BranchEntry> branches;
+  std::vector<int32_t> labels;
+};
+Assembly assembly;
+
+int32_t& LabelEntry(int32_t label) {
+  CError_Assert(size_t(label) < assembly.labels.size());
+  return assembly.labels[label];
+}
+
+void Encode(Encoded& entry) { CError_Assert(Encoder_Encode(*entry.instr, entry.encoding)); }
+
+bool MayBecomeShort(const X86Instr& instr) {
+  return (Opcode_InRange(instr.opcode, X86Opcode::Jb, X86Opcode::Jp) ||
+          instr.opcode == X86Opcode::Jmp) &&
+         instr.size == X86SizeCode::Near && Oper_IsPlainLabel(instr.operands[0]);
+}
+
+void EncodeAll() {
+  int32_t offset = 0;
+  for (X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
+    const X86Opcode opcode = instr->opcode;
+    if (opcode == X86Opcode::Label) LabelEntry(instr->operands[0].reg) = offset;
+    if (opcode == X86Opcode::Label || opcode == X86Opcode::Even || MayBecomeShort(*instr))
+      assembly.branches.push_back({uint32_t(assembly.code.size()), offset});
+
+    Encoder_CompleteOperands(*instr);
+    Encoded& entry = assembly.code.emplace_back(instr);
+    Encode(entry);
+    if (opcode == X86Opcode::Even)
+      entry.encoding.bytes[entry.encoding.length++] = Opcode_Info(X86Opcode::Nop).code;
+    offset += entry.encoding.length;
+  }
+}
+
+// One walk over the branch list. `shrink` returns the bytes that it saves at an entry.
+template <typename Shrink>
+int32_t WalkBranches(Shrink shrink) {
+  int32_t saved = 0;
+  for (BranchEntry& branch : assembly.branches) {
+    branch.offset -= saved;
+    Encoded& entry = assembly.code[branch.index];
+    if (entry.instr->opcode == X86Opcode::Label)
+      LabelEntry(entry.instr->operands[0].reg) = branch.offset;
+    else
+      saved += shrink(entry, branch.offset, saved);
+  }
+  return saved;
+}
+
+int32_t ShortenJump(Encoded& jump, int32_t offset, int32_t savedSoFar) {
+  if (!MayBecomeShort(*jump.instr)) return 0;
+  const int32_t gain = jump.encoding.length - kShortJumpLength;
+  int32_t target = Asm_LabelOffset(jump.instr->operands[0].reg);
+  // This walk has not reached a label that lies ahead.
+  if (target > offset) target -= savedSoFar + gain;
+  const int32_t distance = target - offset - kShortJumpLength;
+  if (distance < INT8_MIN || distance > INT8_MAX) return 0;
+  jump.instr->size = X86SizeCode::Short;
+  Encode(jump);
+  return gain;
+}
+
+int32_t DropNeedlessPadding(Encoded& entry, int32_t offset, int32_t) {
+  if (entry.instr->opcode != X86Opcode::Even || offset % 2 != 0) return 0;
+  entry.encoding.length = 0;
+  return 1;
+}
+
+void Asm_ShortenBranches() {
+  while (WalkBranches(ShortenJump) > 0) {
+  }
+  WalkBranches(DropNeedlessPadding);
+}
+
+void CompleteLabelField(Encoding& encoding, const EncodedField& field, const X86Operand& label,
+                        uint32_t start) {
+  uint32_t value = Asm_LabelOffset(label.reg) + label.disp;
+  if (field.role == EncodedField::Role::Distance)
+    value -= start + encoding.length;
+  else
+    ObjX86_AddFixup(ObjX86_CodeSection(), start + field.offset, ObjX86_CodeRef());
+
+  if (field.width == kWordBytes)
+    return ByteOrder_Store<uint32_t>(encoding.bytes + field.offset, value, Endian::Little);
+  if (int32_t(value) != int8_t(value)) CError_Error(ErrorCode::NumberOutOfRange);
+  encoding.bytes[field.offset] = value;
+}
+
+void CompleteFields(Encoded& entry, uint32_t start) {
+  for (const EncodedField& field : entry.encoding.Fields()) {
+    const X86Operand& operand = entry.instr->operands[field.operand];
+    FixupKind kind = FixupKind::SectionOffset;
+    switch (operand.kind) {
+      case X86OperandKind::Label: CompleteLabelField(entry.encoding, field, operand, start); break;
+      case X86OperandKind::SymbolAddress:
+      case X86OperandKind::SymbolMemory:
+        kind = field.role == EncodedField::Role::Distance ? FixupKind::Relative : FixupKind::Absolute;
+        [[fallthrough]];
+      case X86OperandKind::ThreadMemory:
+        ObjX86_AddFixup(ObjX86_CodeSection(), start + field.offset, operand.reg, kind);
+        break;
+      default: break;
+    }
+  }
+}
+
+void Asm_RecordLine(int32_t position, uint32_t offset) {
+  ListingX86_EchoSource(position);
+  Sym_LineEntry(position, offset);
+  if (CodeView_IsOn()) CodeView_AddLine(SourceText_LineOf(position), offset);
+}
+
+void EmitAll(ByteBuffer& code) {
+  const bool isListed = ListingX86_IsOpen();
+  for (Encoded& entry : assembly.code) {
+    const X86Instr& instr = *entry.instr;
+    if (instr.opcode == X86Opcode::Line) {
+      Asm_RecordLine(instr.operands[0].disp, code.size);
+      continue;
+    }
+    if (instr.opcode == X86Opcode::ExceptionMark)
+      ExceptX86_AddRange(code.size, instr.operands[0].actions);
+    CompleteFields(entry, code.size);
+    if (isListed) ListingX86_Instruction(instr, code.size, entry.encoding);
+    ByteBuffer_Append(code, entry.encoding.bytes, entry.encoding.length);
+  }
+}
+
+}  // namespace
+
+void Asm_InitUnit() {
+  if (gOptions.machineCodeListing) ListingX86_Open();
+}
+
+uint32_t Asm_AssembleFunction(int32_t labelCount, int32_t functionRef) {
+  assembly.code.clear();
+  assembly.branches.clear();
+  assembly.labels.assign(labelCount, kUndefinedLabel);
+  EncodeAll();
+  Asm_ShortenBranches();
+
+  ByteBuffer& code = ObjX86_CodeSection()->data;
+  CError_Assert(code.size == 0);
+  ListingX86_FunctionHeading(functionRef);
+  EmitAll(code);
+  return code.size;
+}
+
+uint32_t Asm_LabelOffset(int32_t label) {
+  const int32_t offset = LabelEntry(label);
+  CError_Assert(offset != kUndefinedLabel);
+  return offset;
+}

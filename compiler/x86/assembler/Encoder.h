@@ -1,0 +1,35 @@
+// The bytes of one instruction. The same routine sizes code, emits it, and tells the inline
+// assembler whether what it read exists.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "compiler/x86/instructions/X86Instr.h"
+
+// A number within an instruction. It holds the operand's `disp`; where the operand names a symbol
+// or a label, whoever places the instruction completes it.
+struct EncodedField {
+  enum class Role : uint8_t { Value, Displacement, Distance };
+
+  uint8_t offset;
+  uint8_t width;
+  Role role;  // Displacement: from a base register. Distance: from the end of the instruction.
+  uint8_t operand;
+};
+
+struct Encoding {
+  static constexpr int kMaxLength = 15;
+
+  uint8_t length = 0;
+  uint8_t fieldCount = 0;
+  uint8_t bytes[kMaxLength];
+  EncodedField fields[2];
+
+  std::span<const EncodedField> Fields() const { return {fields, fieldCount}; }
+};
+
+// Gives an x87 instruction the stack operands that it implies.
+void Encoder_CompleteOperands(X86Instr& instr);
+// Encodes an instruction; false when its opcode has no form for these operands.
+bool Encoder_Encode(const X86Instr& instr, Encoding& encoding);

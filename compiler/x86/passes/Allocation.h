@@ -1,0 +1,58 @@
+// What the steps of register allocation share.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "compiler/x86/passes/Effects.h"
+
+// Instruction n reads at moment 2n and writes at moment 2n + 1, so its result may take the register
+// of an operand that it uses for the last time. Instruction 0 stands for the prologue.
+using Moment = int32_t;
+constexpr Moment ReadMoment(int32_t instruction) { return 2 * instruction; }
+constexpr Moment WriteMoment(int32_t instruction) { return 2 * instruction + 1; }
+
+// Both ends belong to it.
+struct Span {
+  Moment first, last;
+};
+
+// Disjoint spans in ascending order.
+using LiveSet = std::vector<Span>;
+
+enum class RegState : uint8_t { Open, Coloured, Spilled, Coalesced };
+
+struct RegInfo {
+  RegState state = RegState::Open;
+  int32_t location = 0;  // a physical register, a frame offset, or the register it was merged into
+  int32_t home = 0;      // a parameter's own stack slot, where it can be spilled for free
+  int32_t variableSize = 0;  // 0 for a temporary
+  bool isScratch = false;    // carries a spilled value through one instruction
+
+  // Found anew in each round.
+  bool needsByteRegister = false;
+  int32_t useCount = 0;
+  int64_t spillCost = 0;
+  int32_t partners[2] = {kNoRegister, kNoRegister};  // a MOV goes if it shares their register
+  LiveSet live;
+};
+
+struct Allocation {
+  std::vector<RegInfo> registers;  // by number, the physical ones included
+  int32_t instructionCount = 0;
+};
+
+// Numbers the instructions and finds the live set of every register that isn't spilled.
+void Liveness_Compute(Allocation& allocation);
+// Whether two live sets have a moment in common.
+bool Liveness_Intersect(const LiveSet& a, const LiveSet& b);
+// Adds a live set to one that it doesn't intersect.
+void Liveness_Merge(const LiveSet& source, LiveSet& destination);
+
+// The open registers in the order in which each allocator gives them their colours.
+std::vector<int32_t> ColouringOrder_ByGraph(const Allocation& allocation,
+                                            const std::vector<uint8_t>& forbidden);
+std::vector<int32_t> ColouringOrder_ByPriority(const Allocation& allocation);
+
+// Replaces the spilled registers by their slots, through scratch registers where that is needed.
+void SpillCode_Insert(Allocation& allocation);

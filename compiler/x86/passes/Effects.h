@@ -1,0 +1,69 @@
+// What an instruction reads and writes, from its row in the opcode table and from its operands.
+#pragma once
+
+#include "compiler/x86/instructions/X86Instr.h"
+
+constexpr int32_t kByteRegisterCount = 4;  // EAX to EBX
+
+constexpr ResourceMask MaskOf(int32_t physicalRegister) { return 1 << physicalRegister; }
+
+// The resources that no operand names.
+struct ImplicitEffects {
+  ResourceMask reads, writes;
+};
+
+inline ImplicitEffects Effects_Implicit(const X86Instr& instr) {
+  const OpcodeInfo& info = Opcode_Info(instr.opcode);
+  ImplicitEffects effects = {info.reads, info.writes};
+  if (instr.opcode == X86Opcode::Imul && instr.operands[1].Is(X86OperandKind::None))
+    effects = {kMaskEax, kMaskEax | kMaskEdx | kMaskFlags};
+  if (info.form == OpcodeForm::DoubleShift && instr.operands[2].Is(X86OperandKind::None))
+    effects.reads |= kMaskEcx;
+  // A BYTE product or dividend is all in AX.
+  if ((info.form == OpcodeForm::Unary || info.form == OpcodeForm::Multiply) &&
+      instr.size == X86SizeCode::Byte) {
+    effects.reads &= ~kMaskEdx;
+    effects.writes &= ~kMaskEdx;
+  }
+  return effects;
+}
+
+// Read, Write or Update.
+inline OperandAccess Effects_Access(const X86Instr& instr, int operand) {
+  const OperandAccess access = Opcode_Info(instr.opcode).access;
+  if (access == OperandAccess::Swap) return OperandAccess::Update;
+  if (operand > 0) return OperandAccess::Read;
+  if (instr.opcode != X86Opcode::Imul) return access;
+  if (instr.operands[1].Is(X86OperandKind::None)) return OperandAccess::Read;
+  return instr.operands[2].Is(X86OperandKind::None) ? access : OperandAccess::Write;
+}
+
+// How much of a register operand the instruction uses.
+inline X86SizeCode Effects_OperandSize(const X86Instr& instr, int operand) {
+  switch (Opcode_Info(instr.opcode).form) {
+    case OpcodeForm::Extend: return operand == 0 ? X86SizeCode::Dword : instr.size;
+    case OpcodeForm::SetCondition: return X86SizeCode::Byte;
+    case OpcodeForm::Empty:
+    case OpcodeForm::Jump: return X86SizeCode::Dword;
+    default: return instr.size;
+  }
+}
+
+// The number of the register that is, or contains, a register operand: EAX for AH.
+inline int32_t Effects_WholeRegister(const X86Instr& instr, int operand) {
+  const X86Operand& op = instr.operands[operand];
+  const bool isByte =
+      op.Is(X86OperandKind::Register) && Effects_OperandSize(instr, operand) == X86SizeCode::Byte;
+  return isByte ? op.reg % kByteRegisterCount : op.reg;
+}
+
+// Whether the instruction is XOR r, r, whose result doesn't depend on r.
+inline bool Effects_ClearsRegister(const X86Instr& instr) {
+  const X86Operand &first = instr.operands[0], &second = instr.operands[1];
+  return instr.opcode == X86Opcode::Xor && first.IsRegister() && first.kind == second.kind &&
+         first.reg == second.reg;
+}
+
+inline bool Effects_HasBaseRegister(const X86Operand& operand) {
+  return operand.Is(X86OperandKind::RegisterMemory) || operand.Is(X86OperandKind::VirtualMemory);
+}

@@ -1,0 +1,342 @@
+// Live sets, from the flow graph of the instruction list. Each register is followed backwards from
+// its uses to its definitions, so the work is proportional to the size of the result.
+#include <algorithm>
+#include <span>
+#include <unordered_map>
+#include <utility>
+
+#include "compiler/frontend/driver/CompilerOptions.h"
+#include "compiler/frontend/model/ExceptionAction.h"
+#include "compiler/frontend/model/Objects.h"
+#include "compiler/frontend/target/VarInfo.h"
+#include "compiler/x86/codegen/NewCG.h"
+#include "compiler/x86/passes/Allocation.h"
+
+namespace {
+
+constexpr int32_t kNone = -1;
+
+struct Block {
+  Span span;
+  int32_t firstEdge = kNone;  // of those that lead to it
+
+  // For the register being followed; each is valid when it holds that register's number.
+  int32_t liveOut = kNone;
+  int32_t liveIn = kNone;
+  int32_t defines = kNone;
+  Moment lastDefinition = 0;
+};
+
+struct Edge {
+  int32_t from;
+  int32_t next;
+};
+
+struct Occurrence {
+  enum Kind : uint8_t { Use, Definition, Touch };  // Touch: occupies the register, and no more
+
+  Kind kind;
+  int32_t reg;
+  int32_t block;
+  Moment moment;
+};
+
+// Only the optimizer's lifetime analysis lets variables share a register, so that a debugger can
+// show them at any point of an unoptimized function.
+bool VariablesHaveLifetimes() {
+  const OptimizerOptions& optimizer = gOptions.optimizer;
+  return (optimizer.size || optimizer.speed) && (optimizer.lifetimes || optimizer.deadstore);
+}
+
+class LivenessFinder {
+ public:
+  explicit LivenessFinder(Allocation& allocation)
+      : allocation_(allocation), blockOfLabel_(gNewCG.labelCount, kNone) {}
+
+  void Run() {
+    ScanFunction();
+    for (const auto& [from, label] : jumps_)
+      if (blockOfLabel_[label] != kNone) AddEdge(from, blockOfLabel_[label]);
+    FollowRegisters();
+  }
+
+ private:
+  // The flow graph and the occurrences
+
+  int32_t CurrentBlock() const { return int32_t(blocks_.size()) - 1; }
+
+  void AddEdge(int32_t from, int32_t to) {
+    edges_.push_back({from, blocks_[to].firstEdge});
+    blocks_[to].firstEdge = int32_t(edges_.size()) - 1;
+  }
+
+  void StartBlock(bool isFallenInto) {
+    blocks_.push_back({.span = {ReadMoment(number_), ReadMoment(number_)}});
+    if (isFallenInto) AddEdge(CurrentBlock() - 1, CurrentBlock());
+    unreadWrites_ = 0;
+  }
+
+  void Note(Occurrence::Kind kind, int32_t reg, Moment moment) {
+    if (reg == kEsp || (reg == kEbp && gNewCG.useFramePointer)) return;
+    occurrences_.push_back({kind, reg, CurrentBlock(), moment});
+  }
+  void NoteUse(int32_t reg) {
+    Note(Occurrence::Use, reg, ReadMoment(number_));
+    if (reg < kFirstVirtualRegister) unreadWrites_ &= ~MaskOf(reg);
+  }
+  void NoteDefinition(int32_t reg) { Note(Occurrence::Definition, reg, WriteMoment(number_)); }
+
+  // Whether a write leaves a part of the register that may still be wanted. The upper bits of a
+  // char or short are garbage unless something has just set them.
+  bool KeepsRest(int32_t reg, X86SizeCode size) const {
+    if (size != X86SizeCode::Byte && size != X86SizeCode::Word) return false;
+    if (reg < kFirstVirtualRegister) return unreadWrites_ & MaskOf(reg);
+    const int32_t variableSize = allocation_.registers[reg].variableSize;
+    return variableSize == 0 || variableSize > 1 << int(size);
+  }
+
+  void NoteReads(const X86Instr& instr, ResourceMask implicit) {
+    // Assembly saves registers without caring what they hold.
+    const bool onlySaves = instr.keep && (instr.opcode == X86Opcode::Push || instr.opcode == X86Opcode::Pusha);
+    const auto read = [&](int32_t reg) {
+      if (onlySaves && reg < kFirstVirtualRegister) return Note(Occurrence::Touch, reg, ReadMoment(number_));
+      NoteUse(reg);
+    };
+    for (int i = 0; i < kX86OperandCount; ++i) {
+      const X86Operand& operand = instr.operands[i];
+      if (operand.HasIndex()) NoteUse(operand.index);
+      if (Effects_HasBaseRegister(operand)) NoteUse(operand.reg);
+      if (!operand.IsRegister()) continue;
+      const int32_t reg = Effects_WholeRegister(instr, i);
+      const bool isRead = Effects_Access(instr, i) != OperandAccess::Write && !Effects_ClearsRegister(instr);
+      if (isRead || KeepsRest(reg, Effects_OperandSize(instr, i))) read(reg);
+    }
+    for (int32_t reg = 0; (implicit & kMaskRegisters) >> reg; ++reg)
+      if (implicit & MaskOf(reg)) read(reg);
+  }
+
+  void NoteWrites(const X86Instr& instr, ResourceMask implicit) {
+    for (int32_t reg = 0; (implicit & kMaskRegisters) >> reg; ++reg)
+      if (implicit & MaskOf(reg)) NoteDefinition(reg);
+    unreadWrites_ &= ~implicit;
+    for (int i = 0; i < kX86OperandCount; ++i) {
+      if (!instr.operands[i].IsRegister() || Effects_Access(instr, i) == OperandAccess::Read) continue;
+      const int32_t reg = Effects_WholeRegister(instr, i);
+      NoteDefinition(reg);
+      if (reg < kFirstVirtualRegister) unreadWrites_ |= MaskOf(reg);
+    }
+  }
+
+  // The register of a variable, unless it lives in the frame.
+  int32_t RegisterOf(const ObjectRecord* variable) const {
+    int32_t reg = variable ? variable->varInfo->reg : 0;
+    if (!reg) return kNoRegister;
+    const std::vector<RegInfo>& registers = allocation_.registers;
+    while (registers[reg].state == RegState::Coalesced) reg = registers[reg].location;
+    return registers[reg].state == RegState::Spilled ? kNoRegister : reg;
+  }
+
+  // The first action from here on with a handler or a register variable. Most have neither, and
+  // chains can be as long as the function, so the answers are kept.
+  ExceptionAction* NextRelevant(ExceptionAction* start) {
+    const auto isRelevant = [&](ExceptionAction* action) {
+      return action->handler || std::ranges::any_of(action->Variables(), [&](ObjectRecord** variable) {
+               return RegisterOf(*variable) != kNoRegister;
+             });
+    };
+    ExceptionAction* action = start;
+    while (action && !isRelevant(action)) {
+      const auto known = nextRelevant_.find(action);
+      action = known == nextRelevant_.end() ? action->next : known->second;
+    }
+    if (action != start) nextRelevant_[start] = action;
+    return action;
+  }
+
+  // The unwinder reads the variables that the actions name, and may go on at their handlers.
+  bool NoteUnwinding(ExceptionAction* actions) {
+    bool hasHandler = false;
+    for (auto* action = NextRelevant(actions); action; action = NextRelevant(action->next)) {
+      for (ObjectRecord** variable : action->Variables())
+        if (const int32_t reg = RegisterOf(*variable); reg != kNoRegister) NoteUse(reg);
+      if (!action->handler) continue;
+      jumps_.emplace_back(CurrentBlock(), NewCG_LabelOperand(action->handler).reg);
+      hasHandler = true;
+    }
+    return hasHandler;
+  }
+
+  // Returns whether the instruction ends its block. A jump table is a block that leads to each of
+  // its entries.
+  bool NoteControlFlow(const X86Instr& instr) {
+    const X86Operand& target = instr.operands[0];
+    if (instr.opcode == X86Opcode::Label) return blockOfLabel_[target.reg] = CurrentBlock(), false;
+    if (instr.opcode == X86Opcode::ExceptionMark) return NoteUnwinding(target.actions);
+    const bool isJump = Opcode_IsJump(instr.opcode);
+    if ((isJump || instr.opcode == X86Opcode::Dd) && target.Is(X86OperandKind::Label)) {
+      jumps_.emplace_back(CurrentBlock(), target.reg);
+      hasUnknownFlow_ |= target.disp != 0 || (instr.keep && target.HasIndex());
+    } else {
+      for (const X86Operand& operand : instr.operands)
+        hasUnknownFlow_ |= operand.Is(X86OperandKind::Label);
+    }
+    return isJump || Opcode_IsReturn(instr.opcode);
+  }
+
+  // The prologue loads all register parameters while ECX may still hold `this`.
+  void ScanEntry() {
+    StartBlock(false);
+    if (gNewCG.ecxParameter) NoteDefinition(kEcx);
+    for (int32_t reg = kFirstVirtualRegister; reg < gNewCG.firstTemporary; ++reg) {
+      const RegInfo& info = allocation_.registers[reg];
+      if (info.home && info.state != RegState::Spilled) NoteDefinition(reg);
+    }
+    blocks_.back().span.last = WriteMoment(number_);
+  }
+
+  void ScanFunction() {
+    ScanEntry();
+    bool endsBlock = false, fallsThrough = true;
+    for (X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
+      instr->position = ++number_;
+      if (endsBlock || instr->opcode == X86Opcode::Label) StartBlock(fallsThrough);
+      blocks_.back().span.last = WriteMoment(number_);
+      const ImplicitEffects implicit = Effects_Implicit(*instr);
+      NoteReads(*instr, implicit.reads);
+      NoteWrites(*instr, implicit.writes);
+      endsBlock = NoteControlFlow(*instr);
+      fallsThrough = instr->opcode != X86Opcode::Jmp && instr->opcode != X86Opcode::Dd &&
+                     !Opcode_IsReturn(instr->opcode);
+    }
+    allocation_.instructionCount = number_;
+  }
+
+  // The live set of one register
+
+  void AddSpan(Moment first, Moment last) {
+    if (last >= earliest_) spans_.push_back({std::max(first, earliest_), last});
+  }
+
+  void ReachBlockStart(int32_t reg, int32_t index) {
+    Block& block = blocks_[index];
+    if (block.liveIn == reg || block.span.first <= earliest_) return;
+    block.liveIn = reg;
+    work_.push_back(index);
+  }
+
+  void FollowWithinBlocks(int32_t reg, std::span<const Occurrence> occurrences) {
+    for (const Occurrence& occurrence : occurrences) {
+      Block& block = blocks_[occurrence.block];
+      if (occurrence.kind == Occurrence::Definition) {
+        block.defines = reg;
+        block.lastDefinition = occurrence.moment;
+      }
+      if (occurrence.kind != Occurrence::Use || occurrence.moment < earliest_) {
+        // Only the first write of a part of a temporary comes here, and it needs no old value.
+        if (occurrence.kind != Occurrence::Use || reg < kFirstVirtualRegister)
+          spans_.push_back({occurrence.moment, occurrence.moment});
+      } else if (block.defines == reg) {
+        AddSpan(block.lastDefinition, occurrence.moment);
+      } else {
+        AddSpan(block.span.first, occurrence.moment);
+        ReachBlockStart(reg, occurrence.block);
+      }
+    }
+  }
+
+  void FollowAcrossBlocks(int32_t reg) {
+    while (!work_.empty()) {
+      const int32_t index = work_.back();
+      work_.pop_back();
+      for (int32_t edge = blocks_[index].firstEdge; edge != kNone; edge = edges_[edge].next) {
+        Block& from = blocks_[edges_[edge].from];
+        if (std::exchange(from.liveOut, reg) == reg) continue;
+        AddSpan(from.defines == reg ? from.lastDefinition : from.span.first, from.span.last);
+        if (from.defines != reg) ReachBlockStart(reg, edges_[edge].from);
+      }
+    }
+  }
+
+  void StoreSpans(LiveSet& live) {
+    if (spans_.size() > 1) std::ranges::sort(spans_, {}, &Span::first);
+    for (const Span& span : spans_) {
+      if (live.empty() || span.first > live.back().last + 1)
+        live.push_back(span);
+      else
+        live.back().last = std::max(live.back().last, span.last);
+    }
+    spans_.clear();
+  }
+
+  void FollowRegister(int32_t reg, std::span<const Occurrence> occurrences) {
+    RegInfo& info = allocation_.registers[reg];
+    const bool isVariable = info.variableSize != 0;
+    if (isVariable && (hasUnknownFlow_ || !VariablesHaveLifetimes()))
+      return info.live.push_back({0, WriteMoment(number_)});
+
+    // Only a variable can bring a value round a loop to a place before its first definition.
+    const auto first = std::ranges::find(occurrences, Occurrence::Definition, &Occurrence::kind);
+    const Moment noDefinition = reg < kFirstVirtualRegister ? INT32_MAX : 0;
+    earliest_ = isVariable ? 0 : first == occurrences.end() ? noDefinition : first->moment;
+    FollowWithinBlocks(reg, occurrences);
+    FollowAcrossBlocks(reg);
+    StoreSpans(info.live);
+  }
+
+  // Sorts the occurrences by register, keeping their order, and follows each register.
+  void FollowRegisters() {
+    const size_t count = allocation_.registers.size();
+    std::vector<uint32_t> ends(count + 1);
+    for (const Occurrence& occurrence : occurrences_) ++ends[occurrence.reg + 1];
+    for (size_t reg = 1; reg < count; ++reg) ends[reg] += ends[reg - 1];
+    std::vector<Occurrence> sorted(occurrences_.size());
+    for (const Occurrence& occurrence : occurrences_) sorted[ends[occurrence.reg]++] = occurrence;
+
+    for (uint32_t reg = 0, start = 0; reg < count; start = ends[reg++]) {
+      allocation_.registers[reg].live.clear();
+      if (ends[reg] > start) FollowRegister(reg, {sorted.data() + start, ends[reg] - start});
+    }
+  }
+
+  Allocation& allocation_;
+  int32_t number_ = 0;             // of the instruction being scanned
+  ResourceMask unreadWrites_ = 0;  // the physical registers that this block has set but not read
+  bool hasUnknownFlow_ = false;    // assembly computes with the address of a label
+
+  std::vector<Block> blocks_;
+  std::vector<Edge> edges_;
+  std::vector<int32_t> blockOfLabel_;
+  std::vector<std::pair<int32_t, int32_t>> jumps_;  // from a block to a label
+  std::vector<Occurrence> occurrences_;
+  std::unordered_map<const ExceptionAction*, ExceptionAction*> nextRelevant_;
+
+  Moment earliest_ = 0;  // the register being followed holds nothing before this moment
+  std::vector<Span> spans_;
+  std::vector<int32_t> work_;
+};
+
+LiveSet::const_iterator FirstEndingAtOrAfter(const LiveSet& live, Moment moment) {
+  return std::ranges::lower_bound(live, moment, {}, &Span::last);
+}
+
+}  // namespace
+
+void Liveness_Compute(Allocation& allocation) { LivenessFinder(allocation).Run(); }
+
+bool Liveness_Intersect(const LiveSet& a, const LiveSet& b) {
+  if (a.size() > b.size()) return Liveness_Intersect(b, a);
+  return std::ranges::any_of(a, [&](const Span& span) {
+    const auto other = FirstEndingAtOrAfter(b, span.first);
+    return other != b.end() && other->first <= span.last;
+  });
+}
+
+void Liveness_Merge(const LiveSet& source, LiveSet& destination) {
+  for (const Span& span : source) {
+    auto place = destination.begin() + (FirstEndingAtOrAfter(destination, span.first) - destination.begin());
+    if (place != destination.end() && place->first == span.last + 1)
+      place->first = span.first;
+    else
+      destination.insert(place, span);
+  }
+}

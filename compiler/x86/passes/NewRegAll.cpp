@@ -1,0 +1,335 @@
+// Allocation goes in rounds: find the live sets, merge the registers of moves, and let each register
+// take the first physical one that is free whenever it is live. If some find none they are spilled,
+// and the next round also places the scratch registers that their uses need.
+#include "compiler/x86/passes/NewRegAll.h"
+
+#include <algorithm>
+#include <bit>
+#include <utility>
+
+#include "common/support/ByteOrder.h"
+#include "common/support/Text.h"
+#include "compiler/frontend/diagnostics/CError.h"
+#include "compiler/frontend/model/Objects.h"
+#include "compiler/frontend/statements/BodyState.h"
+#include "compiler/frontend/target/CMachine.h"
+#include "compiler/frontend/target/VarInfo.h"
+#include "compiler/x86/assembler/ListingX86.h"
+#include "compiler/x86/codegen/NewCG.h"
+#include "compiler/x86/passes/Allocation.h"
+
+namespace {
+
+using enum X86OperandKind;
+
+constexpr int32_t kColourPreference[] = {kEax, kEdx, kEcx, kEbx, kEsi, kEdi, kEbp};
+constexpr uint8_t kWithoutByteForm = kMaskEsp | kMaskEbp | kMaskEsi | kMaskEdi;
+
+// What a spill adds to an instruction, before the weight of its loop.
+constexpr int kPlainUseCost = 1, kExtraMoveCost = 3, kAddressCost = 8;
+
+enum class Allocator { Colouring, Simple };
+
+Allocation allocation;
+int64_t unitSpillTotal = 0;
+
+RegInfo& InfoOf(int32_t reg) { return allocation.registers[reg]; }
+
+int32_t Representative(int32_t reg) {
+  int32_t root = reg;
+  while (InfoOf(root).state == RegState::Coalesced) root = InfoOf(root).location;
+  while (reg != root) reg = std::exchange(InfoOf(reg).location, root);
+  return root;
+}
+
+bool IsVirtual(const X86Operand& operand) {
+  return operand.Is(VirtualRegister) || operand.Is(VirtualMemory);
+}
+
+bool IsRegisterMove(const X86Instr& instr) {
+  return instr.opcode == X86Opcode::Mov && !instr.keep && instr.operands[0].IsRegister() &&
+         instr.operands[1].IsRegister();
+}
+
+// Lets `rewrite` see each operand, and unlinks the moves that then do nothing.
+template <typename Rewrite>
+void RewriteOperands(Rewrite rewrite) {
+  gInstrList.tail = nullptr;
+  for (X86Instr** link = &gInstrList.head; X86Instr* instr = *link;) {
+    for (X86Operand& operand : instr->operands) rewrite(operand);
+    if (IsRegisterMove(*instr) && instr->operands[0].reg == instr->operands[1].reg) {
+      *link = instr->next;
+    } else {
+      gInstrList.tail = instr;
+      link = &instr->next;
+    }
+  }
+}
+
+// Variables
+
+bool FitsRegister(const ObjectRecord* variable) {
+  const TypeRecord* type = variable->type;
+  const VarInfo* info = variable->varInfo;
+  return (IsIntegral(type) || IsPointer(type)) && type->size <= kWordBytes && !info->addressTaken &&
+         !info->namedInAssembly;
+}
+
+void DescribeVariables() {
+  allocation.registers.assign(gNewCG.registerCount, {});
+  for (int32_t reg = 0; reg < kFirstVirtualRegister; ++reg) {
+    InfoOf(reg).state = RegState::Coloured;
+    InfoOf(reg).location = reg;
+  }
+  for (const VariableList* list : {gBody.arguments, gBody.locals}) {
+    for (const VariableList* cell = list; cell; cell = cell->next) {
+      const VarInfo* info = cell->object->varInfo;
+      if (!info->reg) continue;
+      InfoOf(info->reg).variableSize = cell->object->type->size;
+      if (list == gBody.arguments && cell->object != gNewCG.ecxParameter)
+        InfoOf(info->reg).home = info->frameOffset;
+    }
+  }
+}
+
+// Coalescing
+
+// A parameter is never merged away, since the prologue and a spill need its own slot.
+void TryToMerge(int32_t destination, int32_t source) {
+  RegInfo& kept = InfoOf(destination);
+  RegInfo& merged = InfoOf(source);
+  if (destination == source || merged.home || Liveness_Intersect(kept.live, merged.live)) return;
+  if (kept.live.size() < merged.live.size()) std::swap(kept.live, merged.live);
+  Liveness_Merge(merged.live, kept.live);
+  merged.live = {};
+  merged.state = RegState::Coalesced;
+  merged.location = destination;
+  // A temporary may be built from parts, so no narrow write ends the value of what holds one.
+  if (kept.variableSize != merged.variableSize) kept.variableSize = kWordBytes;
+}
+
+void Coalesce() {
+  for (const X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
+    const X86Operand &to = instr->operands[0], &from = instr->operands[1];
+    if (IsRegisterMove(*instr) && to.Is(VirtualRegister) && from.Is(VirtualRegister))
+      TryToMerge(Representative(to.reg), Representative(from.reg));
+  }
+  RewriteOperands([](X86Operand& operand) {
+    if (IsVirtual(operand)) operand.reg = Representative(operand.reg);
+    if (operand.HasIndex()) operand.index = Representative(operand.index);
+  });
+}
+
+// Costs
+
+void CountUse(int32_t reg, int cost, const X86Instr& instr) {
+  ++InfoOf(reg).useCount;
+  InfoOf(reg).spillCost += cost << 2 * instr.loopDepth;
+}
+
+void NotePartner(int32_t reg, int32_t partner) {
+  int32_t* partners = InfoOf(reg).partners;
+  partners[partners[0] != kNoRegister] = partner;
+}
+
+void MeasureOperand(const X86Instr& instr, int index) {
+  const X86Operand& operand = instr.operands[index];
+  if (operand.HasIndex()) CountUse(operand.index, kAddressCost, instr);
+  if (operand.Is(VirtualMemory)) CountUse(operand.reg, kAddressCost, instr);
+  if (!operand.Is(VirtualRegister)) return;
+
+  const X86Operand& other = instr.operands[index == 0];
+  int cost = kPlainUseCost;
+  if (other.Is(VirtualRegister)) cost += kPlainUseCost;
+  if (other.IsMemory() && index > 0) cost += kExtraMoveCost;
+  CountUse(operand.reg, cost, instr);
+  InfoOf(operand.reg).needsByteRegister |= Effects_OperandSize(instr, index) == X86SizeCode::Byte;
+  if (IsRegisterMove(instr)) NotePartner(operand.reg, Effects_WholeRegister(instr, index == 0));
+}
+
+void MeasureRegisters() {
+  for (size_t reg = kFirstVirtualRegister; reg < allocation.registers.size(); ++reg) {
+    RegInfo& info = InfoOf(reg);
+    if (info.state == RegState::Coloured) info.state = RegState::Open;
+    info.needsByteRegister = false;
+    info.useCount = 0;
+    info.spillCost = 0;
+    std::ranges::fill(info.partners, kNoRegister);
+  }
+  for (const X86Instr* instr = gInstrList.head; instr; instr = instr->next)
+    for (int i = 0; i < kX86OperandCount; ++i) MeasureOperand(*instr, i);
+}
+
+// Colours
+
+// Which physical registers are taken at each moment.
+class Occupancy {
+ public:
+  Occupancy() : taken_(WriteMoment(allocation.instructionCount) + 1) {
+    for (int32_t reg = 0; reg < kFirstVirtualRegister; ++reg) Take(reg, InfoOf(reg).live);
+  }
+
+  void Take(int32_t colour, const LiveSet& live) {
+    if (!live.empty()) used_ |= MaskOf(colour);
+    for (const Span& span : live)
+      for (Moment moment = span.first; moment <= span.last; ++moment) taken_[moment] |= MaskOf(colour);
+  }
+
+  uint8_t ForbiddenFor(const RegInfo& info) const {
+    uint8_t mask = gNewCG.useFramePointer ? kMaskEsp | kMaskEbp : kMaskEsp;
+    if (info.needsByteRegister) mask |= kWithoutByteForm;
+    for (const Span& span : info.live)
+      for (Moment moment = span.first; moment <= span.last && mask != kMaskRegisters; ++moment)
+        mask |= taken_[moment];
+    return mask;
+  }
+
+  uint8_t Used() const { return used_; }
+
+ private:
+  std::vector<uint8_t> taken_;
+  uint8_t used_ = 0;
+};
+
+int32_t ChooseColour(const RegInfo& info, uint8_t forbidden) {
+  for (int32_t partner : info.partners) {
+    if (partner == kNoRegister || InfoOf(partner).state != RegState::Coloured) continue;
+    if (!(forbidden & MaskOf(InfoOf(partner).location))) return InfoOf(partner).location;
+  }
+  for (int32_t colour : kColourPreference)
+    if (!(forbidden & MaskOf(colour))) return colour;
+  return kNoRegister;
+}
+
+std::vector<int32_t> OrderOfColouring(Allocator allocator, const Occupancy& occupancy) {
+  if (allocator == Allocator::Simple) return ColouringOrder_ByPriority(allocation);
+  std::vector<uint8_t> forbidden(allocation.registers.size());
+  for (size_t reg = kFirstVirtualRegister; reg < forbidden.size(); ++reg)
+    forbidden[reg] = occupancy.ForbiddenFor(InfoOf(reg));
+  return ColouringOrder_ByGraph(allocation, forbidden);
+}
+
+// Returns whether every register found a colour.
+bool ColourRegisters(Allocator allocator) {
+  Occupancy occupancy;
+  bool isComplete = true;
+  for (int32_t reg : OrderOfColouring(allocator, occupancy)) {
+    RegInfo& info = InfoOf(reg);
+    info.location = ChooseColour(info, occupancy.ForbiddenFor(info));
+    if (info.location != kNoRegister) {
+      info.state = RegState::Coloured;
+      occupancy.Take(info.location, info.live);
+      continue;
+    }
+    CError_Assert(!info.isScratch);
+    info.state = RegState::Spilled;
+    info.location = info.home ? info.home : NewCG_AllocateFrameSlot(kWordBytes);
+    if (allocator == Allocator::Colouring) unitSpillTotal += info.spillCost;
+    isComplete = false;
+  }
+  gNewCG.usedRegisters = occupancy.Used();
+  return isComplete;
+}
+
+void ApplyColours() {
+  RewriteOperands([](X86Operand& operand) {
+    if (operand.HasIndex()) operand.index = InfoOf(operand.index).location;
+    if (!IsVirtual(operand)) return;
+    operand.kind = operand.Is(VirtualRegister) ? Register : RegisterMemory;
+    operand.reg = InfoOf(operand.reg).location;
+  });
+}
+
+// The frame
+
+void LayOutFrame() {
+  const unsigned saved = gNewCG.usedRegisters & (kMaskEbx | kMaskEsi | kMaskEdi | kMaskEbp);
+  gNewCG.calleeSavedBytes = kWordBytes * std::popcount(saved);
+  gNewCG.frameSize = -AlignUp(-gNewCG.frameSize, kWordBytes);
+  if (gNewCG.useFramePointer) gNewCG.usedRegisters |= kMaskEbp;
+}
+
+int32_t BytesPushedBy(const X86Instr& instr) {
+  const X86Operand &first = instr.operands[0], &second = instr.operands[1];
+  switch (instr.opcode) {
+    case X86Opcode::Push: return 1 << int(instr.size);
+    case X86Opcode::Pop: return -(1 << int(instr.size));
+    case X86Opcode::Call: return second.Is(Immediate) ? -second.disp : 0;
+    case X86Opcode::Add:
+    case X86Opcode::Sub:
+      if (!first.Is(Register) || Effects_WholeRegister(instr, 0) != kEsp) return 0;
+      CError_Assert(second.Is(Immediate));
+      return instr.opcode == X86Opcode::Sub ? second.disp : -second.disp;
+    default: return 0;
+  }
+}
+
+void ResolveFrameSlot(X86Operand& slot, int32_t pushDepth) {
+  int32_t shift = slot.isParameter ? 0 : -gNewCG.calleeSavedBytes;
+  // Without a frame pointer, no saved EBP lies between the frame and the parameters.
+  if (!gNewCG.useFramePointer)
+    shift += gNewCG.calleeSavedBytes - gNewCG.frameSize + pushDepth - (slot.isParameter ? kWordBytes : 0);
+  slot = slot.Displaced(shift);
+  slot.kind = RegisterMemory;
+  slot.reg = gNewCG.useFramePointer ? kEbp : kEsp;
+}
+
+void ResolveFrameSlots() {
+  int32_t depth = 0;
+  for (X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
+    instr->pushDepth = depth;
+    if (!gNewCG.useFramePointer) depth += BytesPushedBy(*instr);
+    // POP works out its address after it has moved ESP.
+    for (X86Operand& operand : instr->operands)
+      if (operand.Is(FrameSlot))
+        ResolveFrameSlot(operand, instr->opcode == X86Opcode::Pop ? depth : instr->pushDepth);
+  }
+}
+
+void Allocate(Allocator allocator) {
+  DescribeVariables();
+  Liveness_Compute(allocation);
+  Coalesce();
+  for (MeasureRegisters(); !ColourRegisters(allocator); MeasureRegisters()) {
+    SpillCode_Insert(allocation);
+    Liveness_Compute(allocation);
+  }
+  ApplyColours();
+  LayOutFrame();
+  ResolveFrameSlots();
+}
+
+}  // namespace
+
+void NewRegAll_AssignVariableRegisters() {
+  for (const VariableList* cell = gBody.locals; cell; cell = cell->next) {
+    const ObjectRecord* local = cell->object;
+    VarInfo* info = local->varInfo;
+    if (info->useWeight <= 0 && !info->namedInAssembly) continue;
+    if (FitsRegister(local)) {
+      info->reg = NewRegAll_NewVirtualRegister();
+    } else {
+      const int32_t alignment = std::clamp<int32_t>(CMachine_TypeAlignment(local->type), 1, kWordBytes);
+      info->frameOffset = NewCG_AllocateFrameSlot(std::max(local->type->size, 1), alignment);
+    }
+  }
+  for (const VariableList* cell = gBody.arguments; cell; cell = cell->next) {
+    VarInfo* info = cell->object->varInfo;
+    if (info->useWeight > 1 && FitsRegister(cell->object)) info->reg = NewRegAll_NewVirtualRegister();
+  }
+}
+
+void NewRegAll_ColourAllocate() { Allocate(Allocator::Colouring); }
+
+void NewRegAll_SimpleAllocate() { Allocate(Allocator::Simple); }
+
+X86Operand NewRegAll_Location(int32_t virtualRegister) {
+  const RegInfo& info = InfoOf(Representative(virtualRegister));
+  return info.state == RegState::Spilled ? Oper_MakeFrameSlot(info.location)
+                                         : Oper_MakeRegister(info.location);
+}
+
+void NewRegAll_ReportSpillTotal() {
+  const long long total = std::exchange(unitSpillTotal, 0);
+  if (ListingX86_IsOpen()) ListingX86_String(Text_Format("Total cost of all spills: %lld\n", total));
+}

@@ -1,0 +1,139 @@
+// Scheduling for the two pipes of the Pentium. Where an instruction can't issue together with the
+// next one, a later instruction of the same straight line that can is moved up between them.
+#include "compiler/x86/passes/Effects.h"
+#include "compiler/x86/passes/Passes.h"
+
+namespace {
+
+using enum X86OperandKind;
+using Op = X86Opcode;
+
+// Hardly anything is independent of so many instructions, and the search must not be quadratic.
+constexpr int kMaxLookAhead = 32;
+
+PairClass Schedule_PairClass(const X86Instr& instr) {
+  const auto anyIf = [](bool pairs) { return pairs ? PairClass::Any : PairClass::Never; };
+  switch (const PairClass pairing = Opcode_Info(instr.opcode).pairing) {
+    case PairClass::Test: return anyIf(!instr.operands[1].IsConstant());
+    case PairClass::Shift: return anyIf(!instr.operands[1].Is(Register));
+    case PairClass::Stack: return anyIf(instr.operands[0].Is(Register));
+    default: return pairing;
+  }
+}
+
+bool Schedule_CanPair(const X86Instr& first, const X86Instr& second) {
+  using enum PairClass;
+  const PairClass b = Schedule_PairClass(second);
+  switch (Schedule_PairClass(first)) {
+    case Carry: return b == Branch || b == Any;
+    case Branch: return b == Carry || b == Any;
+    case Any: return b == Carry || b == Branch || b == Any;
+    case Fpu: return b == FpuExchange;
+    case FpuExchange: return b == Fpu;
+    default: return false;
+  }
+}
+
+// The registers that an operand names.
+ResourceMask RegistersOf(const X86Instr& instr, int index) {
+  const X86Operand& operand = instr.operands[index];
+  ResourceMask mask = operand.HasIndex() ? MaskOf(operand.index) : 0;
+  if (operand.Is(Register)) mask |= MaskOf(Effects_WholeRegister(instr, index));
+  if (operand.Is(RegisterMemory)) mask |= MaskOf(operand.reg);
+  return mask;
+}
+
+// Whatever is no register or number counts as memory, even a missing operand. That keeps the x87
+// instructions, and all with effects that the masks don't tell, in their order.
+ResourceMask Schedule_ReadMask(const X86Instr& instr) {
+  ResourceMask mask = Effects_Implicit(instr).reads | RegistersOf(instr, 2);
+  for (int i = 0; i < 2; ++i) {
+    const X86Operand& operand = instr.operands[i];
+    if (!operand.Is(Register) && !operand.Is(Immediate)) mask |= kMaskMemory;
+    if (!operand.Is(Register) || Effects_Access(instr, i) != OperandAccess::Write)
+      mask |= RegistersOf(instr, i);
+  }
+  return mask;
+}
+
+ResourceMask Schedule_WriteMask(const X86Instr& instr) {
+  const auto written = [&](int i) {
+    return instr.operands[i].Is(Register) ? RegistersOf(instr, i) : kMaskMemory;
+  };
+  ResourceMask mask = Effects_Implicit(instr).writes;
+  if (instr.opcode != Op::Push && instr.opcode != Op::Cmp) mask |= written(0);
+  if (Opcode_Info(instr.opcode).access == OperandAccess::Swap) mask |= written(1);
+  // Moving ESP makes and frees the frame.
+  return mask & kMaskEsp ? mask | kMaskMemory : mask;
+}
+
+bool Schedule_DependsOn(const X86Instr& first, const X86Instr& second) {
+  return first.operands[0].Is(Register) &&
+         (RegistersOf(first, 0) & (RegistersOf(second, 0) | RegistersOf(second, 1)));
+}
+
+bool Schedule_FlagsUsedAfter(const X86Instr* instr) {
+  for (int i = 0; i < kMaxLookAhead; ++i) {
+    if (!(instr = instr->next)) return false;
+    const OpcodeInfo& info = Opcode_Info(instr->opcode);
+    if ((info.reads & kMaskFlags) || info.form == OpcodeForm::Data || Opcode_IsJump(instr->opcode))
+      return true;
+    if (info.writes & kMaskFlags) return false;
+  }
+  return true;
+}
+
+bool EndsWindow(const X86Instr& instr) {
+  return instr.keep || instr.opcode == Op::Label || Opcode_IsJump(instr.opcode) ||
+         Opcode_InRange(instr.opcode, Op::Call, Op::Int) || instr.opcode == Op::Iret;
+}
+
+// Returns the link that points at the partner for `first`, or null.
+X86Instr** Schedule_FindPartner(const X86Instr& first, X86Instr* second) {
+  if (EndsWindow(*second)) return nullptr;
+  ResourceMask reads = Schedule_ReadMask(*second), writes = Schedule_WriteMask(*second);
+  X86Instr* before = second;
+  for (int i = 0; i < kMaxLookAhead && before->next; ++i, before = before->next) {
+    const X86Instr& candidate = *before->next;
+    if (EndsWindow(candidate)) break;
+    if (Schedule_PairClass(candidate) == PairClass::Pseudo) continue;
+    const ResourceMask itsReads = Schedule_ReadMask(candidate);
+    const ResourceMask itsWrites = Schedule_WriteMask(candidate);
+    if (!(itsReads & writes) && !(itsWrites & (reads | writes)) && !Opcode_IsPrefix(before->opcode) &&
+        Schedule_CanPair(first, candidate) && !Schedule_DependsOn(first, candidate) &&
+        !((writes & kMaskFlags) && Schedule_FlagsUsedAfter(&candidate)))
+      return &before->next;
+    reads |= itsReads;
+    writes |= itsWrites;
+  }
+  return nullptr;
+}
+
+void FillSecondPipe(X86Instr& first) {
+  const PairClass pairing = Schedule_PairClass(first);
+  if (first.keep || pairing == PairClass::Pseudo || pairing == PairClass::Never) return;
+  X86Instr** place = &first.next;
+  while (*place && ((*place)->opcode == Op::Line || (*place)->opcode == Op::Even))
+    place = &(*place)->next;
+  X86Instr* second = *place;
+  if (!second || Schedule_PairClass(*second) == PairClass::Pseudo) return;
+  if (Schedule_CanPair(first, *second) && !Schedule_DependsOn(first, *second)) return;
+
+  X86Instr** link = Schedule_FindPartner(first, second);
+  if (!link) return;
+  X86Instr* partner = *link;
+  *link = partner->next;
+  partner->next = second;
+  *place = partner;
+}
+
+}  // namespace
+
+void Schedule_Function() {
+  int32_t number = 0;
+  for (X86Instr* instr = gInstrList.head; instr; instr = instr->next) instr->position = ++number;
+  for (X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
+    FillSecondPipe(*instr);
+    gInstrList.tail = instr;
+  }
+}
