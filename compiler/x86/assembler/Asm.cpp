@@ -37,6 +37,7 @@ struct Assembly {
   std::vector<Encoded> code;
   std::vector<BranchEntry> branches;
   std::vector<int32_t> labels;
+  uint32_t codeSize = 0;
 };
 Assembly assembly;
 
@@ -181,8 +182,10 @@ uint32_t Asm_AssembleFunction(int32_t labelCount, int32_t functionRef) {
   CError_Assert(code.size == 0);
   ListingX86_FunctionHeading(functionRef);
   EmitAll(code);
-  return code.size;
+  return assembly.codeSize = code.size;
 }
+
+uint32_t Asm_CodeSize() { return assembly.codeSize; }
 
 uint32_t Asm_LabelOffset(int32_t label) {
   const int32_t offset = LabelEntry(label);

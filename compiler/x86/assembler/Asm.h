@@ -10,7 +10,9 @@ void Asm_InitUnit();
 // Appends the code to the current code section, and returns its size. The reference is that of the
 // function, or kNoReference for the static initializer.
 uint32_t Asm_AssembleFunction(int32_t labelCount, int32_t functionRef);
-// Where a label of the function that was just assembled lies.
+// The size of the function that was just assembled, without the tables after its code.
+uint32_t Asm_CodeSize();
+// Where one of its labels lies.
 uint32_t Asm_LabelOffset(int32_t label);
 
 // Whether two operands are certainly the same; indexed ones never are.

@@ -1,0 +1,222 @@
+// The image holds the file header, the section headers, each section's data, line numbers and
+// relocations, the symbols, and the names that are too long for them.
+#include "compiler/x86/object/COFF.h"
+
+#include <ctime>
+#include <deque>
+#include <unordered_map>
+
+#include "common/formats/Record.h"
+#include "common/support/NameTable.h"
+#include "compiler/frontend/diagnostics/CError.h"
+
+namespace {
+
+using Aux = CoffSymbol::Aux;
+
+struct Object {
+  std::deque<CoffSection> sections;
+  std::vector<CoffSymbol> symbols;
+  std::unordered_map<const NameEntry*, uint32_t> byLinkName;
+  uint32_t lastFile = 0;  // the first symbol is one too
+};
+Object object;
+
+uint32_t AuxCount(const CoffSymbol& symbol) {
+  if (symbol.aux == Aux::File) return symbol.fileName->length / COFFSymbol::kSize + 1;
+  return symbol.aux != Aux::None;
+}
+
+uint16_t Count16(size_t count, size_t limit = UINT16_MAX) {
+  CError_Assert(count <= limit);
+  return uint16_t(count);
+}
+
+class ImageWriter {
+ public:
+  ByteBuffer Write() {
+    header_.sectionCount = Count16(object.sections.size(), INT16_MAX);
+    header_.timeStamp = uint32_t(std::time(nullptr));
+    NumberSymbols();
+    out_.Zeros(HeaderOffset(header_.sectionCount + 1));
+    for (const CoffSection& section : object.sections) WriteSection(section);
+    header_.symbolsOffset = out_.Position();
+    for (const CoffSymbol& symbol : object.symbols) WriteSymbol(symbol);
+    out_.U32(kCOFFStringTableHeaderSize + strings_.size);
+    out_.Bytes(strings_.Bytes());
+    Record_Patch(out_, 0, header_);
+    return std::move(image_);
+  }
+
+ private:
+  static uint32_t HeaderOffset(int32_t sectionNumber) {
+    return COFFFileHeader::kSize + (sectionNumber - 1) * COFFSectionHeader::kSize;
+  }
+
+  void NumberSymbols() {
+    for (const CoffSymbol& symbol : object.symbols) {
+      indexes_.push_back(header_.symbolCount);
+      if (!symbol.replacedBy) header_.symbolCount += 1 + AuxCount(symbol);
+    }
+    for (size_t i = 0; i < indexes_.size(); ++i)
+      if (const uint32_t definition = object.symbols[i].replacedBy) indexes_[i] = indexes_[definition];
+  }
+
+  void WriteSection(const CoffSection& section) {
+    COFFSectionHeader& header = headers_.emplace_back();
+    header.name = section.name;
+    header.flags = section.flags;
+    header.size = section.Size();
+    // Readers take an offset for a promise of bytes.
+    if (!(section.flags & kCOFFUninitializedData)) header.dataOffset = out_.Position();
+    out_.Bytes(section.data.Bytes());
+
+    header.linesOffset = out_.Position();
+    header.lineCount = Count16(section.lines.size());
+    for (COFFLineNumber entry : section.lines) {
+      if (entry.line == 0) entry.offset = indexes_[entry.offset];
+      Record_Write(out_, entry);
+    }
+
+    if (!section.relocations.empty()) header.relocationsOffset = out_.Position();
+    header.relocationCount = Count16(section.relocations.size());
+    for (COFFRelocation relocation : section.relocations) {
+      relocation.symbolIndex = indexes_[relocation.symbolIndex];
+      Record_Write(out_, relocation);
+    }
+    Record_Patch(out_, HeaderOffset(section.number), header);
+  }
+
+  COFFName NameField(std::string_view name) {
+    if (name.size() <= COFFName::kSize) return name;
+    const uint32_t offset = kCOFFStringTableHeaderSize + strings_.size;
+    ByteBuffer_AppendCString(strings_, name);
+    return COFFName::InStringTable(offset);
+  }
+
+  void WriteSymbol(const CoffSymbol& symbol) {
+    const COFFName name = NameField(symbol.name->Text());
+    if (symbol.replacedBy) return;
+    Record_Write(out_, COFFSymbol{
+                           .name = name,
+                           .value = symbol.aux == Aux::File ? indexes_[symbol.next] : symbol.value,
+                           .section = uint16_t(symbol.section),
+                           .type = symbol.isFunction ? COFFSymbol::kFunctionType : uint16_t{0},
+                           .storageClass = symbol.storageClass,
+                           .auxCount = uint8_t(AuxCount(symbol)),
+                       });
+    WriteAux(symbol);
+  }
+
+  void WriteAux(const CoffSymbol& symbol) {
+    switch (symbol.aux) {
+      case Aux::None: return;
+      case Aux::File:
+        return out_.FixedString(symbol.fileName->Text(), AuxCount(symbol) * COFFSymbol::kSize);
+      case Aux::Section: {
+        const CoffSection& section = object.sections[symbol.section - 1];
+        const COFFSectionHeader& header = headers_[symbol.section - 1];
+        return Record_Write(out_, COFFSectionAux{.size = header.size,
+                                                 .relocationCount = header.relocationCount,
+                                                 .lineCount = header.lineCount,
+                                                 .associatedSection = uint16_t(section.associated),
+                                                 .selection = section.selection});
+      }
+      case Aux::Function: {
+        const COFFSectionHeader& header = headers_[symbol.section - 1];
+        return Record_Write(out_, COFFFunctionAux{.beginIndex = indexes_[symbol.begin],
+                                                  .size = header.size,
+                                                  .linesOffset = header.linesOffset,
+                                                  .nextFunctionIndex = indexes_[symbol.next]});
+      }
+      case Aux::Boundary:
+        return Record_Write(out_, COFFBoundaryAux{.line = uint16_t(symbol.line),
+                                                  .nextBeginIndex = indexes_[symbol.next]});
+    }
+  }
+
+  ByteBuffer image_, strings_;
+  ByteWriter out_{image_, Endian::Little};
+  COFFFileHeader header_;
+  std::vector<COFFSectionHeader> headers_;
+  std::vector<uint32_t> indexes_;  // in the symbol table, by ordinal
+};
+
+}  // namespace
+
+void COFF_InitUnit() { object = {}; }
+
+void COFF_FreeUnit() { object = {}; }
+
+CoffSection* COFF_NewSection(std::string_view name, uint32_t flags, COFFSelection selection,
+                             int32_t associated) {
+  CoffSection& section = object.sections.emplace_back();
+  section.name = name;
+  section.flags = selection == COFFSelection::None ? flags : flags | kCOFFComdat;
+  section.number = int32_t(object.sections.size());
+  section.selection = selection;
+  section.associated = associated;
+  return &section;
+}
+
+CoffSection* COFF_AddSectionSymbol(CoffSection* section) {
+  section->symbol = COFF_NewSymbol({.name = NameTable_Intern(section->name),
+                                    .storageClass = COFFStorageClass::Static,
+                                    .section = section->number,
+                                    .aux = Aux::Section});
+  return section;
+}
+
+void COFF_AddRelocation(CoffSection* section, uint32_t offset, uint32_t symbol,
+                        COFFRelocationType type) {
+  CError_Assert(symbol > 0 && symbol < object.symbols.size());
+  section->relocations.push_back({offset, symbol, type});
+}
+
+uint32_t COFF_NewSymbol(const CoffSymbol& symbol) {
+  object.symbols.push_back(symbol);
+  return uint32_t(object.symbols.size() - 1);
+}
+
+uint32_t COFF_FindOrAddSymbol(const CoffSymbol& symbol) {
+  uint32_t& known = object.byLinkName[symbol.name];
+  if (known && !symbol.section) {
+    // A common gives its size to a mere reference.
+    CoffSymbol& earlier = object.symbols[known];
+    if (!earlier.section && symbol.value > earlier.value) earlier.value = symbol.value;
+    return known;
+  }
+  const uint32_t ordinal = COFF_NewSymbol(symbol);
+  if (known && object.symbols[known].section) return ordinal;
+  if (known) object.symbols[known].replacedBy = ordinal;
+  return known = ordinal;
+}
+
+CoffSymbol& COFF_Symbol(uint32_t ordinal) {
+  CError_Assert(ordinal < object.symbols.size());
+  return object.symbols[ordinal];
+}
+
+void COFF_AddFileSymbol(NameEntry* path) {
+  if (!object.symbols.empty() && object.symbols[object.lastFile].fileName == path) return;
+  const uint32_t ordinal = COFF_NewSymbol({.name = NameTable_Intern(".file"),
+                                           .storageClass = COFFStorageClass::File,
+                                           .section = COFFSymbol::kDebug,
+                                           .aux = Aux::File,
+                                           .fileName = path});
+  object.symbols[object.lastFile].next = ordinal;
+  object.lastFile = ordinal;
+}
+
+ByteBuffer COFF_BuildImage() { return ImageWriter().Write(); }
+
+CoffSizes COFF_Sizes() {
+  CoffSizes sizes;
+  for (const CoffSection& section : object.sections) {
+    if (section.flags & kCOFFDiscardable) continue;
+    if (section.flags & kCOFFCode) sizes.code += section.Size();
+    if (section.flags & kCOFFInitializedData) sizes.initializedData += section.Size();
+    if (section.flags & kCOFFUninitializedData) sizes.uninitializedData += section.Size();
+  }
+  return sizes;
+}
