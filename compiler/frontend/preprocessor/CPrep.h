@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/support/ScopeGuards.h"
 #include "compiler/frontend/diagnostics/ErrorCode.h"
 #include "compiler/frontend/preprocessor/Tokens.h"
 
@@ -36,8 +37,18 @@ struct PrepFileRecord {
 struct TokenizerMode {
   bool lineMode;     // the end of a line is the token EndOfLine
   bool lineEndSeen;  // set by every line end; whoever wants to know clears it first
+  bool semicolonStartsComment;
 };
 extern TokenizerMode gTokenizerMode;
+
+// While this lives, the source is read as lines of assembly in which ';' starts a comment.
+class AssemblyTokens {
+  ScopedValue<bool> lines_{gTokenizerMode.lineMode, true};
+  ScopedValue<bool> comments_{gTokenizerMode.semicolonStartsComment, true};
+};
+
+// Moves to the end of the line, whatever is on it.
+void CPrep_SkipAssemblyComment();
 
 // --- Reading tokens
 

@@ -6,6 +6,7 @@
 #include "common/support/MemPool.h"
 #include "compiler/frontend/diagnostics/CError.h"
 #include "compiler/frontend/preprocessor/CPrepTokenizer.h"
+#include "compiler/frontend/target/TargetTraits.h"
 
 CurrentToken gToken;
 
@@ -59,12 +60,20 @@ TokenCode CaptureNext(IdentifierCallback callback) {
   return code;
 }
 
-// From a '{' to its '}'.
+// From a '{' or '(' to its partner. An asm statement is stored with the ends of its lines.
 void CaptureBraces(IdentifierCallback callback) {
+  const TokenCode open = Current().code, close = open == '{' ? '}' : ')';
   for (int depth = 1; depth > 0;) {
+    const bool followsAsm =
+        Current().code == Token::Asm && kTarget.hasAsmBlocks && !gTokenizerMode.lineMode;
     const TokenCode code = CaptureNext(callback);
     if (code == Token::EndOfInput) CError_ErrorTerm(ErrorCode::UnexpectedEndOfFile);
-    depth += (code == '{') - (code == '}');
+    if (followsAsm && (code == '{' || code == '(')) {
+      AssemblyTokens mode;
+      CaptureBraces(callback);
+    } else {
+      depth += (code == open) - (code == close);
+    }
   }
 }
 

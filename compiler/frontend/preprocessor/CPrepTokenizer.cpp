@@ -75,9 +75,13 @@ TokenCode ScanDot(TokenRecord& token) {
 TokenCode ScanPunctuator(char c, TokenRecord& token) {
   switch (c) {
     // clang-format off
-    case '(': case ')': case '[': case ']': case '{': case '}': case ',': case ';':
+    case '(': case ')': case '[': case ']': case '{': case '}': case ',':
     case '?': case '~': case '$': case '`': case '\\': return c;
     // clang-format on
+    case ';':
+      if (!gTokenizerMode.semicolonStartsComment || gReader.inDirective) return c;
+      CPrep_SkipAssemblyComment();
+      return kNoToken;
     case '=': return OrWithEquals(c, Token::Equal);
     case '!': return OrWithEquals(c, Token::NotEqual);
     case '*': return OrWithEquals(c, Token::MulAssign);
@@ -173,6 +177,11 @@ TokenCode CPrep_DirectiveTokenNoExpand() {
   }
   Reader_Consume(ch);
   return ch.c > 0 ? ch.c : TokenCode{Token::Illegal};
+}
+
+void CPrep_SkipAssemblyComment() {
+  while (gReader.expansionDepth > 0) CPrep_PopExpansion();
+  for (SourceChar ch = Reader_Peek(); !Reader_AtLineEnd(ch); ch = Reader_Peek()) Reader_Consume(ch);
 }
 
 bool CPrep_LineHasMore() {

@@ -51,7 +51,7 @@ struct X86Operand {
   X86OperandKind kind = X86OperandKind::None;
   uint8_t scale = 0;
   bool isParameter = false;  // FrameSlot: based on a parameter, whatever the sign of `disp`
-  bool isVolatile = false;  // memory: an instruction that is appended with it is kept
+  bool isVolatile = false;   // memory: an instruction that is appended with it is kept
   int32_t reg = 0;
   int32_t index = kNoRegister;  // a physical or a virtual register
   int32_t disp = 0;
@@ -100,7 +100,7 @@ struct X86Instr {
   // No pass may remove, merge or move it: inline assembly, an access to a volatile object, or the
   // store and reload that round a floating value.
   bool keep = false;
-  uint8_t mark = 0;       // scratch space for the passes
+  bool wordDestination = false;  // of a MOVSX or MOVZX, whose size is that of its source
   int32_t pushDepth = 0;  // without a frame pointer, the bytes pushed before this instruction
   int32_t position = 0;   // its number, from register allocation on
   X86Operand operands[kX86OperandCount];  // the destination first
