@@ -154,21 +154,32 @@ class Parser {
     return IsEnabled() ? make_resource(type, id, name) : Resource();
   }
 
-  // block: '{' item (',' item)* '}'
+  // block: '{' (block | item) (',' (block | item))* '}'
+  // Blocks may nest thousands deep, which is too deep to recurse.
   DataItem ParseBlock() {
+    struct OpenBlock {
+      int depth;
+      std::vector<DataItem> items;
+    };
     Expect('{');
-    std::vector<DataItem> items;
-    do {
-      items.push_back(ParseItem());
-    } while (Accept(','));
-    Expect('}');
-    return make_data_block(items);
+    std::vector<OpenBlock> open = {{depth_}};
+    for (;;) {
+      while (Accept('{')) open.push_back({depth_});
+      open.back().items.push_back(ParseItem());
+      while (!Accept(',')) {
+        Expect('}');
+        DataItem block = make_data_block(open.back().items);
+        depth_ = open.back().depth;
+        open.pop_back();
+        if (open.empty()) return block;
+        open.back().items.push_back(std::move(block));
+      }
+    }
   }
 
-  // item: block | read | import | pad | constant | IDENTIFIER
+  // item: read | import | pad | constant | IDENTIFIER
   DataItem ParseItem() {
     Rule rule(*this);
-    if (Peek() == '{') return ParseBlock();
     if (Accept(READ)) return ParseRead();
     if (Accept(IMPORT)) return ParseImport();
     if (Accept(PAD)) return ParsePad();
