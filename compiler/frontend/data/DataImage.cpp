@@ -25,7 +25,10 @@ bool AddObject(ObjectRecord* object, AddressConstant& address) {
     address.addend += object->address;
   else
     address.object = object;
-  return object->dataKind != DataKind::Local;
+  // The addresses of imported data and of thread data are known only when the program runs.
+  const bool isComputed =
+      !IsFunction(object->type) && (object->qualifiers & (kQualDllImport | kQualThread));
+  return object->dataKind != DataKind::Local && !isComputed;
 }
 
 bool EvaluateAddress(ExprNode* e, AddressConstant& address) {

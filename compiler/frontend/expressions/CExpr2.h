@@ -66,6 +66,8 @@ void CExpr2_WarnImplicitConversion(ExprNode* e, TypeRecord* target);
 ExprNode* CExpr2_MakeTempForReference(ExprNode* e, bool isReadOnly);
 // Gives `e` the form of an lvalue where the language makes it one.
 ExprNode* CExpr2_MakeLvalue(ExprNode* e, bool modifiable, bool required);
+// An aggregate that a call returns in registers gets a temporary, where its members can be reached.
+ExprNode* CExpr2_StoreRegisterResult(ExprNode* e);
 // Whether `e` designates an object that is no temporary.
 bool CExpr2_IsLvalue(const ExprNode* e);
 // The address of the object that `e` designates or assigns, valid once `e` has run; or null.

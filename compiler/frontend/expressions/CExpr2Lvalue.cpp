@@ -65,6 +65,11 @@ bool FillsTemporary(const ExprNode* call) {
   return (type->flags & kFuncConstructor) || CMachine_IsStructReturn(type);
 }
 
+bool IsCallResult(const ExprNode* e) {
+  if (e->kind == ECOND) return IsCallResult(e->cond.whenTrue) || IsCallResult(e->cond.whenFalse);
+  return IsCallKind(e->kind);
+}
+
 ExprNode* CheckModifiable(ExprNode* lvalue) {
   if (IsArray(lvalue->type)) return ErrorExpression(ErrorCode::IllegalOperand);
   if (IsFunction(lvalue->type)) return ErrorExpression(ErrorCode::NotAnLvalue);
@@ -78,6 +83,11 @@ ExprNode* CExpr2_MakeTempForReference(ExprNode* e, bool isReadOnly) {
   if (isReadOnly && (e->kind == EINTCONST || e->kind == EFLOATCONST)) return MakeStaticConstant(e);
   ExprNode* temp = CExpr_NewTempNode(e->type, true);
   return CExpr_NewCommaNode(CExpr_NewAssignmentNode(ValueOfTemp(temp), e), temp);
+}
+
+ExprNode* CExpr2_StoreRegisterResult(ExprNode* e) {
+  if (!IsStructOrClass(e->type) || !IsCallResult(e)) return e;
+  return WithFlags(CExpr_NewIndirectNode(CExpr2_MakeTempForReference(e, false), e->type), e->flags);
 }
 
 ExprNode* CExpr2_MakeLvalue(ExprNode* e, bool modifiable, bool required) {

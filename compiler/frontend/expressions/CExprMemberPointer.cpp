@@ -60,7 +60,7 @@ void DeclareRecord(ObjectRecord* record, ObjectRecord* function) {
   int32_t slot = kNoSlot;
   if (CParser_GetVirtualFunctionSlot(function, &cls, &slot)) {
     CError_Assert(cls->vtable);
-    slot += CABI_GetVTableAddressOffset(cls);
+    slot += kTarget.memberSlotBias;
     CMachine_WriteIntConst(&TypeLong, cls->vtable->vptrOffset, bytes + kTargetWord);
   } else {
     relocation = permanentPool.Copy(DataRelocation{nullptr, function, kTargetWord, 0});
@@ -262,7 +262,7 @@ ExprNode* CExpr_MakeMemberPointerAccess(ExprNode* object, ExprNode* memberPointe
   if (!IsClass(object->type)) return ErrorExpression(ErrorCode::NotAStruct);
   const MemberPointerType* type = memberPointer->type->TryAs<MemberPointerType>();
   if (!type) return ErrorExpression(ErrorCode::IllegalOperand);
-  object = SubobjectOf(object, type->cls);
+  object = SubobjectOf(CExpr2_StoreRegisterResult(object), type->cls);
   if (!object) return CExpr_NewErrorNode();
   if (!IsFunction(type->target)) return AccessDataMember(object, memberPointer);
 

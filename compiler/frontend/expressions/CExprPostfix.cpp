@@ -217,7 +217,7 @@ ExprNode* TryMemberMessage(ExprNode* pointer) {
 
 // postfix . name
 ExprNode* ParseDot(ExprNode* object) {
-  object = CExpr_MakeRValue(object);
+  object = CExpr2_StoreRegisterResult(CExpr_MakeRValue(object));
   const ClassType* cls = object->type->TryAs<ClassType>();
   if (cls && cls->objc && object->kind == EINDIRECT) {
     if (ExprNode* message = TryMemberMessage(CExpr_MakeAddressOf(object))) return message;

@@ -41,6 +41,8 @@ struct TargetTraits {
   bool memberCallTakesObjectFirst;
   // Such a call has a run-time routine of its own when it has a hidden result argument.
   bool hasMemberCallForResult;
+  // Added to the slot's offset in a pointer to a virtual function, so that it never equals null.
+  int memberSlotBias;
 };
 
 extern const TargetTraits kTarget;

@@ -17,4 +17,5 @@ const TargetTraits kTarget = {
     .codeSymbolPrefix = ".",
     .memberCallTakesObjectFirst = false,
     .hasMemberCallForResult = true,
+    .memberSlotBias = 0,
 };

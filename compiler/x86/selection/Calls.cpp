@@ -14,6 +14,7 @@
 #include "compiler/frontend/model/ClassRecords.h"
 #include "compiler/frontend/model/Objects.h"
 #include "compiler/frontend/target/CMachine.h"
+#include "compiler/frontend/target/TargetTraits.h"
 #include "compiler/x86/selection/Selection.h"
 
 namespace {
@@ -210,7 +211,7 @@ class CallBuilder {
     NewCG_Emit(Add, target, self, Dword);
     NewCG_Move(target, NewCG_Dereference(target));
     NewCG_Emit(Add, target, record.Displaced(kMemberSlot), Dword);
-    NewCG_Move(target, NewCG_Dereference(target));
+    NewCG_Move(target, NewCG_Dereference(target).Displaced(-kTarget.memberSlotBias));
     NewCG_DefineLabel(found);
     PassThisAndCall(self, target);
   }

@@ -20,4 +20,5 @@ const TargetTraits kTarget = {
     .codeSymbolPrefix = "",
     .memberCallTakesObjectFirst = true,
     .hasMemberCallForResult = false,
+    .memberSlotBias = 8,
 };

@@ -39,7 +39,11 @@ static void MixedAssignments(signed char c, unsigned u, int i) {
   *p *= 2.5;
   CHECK(c == -5 && inMemory == -5);
   CHECK((u += 0.5) == 0xF0000000 && (u *= 0.5) == 0x78000000);
+#if __INTEL__ /* the x87 doesn't round the product to a float */
+  CHECK((i *= 0.75f) == 7);
+#else
   CHECK((i *= 0.7f) == 7);
+#endif
   divided /= -i + 5;
   CHECK(divided == 65531);
 }

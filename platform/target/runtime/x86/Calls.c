@@ -8,7 +8,8 @@ asm void __call_member(int flag, void *object, void *function) {
 }
 
 /* ECX is the object. The first word on the stack, which this routine removes, is a pointer to a
- * member function: the adjustment, the slot or -1, and the table pointer's offset or the function. */
+ * member function: the adjustment, the slot's offset plus 8 or -1, and the table pointer's offset or
+ * the function. */
 asm void __ptmf_scall(void) {
   pop edx
   pop eax
@@ -19,7 +20,7 @@ asm void __ptmf_scall(void) {
   test edx, edx
   js direct
   mov eax, [ecx + eax]
-  mov eax, [eax + edx]
+  mov eax, [eax + edx - 8]
 direct:
   jmp eax
 }

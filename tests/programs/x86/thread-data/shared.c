@@ -1,0 +1,3 @@
+__declspec(thread) int shared = 42;
+
+int *SharedAddress(void) { return &shared; }
