@@ -7,7 +7,7 @@
 #include "compiler/frontend/model/ExprNode.h"
 #include "compiler/frontend/model/NameSpace.h"
 #include "compiler/frontend/model/Templates.h"
-#include "compiler/frontend/objc/ObjCMethod.h"
+#include "compiler/frontend/objc/ObjCRecords.h"
 #include "compiler/frontend/target/CMangler.h"
 
 namespace {

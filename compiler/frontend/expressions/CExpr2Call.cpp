@@ -164,8 +164,10 @@ ExprNode* MakeMemberCallee(const CallTarget& target, ObjectRecord* function,
   const FunctionType* type = function->Function();
   const bool isVirtual = function->dataKind == DataKind::VirtualFunction;
   const bool isInlined = (function->qualifiers & kQualInline) && (!isVirtual || target.qualified);
-  if (type->cls->som && !isInlined)
-    return CSOM_ResolveMethodCall(target.path, function, target.qualified);
+  if (type->cls->som && !isInlined) {
+    ClassPath* path = CScope_FindAccessPath(target.path, object->type->As<ClassType>());
+    return CSOM_ResolveMethodCall(path, function, target.qualified);
+  }
 
   ExprNode* callee = CExpr_MakeObjectRef(function);
   if (isVirtual && (target.qualified || CExpr2_IsExactClassObject(object, type->cls)))

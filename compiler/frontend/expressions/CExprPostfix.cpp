@@ -45,10 +45,7 @@ bool IsSimpleTypeKeyword(TokenCode token) {
 // Literals.
 
 ExprNode* MakeStringLiteral(TypeRecord* element, bool isPascal) {
-  ArrayType* array = CDecl_NewArrayType(element, gToken.string.size);
-  ExprNode* literal = CExpr_NewNode(ESTRINGCONST, CDecl_NewPointerType(array));
-  literal->string = {gToken.string.size, isPascal, gToken.string.data};
-  return CExpr_NewIndirectNode(literal, array);
+  return CExpr_MakeStringLiteral(element, gToken.string, isPascal);
 }
 
 ExprNode* MakeFloatLiteral() {
@@ -109,7 +106,12 @@ ExprNode* ParseDestructorCall(const NameLookupResult& found, ExprNode* object) {
 ExprNode* MakeObjectName(const NameLookupResult& found, ExprNode* object) {
   ObjectRecord* named = found.object->As<ObjectRecord>();
   if (IsNonStaticMemberFunction(named)) {
-    if (CClass_IsDestructor(named)) return ParseDestructorCall(found, object);
+    if (!named->Function()->cls->som) {
+      if (CClass_IsDestructor(named)) return ParseDestructorCall(found, object);
+    } else if (found.isQualified && !(named->qualifiers & kQualInline)) {
+      CSOM_CheckQualifier(object ? object->type->As<ClassType>() : gScope.cls,
+                          found.nameSpace->owner);
+    }
     return Consumed(CExpr_NewMemberNode(found, object));
   }
 
@@ -210,9 +212,9 @@ ExprNode* ParseMember(ExprNode* object) {
 // In Objective-C++, `object->name(...)` can be a message; null when it isn't.
 ExprNode* TryMemberMessage(ExprNode* pointer) {
   if (!gOptions.objective_c || !gOptions.cplusplus) return nullptr;
-  if (CObjC_IsIdOrClassType(pointer->type)) return CObjCModern_TryMemberMessage(nullptr, pointer);
-  ClassType* cls = PointedClass(pointer->type);
-  return cls && cls->objc ? CObjCModern_TryMemberMessage(cls, pointer) : nullptr;
+  const ClassType* cls = PointedClass(pointer->type);
+  const bool isObject = (cls && cls->objc) || CObjC_IsIdOrClassType(pointer->type);
+  return isObject ? CObjCModern_TryMemberMessage(pointer) : nullptr;
 }
 
 // postfix . name
@@ -362,6 +364,13 @@ ExprNode* CExpr_NewMemberNode(const NameLookupResult& found, ExprNode* object) {
                   .addressTaken = false,
                   .isAmbiguous = found.isAmbiguous};
   return node;
+}
+
+ExprNode* CExpr_MakeStringLiteral(TypeRecord* element, const StringValue& text, bool isPascal) {
+  ArrayType* array = CDecl_NewArrayType(element, text.size);
+  ExprNode* literal = CExpr_NewNode(ESTRINGCONST, CDecl_NewPointerType(array));
+  literal->string = {text.size, isPascal, text.data};
+  return CExpr_NewIndirectNode(literal, array);
 }
 
 ExprNode* CExpr_MakeDataMemberAccess(ClassPath* path, MemberVar* member, ExprNode* object) {

@@ -118,6 +118,8 @@ ObjectRecord* CExpr_FindMemberFunctionFor(const ExprNode* member, const MemberPo
 ExprNode* CExpr_MemberFunctionPointerAddress(ExprNode* value);
 // An EMEMBER node for what a lookup found.
 ExprNode* CExpr_NewMemberNode(const NameLookupResult& found, ExprNode* object);
+// The array that a string literal stands for.
+ExprNode* CExpr_MakeStringLiteral(TypeRecord* element, const StringValue& text, bool isPascal);
 // An EOBJLIST node.
 ExprNode* CExpr_NewOverloadSetNode(ObjectList* candidates);
 

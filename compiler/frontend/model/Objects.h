@@ -84,6 +84,23 @@ enum class Section : uint8_t {
   Default = 0,
   Code = 1,
   String = 2,
+  // The records of Objective-C, which are ordinary data to both code generators.
+  ObjCCategoryClassMethods = 7,  // and those of protocols
+  ObjCCategoryInstanceMethods = 8,
+  ObjCStringObject = 10,
+  ObjCSelectorRefs = 11,
+  ObjCClass = 14,
+  ObjCMetaclass = 15,
+  ObjCClassMethods = 16,
+  ObjCInstanceMethods = 17,
+  ObjCProtocol = 18,
+  ObjCClassNames = 19,
+  ObjCTypes = 20,
+  ObjCMemberNames = 21,
+  ObjCCategory = 22,
+  ObjCInstanceVariables = 24,
+  ObjCModule = 25,
+  ObjCSymbols = 26,
   OutsideToc = 27,
   InToc = 28,
   Glue = 29,
@@ -98,6 +115,7 @@ constexpr UseFlags kUseVTableCandidate = 0x08;  // a virtual table that waits fo
 constexpr UseFlags kUseInternal = 0x10;
 constexpr UseFlags kUseImport = 0x20;
 constexpr UseFlags kUseExport = 0x40;
+constexpr UseFlags kUseKeptByLinker = 0x80;  // although nothing refers to it
 constexpr UseFlags kUseLibExport = kUseImport | kUseExport;
 
 // A data or function object.

@@ -50,7 +50,7 @@ ExprNode* CObjC_ParseProtocolExpression();
 // Parses '@' and a string literal.
 ExprNode* CObjC_ParseStringObject();
 // Parses "object->name(...)" as a message; null when the name is an ordinary member.
-ExprNode* CObjCModern_TryMemberMessage(ClassType* cls, ExprNode* object);
+ExprNode* CObjCModern_TryMemberMessage(ExprNode* object);
 // Builds "new" of an Objective-C class.
 ExprNode* CObjCModern_Alloc(ClassType* cls);
 // Builds "delete" of an Objective-C object; the class is null for id.

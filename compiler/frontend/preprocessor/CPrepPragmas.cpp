@@ -278,10 +278,10 @@ constexpr struct {
     {"exception_terminate", CException_HandlePragmaTerminate},
     {"exception_arrayinit", CException_HandlePragmaArrayInit},
     {"exception_magic", CException_HandlePragmaMagic},
-    {"SOMReleaseOrder", [] { CSOM_HandlePragmaReleaseOrder(); }, kExpands},
-    {"SOMClassVersion", [] { CSOM_HandlePragmaClassVersion(); }, kExpands},
-    {"SOMMetaClass", [] { CSOM_HandlePragmaMetaClass(); }, kExpands},
-    {"SOMCallStyle", [] { CSOM_HandlePragmaCallStyle(); }},
+    {"SOMReleaseOrder", CSOM_HandlePragmaReleaseOrder, kExpands},
+    {"SOMClassVersion", CSOM_HandlePragmaClassVersion, kExpands},
+    {"SOMMetaClass", CSOM_HandlePragmaMetaClass, kExpands},
+    {"SOMCallStyle", CSOM_HandlePragmaCallStyle},
 };
 
 void Dispatch(NameEntry* name) {

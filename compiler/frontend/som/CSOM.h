@@ -9,7 +9,7 @@ struct MemberVar;
 struct ObjectRecord;
 struct Statement;
 
-// Interns the special names; the glue list is kept when a precompiled header supplied it.
+// Starts a unit without glue, unless a precompiled header has supplied some.
 void CSOM_Init(bool fromPrecompiledHeader);
 // Generates the unit's glue functions.
 void CSOM_GenerateGlue();
@@ -42,7 +42,9 @@ ExprNode* CSOM_NewObject(ClassType* cls);
 ExprNode* CSOM_ReleaseObject(ClassType* cls, ExprNode* object);
 // Turns a local variable of SOM class type into a reference to a new object.
 void CSOM_DeclareLocalObject(ObjectRecord* object);
-// The callee of a method call.
+// Reports a qualifier of a method that is neither the object's class nor one of its parents.
+void CSOM_CheckQualifier(const ClassType* cls, const ClassType* qualifier);
+// The callee of a method call; the path starts at the object's class.
 ExprNode* CSOM_ResolveMethodCall(ClassPath* path, ObjectRecord* method, bool qualified);
 // A data member of a SOM object.
 ExprNode* CSOM_MakeMemberAccess(ClassPath* path, MemberVar* member, ExprNode* object);

@@ -289,6 +289,7 @@ void BackEnd_DeclareData(ObjectRecord* data, const uint8_t* bytes, DataRelocatio
     object.pendingByName[definition.hunk.name] = object.pending.size();
     object.pending.push_back({definition, true});
   } else {
+    if (data->useFlags & kUseKeptByLinker) WriteHunk(HunkKind::ForceActive, MarkerHunk());
     WriteDataRelocations(WriteData(definition, bytes), relocations);
   }
 }

@@ -8,7 +8,7 @@ int main(int argc, char **argv, char **environment);
 
 /* From the linker. */
 void __sinit(void);
-extern char __code_start__[], __data_start__[];
+extern char __code_start__[], __data_start__[], __data_end__[];
 extern char __exception_table_start__[], __exception_table_end__[];
 
 static ExceptionIndex imageIndex;
@@ -20,6 +20,7 @@ void __initialize_image(void) {
   imageIndex.next = process->exceptionIndexes;
   imageIndex.code = __code_start__;
   imageIndex.data = __data_start__;
+  imageIndex.dataEnd = __data_end__;
   imageIndex.toc = ((void **)__initialize_image)[1];
   imageIndex.first = (const struct IndexEntry *)__exception_table_start__;
   imageIndex.end = (const struct IndexEntry *)__exception_table_end__;

@@ -8,11 +8,12 @@
 /* How far the header of a virtual table lies before the address in a table pointer. */
 #define TABLE_HEADER_DISTANCE 0
 
-/* What start-up records of each image, for the unwinder. */
+/* What start-up records of each image, for the unwinder and for the search for categories. */
 typedef struct ExceptionIndex {
   struct ExceptionIndex *next;
   char *code;
   char *data;
+  char *dataEnd;
   void *toc;
   const struct IndexEntry *first;
   const struct IndexEntry *end;
