@@ -117,6 +117,9 @@ void DeleteAllButEffects(LinearNode* node) {
 
 bool IsDeadAssignment(const LinearNode* node, const IroBitVect* live) {
   if (node->consumer || !IroUtil_IsAssignment(node)) return false;
+  // A volatile structure is read only by being copied.
+  if (node->right && !IroUtil_IsScalarType(node->type) && IroUtil_IsVolatile(node->right))
+    return false;
   const IroVar* var = IroVars_GetAssignedVar(node);
   return var && var->IsRegisterLocal() && !IroBitVect_Test(var->index, live);
 }

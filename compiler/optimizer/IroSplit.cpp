@@ -12,8 +12,8 @@
 #include "compiler/frontend/diagnostics/CError.h"
 #include "compiler/frontend/expressions/CExpr.h"
 #include "compiler/frontend/statements/CFunc.h"
-#include "compiler/optimizer/IroLinear.h"
 #include "compiler/optimizer/IroOrder.h"
+#include "compiler/optimizer/IroUtil.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ class Splitter {
   }
 
   static ExprNode* ValueOf(ObjectRecord* temp) {
-    return CExpr_NewIndirectNode(CExpr_NewObjectRefNode(temp, true), temp->type);
+    return CExpr_NewIndirectNode(IroUtil_NewReference(temp), temp->type);
   }
 
   static ObjectRecord* TempFor(const ExprNode* e, bool discarded) {
@@ -149,7 +149,7 @@ class Splitter {
     const auto found = std::ranges::find(precomputed_.rbegin(), precomputed_.rend(), e->precompId,
                                          &Precomputed::id);
     CError_Assert(found != precomputed_.rend());
-    *e = *CExpr_NewIndirectNode(CExpr_NewObjectRefNode(found->temp, true), e->type);
+    *e = *CExpr_NewIndirectNode(IroUtil_NewReference(found->temp), e->type);
   }
 
   void SplitOperands(ExprNode* e) {

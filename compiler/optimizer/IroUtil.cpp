@@ -62,6 +62,12 @@ bool IroUtil_Reinterprets(const TypeRecord* accessed, const TypeRecord* declared
          IsFloating(accessed) != IsFloating(declared);
 }
 
+ExprNode* IroUtil_NewReference(ObjectRecord* object) {
+  ExprNode* reference = CExpr_NewNode(EOBJREF, &TypeVoidPtr);
+  reference->object = object;
+  return reference;
+}
+
 // Nodes
 
 int IroUtil_PowerOfTwo(const LinearNode* node) {
@@ -222,7 +228,7 @@ LinearNode* IroBuilder::IntConstant(TypeRecord* type, CInt64 value) {
 }
 
 LinearNode* IroBuilder::Address(IroVar* var) {
-  LinearNode* node = Leaf(CExpr_NewObjectRefNode(var->object, true));
+  LinearNode* node = Leaf(IroUtil_NewReference(var->object));
   node->var = var;
   return node;
 }

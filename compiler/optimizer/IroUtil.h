@@ -22,6 +22,9 @@ bool IroUtil_TypesMatch(const TypeRecord* a, const TypeRecord* b);
 // Whether an access would read other bits from a register than from memory.
 bool IroUtil_Reinterprets(const TypeRecord* accessed, const TypeRecord* declared);
 
+// The address of a variable, for a direct access. It does without a pointer type of its own.
+ExprNode* IroUtil_NewReference(ObjectRecord* object);
+
 // Nodes
 
 inline bool IroUtil_IsIntConstant(const LinearNode* node) { return node->Is(EINTCONST); }
