@@ -6,9 +6,13 @@
 #include "linker/x86/LinkMessages.h"
 
 status_t LinkX86_LoadFile(LinkState& link, const FileSpec& file, ByteSpan& contents) {
-  OwnedHandle handle;
-  if (const status_t error = CLFileOps_ReadWholeFile(file, handle)) return error;
-  contents = link.files.emplace_back(std::move(handle))->Bytes();
+  FileRef source;
+  uint32_t size;
+  if (const status_t error = CLGlue_OpenForRead(file, source)) return error;
+  if (const status_t error = CLFileOps_GetLength(source, size)) return error;
+  auto* data = static_cast<uint8_t*>(link.heap.Alloc(size));
+  if (const status_t error = CLFileOps_Read(source, data, size)) return error;
+  contents = {data, size};
   return QO_OK;
 }
 

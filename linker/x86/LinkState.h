@@ -7,6 +7,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "common/formats/Record.h"
 #include "linker/common/LinkHeap.h"
 #include "linker/x86/X86LinkOptions.h"
 
@@ -47,7 +48,6 @@ struct InputSymbol {
   uint16_t section = COFFSymbol::kUndefined;
   COFFStorageClass storageClass = COFFStorageClass::None;
   bool definesSection = false;
-  ByteSpan aux;
   SymbolEntry* entry = nullptr;  // of an external or weak symbol
 
   bool IsLocal() const {
@@ -61,10 +61,25 @@ struct ObjFile {
   ByteSpan data;               // up to the end of the string table
   std::span<Contribution> sections;
   std::span<InputSymbol> symbols;
+  ByteSpan symbolRecords;
 
   // Null for a number that is no section's.
   Contribution* Section(uint16_t number) const {
     return number >= 1 && number <= sections.size() ? &sections[number - 1] : nullptr;
+  }
+
+  // A reader of the auxiliary records of one of `symbols`.
+  ByteReader Aux(const InputSymbol& symbol) const {
+    ByteReader reader(symbolRecords, Endian::Little);
+    reader.Seek((&symbol - symbols.data()) * COFFSymbol::kSize);
+    return {reader.Bytes(Record_Read<COFFSymbol>(reader).auxCount * COFFSymbol::kSize),
+            Endian::Little};
+  }
+
+  template <class Record>
+  Record AuxRecord(const InputSymbol& symbol) const {
+    ByteReader reader = Aux(symbol);
+    return Record_Read<Record>(reader);
   }
 };
 
@@ -153,7 +168,6 @@ struct LinkState {
   bool isSharedLibrary = options.projectType == ProjectType::SharedLibrary;
   LinkHeap heap;
 
-  std::vector<OwnedHandle> files;
   std::vector<ObjFile*> objects;
   std::vector<ArchiveFile> archives;
 

@@ -25,7 +25,7 @@ class RangeCollector {
   std::vector<SourceFile> Collect() {
     for (const InputSymbol& symbol : object_.symbols) {
       if (symbol.storageClass == COFFStorageClass::File) {
-        fileName_ = AsText(symbol.aux);
+        fileName_ = AsText(object_.Aux(symbol).All());
         fileName_ = fileName_.substr(0, fileName_.find_last_not_of('\0') + 1);
       } else if (symbol.storageClass == COFFStorageClass::Function) {
         const Contribution* code = object_.Section(symbol.section);
@@ -38,8 +38,7 @@ class RangeCollector {
  private:
   void TakeBoundary(const InputSymbol& symbol, const Contribution& code) {
     if (symbol.name == ".bf") {
-      ByteReader aux(symbol.aux, Endian::Little);
-      range_ = {&code, symbol.value, 0, Record_Read<COFFBoundaryAux>(aux).line};
+      range_ = {&code, symbol.value, 0, object_.AuxRecord<COFFBoundaryAux>(symbol).line};
     } else if (range_.code != &code) {
       throw MalformedInput();
     } else if (symbol.name == ".lf") {

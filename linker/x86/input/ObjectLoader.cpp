@@ -69,7 +69,8 @@ void LinkX86_ReadSymbols(LinkState& link, ObjFile& object) {
       symbol.entry = &EnterExternal(link, object, symbol);
     } else if (symbol.storageClass == COFFStorageClass::WeakExternal) {
       symbol.entry = &LinkX86_EnterSymbol(link, symbol.name);
-      LinkX86_DefineAlias(*symbol.entry, LinkX86_WeakDefault(object, symbol).name);
+      const uint32_t target = object.AuxRecord<COFFWeakAux>(symbol).defaultIndex;
+      LinkX86_DefineAlias(*symbol.entry, object.symbols[target].name);
     }
   }
 }

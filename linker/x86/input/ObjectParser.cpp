@@ -3,19 +3,12 @@
 #include <algorithm>
 #include <charconv>
 
-#include "common/formats/Record.h"
 #include "linker/x86/LinkMessages.h"
 
 namespace {
 
 void Require(bool condition) {
   if (!condition) throw MalformedInput();
-}
-
-template <class Record>
-Record AuxRecord(const InputSymbol& symbol) {
-  ByteReader reader(symbol.aux, Endian::Little);
-  return Record_Read<Record>(reader);
 }
 
 uint32_t SiteSize(COFFRelocationType type) {
@@ -52,6 +45,7 @@ class ObjectParser {
     const uint64_t end = header_.symbolsOffset + size;
     symbols_ = file_.Slice(header_.symbolsOffset, size);
     strings_ = file_.Slice(end, std::max(file_.At(end).U32(), kCOFFStringTableHeaderSize));
+    object_.symbolRecords = symbols_.All();
     object_.data = object_.data.first(end + strings_.Size());
   }
 
@@ -123,14 +117,14 @@ class ObjectParser {
       symbol.storageClass = record.storageClass;
       symbol.definesSection = record.storageClass == COFFStorageClass::Static &&
                               record.value == 0 && record.type == 0 && record.auxCount == 1;
-      symbol.aux = symbols_.Bytes(record.auxCount * COFFSymbol::kSize);
+      symbols_.Skip(record.auxCount * COFFSymbol::kSize);
       CheckSymbol(symbol);
     }
   }
 
   void CheckSymbol(InputSymbol& symbol) const {
     if (symbol.storageClass == COFFStorageClass::WeakExternal) {
-      Require(AuxRecord<COFFWeakAux>(symbol).defaultIndex < header_.symbolCount);
+      Require(object_.AuxRecord<COFFWeakAux>(symbol).defaultIndex < header_.symbolCount);
     }
     if (symbol.storageClass != COFFStorageClass::External && !symbol.IsLocal()) return;
     if (symbol.section == COFFSymbol::kUndefined || symbol.section >= COFFSymbol::kDebug) return;
@@ -145,7 +139,7 @@ class ObjectParser {
       Contribution* section = object_.Section(symbol.section);
       if (!section || !(section->flags & kCOFFComdat)) continue;
       if (symbol.definesSection) {
-        ReadSelection(*section, AuxRecord<COFFSectionAux>(symbol));
+        ReadSelection(*section, object_.AuxRecord<COFFSectionAux>(symbol));
       } else if (section->selection != COFFSelection::None && !section->IsOptional()) {
         section->comdatSymbol = index;
       }
@@ -179,8 +173,4 @@ ObjFile* LinkX86_ParseObject(LinkHeap& heap, ByteSpan data, std::string_view nam
     LinkX86_Error(LinkError::InvalidObject, {name});
     return nullptr;
   }
-}
-
-const InputSymbol& LinkX86_WeakDefault(const ObjFile& object, const InputSymbol& weak) {
-  return object.symbols[AuxRecord<COFFWeakAux>(weak).defaultIndex];
 }

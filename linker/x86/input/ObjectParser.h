@@ -6,6 +6,3 @@
 
 // The object, which is not yet part of the link. A damaged one is an error, and null.
 ObjFile* LinkX86_ParseObject(LinkHeap& heap, ByteSpan data, std::string_view name);
-
-// The default symbol of a weak external.
-const InputSymbol& LinkX86_WeakDefault(const ObjFile& object, const InputSymbol& weak);

@@ -238,6 +238,7 @@ class ImageWriter {
 void LinkX86_AddDebugDirectory(LinkState& link) {
   static constexpr uint8_t kPlaceholder[PEDebugDirectory::kSize] = {};
   Contribution& entry = LinkX86_AddContribution(link, ".rdata", kReadOnlyData);
+  if (entry.section->groups[""].size() == 1) entry.section->flags = kReadOnlyData;
   entry.data = kPlaceholder;
   entry.size = sizeof kPlaceholder;
   link.debugDirectory = &entry;
