@@ -131,6 +131,10 @@ void QoApplication::DispatchMessage(QoMessage* message, QoHandler* handler) {
   }
 }
 
+QoMessenger QoApplication::Messenger() {
+  return PostOffice::Instance().Find(kApplicationToken).handler;
+}
+
 status_t QoApplication::GetAppRef(entry_ref* ref) const {
   return QoEntry("/proc/self/exe", true).GetRef(ref);
 }

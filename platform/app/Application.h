@@ -32,6 +32,8 @@ class QoApplication : public QoLooper {
 
   void DispatchMessage(QoMessage* message, QoHandler* handler) override;
 
+  // Reaches the application from any thread; invalid while there is none.
+  static QoMessenger Messenger();
   const char* Signature() const { return signature_.c_str(); }
   // The running program's own file.
   status_t GetAppRef(entry_ref* ref) const;

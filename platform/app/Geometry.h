@@ -31,6 +31,8 @@ struct QoRect {
   constexpr QoRect(QoPoint leftTop, QoPoint rightBottom)
       : QoRect(leftTop.x, leftTop.y, rightBottom.x, rightBottom.y) {}
 
+  constexpr void Set(float l, float t, float r, float b) { *this = {l, t, r, b}; }
+
   constexpr bool IsValid() const { return left <= right && top <= bottom; }
   constexpr float Width() const { return right - left; }
   constexpr float Height() const { return bottom - top; }
@@ -39,6 +41,7 @@ struct QoRect {
   constexpr QoPoint RightTop() const { return {right, top}; }
   constexpr QoPoint LeftBottom() const { return {left, bottom}; }
   constexpr QoPoint RightBottom() const { return {right, bottom}; }
+  constexpr QoPoint Center() const { return {(left + right) / 2, (top + bottom) / 2}; }
 
   constexpr QoRect InsetByCopy(float dx, float dy) const {
     return {left + dx, top + dy, right - dx, bottom - dy};
@@ -88,3 +91,15 @@ struct rgb_color {
 
   constexpr bool operator==(const rgb_color&) const = default;
 };
+
+// The colour `amount` (0 to 1) of the way from one colour to another.
+constexpr rgb_color mix_color(rgb_color from, rgb_color to, float amount) {
+  auto mix = [amount](uint8_t a, uint8_t b) { return uint8_t(a + (b - a) * amount + 0.5f); };
+  return {mix(from.red, to.red), mix(from.green, to.green), mix(from.blue, to.blue)};
+}
+
+// How unlike two colours are; only for comparing.
+constexpr int32_t color_distance(rgb_color a, rgb_color b) {
+  auto square = [](int32_t difference) { return difference * difference; };
+  return square(a.red - b.red) + square(a.green - b.green) + square(a.blue - b.blue);
+}

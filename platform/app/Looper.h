@@ -40,7 +40,7 @@ class QoLooper : public QoHandler {
   // works before Run.
   status_t PostMessage(const QoMessage* message, QoHandler* handler = nullptr);
   status_t PostMessage(uint32_t what, QoHandler* handler = nullptr);
-  // Whether a message with this code is waiting.
+  // Whether a message with this code is waiting; QO_ANY_TYPE stands for every code.
   bool HasQueuedMessage(uint32_t what) const;
 
   // Gets each message that the filters let through, and calls the hook for it.

@@ -38,7 +38,8 @@ Envelope Mailbox::Take() {
 
 bool Mailbox::Holds(uint32_t what) {
   std::lock_guard guard(mutex_);
-  return std::ranges::any_of(queue_, [what](auto& queued) { return queued.message->what == what; });
+  return std::ranges::any_of(
+      queue_, [what](auto& queued) { return what == QO_ANY_TYPE || queued.message->what == what; });
 }
 
 void Mailbox::Close() {
