@@ -19,6 +19,7 @@ namespace {
 
 constexpr int32_t kGprVariableBudget = 16;
 constexpr int32_t kFprVariableBudget = 14;
+constexpr int32_t kPlentyOfRegisters = 10;
 
 RegisterFile NewFile(Reg firstScratch, Reg firstNonVolatile, int32_t variableBudget) {
   RegisterFile file = {
@@ -121,6 +122,13 @@ Reg Registers_AllocCrField() {
   CError_Assert(field != gRegisters.crState.end());
   *field = RegHeld;
   return static_cast<Reg>(field - gRegisters.crState.begin());
+}
+
+bool Registers_AreScarce() {
+  auto isScarce = [](const RegisterFile& file) {
+    return std::ranges::count_if(file.state, IsAvailable) < kPlentyOfRegisters;
+  };
+  return !gRegisters.useVirtualRegisters && (isScarce(gRegisters.gpr) || isScarce(gRegisters.fpr));
 }
 
 void Registers_AssignGprVariable(ObjectRecord* object) {

@@ -100,6 +100,9 @@ Reg Registers_AllocCrField();
 inline int Registers_CountFreeNonVolatileGprs() { return gRegisters.gpr.CountFreeNonVolatile(); }
 inline int Registers_CountFreeNonVolatileFprs() { return gRegisters.fpr.CountFreeNonVolatile(); }
 
+// Whether few physical registers of one class are left.
+bool Registers_AreScarce();
+
 // Give a variable a register, or a pair, for the whole function.
 void Registers_AssignGprVariable(ObjectRecord* object);
 void Registers_AssignGprPairVariable(ObjectRecord* object);

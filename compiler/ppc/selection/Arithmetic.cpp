@@ -2,6 +2,8 @@
 // into their operands for what a single instruction can do: a fused multiply-add, a shift under a
 // mask, or an operation on a complement.
 
+#include <algorithm>
+
 #include "compiler/frontend/driver/CompilerOptions.h"
 #include "compiler/ppc/selection/InstrSelection.h"
 
@@ -138,7 +140,10 @@ Operand InstrSelection_GenMultiplyAdd(Opcode opcode, ExprNode* a, ExprNode* c, E
     values[i] = InstrSelection_GenValue(nodes[i]);
     if (--callsLeft) Operands_PreserveAcrossCall(values[i]);
   }
-  for (size_t i = 0; i < std::size(nodes); ++i) {
+  const size_t first =
+      Registers_AreScarce() ? std::ranges::max_element(nodes, {}, &ExprNode::cost) - nodes : 0;
+  for (size_t count = 0; count < std::size(nodes); ++count) {
+    const size_t i = (first + count) % std::size(nodes);
     if (!nodes[i]->containsCall) values[i] = InstrSelection_GenValue(nodes[i]);
   }
   return InstrSelection_EmitFused(opcode, values[0], values[1], values[2], hint);

@@ -25,11 +25,13 @@ Operand InstrSelection_GenWord(ExprNode* node, int32_t size = kWordSize, Reg hin
 // Evaluates a node for its effects, of which the read of a volatile object is one.
 void InstrSelection_Discard(ExprNode* node);
 
-// Evaluates two operands with `generate`, in the order that calls require.
+// Evaluates two operands with `generate`, in the order that calls require. A long sum nests to the
+// right, so when registers run out the costlier operand goes first.
 template <typename Generator>
 std::pair<Operand, Operand> InstrSelection_GenOperands(ExprNode* left, ExprNode* right,
                                                        Generator&& generate) {
-  if (!right->containsCall) {
+  const bool savesRegisters = right->cost > left->cost && !left->containsCall && Registers_AreScarce();
+  if (!right->containsCall && !savesRegisters) {
     const Operand first = generate(left);
     return {first, generate(right)};
   }
