@@ -51,9 +51,6 @@ int32_t NewCG_AllocateFrameSlot(int32_t size, int32_t alignment = kWordBytes);
 
 // The label operand of a front-end label, which gets its number on first use.
 X86Operand NewCG_LabelOperand(CodeLabel* label);
-// The reference number of a function or of an object with static storage, made on first use. For
-// a dllimport object it names the import pointer.
-int32_t NewCG_SymbolReference(ObjectRecord* object);
 
 // Where a local or parameter is once registers are allocated: a Register, or a RegisterMemory
 // relative to the frame pointer.

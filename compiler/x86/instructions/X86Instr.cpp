@@ -96,32 +96,12 @@ X86Instr* InstrList_Append2(X86Opcode opcode, const X86Operand& destination,
   }));
 }
 
-void Oper_ReverseInstructionList() {
-  X86Instr* reversed = nullptr;
-  for (X86Instr* instruction = gInstrList.head; instruction;)
-    instruction = std::exchange(instruction->next, std::exchange(reversed, instruction));
-  gInstrList.tail = std::exchange(gInstrList.head, reversed);
-}
-
-bool Oper_IsPrefixOpcode(X86Opcode opcode) { return opcode >= Lock && opcode <= Gs; }
-
 bool Oper_SameOperands(const X86Instr& a, const X86Instr& b) {
   if (a.opcode != b.opcode || a.size != b.size) return false;
   for (int i = 0; i < kX86OperandCount; ++i) {
     if (!Asm_SameOperand(a.operands[i], b.operands[i])) return false;
   }
   return a.opcode != ExceptionMark || a.operands[0].actions == b.operands[0].actions;
-}
-
-bool Oper_RetargetJumps(int32_t from, int32_t to) {
-  bool changed = false;
-  for (X86Instr* instruction = gInstrList.head; instruction; instruction = instruction->next) {
-    if (X86Operand* target = JumpTarget(instruction); target && target->reg == from) {
-      target->reg = to;
-      changed = true;
-    }
-  }
-  return changed;
 }
 
 void Oper_ChainJumps() {

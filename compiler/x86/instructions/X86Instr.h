@@ -192,14 +192,8 @@ X86Instr* InstrList_Append1(X86Opcode opcode, const X86Operand& operand, X86Size
 X86Instr* InstrList_Append2(X86Opcode opcode, const X86Operand& destination,
                             const X86Operand& source, X86SizeCode size);
 
-// Reverses the list in place.
-void Oper_ReverseInstructionList();
-// Whether the opcode is a lock, repeat or segment prefix.
-bool Oper_IsPrefixOpcode(X86Opcode opcode);
 // Whether two instructions agree in opcode, size and operands. Indexed operands never agree.
 bool Oper_SameOperands(const X86Instr& a, const X86Instr& b);
-// Sends the jumps to one label to another; true when there were any. Jump tables stay.
-bool Oper_RetargetJumps(int32_t from, int32_t to);
 // Sends every jump whose target is a JMP straight to where that leads.
 void Oper_ChainJumps();
 // Unlinks the JMPs that skip no code.

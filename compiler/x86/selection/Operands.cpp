@@ -69,7 +69,7 @@ X86Operand ThreadMemory(ObjectRecord* object) {
   entry.scale = kPointerScale;
   NewCG_Move(block, entry);
 
-  X86Operand memory = Oper_Make(Kind::ThreadMemory, NewCG_SymbolReference(object));
+  X86Operand memory = Oper_Make(Kind::ThreadMemory, ObjX86_ObjectRef(object));
   memory.index = block.reg;
   return memory;
 }
@@ -241,7 +241,7 @@ X86Operand NewCG_ObjectOperand(ObjectRecord* object) {
       [[fallthrough]];
     case DataKind::Function:
     case DataKind::VirtualFunction: {
-      const X86Operand symbol = Oper_MakeSymbolMemory(NewCG_SymbolReference(object));
+      const X86Operand symbol = Oper_MakeSymbolMemory(ObjX86_ObjectRef(object));
       return IsImported(object) ? NewCG_Dereference(symbol) : symbol;
     }
     default: CError_InternalError();
@@ -249,11 +249,9 @@ X86Operand NewCG_ObjectOperand(ObjectRecord* object) {
 }
 
 X86Operand NewCG_ObjectAddress(ObjectRecord* object) {
-  if (IsImported(object)) return Oper_MakeSymbolMemory(NewCG_SymbolReference(object));
+  if (IsImported(object)) return Oper_MakeSymbolMemory(ObjX86_ObjectRef(object));
   return NewCG_AddressOf(NewCG_ObjectOperand(object));
 }
-
-int32_t NewCG_SymbolReference(ObjectRecord* object) { return ObjX86_ObjectRef(object); }
 
 int32_t NewCG_RuntimeReference(RuntimeSymbol symbol) {
   const auto [name, isFunction] = kRuntimeSymbols[static_cast<size_t>(symbol)];
