@@ -473,6 +473,8 @@ void CFunc_ParseCompoundStatement(const StatementContext& context) {
 void CFunc_ParseLocalDeclarations(bool asmFunction) {
   // In this order nothing is read ahead of assembly, whose line ends are tokens.
   while (CParser_IsDeclarationStart(gOptions.cplusplus) && !CFunc_IsLabelAhead()) {
+    // `int 3` is an instruction.
+    if (asmFunction && gToken.code == Token::Int && CPrep_PeekToken() == Token::IntConstant) return;
     CFunc_UpdateSourcePosition();
     CFunc_ParseLocalDeclaration(asmFunction ? DeclarationPlace::AsmFunction
                                             : DeclarationPlace::Block);
