@@ -225,7 +225,7 @@ class OperandParser {
       } else if (const int32_t segment = AcceptOneOf(kSegmentNames); segment >= 0) {
         if (!Accept(':')) {
           X86Asm_Require(!size && !prefix);
-          return {Oper_MakeSegmentRegister(segment), Word};
+          return {Oper_MakeSegmentRegister(segment), Word, true};
         }
         X86Asm_Require(!prefix);
         prefix = Opcode_Offset(X86Opcode::Es, segment);

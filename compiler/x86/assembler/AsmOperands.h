@@ -9,7 +9,7 @@
 
 struct AsmOperand : X86Operand {
   std::optional<X86SizeCode> size = {};
-  // The size only came with the name of something that is no scalar, so any other outranks it.
+  // Any other operand's size outranks that of an aggregate or of a segment register.
   bool isSizeWeak = false;
   std::optional<X86Opcode> segmentPrefix = {};
 };

@@ -245,6 +245,8 @@ void X86Asm_ParseLine() {
 void ReadLine(TokenCode closer) {
   const auto atEnd = [&] { return X86Asm_AtInstructionEnd() && (gToken.code != ')' || closer == ')'); };
   try {
+    // An error at the end of the last line was counted as being on this one.
+    CError_ResetErrorLine();
     CFunc_UpdateSourcePosition();
     X86Asm_ParseLine();
     X86Asm_Require(atEnd());
