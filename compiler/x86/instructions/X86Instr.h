@@ -100,9 +100,8 @@ struct X86Instr {
   // No pass may remove, merge or move it: inline assembly, an access to a volatile object, or the
   // store and reload that round a floating value.
   bool keep = false;
-  bool wordDestination = false;  // of a MOVSX or MOVZX, whose size is that of its source
-  int32_t pushDepth = 0;  // without a frame pointer, the bytes pushed before this instruction
-  int32_t position = 0;   // its number, from register allocation on
+  bool wordDestination = false;           // of a MOVSX or MOVZX, whose size is that of its source
+  int32_t position = 0;                   // its number, from register allocation on
   X86Operand operands[kX86OperandCount];  // the destination first
 };
 

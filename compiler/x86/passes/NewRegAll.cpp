@@ -1,6 +1,6 @@
-// Allocation goes in rounds: find the live sets, merge the registers of moves, and let each register
-// take the first physical one that is free whenever it is live. If some find none they are spilled,
-// and the next round also places the scratch registers that their uses need.
+// Allocation goes in rounds: find the live sets, merge the registers of moves, and let each
+// register take the first physical one that is free whenever it is live. If some find none they are
+// spilled, and the next round also places the scratch registers that their uses need.
 #include "compiler/x86/passes/NewRegAll.h"
 
 #include <algorithm>
@@ -172,7 +172,8 @@ class Occupancy {
   void Take(int32_t colour, const LiveSet& live) {
     if (!live.empty()) used_ |= MaskOf(colour);
     for (const Span& span : live)
-      for (Moment moment = span.first; moment <= span.last; ++moment) taken_[moment] |= MaskOf(colour);
+      for (Moment moment = span.first; moment <= span.last; ++moment)
+        taken_[moment] |= MaskOf(colour);
   }
 
   uint8_t ForbiddenFor(const RegInfo& info) const {
@@ -268,7 +269,8 @@ void ResolveFrameSlot(X86Operand& slot, int32_t pushDepth) {
   int32_t shift = slot.isParameter ? 0 : -gNewCG.calleeSavedBytes;
   // Without a frame pointer, no saved EBP lies between the frame and the parameters.
   if (!gNewCG.useFramePointer)
-    shift += gNewCG.calleeSavedBytes - gNewCG.frameSize + pushDepth - (slot.isParameter ? kWordBytes : 0);
+    shift += gNewCG.calleeSavedBytes - gNewCG.frameSize + pushDepth -
+             (slot.isParameter ? kWordBytes : 0);
   slot = slot.Displaced(shift);
   slot.kind = RegisterMemory;
   slot.reg = gNewCG.useFramePointer ? kEbp : kEsp;
@@ -277,12 +279,12 @@ void ResolveFrameSlot(X86Operand& slot, int32_t pushDepth) {
 void ResolveFrameSlots() {
   int32_t depth = 0;
   for (X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
-    instr->pushDepth = depth;
+    const int32_t depthBefore = depth;
     if (!gNewCG.useFramePointer) depth += BytesPushedBy(*instr);
     // POP works out its address after it has moved ESP.
     for (X86Operand& operand : instr->operands)
       if (operand.Is(FrameSlot))
-        ResolveFrameSlot(operand, instr->opcode == X86Opcode::Pop ? depth : instr->pushDepth);
+        ResolveFrameSlot(operand, instr->opcode == X86Opcode::Pop ? depth : depthBefore);
   }
 }
 
@@ -309,13 +311,15 @@ void NewRegAll_AssignVariableRegisters() {
     if (FitsRegister(local)) {
       info->reg = NewRegAll_NewVirtualRegister();
     } else {
-      const int32_t alignment = std::clamp<int32_t>(CMachine_TypeAlignment(local->type), 1, kWordBytes);
+      const int32_t alignment =
+          std::clamp<int32_t>(CMachine_TypeAlignment(local->type), 1, kWordBytes);
       info->frameOffset = NewCG_AllocateFrameSlot(std::max(local->type->size, 1), alignment);
     }
   }
   for (const VariableList* cell = gBody.arguments; cell; cell = cell->next) {
     VarInfo* info = cell->object->varInfo;
-    if (info->useWeight > 1 && FitsRegister(cell->object)) info->reg = NewRegAll_NewVirtualRegister();
+    if (info->useWeight > 1 && FitsRegister(cell->object))
+      info->reg = NewRegAll_NewVirtualRegister();
   }
 }
 
@@ -331,5 +335,6 @@ X86Operand NewRegAll_Location(int32_t virtualRegister) {
 
 void NewRegAll_ReportSpillTotal() {
   const long long total = std::exchange(unitSpillTotal, 0);
-  if (ListingX86_IsOpen()) ListingX86_String(Text_Format("Total cost of all spills: %lld\n", total));
+  if (ListingX86_IsOpen())
+    ListingX86_String(Text_Format("Total cost of all spills: %lld\n", total));
 }
