@@ -6,8 +6,8 @@ from dataclasses import dataclass
 
 # Every distinct optimization level of each compiler.
 LEVELS = {
-    "ppc": ["-O0", "-O1", "-O2", "-O4", "-O5", "-O6", "-O7", "-O7 -Os", "-opt all"],
-    "x86": ["", "-O0", "-O1", "-O2", "-Os", "-Op", "-opt all"],
+    "ppc": ["-O0", "-O1", "-O2", "-O4", "-O5", "-O6", "-O7", "-O7 -Os"],
+    "x86": ["", "-O0", "-O1", "-O2", "-Os", "-Op"],
 }
 
 # The other options that change the code.

@@ -10,7 +10,7 @@ namespace {
 
 constexpr uint8_t kRet = 0xC3;
 constexpr uint8_t kFldAbsolute[] = {0xDD, 0x05};
-constexpr uint16_t kControlWord = 0x27F;  // a double's precision, round to nearest, no traps
+constexpr uint16_t kControlWord = 0x37F;  // full precision, round to nearest, no traps
 constexpr uint16_t kAllRegistersEmpty = 0xFFFF;
 
 // Above the first frame: where a stub finds the floating result that it loads.

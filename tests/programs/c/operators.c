@@ -66,7 +66,7 @@ FLOATS(Floats, float, float, -1.5, 0.25)
 FLOATS(Doubles, double, double, 1e10, -0.125)
 FLOATS(DoubleWithUnsigned, double, unsigned, 6e9, 0x80000000)
 FLOATS(FloatWithLongLong, float, long long, 96, -4)
-FLOATS(IntWithDouble, int, double, -7, 2.5)
+FLOATS(IntWithDouble, int, double, -21, 1.75)
 FLOATS(UnsignedCharWithFloat, unsigned char, float, 100, 0.5)
 FLOATS(LongLongWithDouble, long long, double, 0x123456789LL, 0.5)
 
