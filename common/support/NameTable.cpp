@@ -84,17 +84,19 @@ void NameTable::Write(ByteBuffer& buffer) const {
   writer.Align(2);
 }
 
-void NameTable::AdoptBuckets(std::span<NameEntry* const> heads) {
-  NameTable adopted(*pool_, hashBits_);
-  for (NameEntry* entry : heads) {
-    while (entry) {
-      NameEntry* next = std::exchange(entry->next, nullptr);
-      entry->id = kNoNameId;
-      adopted.Insert(entry, KeyOf(entry->Text()));
-      entry = next;
-    }
-  }
-  *this = std::move(adopted);
+void NameTable::Reserve(size_t count) {
+  const size_t needed = (count_ + count) * 2;
+  if (needed > slots_.size()) Rehash(std::bit_ceil(needed));
+}
+
+NameEntry* NameTable::Adopt(NameEntry* stored) {
+  const uint32_t key = KeyOf(stored->Text());
+  if (NameEntry* entry = slots_[SlotOf(stored->Text(), key)].entry) return entry;
+  stored->next = nullptr;
+  stored->binding = nullptr;
+  stored->id = kNoNameId;
+  stored->tag = 0;
+  return Insert(stored, key);
 }
 
 // The slot that holds the text, or the free one where it belongs.
@@ -117,7 +119,8 @@ NameEntry* NameTable::NewEntry(std::string_view text, uint16_t hash) {
 }
 
 NameEntry* NameTable::Insert(NameEntry* entry, uint32_t key) {
-  if (++count_ * 2 > slots_.size()) DoubleSlots();
+  Reserve(1);
+  ++count_;
   slots_[SlotOf(entry->Text(), key)] = {entry, key};
 
   size_t bucket = entry->hash % kNameBucketCount;
@@ -125,8 +128,8 @@ NameEntry* NameTable::Insert(NameEntry* entry, uint32_t key) {
   return tails_[bucket] = entry;
 }
 
-void NameTable::DoubleSlots() {
-  std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slots_.size() * 2));
+void NameTable::Rehash(size_t slotCount) {
+  std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slotCount));
   size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {
     if (!slot.entry) continue;

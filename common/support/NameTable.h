@@ -62,8 +62,10 @@ class NameTable {
 
   // For each stored hash, the oldest name that has it.
   std::span<NameEntry* const> Buckets() const { return heads_; }
-  // Replaces all names by the chains of a precompiled header, none of them numbered.
-  void AdoptBuckets(std::span<NameEntry* const> heads);
+  // Makes room for `count` more names.
+  void Reserve(size_t count);
+  // The entry of a stored name's text. If there is none, the stored record becomes it, unnumbered.
+  NameEntry* Adopt(NameEntry* stored);
 
  private:
   // The stored hash is too narrow to look names up quickly, so they are also kept in an open
@@ -76,7 +78,7 @@ class NameTable {
   size_t SlotOf(std::string_view text, uint32_t key) const;
   NameEntry* NewEntry(std::string_view text, uint16_t hash);
   NameEntry* Insert(NameEntry* entry, uint32_t key);
-  void DoubleSlots();
+  void Rehash(size_t slotCount);
 
   MemPool* pool_;
   int hashBits_;

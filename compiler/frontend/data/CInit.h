@@ -32,6 +32,8 @@ void CInit_InitializeLocalObject(ObjectRecord* object);
 void CInit_InitializeLocalStaticObject(ObjectRecord* object);
 // At the `{` of a compound literal: the temporary, as an lvalue.
 ExprNode* CInit_InitializeLocalAggregate(TypeRecord* type, uint32_t qualifiers);
+// Has an object of C defined at the end of the unit, unless it gets a value before.
+void CInit_AddTentativeObject(ObjectRecord* object);
 // Defines the objects of C that were declared but never given a value.
 void CInit_DeclareTentativeObjects();
 // Converts a value for an element or member, which may be a bit-field.

@@ -11,6 +11,8 @@
 #include "compiler/frontend/declarations/CParser.h"
 #include "compiler/frontend/diagnostics/CError.h"
 #include "compiler/frontend/driver/CompilerOptions.h"
+#include "compiler/frontend/driver/CompileContext.h"
+#include "compiler/frontend/precompiled/CPrec.h"
 #include "compiler/frontend/expressions/CExpr.h"
 #include "compiler/frontend/expressions/CExpr2.h"
 #include "compiler/frontend/model/NameSpace.h"
@@ -381,7 +383,7 @@ void CInit_InitializeDataObject(ObjectRecord* object) {
   if (gToken.code == ':') return ParseFixedAddress(object);
   if (!AtInitializer()) {
     if (object->storage == StorageClass::Extern) return;
-    if (!gOptions.cplusplus) return tentativeObjects.push_back(object);
+    if (!gOptions.cplusplus) return CInit_AddTentativeObject(object);
   }
   if (object->useFlags & kUseEmitted) CError_Error(ErrorCode::DataObjectRedefined, object);
   if (gToken.code == '(' && CInit_IsPlainAggregate(object->type))
@@ -414,11 +416,17 @@ ExprNode* CInit_InitializeLocalAggregate(TypeRecord* type, uint32_t qualifiers) 
   return CExpr_MakeCommaLValue(chain, CExpr_NewIndirectNode(address, type));
 }
 
+void CInit_AddTentativeObject(ObjectRecord* object) { tentativeObjects.push_back(object); }
+
 void CInit_DeclareTentativeObjects() {
   for (; !tentativeObjects.empty(); tentativeObjects.pop_back()) {
     ObjectRecord* object = tentativeObjects.back();
     if ((object->useFlags & kUseEmitted) || (object->qualifiers & kQualHasValue)) continue;
     if (object->type->size == 0) CError_Error(ErrorCode::DataTypeIncomplete);
-    if (object->dataKind != DataKind::Absolute) CInit_DeclareData(object, nullptr, nullptr);
+    if (object->dataKind == DataKind::Absolute) continue;
+    if (gContext.precompiling)
+      CPrec_RecordTentativeObject(object);
+    else
+      CInit_DeclareData(object, nullptr, nullptr);
   }
 }

@@ -137,14 +137,22 @@ void ParseUsing() {
 }
 
 // The second flush emits what the static initializer's inline expansion turned out to need.
-void FinishUnit() {
+void GenerateWhatIsNeeded() {
   CParser_FlushDeferred(true);
   CFunc_InstantiateForStaticInitializers();
   CFunc_GenerateStaticInitFunction();
   CParser_FlushDeferred(true);
   CClass_GenerateThunks();
-  if (!gContext.precompiling) CObjC_EmitModule();
+  CObjC_EmitModule();
   CSOM_GenerateGlue();
+}
+
+// What a precompiled header needs is left to the units that read it, which may have more to say.
+void FinishUnit() {
+  if (gContext.precompiling)
+    CParser_FlushDeferred(false);
+  else
+    GenerateWhatIsNeeded();
   CInit_DeclareTentativeObjects();
 }
 

@@ -9,7 +9,7 @@ struct ObjectRecord;
 
 // Forgets the previous unit's header.
 void CPrec_Init();
-// Closes the file and frees the buffer.
+// Drops what points into the unit's pools.
 void CPrec_Cleanup();
 // Writes the snapshot of a unit that ended without errors.
 void CPrec_WritePrecompiledHeader();
@@ -17,3 +17,5 @@ void CPrec_WritePrecompiledHeader();
 void CPrec_ReadPrecompiledHeader(std::span<const uint8_t> file);
 // Keeps a data definition, to be repeated in each unit that reads the header.
 void CPrec_RecordData(ObjectRecord* object, const uint8_t* bytes, DataRelocation* relocations);
+// The same for a definition of C that has no value yet.
+void CPrec_RecordTentativeObject(ObjectRecord* object);

@@ -15,7 +15,6 @@
 #include "compiler/frontend/precompiled/CPrec.h"
 #include "compiler/frontend/preprocessor/CPrepDirectives.h"
 #include "compiler/frontend/preprocessor/CPrepMacros.h"
-#include "compiler/frontend/preprocessor/Keywords.h"
 #include "compiler/frontend/preprocessor/Reader.h"
 
 namespace {
@@ -55,11 +54,6 @@ void PushFile(const FileSpec& spec, std::string_view text, int16_t browseFileNum
   Resume(file);
 }
 
-void TakeOverPrecompiledHeader(ByteSpan contents) {
-  CPrec_ReadPrecompiledHeader(contents);
-  CPrep_InitKeywords();
-}
-
 bool ReadPrecompiledHeaderFile(const FileSpec& spec) {
   type_code kind;
   OwnedHandle contents;
@@ -72,7 +66,7 @@ bool ReadPrecompiledHeaderFile(const FileSpec& spec) {
   const ByteSpan bytes = contents->Bytes();
   if (gContext.cacheAllowed)
     PluginHost_CachePrecompiledHeader(*gContext.host, spec, contents.release());
-  TakeOverPrecompiledHeader(bytes);
+  CPrec_ReadPrecompiledHeader(bytes);
   return true;
 }
 
@@ -82,7 +76,7 @@ bool Enter(const IncludeFileResult& found) {
     case TextKind::Text:
       PushFile(found.spec, found.text, found.browseFileNumber, found.browse);
       return true;
-    case TextKind::PrecompiledHeader: TakeOverPrecompiledHeader(AsBytes(found.text)); return true;
+    case TextKind::PrecompiledHeader: CPrec_ReadPrecompiledHeader(AsBytes(found.text)); return true;
     case TextKind::None: return ReadPrecompiledHeaderFile(found.spec);
   }
   return false;

@@ -9,7 +9,6 @@
 #include "compiler/frontend/classes/CClass.h"
 #include "compiler/frontend/declarations/CDecl.h"
 #include "compiler/frontend/declarations/CParser.h"
-#include "compiler/frontend/driver/CompileContext.h"
 #include "compiler/frontend/expressions/ExprSupport.h"
 #include "compiler/frontend/inlining/CInline.h"
 #include "compiler/frontend/som/CSOM.h"
@@ -195,7 +194,7 @@ void CSOM_Init(bool fromPrecompiledHeader) {
 }
 
 void CSOM_GenerateGlue() {
-  if (gContext.precompiling || gErrors.errorsOccurred) return;
+  if (gErrors.errorsOccurred) return;
   for (const SOMGlue* glue = gSOMGlue; glue; glue = glue->next)
     BackEnd_GenerateSOMStub(glue->function, glue->routine, glue->classData, glue->offset);
 }

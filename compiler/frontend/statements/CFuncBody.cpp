@@ -230,7 +230,7 @@ void CFunc_AddStaticInitializer(ExprNode* expression, ObjectRecord* object) {
 }
 
 void CFunc_InstantiateForStaticInitializers() {
-  if (!CTemplate_List() || gContext.precompiling) return;
+  if (!CTemplate_List()) return;
   for (const StaticInitializer* done = nullptr; done != staticInitializers;) {
     const StaticInitializer* newest = staticInitializers;
     for (const StaticInitializer* entry = newest; entry != done; entry = entry->next)
@@ -241,7 +241,7 @@ void CFunc_InstantiateForStaticInitializers() {
 }
 
 void CFunc_GenerateStaticInitFunction() {
-  if (!staticInitializers || gContext.precompiling) return;
+  if (!staticInitializers) return;
   GenerateWithoutSource(nullptr, [](Statement* head) {
     for (const StaticInitializer* entry = staticInitializers; entry; entry = entry->next)
       CFunc_InsertExpression(CInline_CopyExpression(entry->expression), head);

@@ -22,6 +22,8 @@ struct TargetTraits {
   AlignMode nativeAlignMode;
   // The width of the hash that is stored with each name.
   int nameHashBits;
+  // The byte by which a compiler knows its own precompiled headers.
+  uint8_t precompiledHeaderCode;
   // The predefined macros that name the processor.
   std::span<const std::string_view> processorMacros;
   // The boolean pragmas of the shared table that this target doesn't know.

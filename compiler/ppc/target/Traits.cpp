@@ -9,6 +9,7 @@ const TargetTraits kTarget = {
     .bitfieldsFromHighBit = true,
     .nativeAlignMode = AlignMode::Power,
     .nameHashBits = 11,
+    .precompiledHeaderCode = 2,
     .processorMacros = kProcessorMacros,
     .unknownOptions = {},
     .hasTuningPragmas = true,

@@ -12,6 +12,7 @@ const TargetTraits kTarget = {
     .bitfieldsFromHighBit = false,
     .nativeAlignMode = AlignMode::Cap8,
     .nameHashBits = 10,
+    .precompiledHeaderCode = 3,
     .processorMacros = kProcessorMacros,
     .unknownOptions = kUnknownOptions,
     .hasTuningPragmas = false,

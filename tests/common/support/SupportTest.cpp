@@ -112,17 +112,19 @@ TEST_F(Support, NamesAreWrittenInIdOrder) {
   EXPECT_EQ(buffer.Text(), "\2\216ab\0\1xx\0\0"sv);
 }
 
-TEST_F(Support, AdoptedNamesReplaceTheOldOnes) {
+TEST_F(Support, AdoptedNamesJoinTheOldOnes) {
   NameTable header(permanentPool);
-  for (int i = 0; i < 20000; ++i) header.InternNumbered(Text_Format("name%d", i));
-  NameTable_Intern("dropped");
-  unitNames.AdoptBuckets(header.Buckets());
+  NameEntry* known = NameTable_Intern("known");
+  EXPECT_EQ(unitNames.Adopt(header.Intern("known")), known);
 
-  EXPECT_EQ(unitNames.Find("dropped"), nullptr);
+  for (int i = 0; i < 20000; ++i) header.InternNumbered(Text_Format("name%d", i));
+  unitNames.Reserve(5000);
+  for (NameEntry* entry : header.Numbered()) unitNames.Adopt(entry);
   for (NameEntry* entry : header.Numbered()) {
     ASSERT_EQ(NameTable_Intern(entry->name), entry);
     ASSERT_EQ(entry->id, kNoNameId);
   }
+  EXPECT_EQ(unitNames.Find("known"), known);
 }
 
 TEST_F(Support, WhatIsWrittenIsReadBack) {
