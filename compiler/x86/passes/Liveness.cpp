@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <span>
 #include <unordered_map>
-#include <utility>
 
 #include "compiler/frontend/driver/CompilerOptions.h"
 #include "compiler/frontend/model/ExceptionAction.h"
@@ -97,9 +96,11 @@ class LivenessFinder {
 
   void NoteReads(const X86Instr& instr, ResourceMask implicit) {
     // Assembly saves registers without caring what they hold.
-    const bool onlySaves = instr.keep && (instr.opcode == X86Opcode::Push || instr.opcode == X86Opcode::Pusha);
+    const bool onlySaves =
+        instr.keep && (instr.opcode == X86Opcode::Push || instr.opcode == X86Opcode::Pusha);
     const auto read = [&](int32_t reg) {
-      if (onlySaves && reg < kFirstVirtualRegister) return Note(Occurrence::Touch, reg, ReadMoment(number_));
+      if (onlySaves && reg < kFirstVirtualRegister)
+        return Note(Occurrence::Touch, reg, ReadMoment(number_));
       NoteUse(reg);
     };
     for (int i = 0; i < kX86OperandCount; ++i) {
@@ -108,7 +109,8 @@ class LivenessFinder {
       if (Effects_HasBaseRegister(operand)) NoteUse(operand.reg);
       if (!operand.IsRegister()) continue;
       const int32_t reg = Effects_WholeRegister(instr, i);
-      const bool isRead = Effects_Access(instr, i) != OperandAccess::Write && !Effects_ClearsRegister(instr);
+      const bool isRead =
+          Effects_Access(instr, i) != OperandAccess::Write && !Effects_ClearsRegister(instr);
       if (isRead || KeepsRest(reg, Effects_OperandSize(instr, i))) read(reg);
     }
     for (int32_t reg = 0; (implicit & kMaskRegisters) >> reg; ++reg)
@@ -120,7 +122,8 @@ class LivenessFinder {
       if (implicit & MaskOf(reg)) NoteDefinition(reg);
     unreadWrites_ &= ~implicit;
     for (int i = 0; i < kX86OperandCount; ++i) {
-      if (!instr.operands[i].IsRegister() || Effects_Access(instr, i) == OperandAccess::Read) continue;
+      if (!instr.operands[i].IsRegister() || Effects_Access(instr, i) == OperandAccess::Read)
+        continue;
       const int32_t reg = Effects_WholeRegister(instr, i);
       NoteDefinition(reg);
       if (reg < kFirstVirtualRegister) unreadWrites_ |= MaskOf(reg);
@@ -140,7 +143,8 @@ class LivenessFinder {
   // chains can be as long as the function, so the answers are kept.
   ExceptionAction* NextRelevant(ExceptionAction* start) {
     const auto isRelevant = [&](ExceptionAction* action) {
-      return action->handler || std::ranges::any_of(action->Variables(), [&](ObjectRecord** variable) {
+      return action->handler ||
+             std::ranges::any_of(action->Variables(), [&](ObjectRecord** variable) {
                return RegisterOf(*variable) != kNoRegister;
              });
     };
@@ -214,7 +218,11 @@ class LivenessFinder {
   // The live set of one register
 
   void AddSpan(Moment first, Moment last) {
-    if (last >= earliest_) spans_.push_back({std::max(first, earliest_), last});
+    if (last < earliest_) return;
+    if (!spans_.empty() && spans_.back().last + 1 == first)
+      spans_.back().last = last;
+    else
+      spans_.push_back({std::max(first, earliest_), last});
   }
 
   void ReachBlockStart(int32_t reg, int32_t index) {
@@ -244,16 +252,24 @@ class LivenessFinder {
     }
   }
 
+  // The spans are added in code order, so that neighbours join and few are left to sort.
   void FollowAcrossBlocks(int32_t reg) {
+    int32_t lowest = INT32_MAX, highest = kNone;
     while (!work_.empty()) {
       const int32_t index = work_.back();
       work_.pop_back();
       for (int32_t edge = blocks_[index].firstEdge; edge != kNone; edge = edges_[edge].next) {
-        Block& from = blocks_[edges_[edge].from];
-        if (std::exchange(from.liveOut, reg) == reg) continue;
-        AddSpan(from.defines == reg ? from.lastDefinition : from.span.first, from.span.last);
-        if (from.defines != reg) ReachBlockStart(reg, edges_[edge].from);
+        const int32_t from = edges_[edge].from;
+        lowest = std::min(lowest, from);
+        highest = std::max(highest, from);
+        blocks_[from].liveOut = reg;
+        if (blocks_[from].defines != reg) ReachBlockStart(reg, from);
       }
+    }
+    for (int32_t index = lowest; index <= highest; ++index) {
+      const Block& block = blocks_[index];
+      if (block.liveOut == reg)
+        AddSpan(block.defines == reg ? block.lastDefinition : block.span.first, block.span.last);
     }
   }
 
@@ -333,7 +349,8 @@ bool Liveness_Intersect(const LiveSet& a, const LiveSet& b) {
 
 void Liveness_Merge(const LiveSet& source, LiveSet& destination) {
   for (const Span& span : source) {
-    auto place = destination.begin() + (FirstEndingAtOrAfter(destination, span.first) - destination.begin());
+    auto place =
+        destination.begin() + (FirstEndingAtOrAfter(destination, span.first) - destination.begin());
     if (place != destination.end() && place->first == span.last + 1)
       place->first = span.first;
     else
