@@ -69,7 +69,6 @@ endfunction()
 # tarnwick_compiler(name): the back end in this folder, joined to the shared compiler.
 function(tarnwick_compiler name)
   tarnwick_tool(${name} USES frontend optimizer compiler_host host formats support)
-  target_link_options(${name} PRIVATE -fuse-ld=lld -Wl,--unresolved-symbols=ignore-all,-z,lazy)
 endfunction()
 
 # tarnwick_unit_test(name ...): a GoogleTest program, by default of every *Test.cpp below.
