@@ -61,9 +61,13 @@ function(tarnwick_program name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${arg_FOLDER})
 endfunction()
 
-# tarnwick_tool(name ...): a command-line tool in build/bin.
+# tarnwick_tool(name ...): a command-line tool in build/bin. Loading the shared C++ library takes
+# longer than compiling a small source, so an optimized tool is linked statically.
 function(tarnwick_tool name)
   tarnwick_program(${name} FOLDER ${TARNWICK_BIN} ${ARGN})
+  if(NOT TARNWICK_SANITIZE)
+    target_link_options(${name} PRIVATE $<$<CONFIG:Release>:-static>)
+  endif()
 endfunction()
 
 # tarnwick_compiler(name): the back end in this folder, joined to the shared compiler.
