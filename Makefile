@@ -5,7 +5,7 @@ SEEDS ?= 1 200
 JOBS ?= $(shell nproc)
 BUILD := $(if $(filter release,$(PRESET)),build,build-$(PRESET))
 
-.PHONY: all demo test conformance differential format clean
+.PHONY: all demo test conformance differential bench format clean
 
 all:
 	@scripts/install-packages.sh
@@ -24,6 +24,9 @@ conformance: all
 
 differential: all
 	tests/differential/run.py $(BUILD) $(SEEDS) --jobs $(JOBS)
+
+bench: all
+	bench/run.py $(BUILD)
 
 format:
 	scripts/format.sh

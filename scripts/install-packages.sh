@@ -12,7 +12,7 @@ packages=(
   # Tests
   libgtest-dev python3 llvm-14 llvm-14-tools attr xvfb xauth xdotool xclip
   # Oracles and peers
-  clang lld tcc binutils qemu-user csmith libcsmith-dev gcc-12-source xz-utils
+  clang lld tcc binutils qemu-user csmith libcsmith-dev gcc-12-source xz-utils time
   gcc-powerpc-linux-gnu libc6-dev-powerpc-cross gcc-i686-linux-gnu libc6-dev-i386-cross
 )
 
