@@ -3,10 +3,14 @@
 
 Even seeds use arrays and odd ones pointers. Every other pair has shallow expressions, since deep ones
 run kzccppc out of registers below -O3. A program that differs is kept in the build folder.
+
+Starting processes is most of the cost. So a seed is first tried the cheap way, with tcc as the
+reference and all levels in one program; only if that disagrees is each level held against GCC.
 """
 import argparse
 import collections
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -22,7 +26,9 @@ from toolchain import LEVELS, Toolchain
 GENERATOR = ["csmith", "--concise", "--no-argc", "--no-packed-struct", "--no-unions"]
 INCLUDES = [f"-I{HERE}/Inputs", "-I/usr/include/csmith"]
 OPTIONS = "-w off -relax_pointers " + " ".join(INCLUDES)
-REFERENCE_SECONDS = 1
+QUICK_SECONDS = 0.5
+REFERENCE_SECONDS = 20
+AGREED, LIMITED, DIFFERED = "builds agreed", "builds met a limit", "builds differed"
 
 # The compilers' stated limits, by their messages.
 LIMITS = ["ran out of registers", "local data >32k"]
@@ -32,41 +38,87 @@ def meets_limit(outcome):
     return outcome.stage == "build" and any(limit in outcome.output for limit in LIMITS)
 
 
-def reference_output(seed, folder):
-    """Writes the seed's program to random.c; returns what it prints, or None if it runs on."""
+def generate(seed, folder):
+    """Writes the seed's program to random.c."""
     flavour = ["--no-arrays" if seed % 2 else "--no-pointers"]
     if seed % 4 >= 2:
         flavour += ["--max-expr-complexity", "3"]
     subprocess.run([*GENERATOR, *flavour, "--seed", str(seed), "-o", "random.c"], cwd=folder, check=True)
+
+
+def output_of(command, folder, seconds):
+    """Returns what the command prints, or None if it fails or runs on."""
+    try:
+        return subprocess.run(command, cwd=folder, timeout=seconds, capture_output=True, text=True,
+                              check=True).stdout
+    except subprocess.SubprocessError:
+        return None
+
+
+def quick_output(folder):
+    """Runs the program on the host, where a constant without its L has the target's width."""
+    text = Path(folder, "random.c").read_text()
+    Path(folder, "host.c").write_text(re.sub(r"\b((?:0x[0-9A-F]+|[0-9]+)U?)L\b", r"\1", text))
+    return output_of(["tcc", "-w", *INCLUDES, "-run", "host.c"], folder, QUICK_SECONDS)
+
+
+def reference_output(folder):
     subprocess.run(["i686-linux-gnu-gcc", "-w", "-static", *INCLUDES, "-o", "reference", "random.c"],
                    cwd=folder, check=True)
-    try:
-        return subprocess.run(["qemu-i386", "reference"], cwd=folder, timeout=REFERENCE_SECONDS,
-                              capture_output=True, text=True, check=True).stdout
-    except subprocess.TimeoutExpired:
-        return None
+    return output_of(["qemu-i386", "reference"], folder, REFERENCE_SECONDS)
+
+
+def try_together(toolchain, levels, expected, folder):
+    """Links the builds of all levels into one program. Returns their verdicts, or None on any doubt."""
+    entries = []
+    for level in levels:
+        entry = f"build{len(entries)}"
+        command = [f"kzcc{toolchain.processor}", *f"{level} {OPTIONS}".split(), f"-Dmain={entry}",
+                   "-c", "-o", f"{entry}.o", "random.c"]
+        outcome = toolchain.execute("build", command, folder)
+        if outcome.status == 0:
+            entries.append(entry)
+        elif not meets_limit(outcome):
+            return None
+    calls = "".join(f"{entry}() | " for entry in entries)
+    Path(folder, "all.c").write_text(f"int main(void) {{ return {calls}0; }}\n")
+    outcome = toolchain.build_and_run(["all.c", *(f"{entry}.o" for entry in entries)], "-w off", folder)
+    if outcome.passed and outcome.output == expected * len(entries):
+        return [AGREED] * len(entries) + [LIMITED] * (len(levels) - len(entries))
+    return None
+
+
+def try_alone(toolchain, level, expected, folder, kept):
+    outcome = toolchain.build_and_run(["random.c"], f"{level} {OPTIONS}", folder)
+    if outcome.passed and outcome.output == expected:
+        return AGREED
+    if meets_limit(outcome):
+        return LIMITED
+    kept.parent.mkdir(exist_ok=True)
+    shutil.copy(f"{folder}/random.c", kept)
+    report = "\n".join(str(outcome).splitlines()[:8])
+    print(f"DIFFERS: kzcc{toolchain.processor} {level} {OPTIONS} {kept}\n"
+          f"expected {expected.strip()}, but {report}", flush=True)
+    return DIFFERED
 
 
 def try_seed(seed, builds, keep):
     """Returns how many builds gave each verdict."""
-    verdicts = collections.Counter()
+    verdicts = collections.Counter(["programs compared"])
     with tempfile.TemporaryDirectory() as folder:
-        expected = reference_output(seed, folder)
-        if expected is None:
-            return collections.Counter({"seeds skipped": 1})
-        for toolchain, level in builds:
-            outcome = toolchain.build_and_run(["random.c"], f"{level} {OPTIONS}", folder)
-            if outcome.passed and outcome.output == expected:
-                verdicts["builds agreed"] += 1
-            elif meets_limit(outcome):
-                verdicts["builds met a limit"] += 1
-            else:
-                verdicts["builds differed"] += 1
-                keep.mkdir(exist_ok=True)
-                kept = shutil.copy(f"{folder}/random.c", keep / f"seed{seed}.c")
-                report = "\n".join(str(outcome).splitlines()[:8])
-                print(f"DIFFERS: kzcc{toolchain.processor} {level} {OPTIONS} {kept}\n"
-                      f"expected {expected.strip()}, but {report}", flush=True)
+        generate(seed, folder)
+        quick = quick_output(folder)
+        if quick is None:
+            return collections.Counter(["seeds skipped"])
+        for toolchain, levels in builds:
+            found = try_together(toolchain, levels, quick, folder)
+            if found is None:
+                expected = reference_output(folder)
+                if expected is None:
+                    return collections.Counter(["seeds skipped"])
+                found = [try_alone(toolchain, level, expected, folder, keep / f"seed{seed}.c")
+                         for level in levels]
+            verdicts.update(found)
     return verdicts
 
 
@@ -84,7 +136,7 @@ def main():
     for processor in [arguments.target] if arguments.target else LEVELS:
         toolchain = Toolchain(arguments.build, processor)
         levels = LEVELS[processor] if arguments.options is None else [arguments.options]
-        builds += [(toolchain, level) for level in levels]
+        builds.append((toolchain, levels))
 
     keep = Path(arguments.build).resolve() / "differential"
     with ThreadPoolExecutor(arguments.jobs) as pool:
@@ -92,7 +144,7 @@ def main():
         totals = sum(pool.map(lambda seed: try_seed(seed, builds, keep), seeds), collections.Counter())
     for verdict, count in sorted(totals.items()):
         print(count, verdict)
-    return 0 if totals["builds agreed"] and not totals["builds differed"] else 1
+    return 0 if totals[AGREED] and not totals[DIFFERED] else 1
 
 
 if __name__ == "__main__":
