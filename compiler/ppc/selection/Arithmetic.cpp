@@ -48,17 +48,18 @@ bool InstrSelection_IsShortOperand(const ExprNode* node) {
 struct FusedForms {
   Opcode productFirst;
   std::optional<Opcode> productSecond;
+  bool negatesFactor = false;  // of a product on the right
 };
 
 std::optional<Operand> GenFused(const ExprNode* sum, FusedForms forms, Reg hint) {
   if (!gOptions.fp_contract) return {};
-  auto fuse = [&](Opcode opcode, ExprNode* product, ExprNode* addend) {
+  auto fuse = [&](Opcode opcode, ExprNode* product, ExprNode* addend, bool negatesFactor) {
     return InstrSelection_GenMultiplyAdd(FloatOpcode(opcode, sum), product->left, product->right,
-                                         addend, hint);
+                                         addend, hint, negatesFactor);
   };
-  if (Is(sum->left, EMUL, sum)) return fuse(forms.productFirst, sum->left, sum->right);
+  if (Is(sum->left, EMUL, sum)) return fuse(forms.productFirst, sum->left, sum->right, false);
   if (Is(sum->right, EMUL, sum) && forms.productSecond)
-    return fuse(*forms.productSecond, sum->right, sum->left);
+    return fuse(*forms.productSecond, sum->right, sum->left, forms.negatesFactor);
   return {};
 }
 
@@ -131,7 +132,7 @@ Operand InstrSelection_GenBinaryFloat(Opcode opcode, ExprNode* left, ExprNode* r
 }
 
 Operand InstrSelection_GenMultiplyAdd(Opcode opcode, ExprNode* a, ExprNode* c, ExprNode* b,
-                                      Reg hint) {
+                                      Reg hint, bool negatesFactor) {
   ExprNode* const nodes[] = {a, c, b};
   Operand values[std::size(nodes)];
   int callsLeft = a->containsCall + c->containsCall + b->containsCall;
@@ -146,6 +147,7 @@ Operand InstrSelection_GenMultiplyAdd(Opcode opcode, ExprNode* a, ExprNode* c, E
     const size_t i = (first + count) % std::size(nodes);
     if (!nodes[i]->containsCall) values[i] = InstrSelection_GenValue(nodes[i]);
   }
+  if (negatesFactor) values[0] = InstrSelection_EmitUnary(Opcode::Fneg, values[0], kAnyReg);
   return InstrSelection_EmitFused(opcode, values[0], values[1], values[2], hint);
 }
 
@@ -199,7 +201,8 @@ Operand InstrSelection_GenAdd(ExprNode* node, Hint hint) {
 
 Operand InstrSelection_GenSub(ExprNode* node, Hint hint) {
   if (IsFloating(node->type)) {
-    const auto fused = GenFused(node, {Opcode::Fmsub, Opcode::Fnmsub}, hint.reg);
+    // b - a * c is no fnmsub, which gives -0 where the difference is 0.
+    const auto fused = GenFused(node, {Opcode::Fmsub, Opcode::Fmadd, true}, hint.reg);
     return fused ? *fused : GenFloatOperator(Opcode::Fsub, node, hint.reg);
   }
   if (IsConstant(node->left) && FitsSigned16(node->left->intValue.SignedLow())) {

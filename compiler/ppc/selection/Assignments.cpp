@@ -155,7 +155,8 @@ Opcode FloatOpcodeOf(ExprKind operation, const TypeRecord* type) {
   }
 }
 
-// x += a * c and x -= a * c are always fused.
+// x += a * c and x -= a * c are always fused; not as fnmsub, which would turn a result of 0 into
+// -0.
 Operand InstrSelection_GenFloatMultiplyAddAssign(const ExprNode* node) {
   auto [a, c] =
       InstrSelection_GenOperands(node->right->left, node->right->right,
@@ -164,8 +165,8 @@ Operand InstrSelection_GenFloatMultiplyAddAssign(const ExprNode* node) {
   PreserveForAddress(c, node->left);
   const LValue lvalue(node->left);
   const Operand x = lvalue.Read();
-  const Opcode opcode = WithPrecision(node->kind == EADDASS ? Opcode::Fmadd : Opcode::Fnmsub,
-                                      IsSingle(node->left->type));
+  if (node->kind == ESUBASS) a = InstrSelection_EmitUnary(Opcode::Fneg, a, kAnyReg);
+  const Opcode opcode = WithPrecision(Opcode::Fmadd, IsSingle(node->left->type));
   return lvalue.Write(InstrSelection_EmitFused(opcode, a, c, x, x.reg), node->valueDiscarded);
 }
 

@@ -30,7 +30,8 @@ void InstrSelection_Discard(ExprNode* node);
 template <typename Generator>
 std::pair<Operand, Operand> InstrSelection_GenOperands(ExprNode* left, ExprNode* right,
                                                        Generator&& generate) {
-  const bool savesRegisters = right->cost > left->cost && !left->containsCall && Registers_AreScarce();
+  const bool savesRegisters =
+      right->cost > left->cost && !left->containsCall && Registers_AreScarce();
   if (!right->containsCall && !savesRegisters) {
     const Operand first = generate(left);
     return {first, generate(right)};
@@ -113,9 +114,9 @@ Operand InstrSelection_GenUnaryFloat(Opcode opcode, ExprNode* x, Reg hint);
 Operand InstrSelection_GenBinaryInt(Opcode opcode, ExprNode* left, ExprNode* right, Reg hint,
                                     int32_t size = kWordSize);
 Operand InstrSelection_GenBinaryFloat(Opcode opcode, ExprNode* left, ExprNode* right, Reg hint);
-// op d, a, c, b
+// op d, a, c, b; with `negatesFactor`, op d, -a, c, b
 Operand InstrSelection_GenMultiplyAdd(Opcode opcode, ExprNode* a, ExprNode* c, ExprNode* b,
-                                      Reg hint);
+                                      Reg hint, bool negatesFactor = false);
 
 // Constants
 

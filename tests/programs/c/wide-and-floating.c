@@ -35,6 +35,13 @@ static void Conversions(int i, unsigned u, signed char c, double d, Wide w) {
   CHECK((char)(i + c * 100) == (char)-307 && (unsigned short)-c + 1 == 4 && d / 4 == 0.9375);
 }
 
+/* Equal values differ by +0, also when one of them is a product. */
+static void SignsOfZero(double six, double two, double three) {
+  CHECK(1 / (six - two * three) > 0 && 1 / (two * three - six) > 0 && 1 / -(two * three - six) < 0);
+  six -= two * three;
+  CHECK(1 / six > 0 && two == 2);
+}
+
 int main(void) {
   static double zero;
   Wide inMemory[2] = {0xFFFFFFFFLL, 0};
@@ -48,5 +55,6 @@ int main(void) {
   CHECK(FloatRelations(1, 2) == 75 && FloatRelations(2, 2) == 22);
   CHECK(FloatRelations(zero / zero, 2) == 72);
   Conversions(-7, 0xFFFFFFFF, -3, 3.75, -0xFFFFFFFELL);
+  SignsOfZero(6, 2, 3);
   return FAILURES;
 }
