@@ -245,6 +245,8 @@ class Decoder {
       text = Type('&' + after + declarator);
     } else if (Accept("M")) {
       text = Type(' ' + ClassName() + "::*" + after + declarator);
+    } else if (Peek() == 'F') {
+      text = UnqualifiedType(declarator);  // the qualifiers are the result's, which repeats them
     } else {
       text = before + UnqualifiedType(declarator);
     }

@@ -213,6 +213,17 @@ ObjectRecord* RedeclareCFunction(DeclInfo* decl, ObjectBase* bound, bool merge) 
   return earlier;
 }
 
+// The overload that is declared again stays __stdcall without saying so.
+void InheritStdcall(DeclInfo* decl, const ObjectList* overloads) {
+  for (; overloads; overloads = overloads->next) {
+    const ObjectRecord* earlier = AsFunction(overloads->object);
+    if (earlier && (earlier->Function()->flags & kFuncStdcall) &&
+        CParser_IsSameArgumentList(TypeOf(decl)->args, earlier->Function()->args)) {
+      return InheritConvention(decl, earlier);
+    }
+  }
+}
+
 bool HasDefaultArguments(const FunctionType* type) {
   const FunctionArgument* argument = type->args;
   while (IsDeclaredArgument(argument) && !argument->defaultArg) argument = argument->next;
@@ -249,6 +260,7 @@ ObjectRecord* DeclareNonMember(DeclInfo* decl, bool* isNew, bool allowTemplates)
   }
   if (!gOptions.cplusplus) return RedeclareCFunction(decl, bound->object, isNew);
 
+  if (gOptions.cpp_extensions) InheritStdcall(decl, bound);
   ObjectRecord* function =
       CDecl_FindFunctionDeclaration(bound, decl, isNew, OverloadMode::NonMember, allowTemplates);
   if (function && isNew) CDecl_MergeFunctionRedeclaration(function, decl, *isNew);

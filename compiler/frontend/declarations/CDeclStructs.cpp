@@ -5,6 +5,7 @@
 
 #include "common/support/MemPool.h"
 #include "common/support/ScopeGuards.h"
+#include "compiler/frontend/classes/CABI.h"
 #include "compiler/frontend/classes/CDeclClass.h"
 #include "compiler/frontend/declarations/CDecl.h"
 #include "compiler/frontend/declarations/CParser.h"
@@ -125,7 +126,7 @@ void CDecl_LayoutStruct(StructType* type) {
   PlaceMembers(type);
   FlattenMembers(type);
   type->alignment = static_cast<uint8_t>(CMachine_StructAlignment(type));
-  const int32_t padding = CMachine_AlignmentPadding(type, type->size);
+  const int32_t padding = CABI_AlignmentPadding(type, type->size);
   if (type->size <= kMaxTypeSize - padding) {
     type->size += padding;
   } else {

@@ -1,5 +1,5 @@
-// Unqualified lookup through the enclosing scopes, and qualified lookup in a name space. Both follow
-// using-directives, merging the functions that several name spaces contribute.
+// Unqualified lookup through the enclosing scopes, and qualified lookup in a name space. Both
+// follow using-directives, merging the functions that several name spaces contribute.
 
 #include <algorithm>
 
@@ -11,9 +11,29 @@
 
 namespace {
 
-bool Contains(const ObjectList* list, const ObjectBase* object) {
-  while (list && list->object != object) list = list->next;
-  return list;
+Qualifiers QualifiersOfTypeName(const ObjectBase* object) {
+  auto* named = object->TryAs<TypedefObject>();
+  return named ? named->qualifiers : 0;
+}
+
+const ObjectRecord* Original(const ObjectRecord* object) {
+  while (object->dataKind == DataKind::Alias) object = object->aliased;
+  return object;
+}
+
+// For two bindings of one name. A using-declaration binds a copy of what it names.
+bool DenoteTheSame(const ObjectBase* a, const ObjectBase* b) {
+  if (a->kind != b->kind) return false;
+  if (auto* object = a->TryAs<ObjectRecord>()) {
+    return Original(object) == Original(b->As<ObjectRecord>());
+  }
+  if (auto* enumerator = a->TryAs<EnumConstant>()) {
+    return enumerator->enumType == b->As<EnumConstant>()->enumType;
+  }
+  const TypeRecord* type = CScope_TypeOfObject(a);
+  if (!type) return a == b;
+  return CParser_IsSameType(type, CScope_TypeOfObject(b)) &&
+         QualifiersOfTypeName(a) == QualifiersOfTypeName(b);
 }
 
 bool HoldsOnlyFunctions(const ObjectList* list) {
@@ -30,7 +50,7 @@ struct MergedFind {
       return;
     }
     for (; found; found = found->next) {
-      if (Contains(list, found->object)) continue;
+      if (CScope_ListDenotes(list, found->object)) continue;
       if (!CScope_IsFunctionObject(found->object) || !HoldsOnlyFunctions(list)) {
         return CScope_ReportAmbiguity(firstScope, scope, name);
       }
@@ -156,6 +176,11 @@ TypeRecord* CScope_TypeOfObject(const ObjectBase* object) {
   return nullptr;
 }
 
+bool CScope_ListDenotes(const ObjectList* list, const ObjectBase* object) {
+  while (list && !DenoteTheSame(list->object, object)) list = list->next;
+  return list;
+}
+
 NameSpace* CScope_ScopeOfObjects(const ObjectList* list) {
   for (; list; list = list->next) {
     if (auto* named = list->object->TryAs<NameSpaceObject>()) return named->space;
@@ -180,8 +205,7 @@ bool CScope_SetLookupResult(NameLookupResult* result, ObjectList* list, NameEntr
   }
   result->object = list->object;
   result->type = CScope_TypeOfObject(list->object);
-  auto* named = list->object->TryAs<TypedefObject>();
-  result->qualifiers = named ? named->qualifiers : 0;
+  result->qualifiers = QualifiersOfTypeName(list->object);
   return true;
 }
 

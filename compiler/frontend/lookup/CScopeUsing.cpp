@@ -55,6 +55,8 @@ void CScope_AddUsingDeclaration(ClassPath* path, NameSpace* scope, ObjectBase* o
   if (path) CClass_CheckPathAccess(path, object->access);
   ObjectBase* standIn = MakeStandIn(object, path, scope);
   if (!standIn) return;
+  // Outside a class, a using-declaration may be repeated.
+  if (!scope->owner && CScope_ListDenotes(CScope_FindObjectList(scope, name), object)) return;
   standIn->access = access;
   CScope_AddObject(scope, name, standIn);
 }

@@ -38,6 +38,8 @@ class ScopeWalk {
 
 // The type that a typedef or a tag names; null for any other object.
 TypeRecord* CScope_TypeOfObject(const ObjectBase* object);
+// Whether the list holds the object, or something that stands for the same thing.
+bool CScope_ListDenotes(const ObjectList* list, const ObjectBase* object);
 // The typedef or, without one, the tag of a list; or null.
 const ObjectBase* CScope_FindTypeInList(const ObjectList* list);
 // The scope that a list denotes before "::", or null. A type without members is reported.
