@@ -46,7 +46,7 @@ expect("the language", replaced(10, b"\0"), "")
 expect("the version", replaced(4, b"\1"), "illegal precompiled header version")
 
 generator = random.Random(1)
-for length in [4, 100, HEADER_SIZE, len(good) - 1] + generator.sample(range(HEADER_SIZE, len(good)), 10):
+for length in [8, 100, HEADER_SIZE, len(good) - 1] + generator.sample(range(HEADER_SIZE, len(good)), 10):
     expect(f"cut at {length}", good[:length], BAD_DATA)
 for at in list(range(12, 148, 8)) + generator.sample(range(HEADER_SIZE, len(good)), 40):
     expect(f"changed at {at}", replaced(at, bytes([good[at] ^ 1 << at % 8])), BAD_DATA)
