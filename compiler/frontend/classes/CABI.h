@@ -60,5 +60,7 @@ ObjectRecord* CABI_FindHandleNew(ClassType* cls);
 // Puts the construction of bases and members at the front of a constructor; `body` is its head.
 void CABI_MakeConstructorPrologue(ObjectRecord* constructor, Statement* body, ClassType* cls,
                                   const CtorInitializer* initializers);
+// A new function of the address alone, which calls the class's `operator delete` with the size.
+ObjectRecord* CABI_MakeUnsizedDelete(ClassType* cls);
 // Generates the bodies of the members that the compiler declared for a class.
 void CClass_GenerateImplicitMembers(ClassType* cls);

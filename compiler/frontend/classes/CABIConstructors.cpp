@@ -115,11 +115,9 @@ class PrologueBuilder {
       last_ = CFunc_InsertExpression(construction, last_);
     }
 
-    const ClassType* partClass = ElementClass(part.type);
-    ObjectRecord* destructor = partClass ? CClass_FindDestructor(partClass) : nullptr;
-    if (!destructor) return;
+    if (!part.Destructor()) return;
     if (last_ == before) last_ = CFunc_InsertStatement(StatementKind::Nop, last_);
-    RegisterDestructor(part, partClass, destructor);
+    CABI_RegisterPart(last_, part, part.virtualBase ? CABI_GetCtorFlagObject() : nullptr);
   }
 
   const CtorInitializer* FindInitializer(const ObjectPart& part) const {
@@ -155,18 +153,6 @@ class PrologueBuilder {
                                ? CExpr_NewIntConstNode(&TypeShort, part.member != nullptr)
                                : nullptr;
     return CExpr2_NewFunctionCall(constructor, address, isComplete);
-  }
-
-  void RegisterDestructor(const ObjectPart& part, const ClassType* partClass,
-                          ObjectRecord* destructor) const {
-    if (IsArray(part.type)) {
-      CException_RegisterMemberArray(last_, CABI_GetThisObject(), part.offset, destructor,
-                                     part.type->size / partClass->size, partClass->size);
-    } else {
-      CException_RegisterSubobject(last_, CABI_GetThisObject(), part.offset, destructor,
-                                   part.virtualBase ? CABI_GetCtorFlagObject() : nullptr,
-                                   part.member != nullptr);
-    }
   }
 
   void ReturnThis() const {
@@ -237,13 +223,24 @@ void CABI_ReportNoDefaultConstructor(const ObjectPart& part) {
 
 Statement* CABI_InitVTablePointers(Statement* after, ClassType* cls) {
   if (!cls->vtable || !cls->vtable->vtable) return after;
+  ObjectRecord* table = cls->vtable->vtable;
+  ObjectRecord* displaced = nullptr;  // holds the table for the virtual bases
+  if (ObjectRecord* plan = CClass_GetDisplacementPlan(cls)) {
+    displaced = CFunc_NewTempObject(&TypeVoidPtr);
+    ExprNode* call = CExpr2_NewFunctionCall(gRuntime.displacedTable, CExpr_MakeObjectRef(plan),
+                                            CABI_MakeThisExpr(cls, 0), CExpr_MakeObjectRef(table));
+    after = CFunc_InsertExpression(CFunc_MakeInitialization(displaced, call), after);
+  }
+
   std::vector<int32_t> stored;  // a class shares its pointer with its primary base
   ForEachSubobject(cls, [&](const Subobject& subobject, const VirtualBase* holder) {
     if (!subobject.cls->vtable) return;
     const int32_t offset = subobject.offset + subobject.cls->vtable->vptrOffset;
     if (std::ranges::find(stored, offset) != stored.end()) return;
     stored.push_back(offset);
-    ExprNode* part = CExpr_AddByteOffset(AsVoidPointer(CExpr_MakeObjectRef(cls->vtable->vtable)),
+    ExprNode* start =
+        holder && displaced ? CExpr_MakeObjectValue(displaced) : CExpr_MakeObjectRef(table);
+    ExprNode* part = CExpr_AddByteOffset(AsVoidPointer(start),
                                          subobject.vtableOffset + CABI_GetVTableAddressOffset(cls));
     after = InsertStore(after, MakeSubobjectAddress(cls, holder, offset), part);
   });

@@ -16,45 +16,62 @@
 namespace {
 
 ExprNode* MakeDestruction(ClassType* cls, const ObjectPart& part) {
-  const ClassType* partClass = ElementClass(part.type);
   ExprNode* address = CABI_MakeThisExpr(cls, part.offset);
   if (IsArray(part.type)) {
-    return CException_MakeDestroyArrayCall(address, CClass_FindDestructor(partClass),
-                                           part.type->size / partClass->size, partClass->size);
+    const int32_t size = StripArrays(part.type)->size;
+    return CException_MakeDestroyArrayCall(address, part.Destructor(), part.type->size / size,
+                                           size);
   }
   const auto variant = part.member ? DestructorVariant::Complete : DestructorVariant::Base;
-  return CABI_MakeDestructorCall(CClass_FindDestructor(partClass), address, variant, true, false);
+  return CABI_MakeDestructorCall(part.Destructor(), address, variant, true, false);
 }
 
-Statement* DestroyInReverse(Statement* after, ClassType* cls,
-                            const std::vector<ObjectPart>& parts) {
-  for (const ObjectPart& part : std::views::reverse(parts)) {
-    const ClassType* partClass = ElementClass(part.type);
-    if (partClass && CClass_FindDestructor(partClass))
-      after = CFunc_InsertExpression(MakeDestruction(cls, part), after);
+using Parts = std::vector<ObjectPart>;
+
+// In the order of their construction.
+Parts DestructibleParts(const ClassType* cls, PartSet set) {
+  Parts parts;
+  if (set == PartSet::VirtualBases) {
+    for (VirtualBase* entry = cls->virtualBases; entry; entry = entry->next)
+      parts.push_back(ObjectPart::Of(entry));
+  } else {
+    for (BaseClass* entry = cls->bases; entry; entry = entry->next) {
+      if (!entry->isVirtual) parts.push_back(ObjectPart::Of(entry));
+    }
+    MemberVar* member = cls->flags & kClassHandleBased ? nullptr : cls->dataMembers;
+    for (; member; member = member->next) parts.push_back(ObjectPart::Of(member));
   }
-  return after;
+  std::erase_if(parts, [](const ObjectPart& part) { return !part.Destructor(); });
+  return parts;
 }
 
 }  // namespace
 
-Statement* CABI_DestroyMembersAndBases(Statement* after, ClassType* cls) {
-  std::vector<ObjectPart> parts;
-  for (BaseClass* entry = cls->bases; entry; entry = entry->next) {
-    if (!entry->isVirtual) parts.push_back(ObjectPart::Of(entry));
+void CABI_RegisterPart(Statement* statement, const ObjectPart& part, ObjectRecord* flag) {
+  if (IsArray(part.type)) {
+    const int32_t size = StripArrays(part.type)->size;
+    CException_RegisterMemberArray(statement, CABI_GetThisObject(), part.offset, part.Destructor(),
+                                   part.type->size / size, size);
+  } else {
+    CException_RegisterSubobject(statement, CABI_GetThisObject(), part.offset, part.Destructor(),
+                                 flag, part.member != nullptr);
   }
-  if (!(cls->flags & kClassHandleBased)) {
-    for (MemberVar* member = cls->dataMembers; member; member = member->next)
-      parts.push_back(ObjectPart::Of(member));
-  }
-  return DestroyInReverse(after, cls, parts);
 }
 
-Statement* CABI_DestroyVirtualBases(Statement* after, ClassType* cls) {
-  std::vector<ObjectPart> parts;
-  for (VirtualBase* entry = cls->virtualBases; entry; entry = entry->next)
-    parts.push_back(ObjectPart::Of(entry));
-  return DestroyInReverse(after, cls, parts);
+void CABI_GuardParts(Statement* body, const ClassType* cls, PartSet set, ObjectRecord* flag) {
+  const Parts parts = DestructibleParts(cls, set);
+  if (parts.empty()) return;
+  if (!(body->next->flags & kStatementConstructs)) CFunc_InsertStatement(StatementKind::Nop, body);
+  for (const ObjectPart& part : parts) CABI_RegisterPart(body->next, part, flag);
+}
+
+Statement* CABI_DestroyParts(Statement* after, ClassType* cls, PartSet set) {
+  const Parts parts = DestructibleParts(cls, set);
+  for (const ObjectPart& part : std::views::reverse(parts)) {
+    after = CFunc_InsertExpression(MakeDestruction(cls, part), after);
+    after->actions = after->actions->next;
+  }
+  return after;
 }
 
 Statement* CABI_DeleteThis(Statement* after, ClassType* cls) {

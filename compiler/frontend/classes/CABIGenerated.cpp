@@ -152,6 +152,29 @@ void BuildCopyAssignment(ObjectRecord*, Statement* body, ClassType* cls) {
   last->next->expr = CABI_MakeThisExpr(nullptr, 0);
 }
 
+void BuildUnsizedDelete(ObjectRecord*, Statement* body, ClassType* cls) {
+  ExprNode* block = CExpr_MakeObjectValue(gBody.arguments->object);
+  CFunc_InsertExpression(
+      CExpr2_MakeDeleteCall(CParser_FindOperatorDelete(cls, false, false), block, cls), body);
+}
+
+void GenerateFunction(ObjectRecord* function, ClassType* cls, MemberBodyBuilder build) {
+  if (gErrors.errorsOccurred) return;
+  SuspendedBody enclosingBody;
+  ScopeGuard enclosingScope;
+  ScopedValue noSymbols(gOptions.sym, false);
+  ScopedValue noWarnings(gOptions.warn_unusedarg, false);
+  CScope_PushFunctionScope(function);
+
+  Statement body;
+  CFunc_SetupFunction(&body, function);
+  CFunc_DeclareArguments(function);
+  CFunc_AppendStatement(StatementKind::Return);
+  build(function, &body, cls);
+  CFunc_CheckUnusedVariables(&body);
+  CFunc_GenerateFunction(&body, function, false);
+}
+
 bool IsGenerated(const ObjectRecord* function) {
   return function && (function->Function()->flags & kFuncGenerated);
 }
@@ -177,21 +200,20 @@ ExprNode* CABI_MakeAssignCall(ClassType* cls, ExprNode* destination, ExprNode* s
 }
 
 void CABI_GenerateMember(ObjectRecord* function, ClassType* cls, MemberBodyBuilder build) {
-  if (gErrors.errorsOccurred || function->access == Access::Inaccessible) return;
+  if (function->access == Access::Inaccessible) return;
   CABI_SetLinkageFlags(function, cls);
-  SuspendedBody enclosingBody;
-  ScopeGuard enclosingScope;
-  ScopedValue noSymbols(gOptions.sym, false);
-  ScopedValue noWarnings(gOptions.warn_unusedarg, false);
-  CScope_PushFunctionScope(function);
+  GenerateFunction(function, cls, build);
+}
 
-  Statement body;
-  CFunc_SetupFunction(&body, function);
-  CFunc_DeclareArguments(function);
-  CFunc_AppendStatement(StatementKind::Return);
-  build(function, &body, cls);
-  CFunc_CheckUnusedVariables(&body);
-  CFunc_GenerateFunction(&body, function, false);
+ObjectRecord* CABI_MakeUnsizedDelete(ClassType* cls) {
+  ObjectRecord* function = CParser_NewGlobalFunctionObject();
+  function->name = CParser_GetUniqueNameWithPrefix("__delete");
+  function->type = CDecl_NewFunctionType(&TypeVoid);
+  CDecl_PrependArgument(function->Function(), &TypeVoidPtr);
+  function->qualifiers = kQualInline;
+  function->storage = StorageClass::Static;
+  GenerateFunction(function, cls, BuildUnsizedDelete);
+  return function;
 }
 
 void CClass_GenerateImplicitMembers(ClassType* cls) {

@@ -20,10 +20,12 @@ void CABI_LayoutVTable(const ClassLayoutContext* context, ClassType* cls, bool s
 
 // Makes the object, and each of its subobjects, belong to `cls` for virtual calls.
 Statement* CABI_InitVTablePointers(Statement* after, ClassType* cls);
-// Destroys the data members and then the non-virtual bases, each in reverse order.
-Statement* CABI_DestroyMembersAndBases(Statement* after, ClassType* cls);
-// Destroys the virtual bases in reverse order.
-Statement* CABI_DestroyVirtualBases(Statement* after, ClassType* cls);
+enum class PartSet : bool { VirtualBases, BasesAndMembers };
+// Has an exception that leaves the body destroy those parts; with a `flag`, only if that is set.
+void CABI_GuardParts(Statement* body, const ClassType* cls, PartSet set,
+                     ObjectRecord* flag = nullptr);
+// Destroys the parts that were guarded last, in reverse order.
+Statement* CABI_DestroyParts(Statement* after, ClassType* cls, PartSet set);
 // Frees `this` with the class's `operator delete`.
 Statement* CABI_DeleteThis(Statement* after, ClassType* cls);
 // Returns `this`, or nothing in a SOM class.

@@ -18,9 +18,9 @@ void CClass_Init();
 ObjectList* CClass_GetConstructors(const ClassType* cls);
 // The constructor that has only hidden arguments.
 ObjectRecord* CClass_FindDefaultConstructor(const ClassType* cls);
-// The first constructor that can be called with a reference to the class alone.
+// A constructor that can be called with a reference to the class alone; one for const comes first.
 ObjectRecord* CClass_FindCopyConstructor(const ClassType* cls);
-// The first `operator=` that takes the class, by value or by reference.
+// An `operator=` that takes the class, by value or by reference; one for const comes first.
 ObjectRecord* CClass_FindCopyAssignment(const ClassType* cls);
 // The destructor.
 ObjectRecord* CClass_FindDestructor(const ClassType* cls);
@@ -139,7 +139,15 @@ void CClass_MakeVTableLocal(ClassType* cls);
 // Notes the definition of a member function: the key function brings the table with it.
 void CClass_KeyFunctionDefined(ObjectRecord* function, ClassType* cls);
 // The thunk that adjusts `this` and goes on to `target`. A displacement offset of -1 is none.
-ObjectRecord* CClass_GetThunk(ObjectRecord* target, int32_t delta, int32_t adjustment,
-                              int32_t displacementOffset);
+ObjectRecord* CClass_GetThunk(ObjectRecord* target, int32_t delta, int32_t displacementOffset);
+// A thunk that adds to `this` the word at `lookup` from where the object's table pointer points.
+ObjectRecord* CClass_NewTableThunk(ObjectRecord* target, int32_t vptrOffset, int32_t lookup);
+// The data with which the class's table is corrected for displaced virtual bases; null when it has
+// nothing to correct. It is defined once it is used.
+ObjectRecord* CClass_GetDisplacementPlan(ClassType* cls);
+// The same, made afresh.
+ObjectRecord* CClass_NewDisplacementPlan(ClassType* cls);
+// Defines that data.
+void CClass_EmitDisplacementPlan(ObjectRecord* plan, ClassType* cls);
 // Generates the thunks of the unit.
 void CClass_GenerateThunks();

@@ -31,6 +31,19 @@ bool HasNonSimplePart(const ClassType* cls) {
   return false;
 }
 
+// Of the copy operations, for which `sourceOf` gives an argument, one that accepts a const object
+// or else the first.
+template <typename SourceOf>
+ObjectRecord* FindCopyOperation(const ObjectList* functions, SourceOf sourceOf) {
+  ObjectRecord* first = nullptr;
+  ObjectRecord* ofConst = FindFunction(functions, [&](ObjectRecord* function) {
+    const FunctionArgument* source = sourceOf(function->Function());
+    if (source && !first) first = function;
+    return source && (!IsReference(source->type) || (source->qualifiers & kQualCV) == kQualConst);
+  });
+  return ofConst ? ofConst : first;
+}
+
 // The type of an access of `size` bytes to a field, or null when that would show in the program.
 TypeRecord* NarrowAccessType(const BitfieldType* field, int32_t size) {
   if (field->base->size == size) return field->base;
@@ -73,18 +86,22 @@ ObjectRecord* CClass_FindDefaultConstructor(const ClassType* cls) {
 
 ObjectRecord* CClass_FindCopyConstructor(const ClassType* cls) {
   if (cls->som) return nullptr;
-  return FindFunction(CClass_GetConstructors(cls), [cls](const ObjectRecord* constructor) {
-    const FunctionArgument* source = FirstExplicitArgument(constructor->Function());
-    return IsDeclaredArgument(source) && IsReference(source->type) &&
-           StripReference(source->type) == cls && (!source->next || source->next->defaultArg);
+  return FindCopyOperation(CClass_GetConstructors(cls), [cls](const FunctionType* constructor) {
+    const FunctionArgument* source = FirstExplicitArgument(constructor);
+    const bool copies = IsDeclaredArgument(source) && IsReference(source->type) &&
+                        StripReference(source->type) == cls &&
+                        (!source->next || source->next->defaultArg);
+    return copies ? source : nullptr;
   });
 }
 
 ObjectRecord* CClass_FindCopyAssignment(const ClassType* cls) {
   const ObjectList* assignments = CClass_FindMemberObjectEntry(cls, gSpecialNames.assignment);
-  return FindFunction(assignments, [cls](const ObjectRecord* assignment) {
-    const FunctionArgument* source = assignment->Function()->args->next;
-    return IsDeclaredArgument(source) && !source->next && StripReference(source->type) == cls;
+  return FindCopyOperation(assignments, [cls](const FunctionType* assignment) {
+    const FunctionArgument* source = assignment->args->next;
+    const bool copies =
+        IsDeclaredArgument(source) && !source->next && StripReference(source->type) == cls;
+    return copies ? source : nullptr;
   });
 }
 

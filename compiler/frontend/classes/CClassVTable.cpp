@@ -21,25 +21,35 @@
 
 namespace {
 
-constexpr int32_t kNoDisplacement = -1;
-
 struct ThunkRecord {
   ObjectRecord* thunk;
   ObjectRecord* target;
-  int32_t delta;
-  int32_t adjustment;
-  int32_t displacementOffset;
+  ThunkAdjustment adjustment;
 };
 
 struct ThunkState {
   std::vector<ThunkRecord> records;
   std::unordered_map<const NameEntry*, ObjectRecord*> byName;
+  std::unordered_map<const ClassType*, ObjectRecord*> plans;
 } thunks;
+
+ObjectRecord* NewThunk(NameEntry* name, ObjectRecord* target, const ThunkAdjustment& adjustment) {
+  CInline_MarkObjectUsed(target);
+  // The thunk is this unit's own code, even when its target is imported.
+  FunctionType* type = CDecl_CopyFunctionType(target->Function());
+  type->flags &= ~(kFuncDllImport | kFuncDllExport);
+  ObjectRecord* thunk = CParser_NewGlobalFunctionObject();
+  thunk->name = thunk->linkName = name;
+  thunk->type = type;
+  thunks.records.push_back({thunk, target, adjustment});
+  return thunk;
+}
 
 // While a base is under construction, its virtual bases lie where the most derived class put them.
 // The word behind the virtual base says how far that is from where the base's own table expects it.
 int32_t DisplacementOffset(const ClassType* cls, const FinalOverrider& entry) {
-  if (!(cls->flags & kClassVBaseCtorOffsets) || !entry.CrossesVirtualBase()) return kNoDisplacement;
+  if (!(cls->flags & kClassVBaseCtorOffsets) || !entry.CrossesVirtualBase())
+    return ThunkAdjustment::kNone;
   const VirtualBase* vbase = entry.original.holder;
   const int32_t offset = vbase->offset + CABI_GetVirtualBaseDisplacementOffset(vbase->base) -
                          entry.original.subobject.offset;
@@ -49,8 +59,8 @@ int32_t DisplacementOffset(const ClassType* cls, const FinalOverrider& entry) {
 
 ObjectRecord* SlotContents(const ClassType* cls, const FinalOverrider& entry) {
   ObjectRecord* function = CABI_GetSlotFunction(entry.overrider.function);
-  const int32_t delta = entry.overrider.subobject.offset - entry.original.subobject.offset;
-  return delta ? CClass_GetThunk(function, delta, 0, DisplacementOffset(cls, entry)) : function;
+  const int32_t delta = entry.Distance();
+  return delta ? CClass_GetThunk(function, delta, DisplacementOffset(cls, entry)) : function;
 }
 
 DataRelocation* FillSlots(ClassType* cls) {
@@ -61,8 +71,7 @@ DataRelocation* FillSlots(ClassType* cls) {
       CError_Error(ErrorCode::MoreThanOneFinalOverrider, cls, entry.original.function,
                    entry.overrider.function, entry.conflict);
     }
-    const int32_t slot = CABI_GetVTableAddressOffset(cls) + entry.original.subobject.vtableOffset +
-                         entry.original.function->Function()->vtableOffset;
+    const int32_t slot = entry.SlotPosition(cls);
     CError_Assert(slot >= 0 && slot < cls->vtable->size);
     if (filled[slot] || entry.IsPure()) continue;
     filled[slot] = true;
@@ -114,30 +123,32 @@ void CClass_KeyFunctionDefined(ObjectRecord* function, ClassType* cls) {
   CClass_MakeVTableLocal(cls);
 }
 
-ObjectRecord* CClass_GetThunk(ObjectRecord* target, int32_t delta, int32_t adjustment,
-                              int32_t displacementOffset) {
-  CInline_MarkObjectUsed(target);
-  NameEntry* name = CMangler_ThunkName(target, delta, adjustment, displacementOffset);
+ObjectRecord* CClass_GetThunk(ObjectRecord* target, int32_t delta, int32_t displacementOffset) {
+  NameEntry* name = CMangler_ThunkName(target, delta, 0, displacementOffset);
   ObjectRecord*& thunk = thunks.byName[name];
   if (thunk) return thunk;
-
-  // The thunk is this unit's own code, even when its target is imported.
-  FunctionType* type = CDecl_CopyFunctionType(target->Function());
-  type->flags &= ~(kFuncDllImport | kFuncDllExport);
-  thunk = CParser_NewGlobalFunctionObject();
-  thunk->name = thunk->linkName = name;
-  thunk->type = type;
+  thunk = NewThunk(name, target, {.delta = delta, .wordOffset = displacementOffset});
   thunk->storage = StorageClass::Extern;
   thunk->qualifiers = kQualMultiplyDefinable;
-  thunks.records.push_back({thunk, target, delta, adjustment, displacementOffset});
   return thunk;
+}
+
+ObjectRecord* CClass_NewTableThunk(ObjectRecord* target, int32_t vptrOffset, int32_t lookup) {
+  ObjectRecord* thunk = NewThunk(CParser_GetUniqueNameWithPrefix("__thunk"), target,
+                                 {.vptrOffset = vptrOffset, .wordOffset = lookup});
+  thunk->storage = StorageClass::Static;
+  return thunk;
+}
+
+ObjectRecord* CClass_GetDisplacementPlan(ClassType* cls) {
+  const auto [entry, isNew] = thunks.plans.try_emplace(cls);
+  return isNew ? entry->second = CClass_NewDisplacementPlan(cls) : entry->second;
 }
 
 void CClass_GenerateThunks() {
   if (gErrors.errorsOccurred) return;
   for (const ThunkRecord& record : thunks.records) {
     record.thunk->useFlags |= kUseEmitted;
-    BackEnd_GenerateThunk(record.thunk, record.target, record.delta, record.adjustment,
-                          record.displacementOffset);
+    BackEnd_GenerateThunk(record.thunk, record.target, record.adjustment);
   }
 }

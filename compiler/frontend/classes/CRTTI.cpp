@@ -4,18 +4,24 @@
 //   base table:        {type information, offset} for each base that any caller may reach, then
 //                      {type information, offset | kGroupMark, count} and `count` plain entries for
 //                      each other base, with what can be reached from inside it, then 0
+//
+// A class with non-public bases ends its table with a group for itself, which lists those bases: a
+// cast that starts from one of them must not get out.
 
 #include "compiler/frontend/classes/CRTTI.h"
 
 #include <algorithm>
 #include <ranges>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "common/support/MemPool.h"
+#include "common/support/NameTable.h"
 #include "compiler/frontend/classes/CClass.h"
 #include "compiler/frontend/classes/ClassWalk.h"
-#include "compiler/frontend/data/CInit.h"
+#include "compiler/frontend/classes/WordWriter.h"
+#include "compiler/frontend/declarations/CParser.h"
 #include "compiler/frontend/diagnostics/CError.h"
 #include "compiler/frontend/target/CMachine.h"
 #include "compiler/frontend/target/CMangler.h"
@@ -23,33 +29,8 @@
 
 namespace {
 
-constexpr int32_t kWordSize = 4;
 constexpr int32_t kTypeInfoSize = 2 * kWordSize;
 constexpr uint32_t kGroupMark = 0x80000000;
-
-// The data of an object, as a growing sequence of words.
-class WordWriter {
- public:
-  void Word(uint32_t value) {
-    bytes_.resize(bytes_.size() + kWordSize);
-    CMachine_WriteIntConst(&TypeULong, value, &bytes_[bytes_.size() - kWordSize]);
-  }
-
-  // The address of an object, which may be null.
-  void Address(ObjectRecord* object) {
-    if (object) relocations_ = CInit_NewRelocation(relocations_, object, Size());
-    Word(0);
-  }
-
-  int32_t Size() const { return static_cast<int32_t>(bytes_.size()); }
-  void Define(ObjectRecord* object) const {
-    CInit_DeclareData(object, bytes_.data(), relocations_);
-  }
-
- private:
-  std::vector<uint8_t> bytes_;
-  DataRelocation* relocations_ = nullptr;
-};
 
 struct BaseAt {
   ClassType* cls;
@@ -71,13 +52,14 @@ class BaseTableBuilder {
   explicit BaseTableBuilder(ClassType* cls) : root_(cls) { CollectBases({cls, 0}, true); }
 
   // Null when there is nothing to list.
-  ObjectRecord* Build() {
+  ObjectRecord* Build(ObjectRecord* ownInfo) {
     for (const BaseEntry& entry : std::views::reverse(entries_)) {
       if (entry.IsPlain()) WriteEntry(entry.place);
     }
     for (const BaseEntry& entry : std::views::reverse(entries_)) {
-      if (!entry.IsPlain()) WriteGroup(entry);
+      if (!entry.IsPlain()) WriteReachable(entry);
     }
+    WriteHiddenBases(ownInfo);
     if (data_.Size() == 0) return nullptr;
     data_.Word(0);
     ObjectRecord* table = CInit_NewAnonymousObject(CDecl_NewStructType(data_.Size(), kWordSize));
@@ -121,18 +103,32 @@ class BaseTableBuilder {
     }
   }
 
-  void WriteEntry(const BaseAt& place, uint32_t mark = 0) {
+  void WriteEntry(const BaseAt& place) {
     data_.Address(CRTTI_GetTypeInfo(place.cls, 0));
-    data_.Word(place.offset | mark);
+    data_.Word(place.offset);
   }
 
-  void WriteGroup(const BaseEntry& entry) {
+  void WriteGroup(ObjectRecord* info, int32_t offset, const std::vector<BaseAt>& members) {
+    data_.Address(info);
+    data_.Word(offset | kGroupMark);
+    data_.Word(members.size());
+    for (const BaseAt& place : members) WriteEntry(place);
+  }
+
+  void WriteReachable(const BaseEntry& entry) {
     std::vector<BaseAt> reached;
     CollectReachable(entry.place, !entry.isAmbiguous, reached);
-    if (reached.empty()) return;
-    WriteEntry(entry.place, kGroupMark);
-    data_.Word(reached.size());
-    for (const BaseAt& place : reached) WriteEntry(place);
+    if (!reached.empty())
+      WriteGroup(CRTTI_GetTypeInfo(entry.place.cls, 0), entry.place.offset, reached);
+  }
+
+  // Only a base with a virtual table can be the operand of a cast.
+  void WriteHiddenBases(ObjectRecord* ownInfo) {
+    std::vector<BaseAt> hidden;
+    for (const BaseEntry& entry : entries_) {
+      if (!entry.isPublic && entry.place.cls->vtable) hidden.push_back(entry.place);
+    }
+    if (!hidden.empty()) WriteGroup(ownInfo, 0, hidden);
   }
 
   const ClassType* root_;
@@ -140,19 +136,27 @@ class BaseTableBuilder {
   WordWriter data_;
 };
 
+// Types are compared by name, and only its member scope tells a local class from its namesakes.
+std::string LocalClassMark(const TypeRecord* type) {
+  while (IsPointer(type = StripArrays(type))) type = type->As<PointerType>()->target;
+  const auto* cls = type->TryAs<ClassType>();
+  if (!cls || cls->templateInfo || cls->members->name == cls->name) return "";
+  return " (" + std::string(cls->members->name->Text()) + ")";
+}
+
 ObjectRecord* MakeNameObject(const TypeRecord* type, Qualifiers qualifiers) {
-  const std::string_view name = CError_GetTypeName(type, qualifiers);
+  const std::string name = std::string(CError_GetTypeName(type, qualifiers)) + LocalClassMark(type);
   return CInit_NewStringObject(permanentPool.CopyText(name), name.size() + 1, false);
 }
 
 ObjectRecord* MakeTypeInfo(NameEntry* name, TypeRecord* type, Qualifiers qualifiers) {
+  ObjectRecord* info = CInit_NewAnonymousObject(CDecl_NewStructType(kTypeInfoSize, kWordSize));
+  info->name = info->linkName = name;
+  CScope_AddGlobalObject(info);
+
   WordWriter data;
   data.Address(MakeNameObject(type, qualifiers));
-  data.Address(IsClass(type) ? BaseTableBuilder(type->As<ClassType>()).Build() : nullptr);
-
-  ObjectRecord* info = CInit_NewAnonymousObject(CDecl_NewStructType(kTypeInfoSize, kWordSize));
-  info->name = name;
-  CScope_AddGlobalObject(info);
+  data.Address(IsClass(type) ? BaseTableBuilder(type->As<ClassType>()).Build(info) : nullptr);
   data.Define(info);
   return info;
 }
@@ -170,7 +174,8 @@ ObjectRecord* CRTTI_GetTypeInfo(TypeRecord* type, uint32_t qualifiers) {
     if (!cls->IsComplete()) CError_Error(ErrorCode::IncompleteType, cls);
   }
 
-  NameEntry* name = CMangler_RTTIName(type, qualifiers);
+  // A mangler may encode an array as a pointer.
+  NameEntry* name = IsArray(type) ? CParser_GetUniqueName() : CMangler_RTTIName(type, qualifiers);
   const ObjectList* known = CScope_FindObjectList(gGlobalNameSpace, name);
   if (known && known->object->Is<ObjectRecord>()) return known->object->As<ObjectRecord>();
   return MakeTypeInfo(name, type, qualifiers);

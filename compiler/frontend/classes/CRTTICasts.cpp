@@ -194,7 +194,8 @@ ExprNode* ParseTypeidOperand() {
     const DeclInfo named = CDecl_ParseTypeId();
     return TypeInfoAddress(StripReference(named.type), named.qualifiers & kQualCV);
   }
-  ExprNode* value = CExpr_ParseExpressionValue();
+  ExprNode* value = CExpr_ParseExpression();
+  if (!IsArray(value->type)) value = CExpr_MakeRValue(value);
   CTemplate_CompleteClassType(value->type);
   const auto* cls = value->type->TryAs<ClassType>();
   if (!cls || !IsPolymorphic(cls)) return TypeInfoAddress(value->type, value->flags & kExprCVMask);

@@ -1,6 +1,7 @@
 // Gives a declared object its initial value. The forms of initializer are the same for all objects;
 // static and automatic ones differ in where constants go, when the run-time code runs, and who
 // calls the destructor.
+#include <string>
 #include <vector>
 
 #include "common/support/NameTable.h"
@@ -10,16 +11,17 @@
 #include "compiler/frontend/data/DataImage.h"
 #include "compiler/frontend/declarations/CParser.h"
 #include "compiler/frontend/diagnostics/CError.h"
-#include "compiler/frontend/driver/CompilerOptions.h"
 #include "compiler/frontend/driver/CompileContext.h"
-#include "compiler/frontend/precompiled/CPrec.h"
+#include "compiler/frontend/driver/CompilerOptions.h"
 #include "compiler/frontend/expressions/CExpr.h"
 #include "compiler/frontend/expressions/CExpr2.h"
 #include "compiler/frontend/model/NameSpace.h"
+#include "compiler/frontend/precompiled/CPrec.h"
 #include "compiler/frontend/preprocessor/CPrep.h"
 #include "compiler/frontend/statements/CException.h"
 #include "compiler/frontend/statements/CFunc.h"
 #include "compiler/frontend/target/CMachine.h"
+#include "compiler/frontend/target/CMangler.h"
 
 namespace {
 
@@ -294,6 +296,36 @@ class StaticInitState : public InitState {
   }
 };
 
+// A static member of a template instance. Many units may define it, and the first initializes it.
+class SharedInitState : public StaticInitState {
+ public:
+  using StaticInitState::StaticInitState;
+
+  void CloseGuard() {
+    if (guard_)
+      StaticInitState::Emit(CFunc_MakeInitialization(guard_, CExpr_NewIntConstNode(&TypeSChar, 1)));
+  }
+
+ private:
+  void Emit(ExprNode* code) override {
+    if (!guard_) DeclareGuard();
+    code = CExpr_NewCommaNode(code, CExpr_NewIntConstNode(&TypeInt, 1));
+    StaticInitState::Emit(
+        CExpr_SetLogicalResultType(CExpr_NewBinaryNode(CExpr_MakeObjectValue(guard_), code, ELOR)));
+  }
+
+  void DeclareGuard() {
+    guard_ = CParser_NewGlobalDataObject();
+    guard_->name = guard_->linkName =
+        NameTable_Intern("__init__" + std::string(CMangler_GetLinkName(object_)->Text()));
+    guard_->type = &TypeSChar;
+    guard_->qualifiers = kQualOverload;
+    CInit_DeclareData(guard_, nullptr, nullptr);
+  }
+
+  ObjectRecord* guard_ = nullptr;
+};
+
 // A static object of a function: if (!guard) { code; guard = 1; }
 class LocalStaticInitState : public StaticInitState {
  public:
@@ -388,7 +420,10 @@ void CInit_InitializeDataObject(ObjectRecord* object) {
   if (object->useFlags & kUseEmitted) CError_Error(ErrorCode::DataObjectRedefined, object);
   if (gToken.code == '(' && CInit_IsPlainAggregate(object->type))
     CError_Error(ErrorCode::DeclarationSyntaxError);
-  StaticInitState(object).Run();
+  if (!(object->qualifiers & kQualOverload)) return StaticInitState(object).Run();
+  SharedInitState state(object);
+  state.Run();
+  state.CloseGuard();
 }
 
 void CInit_InitializeLocalStaticObject(ObjectRecord* object) {

@@ -37,6 +37,7 @@ struct RuntimeObjects {
   ObjectRecord* deleteHandle;
   ObjectRecord* getTypeid;
   ObjectRecord* dynamicCast;
+  ObjectRecord* displacedTable;
   ObjectRecord* copy;
   ObjectRecord* ptmfCast;
   ObjectRecord* ptmfCompare;
@@ -131,7 +132,7 @@ void CParser_QueueImplicitMembers(ClassType* cls);
 void CParser_QueueExpressionFunction(ObjectRecord* function, ExprNode* expression);
 // Remembers a class whose enclosing scope dies with the function pool.
 void CParser_AddLocalClass(ClassType* cls);
-// Has a virtual table wait for its first use.
+// Has a virtual table, or its displacement plan, wait for its first use.
 void CParser_AddVTableCandidate(ObjectRecord* vtable, ClassType* cls);
 // Queues the table of a candidate that has now been used.
 void CParser_VTableUsed(ObjectRecord* vtable);

@@ -31,10 +31,15 @@ struct ExpressionFunction {
   ExprNode* expression;
 };
 
+struct DeferredTable {
+  ClassType* cls;
+  ObjectRecord* plan = nullptr;  // if set, this is wanted rather than the table itself
+};
+
 struct DeferredWork {
   std::vector<DeferredBody> bodies;
   std::vector<ExpressionFunction> expressionFunctions;
-  std::vector<ClassType*> vtables;
+  std::vector<DeferredTable> vtables;
   std::vector<ClassType*> localClasses;
   VTableCandidate* vtableCandidates = nullptr;
 } work;
@@ -93,7 +98,10 @@ bool GenerateExpressionFunctions() {
 
 bool GenerateOneVTable() {
   if (work.vtables.empty()) return false;
-  CClass_EmitVTable(Pop(work.vtables));
+  if (const auto [cls, plan] = Pop(work.vtables); plan)
+    CClass_EmitDisplacementPlan(plan, cls);
+  else
+    CClass_EmitVTable(cls);
   return true;
 }
 
@@ -154,7 +162,7 @@ void CParser_QueueExpressionFunction(ObjectRecord* function, ExprNode* expressio
 
 void CParser_AddLocalClass(ClassType* cls) { work.localClasses.push_back(cls); }
 
-void CParser_QueueVTable(ClassType* cls) { work.vtables.push_back(cls); }
+void CParser_QueueVTable(ClassType* cls) { work.vtables.push_back({cls}); }
 
 VTableCandidate*& CParser_VTableCandidates() { return work.vtableCandidates; }
 
@@ -168,7 +176,8 @@ void CParser_VTableUsed(ObjectRecord* vtable) {
   while (*link && (*link)->vtable != vtable) link = &(*link)->next;
   CError_Assert(*link);
   vtable->useFlags &= ~kUseVTableCandidate;
-  CParser_QueueVTable((*link)->cls);
+  ClassType* cls = (*link)->cls;
+  work.vtables.push_back({cls, vtable == cls->vtable->vtable ? nullptr : vtable});
   *link = (*link)->next;
 }
 

@@ -33,6 +33,7 @@ constexpr Routine kRoutines[] = {
     {&R::deleteHandle, "__del_hdl", kVoid, {kPtr}},
     {&R::getTypeid, "__get_typeid", kPtr, {kPtr, kLong}},
     {&R::dynamicCast, "__dynamic_cast", kPtr, {kPtr, kLong, kPtr, kPtr, &TypeShort}},
+    {&R::displacedTable, "__displaced_table", kPtr, {kPtr, kPtr, kPtr}},
     {&R::copy, "__copy", kPtr, {kPtr, kPtr, kSize}},
     {&R::ptmfCast, "__ptmf_cast", kPtr, {kLong, kPtr, kPtr}},
     {&R::ptmfCompare, "__ptmf_cmpr", kLong, {kPtr, kPtr}},

@@ -64,6 +64,8 @@ void CExpr2_WarnImplicitConversion(ExprNode* e, TypeRecord* target);
 
 // The address of a copy of `e`. A constant that is never written is kept in a static object.
 ExprNode* CExpr2_MakeTempForReference(ExprNode* e, bool isReadOnly);
+// What empty parentheses initialize an object without constructors to: zero throughout.
+ExprNode* CExpr2_MakeZeroValue(TypeRecord* type);
 // Gives `e` the form of an lvalue where the language makes it one.
 ExprNode* CExpr2_MakeLvalue(ExprNode* e, bool modifiable, bool required);
 // An aggregate that a call returns in registers gets a temporary, where its members can be reached.

@@ -206,7 +206,9 @@ bool NeedsResolution(const ExprNode* callee) {
 // Initializes an object of a class that has no constructor for it.
 ExprNode* InitializeByAssignment(ClassType* cls, ExprNode* address, ExprList* arguments) {
   ExprNode* object = CExpr_NewIndirectNode(address, cls);
-  if (!arguments) return object;
+  if (!arguments)
+    return CClass_IsEmptyClass(cls) ? object
+                                    : CExpr_NewAssignmentNode(object, CExpr2_MakeZeroValue(cls));
   if (arguments->next) {
     CError_Error(ErrorCode::IllegalInitialization);
     return object;
@@ -254,7 +256,12 @@ ExprNode* CExpr2_MakeResolvedCall(CallTarget target, ExprList* arguments) {
   if (type->HasThis()) return MakeMemberCall(target, arguments);
 
   CClass_CheckMemberAccess(target.path, target.function);
-  return CExpr2_MakeCallWithArguments(target.function, type, arguments);
+  const FunctionArgument* parameter = type->args;
+  if (!ConvertArguments(arguments, parameter)) return CExpr_NewErrorNode();
+  ExprNode* callee = CExpr_MakeObjectRef(target.function);
+  // A static member doesn't need its object, but that is evaluated all the same.
+  if (target.object) callee = CExpr_KeepSideEffects(target.object, callee);
+  return CExpr2_BuildCall(callee, arguments, type, parameter);
 }
 
 ExprNode* CExpr2_MakeCallWithArguments(ObjectRecord* function, FunctionType* type,

@@ -267,11 +267,13 @@ ExprNode* CExpr2_ConvertToBasePointer(ClassPath* path, ExprNode* pointer, bool n
 Conversion CExpr2_ResolveOverloadedAddress(ObjectList* candidates, TypeRecord* target,
                                            bool perform) {
   FunctionType* type = IsPointer(target) ? PointeeOf(target)->TryAs<FunctionType>() : nullptr;
-  for (; type && candidates; candidates = candidates->next) {
-    ObjectRecord* candidate = AsFunction(candidates->object);
-    ObjectRecord* function = candidate ? FunctionOfType(candidate, type, perform) : nullptr;
-    if (function)
-      return Ranked(Exact, perform ? CExpr_MakeRValue(CExpr_MakeObjectValue(function)) : nullptr);
+  for (const bool templates : {false, true}) {
+    for (const ObjectList* cell = candidates; type && cell; cell = cell->next) {
+      ObjectRecord* candidate = AsFunction(cell->object);
+      if (!candidate || IsFunctionTemplate(candidate) != templates) continue;
+      if (ObjectRecord* function = FunctionOfType(candidate, type, perform))
+        return Ranked(Exact, perform ? CExpr_MakeRValue(CExpr_MakeObjectValue(function)) : nullptr);
+    }
   }
   if (perform) CError_Error(ErrorCode::AmbiguousOverload);
   return {};

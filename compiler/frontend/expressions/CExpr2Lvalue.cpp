@@ -90,6 +90,14 @@ ExprNode* CExpr2_StoreRegisterResult(ExprNode* e) {
   return WithFlags(CExpr_NewIndirectNode(CExpr2_MakeTempForReference(e, false), e->type), e->flags);
 }
 
+ExprNode* CExpr2_MakeZeroValue(TypeRecord* type) {
+  if (!IsStructOrClass(type))
+    return CExpr_ExplicitCast(CExpr_NewIntConstNode(&TypeInt, 0), type, 0);
+  ObjectRecord* zeros = CInit_NewAnonymousObject(type);
+  CInit_DeclareData(zeros, nullptr, nullptr);
+  return CExpr_MakeObjectValue(zeros);
+}
+
 ExprNode* CExpr2_MakeLvalue(ExprNode* e, bool modifiable, bool required) {
   if (gOptions.cplusplus && YieldsItsTarget(e->kind)) {
     ExprNode* address = CExpr2_SaveAddress(e);

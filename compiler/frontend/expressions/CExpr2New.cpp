@@ -21,6 +21,7 @@ struct NewExpression {
   bool global = false;
   ExprList* placement = nullptr;
   TypeRecord* type = nullptr;
+  Qualifiers qualifiers = 0;
   ExprNode* dimension = nullptr;  // The first one when it is variable; `type` then counts it as 1.
 };
 
@@ -115,6 +116,7 @@ void ParseNewType(NewExpression& expression) {
     CExpr2_ParseNewDeclarator(decl);
   }
   expression.type = decl.type;
+  expression.qualifiers = decl.qualifiers;
   expression.dimension = decl.arraySizeExpr;
 }
 
@@ -134,6 +136,18 @@ bool ReleasesOnThrow(const NewExpression& expression) {
          !expression.placement;
 }
 
+bool TakesSize(const ObjectRecord* operatorDelete) {
+  return IsDeclaredArgument(operatorDelete->Function()->args->next);
+}
+
+// What unwinding calls, with nothing but the address.
+ObjectRecord* FindReleaseFunction(const NewExpression& expression) {
+  TypeRecord* type = StripArrays(expression.type);
+  ObjectRecord* function =
+      CParser_FindOperatorDelete(type, IsArray(expression.type), expression.global);
+  return TakesSize(function) ? CABI_MakeUnsizedDelete(type->As<ClassType>()) : function;
+}
+
 // Builds an ENEWEXCEPTION or ENEWEXCEPTIONARRAY; `construct` gets the local that holds the memory.
 template <typename Construct>
 ExprNode* GuardConstruction(const NewExpression& expression, ExprNode* allocation,
@@ -146,8 +160,7 @@ ExprNode* GuardConstruction(const NewExpression& expression, ExprNode* allocatio
       .allocation = CExpr_NewAssignmentNode(CExpr_MakeObjectValue(pointer), allocation),
       .construction = construct(pointer),
       .pointer = pointer,
-      .deleteFunction =
-          CParser_FindOperatorDelete(StripArrays(expression.type), isArray, expression.global)};
+      .deleteFunction = FindReleaseFunction(expression)};
   return node;
 }
 
@@ -170,7 +183,7 @@ ExprNode* MakeClassNew(const NewExpression& expression, ExprList* initializer) {
   });
 }
 
-// An object that has no constructor is initialized by copying a temporary into it.
+// An object that has no constructor is initialized by copying its value into it.
 ExprNode* MakePlainNew(const NewExpression& expression, ExprList* initializer) {
   TypeRecord* type = expression.type;
   ExprNode* allocation = Allocate(expression, SizeConstant(type->size), type);
@@ -178,15 +191,16 @@ ExprNode* MakePlainNew(const NewExpression& expression, ExprList* initializer) {
   if (initializer->next) return ErrorExpression(ErrorCode::IllegalInitialization);
 
   ExprNode* value = CExpr_AssignmentConversion(initializer->expr, type, CVOf(initializer->expr));
+  const auto copyFrom = [&](ExprNode* source) {
+    return UseUnlessNull(allocation, [&](ExprNode* memory) {
+      return CExpr_RetypeAddress(
+          CExpr2_NewFunctionCall(gRuntime.copy, memory, source, SizeConstant(type->size)), type);
+    });
+  };
+  if (IsClass(type) && IsObjectValue(value)) return copyFrom(CExpr_MakeAddressOf(value));
   ExprNode* temp = CExpr_NewTempNode(type, true);
   ExprNode* store = CExpr_NewAssignmentNode(CExpr_NewIndirectNode(temp, type), value);
-  return CExpr_NewCommaNode(
-      store, UseUnlessNull(allocation, [&](ExprNode* memory) {
-        return CExpr_RetypeAddress(
-            CExpr2_NewFunctionCall(gRuntime.copy, memory, CExpr_CopyNode(temp),
-                                   SizeConstant(type->size)),
-            type);
-      }));
+  return CExpr_NewCommaNode(store, copyFrom(CExpr_CopyNode(temp)));
 }
 
 // `unit`, times the variable dimension if there is one.
@@ -301,8 +315,8 @@ ExprNode* CExpr2_MakeAllocationCall(TypeRecord* type, ExprList* arguments, bool 
 }
 
 ExprNode* CExpr2_MakeDeleteCall(ObjectRecord* function, ExprNode* pointer, TypeRecord* type) {
-  const bool takesSize = IsDeclaredArgument(function->Function()->args->next);
-  return CExpr2_NewFunctionCall(function, pointer, takesSize ? SizeConstant(type->size) : nullptr);
+  return CExpr2_NewFunctionCall(function, pointer,
+                                TakesSize(function) ? SizeConstant(type->size) : nullptr);
 }
 
 // new-expression = ::? new (( expression-list ))? new-type (( expression-list? ))?
@@ -318,19 +332,22 @@ ExprNode* CExpr2_ParseNewExpression(bool global) {
   ParseNewType(expression);
 
   TypeRecord* type = expression.type;
-  if (IsArray(type)) return CExpr2_MakeArrayNew(expression);
+  if (IsArray(type)) return WithFlags(CExpr2_MakeArrayNew(expression), expression.qualifiers);
   ClassType* cls = type->TryAs<ClassType>();
   if (cls && cls->som) return CSOM_NewObject(cls);
   if (cls && cls->objc) return CObjCModern_Alloc(cls);
   if (!CDecl_CheckCompleteType(type) || !CDecl_CheckValueType(type)) return CExpr_NewErrorNode();
 
+  const bool isConstructed = cls && CClass_GetConstructors(cls);
   ExprList* initializer = nullptr;
   if (gToken.code == '(') {
     CPrep_NextToken();
     if (!ParseArguments(initializer)) return CExpr_NewErrorNode();
+    if (!initializer && !isConstructed) initializer = CExpr_NewList(CExpr2_MakeZeroValue(type));
   }
-  return cls && CClass_GetConstructors(cls) ? MakeClassNew(expression, initializer)
-                                            : MakePlainNew(expression, initializer);
+  return WithFlags(
+      isConstructed ? MakeClassNew(expression, initializer) : MakePlainNew(expression, initializer),
+      expression.qualifiers);
 }
 
 // delete-expression = ::? delete ([ ])? cast

@@ -45,6 +45,12 @@ ConversionScore ConversionsBeside(const CallScore& score, const ObjectRecord* ri
   return IsStaticMember(rival) ? Sum(score.conversions, score.objectScore, -1) : score.conversions;
 }
 
+// A class's own member function hides one with its parameters that a using-declaration brought in.
+bool HidesUsed(const ObjectRecord* own, const ObjectRecord* used) {
+  return used->aliasPath && !own->aliasPath && own->Function()->HasThis() &&
+         CParser_IsSameArgumentList(own->Function()->args->next, used->Function()->args->next);
+}
+
 // Positive when `score`, that of `function`, is better than the best one.
 int CompareCalls(const ObjectRecord* function, const CallScore& score, const CallScore& best) {
   const ConversionScore mine = ConversionsBeside(score, best.candidate);
@@ -52,7 +58,17 @@ int CompareCalls(const ObjectRecord* function, const CallScore& score, const Cal
   int order = CExpr2_CompareScores(mine, theirs, false);
   if (order == 0) order = Compare(score.userDefined, best.userDefined);
   if (order == 0) order = CExpr2_CompareScores(score.userDefinedScore, best.userDefinedScore, true);
-  return order != 0 ? order : Compare(mine.qualification, theirs.qualification);
+  if (order == 0) order = Compare(mine.qualification, theirs.qualification);
+  if (order == 0) order = HidesUsed(function, best.candidate) - HidesUsed(best.candidate, function);
+  return order;
+}
+
+// A function with C linkage is one function, whichever name spaces declare it.
+bool IsSameFunction(ObjectRecord* a, ObjectRecord* b) {
+  a = StripAliases(a);
+  b = StripAliases(b);
+  return a == b || (a->name == b->name && !((a->qualifiers | b->qualifiers) & kQualCppLinkage) &&
+                    CParser_IsSameType(a->type, b->type));
 }
 
 // Adds the arguments to the score; false when the function can't be called with them.
@@ -236,15 +252,18 @@ bool CExpr2_RankArgument(const FunctionArgument* parameter, ExprNode* argument, 
     score.conversions = Sum(score.conversions, ScoreOfRank(conversion));
   }
   if (IsPointer(parameter->type)) {
-    CExpr2_QualificationPenalty(argument->type, CVOf(argument), parameter->type,
-                                parameter->qualifiers, score);
+    // A constant, which may be the value of a const object, prefers a reference to const.
+    const bool isConstant = IsReference(parameter->type) && IsArithmetic(argument->type) &&
+                            (argument->kind == EINTCONST || argument->kind == EFLOATCONST);
+    CExpr2_QualificationPenalty(argument->type, isConstant ? kQualConst : CVOf(argument),
+                                parameter->type, parameter->qualifiers, score);
   }
   return true;
 }
 
 bool CExpr2_ConsiderCandidate(ObjectRecord* function, CallScore& best, const CallScore& score) {
   const int order = best.candidate ? CompareCalls(function, score, best) : 1;
-  if (order == 0 && StripAliases(function) != StripAliases(best.candidate))
+  if (order == 0 && !IsSameFunction(function, best.candidate))
     best.ties = NewObjectList(function, best.ties);
   if (order <= 0) return false;
   best = score;

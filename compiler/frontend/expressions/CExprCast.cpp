@@ -17,13 +17,6 @@ ExprNode* DecayArray(ExprNode* array) {
   return WithFlags(address, array->flags);
 }
 
-ExprNode* ConstructTemporaryCopy(ClassType* cls, ExprNode* value) {
-  return CExpr2_MakeConstructorCall(cls, CFunc_MakeTempObjectRef(cls), CExpr_NewList(value),
-                                    /*wantObject=*/true, /*mostDerived=*/true,
-                                    /*noCopyShortcut=*/false, /*checkAccess=*/true,
-                                    /*allowExplicit=*/false);
-}
-
 void CheckReferenceBinding(const Conversion& conversion, Qualifiers source, Qualifiers target) {
   if (conversion.madeTemporary) {
     if (!(target & kQualConst)) CError_Warning(ErrorCode::ReferenceToTemporary);
@@ -45,7 +38,22 @@ ExprNode* Requalify(ExprNode* e, Qualifiers qualifiers) {
   return WithFlags(e, qualifiers);
 }
 
+bool ConvertsToReference(const ExprNode* e, const TypeRecord* target) {
+  ClassType* cls = e->type->TryAs<ClassType>();
+  if (!cls || cls == target || (IsClass(target) && CClass_IsBaseOf(cls, target->As<ClassType>())))
+    return false;
+  for (const ObjectList* cell = CExpr2_GetConversionFunctions(cls); cell; cell = cell->next) {
+    const FunctionType* type = AsFunction(cell->object)->Function();
+    if (IsReference(type->returnType) && !(CVOf(e) & ~type->args->qualifiers) &&
+        CParser_IsSameType(PointeeOf(type->returnType), target))
+      return true;
+  }
+  return false;
+}
+
 ExprNode* CastToReference(ExprNode* e, TypeRecord* target, Qualifiers qualifiers) {
+  if (ConvertsToReference(e, target))
+    return CExpr2_UserDefinedConversion(e, target, qualifiers, true, true).expr;
   ExprNode* address =
       CExpr_ExplicitCast(CExpr_MakeAddressOf(e), CDecl_NewPointerType(target), qualifiers);
   return CExpr_NewIndirectNode(address, target);
@@ -53,12 +61,14 @@ ExprNode* CastToReference(ExprNode* e, TypeRecord* target, Qualifiers qualifiers
 
 ExprNode* CastInvolvingClass(ExprNode* e, TypeRecord* type, Qualifiers qualifiers) {
   if (type->size == 0) CTemplate_CompleteClassType(type);
-  if (e->type == type && !CClass_FindCopyConstructor(type->As<ClassType>())) return e;
+  if (e->type == type && !CClass_FindCopyConstructor(type->As<ClassType>()))
+    return CExpr_MakeTemporaryCopy(type->As<ClassType>(), e);
   if (CExpr2_UserDefinedConversion(e, type, qualifiers, false, true))
     return CExpr2_UserDefinedConversion(e, type, qualifiers, true, true).expr;
-  // A base without constructors is just the subobject.
+  // A base without constructors is copied from the subobject.
   if (IsClass(type) && CExpr2_MatchConversion(e, type, false))
-    return CExpr2_MatchConversion(e, type, true).expr;
+    return CExpr_MakeTemporaryCopy(type->As<ClassType>(),
+                                   CExpr2_MatchConversion(e, type, true).expr);
   return IllegalCast(e, type, qualifiers);
 }
 
@@ -197,12 +207,19 @@ ExprNode* CExpr_ConvertArgument(ExprNode* e, TypeRecord* type, uint32_t qualifie
   if (ExprNode* construction = CExpr2_RetargetConstructorCall(e, cls, nullptr)) {
     if (construction->call.arguments->expr->kind == ETEMP) return construction;
   }
-  return CExpr_MakeAddressOf(ConstructTemporaryCopy(cls, e));
+  return CExpr_MakeAddressOf(CExpr_MakeTemporaryCopy(cls, e));
+}
+
+ExprNode* CExpr_MakeTemporaryCopy(ClassType* cls, ExprNode* value) {
+  return CExpr2_MakeConstructorCall(cls, CFunc_MakeTempObjectRef(cls), CExpr_NewList(value),
+                                    /*wantObject=*/true, /*mostDerived=*/true,
+                                    /*noCopyShortcut=*/false, /*checkAccess=*/true,
+                                    /*allowExplicit=*/false);
 }
 
 ExprNode* CExpr_CopyToClassTemp(ExprNode* e) {
   ClassType* cls = e->type->As<ClassType>();
-  return CClass_FindCopyConstructor(cls) ? ConstructTemporaryCopy(cls, e) : e;
+  return CClass_FindCopyConstructor(cls) ? CExpr_MakeTemporaryCopy(cls, e) : e;
 }
 
 ExprNode* CExpr_ConvertClassPointerOrNull(ExprNode* pointer, ClassType* from, ClassType* to) {

@@ -227,6 +227,12 @@ ExprNode* CExpr_MakeConditional(ExprNode* condition, ExprNode* whenTrue, ExprNod
     return whenTrue;
   }
 
+  // Beside a temporary an object is copied too, so that a reference can keep whichever is chosen.
+  if (IsClass(type) && CExpr2_IsLvalue(whenTrue) != CExpr2_IsLvalue(whenFalse)) {
+    ExprNode*& object = CExpr2_IsLvalue(whenTrue) ? whenTrue : whenFalse;
+    object = CExpr_MakeTemporaryCopy(type->As<ClassType>(), object);
+  }
+
   const bool isTrue = CExpr_IsKnownNonZero(condition);
   if (isTrue || CExpr_IsConstZero(condition)) {
     ExprNode* chosen = isTrue ? whenTrue : whenFalse;

@@ -213,6 +213,12 @@ ExprNode* ParseBinary(int loosest) {
   }
 }
 
+// In C++, an array that is the result of `,` or `?:` stays one; `value` is what it has decayed to.
+ExprNode* KeepArray(ExprNode* value, TypeRecord* written) {
+  if (!gOptions.cplusplus || !IsArray(written)) return value;
+  return CExpr_NewIndirectNode(CExpr_RetypeAddress(value, written), written);
+}
+
 // At the assignment operator after `target`.
 ExprNode* ParseAssignmentOperator(ExprNode* target, ExprKind kind) {
   const TokenCode op = gToken.code;
@@ -291,12 +297,16 @@ ExprNode* CExpr_ParseConditionalExpression() {
   if (!IsScalar(condition->type)) condition = ErrorExpression(ErrorCode::IllegalOperand);
 
   CPrep_NextToken();
-  ExprNode* whenTrue = CExpr_ParseExpressionValue();
+  ExprNode* whenTrue = CExpr_ParseExpression();
+  TypeRecord* written = whenTrue->type;
+  whenTrue = CExpr_MakeRValue(whenTrue);
   ExpectTokenOrSkip(':', ErrorCode::ExpressionSyntaxError);
   ExprNode* whenFalse = gOptions.cplusplus && !gOptions.ARM_conform
                             ? CExpr_ParseAssignmentExpression()
                             : CExpr_ParseConditionalExpression();
-  return CExpr_MakeConditional(condition, whenTrue, CExpr_MakeRValue(whenFalse));
+  const bool sameType = IsArray(written) && CParser_IsSameType(written, whenFalse->type);
+  ExprNode* result = CExpr_MakeConditional(condition, whenTrue, CExpr_MakeRValue(whenFalse));
+  return sameType ? KeepArray(result, written) : result;
 }
 
 // assignment = throw-expression | conditional (assignment-operator assignment)?
@@ -318,13 +328,15 @@ ExprNode* CExpr_ParseExpression() {
   while (gToken.code == ',') {
     left = CExpr_MakeRValue(left);
     CPrep_NextToken();
-    ExprNode* right = CExpr_ParseAssignmentValue();
+    ExprNode* right = CExpr_ParseAssignmentExpression();
+    TypeRecord* written = right->type;
+    right = CExpr_MakeRValue(right);
     if (ExprNode* call = CExpr2_TryOperatorOverload(',', left, right)) {
       left = call;
       continue;
     }
     CExpr_WarnUnwantedCompare(left);
-    left = CExpr_MakeCommaLValue(left, right);
+    left = KeepArray(CExpr_MakeCommaLValue(left, right), written);
   }
   return left;
 }

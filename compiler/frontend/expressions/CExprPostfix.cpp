@@ -103,6 +103,13 @@ ExprNode* ParseDestructorCall(const NameLookupResult& found, ExprNode* object) {
   return IsVoid(call->type) ? call : CExpr_NewConversionNode(call, &TypeVoid);
 }
 
+// A static member doesn't need its object, but that is evaluated all the same.
+bool MustEvaluate(ExprNode* object) { return object && CInline_HasSideEffects(object); }
+
+ExprNode* AfterObject(ExprNode* object, ExprNode* member) {
+  return MustEvaluate(object) ? CExpr_MakeCommaLValue(object, member) : member;
+}
+
 ExprNode* MakeObjectName(const NameLookupResult& found, ExprNode* object) {
   ObjectRecord* named = found.object->As<ObjectRecord>();
   if (IsNonStaticMemberFunction(named)) {
@@ -128,7 +135,7 @@ ExprNode* MakeObjectName(const NameLookupResult& found, ExprNode* object) {
   if (StripAliases(named)->dataKind == DataKind::Local && IsLocalOfEnclosingFunction(found))
     return ErrorExpression(ErrorCode::LocalOfOtherFunction);
   if (gOptions.cplusplus) CClass_CheckMemberAccess(found.basePath, named);
-  return CExpr_DereferenceReference(CExpr_MakeObjectValue(named));
+  return AfterObject(object, CExpr_DereferenceReference(CExpr_MakeObjectValue(named)));
 }
 
 ExprNode* MakeDataMemberName(const NameLookupResult& found, ExprNode* object, bool addressOf) {
@@ -144,6 +151,7 @@ ExprNode* MakeOverloadedName(const NameLookupResult& found, ExprNode* object) {
   for (const ObjectList* cell = found.overloads; cell; cell = cell->next) {
     if (IsNonStaticMemberFunction(cell->object)) return CExpr_NewMemberNode(found, object);
   }
+  if (MustEvaluate(object)) return CExpr_NewMemberNode(found, object);
   return CExpr_NewOverloadSetNode(found.overloads);
 }
 
@@ -394,7 +402,8 @@ ExprNode* CExpr_MakeNameExpression(NameLookupResult* result, ExprNode* object, b
 
   if (const EnumConstant* enumerator = found.object->TryAs<EnumConstant>()) {
     if (gOptions.cplusplus) CClass_CheckEnumeratorAccess(found.basePath, enumerator);
-    return Consumed(CExpr_NewInt64ConstNode(enumerator->enumType, enumerator->value));
+    return Consumed(
+        AfterObject(object, CExpr_NewInt64ConstNode(enumerator->enumType, enumerator->value)));
   }
   if (found.object->Is<MemberVar>()) return Consumed(MakeDataMemberName(found, object, addressOf));
   return MakeObjectName(found, object);

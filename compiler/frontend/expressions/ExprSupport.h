@@ -92,6 +92,8 @@ inline void ReportTypeMismatch(const ExprNode* left, const ExprNode* right) {
 
 // Makes an address one of `target`, in place where that leaves its computation as it is.
 ExprNode* CExpr_RetypeAddress(ExprNode* address, TypeRecord* target);
+// A temporary of the class that is initialized from the value.
+ExprNode* CExpr_MakeTemporaryCopy(ClassType* cls, ExprNode* value);
 // `value`, after `dropped` when that has side effects.
 ExprNode* CExpr_KeepSideEffects(ExprNode* dropped, ExprNode* value);
 // Whether `e` has the value of an unsigned bit-field that is promoted to `int` despite its type.

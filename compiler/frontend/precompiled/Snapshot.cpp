@@ -28,7 +28,8 @@ void CPrec_Cleanup() { gRecordedData = nullptr; }
 void CPrec_RecordData(ObjectRecord* object, const uint8_t* bytes, DataRelocation* relocations) {
   RecordedData* data = Record(object);
   const size_t size = object->type->size;
-  if (bytes) data->bytes = static_cast<uint8_t*>(std::memcpy(permanentPool.Alloc(size), bytes, size));
+  if (bytes)
+    data->bytes = static_cast<uint8_t*>(std::memcpy(permanentPool.Alloc(size), bytes, size));
   for (DataRelocation** end = &data->relocations; relocations; relocations = relocations->next) {
     *end = permanentPool.Copy(*relocations);
     end = &(*end)->next;
@@ -53,7 +54,7 @@ std::vector<void*> CPrec_BuildFixedObjects() {
       r.ptmfCall4, r.ptmfScall4,
       r.constructArray, r.constructNewArray, r.destroyArray, r.destroyNewArray,
       r.registerGlobalObject, r.throwException, r.initCatch, r.endCatch, r.unexpected,
-      &PtmfStructType,
+      &PtmfStructType, r.displacedTable,
   };
   // clang-format on
 }

@@ -92,8 +92,11 @@ ExprNode* InitializeMember(ClassType* cls, const MemberVar* member, ExprList* ar
     CError_Error(ErrorCode::IllegalCtorInitializer);
     return CExpr_NewErrorNode();
   }
-  if (!arguments) return CExpr_NewErrorNode();
-  ExprNode* value = CInit_ConvertElement(arguments->expr, member->type, member->qualifiers);
+  if (!arguments && IsReference(member->type)) return CExpr_NewErrorNode();
+  ExprNode* value = arguments
+                        ? arguments->expr
+                        : CExpr2_MakeZeroValue(IsBitfield(member->type) ? &TypeInt : member->type);
+  value = CInit_ConvertElement(value, member->type, member->qualifiers);
   return CInit_MakeElementAssignment(address, 0, member->type, value);
 }
 

@@ -327,8 +327,8 @@ ExprNode* CFunc_MakeClassReturn(ExprNode* value, TypeRecord* type, Qualifiers qu
   if (ExprNode* call = CExpr2_RetargetConstructorCall(value, type, pointer)) return call;
   ExprNode* address = CExpr_MakeObjectValue(pointer);
   if (auto* cls = type->TryAs<ClassType>()) {
-    return CExpr2_MakeConstructorCall(cls, address, CExpr_NewList(value), true, true, false, true,
-                                      false);
+    return CExpr2_MakeConstructorCall(cls, address, CExpr_NewList(CExpr_MakeRValue(value)), true,
+                                      true, false, true, false);
   }
   return CExpr_NewAssignmentNode(CExpr_NewIndirectNode(address, type),
                                  CExpr_AssignmentConversion(value, type, qualifiers));

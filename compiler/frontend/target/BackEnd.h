@@ -67,10 +67,18 @@ void BackEnd_GenerateFunction(Statement* head, ObjectRecord* function, bool oldS
                               bool staticInit);
 // Announces the out-of-line copy of an inline function.
 void BackEnd_BeginDeferredFunction();
-// Generates a thunk that adds `delta` to `this` and branches to the target. Unless `displacement`
-// is negative, the word at that offset from `this` is added first.
-void BackEnd_GenerateThunk(ObjectRecord* thunk, ObjectRecord* target, int32_t delta,
-                           int32_t adjustment, int32_t displacement);
+// What a thunk adds to `this`: a constant, and perhaps a word that it finds at `wordOffset` from
+// `this` or, with a `vptrOffset`, from where that table pointer points.
+struct ThunkAdjustment {
+  static constexpr int32_t kNone = -1;
+
+  int32_t delta = 0;
+  int32_t vptrOffset = kNone;
+  int32_t wordOffset = kNone;
+};
+// Generates a thunk that adjusts `this` and branches to the target.
+void BackEnd_GenerateThunk(ObjectRecord* thunk, ObjectRecord* target,
+                           const ThunkAdjustment& adjustment);
 // Generates the glue that dispatches through the slot at `offset` of a SOM class's data.
 void BackEnd_GenerateSOMStub(ObjectRecord* stub, ObjectRecord* routine, ObjectRecord* classData,
                              int32_t offset);

@@ -35,7 +35,7 @@ std::string_view CMangler_MangleType(const TypeRecord* type, Qualifiers qualifie
 NameEntry* CMangler_VTableName(const ClassType* cls);
 // The name of a type's type-information object.
 NameEntry* CMangler_RTTIName(const TypeRecord* type, Qualifiers qualifiers);
-// The name of a thunk; the arguments are those of BackEnd_GenerateThunk.
+// The name of a thunk that adds `delta` and, unless its offset is negative, a displacement word.
 NameEntry* CMangler_ThunkName(ObjectRecord* target, int32_t delta, int32_t adjustment,
                               int32_t displacement);
 // The name of a template's instance.

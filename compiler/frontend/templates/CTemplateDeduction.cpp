@@ -85,10 +85,14 @@ class Deduction {
  private:
   bool DeduceFromValue(const FunctionArgument* parameter, const ExprNode* value, CallScore& score) {
     throughBase_ = false;
-    if (IsVoid(value->type) ||
-        !Deduce(AsValue(StripReference(parameter->type), parameter->qualifiers),
-                AsValue(value->type, value->flags)))
-      return false;
+    const QualifiedType pattern = AsValue(StripReference(parameter->type), parameter->qualifiers);
+    if (IsVoid(value->type) || !Deduce(pattern, AsValue(value->type, value->flags))) return false;
+    // A `T&` must not make a const object writable.
+    if (IsReference(parameter->type) && IsTemplateParam(pattern.type) &&
+        !HasOwnQualifiers(value->type) && value->kind == EINDIRECT) {
+      slots_[pattern.type->As<TemplateParamType>()->index].qualifiers |=
+          value->flags & kQualCV & ~parameter->qualifiers;
+    }
     ++(throughBase_ ? score.conversions.standard : score.conversions.exact);
     return true;
   }

@@ -16,6 +16,12 @@ namespace {
 // Volatile, and no argument travels in it.
 constexpr Reg kThunkScratch = 11;
 
+Reg LoadWord(Reg result, Reg base, int32_t offset) {
+  Operands_LoadConstant(result, offset);
+  PCode_EmitLoadGprIndexed(Opcode::Lwzx, result, base, result);
+  return result;
+}
+
 void BeginStub(ObjectRecord* stub) {
   CodeGen_BeginFunction(stub);
   gFunction.noOptimization = true;
@@ -33,15 +39,15 @@ void FinishStub(ObjectRecord* target) {
 
 }  // namespace
 
-void BackEnd_GenerateThunk(ObjectRecord* thunk, ObjectRecord* target, int32_t delta,
-                           int32_t adjustment, int32_t displacement) {
-  CError_Assert(adjustment == 0);
+void BackEnd_GenerateThunk(ObjectRecord* thunk, ObjectRecord* target,
+                           const ThunkAdjustment& adjustment) {
+  const auto [delta, vptrOffset, wordOffset] = adjustment;
   BeginStub(thunk);
   const Reg self = kFirstArgumentGpr + CMachine_IsStructReturn(target->Function());
-  if (displacement >= 0) {
-    Operands_LoadConstant(kThunkScratch, displacement);
-    PCode_EmitLoadGprIndexed(Opcode::Lwzx, kThunkScratch, self, kThunkScratch);
-    PCode_EmitIntRR(Opcode::Add, self, self, kThunkScratch);
+  if (wordOffset != ThunkAdjustment::kNone) {
+    const Reg base =
+        vptrOffset == ThunkAdjustment::kNone ? self : LoadWord(kGlueGpr, self, vptrOffset);
+    PCode_EmitIntRR(Opcode::Add, self, self, LoadWord(kThunkScratch, base, wordOffset));
   }
   if (delta) InstrSelection_GenAddImmediate(self, self, delta);
   FinishStub(target);

@@ -28,7 +28,7 @@ MemberVar* InsertVTablePointer(ClassType* cls, MemberVar* after) {
 Statement* DestroyVirtualBasesIfComplete(Statement* after, ClassType* cls) {
   CodeLabel* done = CFunc_NewLabel();
   after = CFunc_InsertJump(StatementKind::IfNotGoto, done, CABI_MakeCtorFlagExpr(), after);
-  after = CABI_DestroyVirtualBases(after, cls);
+  after = CABI_DestroyParts(after, cls, PartSet::VirtualBases);
   return CFunc_InsertLabel(done, after);
 }
 
@@ -89,12 +89,14 @@ ExprNode* CABI_MakeDestructorCall(ObjectRecord* destructor, ExprNode* address,
 void CABI_MakeDestructorEpilogue(ObjectRecord*, Statement* body, ClassType* cls) {
   Statement* last = CABI_JoinReturns(body);
   if (!cls->som) {
+    CABI_GuardParts(body, cls, PartSet::VirtualBases, CABI_GetCtorFlagObject());
+    CABI_GuardParts(body, cls, PartSet::BasesAndMembers);
     CodeLabel* done = CFunc_NewLabel();
     Statement* nullTest =
         CFunc_InsertJump(StatementKind::IfNotGoto, done, CABI_MakeThisExpr(nullptr, 0), body);
     CABI_InitVTablePointers(nullTest, cls);
 
-    last = CABI_DestroyMembersAndBases(last, cls);
+    last = CABI_DestroyParts(last, cls, PartSet::BasesAndMembers);
     if (HasVirtualBases(cls)) last = DestroyVirtualBasesIfComplete(last, cls);
     last = CFunc_InsertJump(StatementKind::IfGoto, done, MakeKeepsStorageTest(), last);
     last = CABI_DeleteThis(last, cls);

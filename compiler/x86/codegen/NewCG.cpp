@@ -249,17 +249,20 @@ void BackEnd_GenerateFunction(Statement* head, ObjectRecord* function, bool, boo
   CodeView_EndFunction(function);
 }
 
-void BackEnd_GenerateThunk(ObjectRecord* thunk, ObjectRecord* target, int32_t delta, int32_t,
-                           int32_t displacement) {
+void BackEnd_GenerateThunk(ObjectRecord* thunk, ObjectRecord* target,
+                           const ThunkAdjustment& adjustment) {
+  const auto [delta, vptrOffset, wordOffset] = adjustment;
   BeginCode(thunk);
   const bool isOnStack = target->Function()->flags & kFuncStdcall;
   const X86Operand self = isOnStack ? Oper_MakeRegisterMemory(kEsp, kWordBytes) : kOperandEcx;
-  if (displacement >= 0) {
-    if (isOnStack) NewCG_Move(kOperandEax, self);
-    NewCG_Move(kOperandEax, Oper_MakeRegisterMemory(isOnStack ? kEax : kEcx, displacement));
+  if (wordOffset != ThunkAdjustment::kNone) {
+    NewCG_Move(kOperandEax, self);
+    if (vptrOffset != ThunkAdjustment::kNone)
+      NewCG_Move(kOperandEax, Oper_MakeRegisterMemory(kEax, vptrOffset));
+    NewCG_Move(kOperandEax, Oper_MakeRegisterMemory(kEax, wordOffset));
     NewCG_Emit(Add, self, kOperandEax, Dword);
   }
-  NewCG_Emit(Add, self, Oper_MakeImmediate(delta), Dword);
+  if (delta) NewCG_Emit(Add, self, Oper_MakeImmediate(delta), Dword);
   const X86Operand address = NewCG_ObjectAddress(target);
   InstrList_Append1(Jmp, address, address.IsMemory() ? Dword : Near);
   Assemble();

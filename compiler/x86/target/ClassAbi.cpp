@@ -86,7 +86,8 @@ Statement* InsertJumpUnlessFlag(Statement* after, int32_t bit, CodeLabel* target
 
 void BuildCompleteDestructor(ObjectRecord* function, Statement* body, ClassType* cls) {
   Statement* last = InsertVariantCall(CABI_JoinReturns(body), function, Base);
-  CABI_ReturnThis(CABI_DestroyVirtualBases(last, cls), cls);
+  CABI_GuardParts(body, cls, PartSet::VirtualBases);
+  CABI_ReturnThis(CABI_DestroyParts(last, cls, PartSet::VirtualBases), cls);
 }
 
 Statement* DeleteIfArray(Statement* after, ClassType* cls, CodeLabel* done) {
@@ -178,8 +179,9 @@ ExprNode* CABI_MakeDestructorCall(ObjectRecord* destructor, ExprNode* address,
 void CABI_MakeDestructorEpilogue(ObjectRecord*, Statement* body, ClassType* cls) {
   Statement* last = CABI_JoinReturns(body);
   if (!cls->som) {
+    CABI_GuardParts(body, cls, PartSet::BasesAndMembers);
     CABI_InitVTablePointers(body, cls);
-    last = CABI_DestroyMembersAndBases(last, cls);
+    last = CABI_DestroyParts(last, cls, PartSet::BasesAndMembers);
   }
   CABI_ReturnThis(last, cls);
 }

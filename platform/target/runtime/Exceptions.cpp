@@ -89,12 +89,22 @@ static int Stops(const Action &action, const char *type) {
   return 0;
 }
 
+// Nobody throws this. Its handler marks the frame that runs the clean-ups of an exception, and the
+// handler's state leads to the walk of that exception.
+struct __Unwinding {};
+const char kUnwindingType[] = "!__Unwinding!";
+
 // The innermost active handler keeps its object until the exception leaves that handler.
 static void FindRethrown(const Frame *thrower, Thrown *thrown) {
   Walk walk(thrower);
   do {
     walk.Next();
     if (walk.action.kind == kTerminate) terminate();
+    // The handlers that an exception has left are still on the stack, but no longer active.
+    if (walk.action.kind == kCatch && walk.action.type && !strcmp(walk.action.type, kUnwindingType)) {
+      walk = *(const Walk *)walk.action.state->caught;
+      walk.action.kind = kNothing;
+    }
   } while (walk.action.kind != kLeaveHandler);
   thrown->type = walk.action.state->type;
   thrown->object = walk.action.state->object;
@@ -107,7 +117,6 @@ extern "C" void __end__catch(HandlerState *state) {
 }
 
 static void CleanUp(const Action &action, Thrown *thrown) {
-#pragma exception_terminate
   if (action.kind == kDestroy) {
     for (size_t i = action.count; i > 0; --i) {
       __call_member(action.flag, action.object + (i - 1) * action.size, action.function);
@@ -120,6 +129,19 @@ static void CleanUp(const Action &action, Thrown *thrown) {
     } else if (action.state->destructor) {
       thrown->destructor = action.state->destructor;
     }
+  }
+}
+
+// Runs the clean-ups up to the action that stops the exception. None of them may throw.
+static void Unwind(Walk *walk, Thrown *thrown) {
+#pragma exception_terminate
+#pragma exception_magic
+  try {
+    ((HandlerState *)&__exception_magic)->caught = walk;
+    for (walk->Next(); !Stops(walk->action, thrown->type); walk->Next()) {
+      CleanUp(walk->action, thrown);
+    }
+  } catch (__Unwinding &) {
   }
 }
 
@@ -156,9 +178,7 @@ void __throw_from(const Frame *thrower, const char *type, char *object, void *de
   while (!Stops(search.action, thrown.type));
 
   Walk unwind(thrower);
-  for (unwind.Next(); !Stops(unwind.action, thrown.type); unwind.Next()) {
-    CleanUp(unwind.action, &thrown);
-  }
+  Unwind(&unwind, &thrown);
   HandOver(thrown, unwind.action);
   __enter_handler(&unwind.frame, unwind.action.handler, thrower);
 }

@@ -22,6 +22,8 @@ int atexit(void (*function)(void)) {
   return 0;
 }
 
+void _exit(int status) { __process_exit(status); }
+
 void exit(int status) {
   ProcessData *process = __process_data();
   ExitEntry *entry;

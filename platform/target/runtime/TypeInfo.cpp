@@ -12,7 +12,8 @@ struct BaseEntry {
   long offset;
 };
 
-// An ambiguous or non-public base, followed by the bases that can be reached from it.
+// An ambiguous or non-public base, followed by the bases that can be reached from it. The group
+// of the class itself lists its non-public bases instead.
 struct BaseGroup {
   BaseEntry head;
   long count;
@@ -38,27 +39,41 @@ static int IsSame(const TypeInfo *a, const TypeInfo *b) {
   return a == b || strcmp(a->name, b->name) == 0;
 }
 
-// Finds the offset of the target in a complete object, for a cast from one of its subobjects.
-static int FindTarget(const TypeInfo *complete, const TypeInfo *target, const TypeInfo *source,
-                      long sourceOffset, long *offset) {
-  *offset = 0;
-  if (!target || IsSame(complete, target)) return 1;
-  const BaseEntry *entry = complete->bases;
-  while (entry && entry->type) {
-    int isTarget = IsSame(entry->type, target);
-    *offset = entry->offset & ~kGroupMark;
-    if (!(entry->offset & kGroupMark)) {
-      if (isTarget) return 1;
-      ++entry;
-      continue;
-    }
-    const BaseGroup *group = (const BaseGroup *)entry;
-    entry = (const BaseEntry *)(group + 1);
-    for (long i = 0; i < group->count; ++i, ++entry) {
-      if (isTarget && entry->offset == sourceOffset && IsSame(entry->type, source)) return 1;
+static const BaseEntry *NextEntry(const BaseEntry *entry) {
+  if (!(entry->offset & kGroupMark)) return entry + 1;
+  const BaseGroup *group = (const BaseGroup *)entry;
+  return (const BaseEntry *)(group + 1) + group->count;
+}
+
+// The group of that type which lists the subobject, or null.
+static const BaseEntry *FindGroup(const BaseEntry *entry, const TypeInfo *type,
+                                  const BaseEntry &subobject) {
+  for (; entry->type; entry = NextEntry(entry)) {
+    if (!(entry->offset & kGroupMark) || !IsSame(entry->type, type)) continue;
+    const BaseEntry *listed = (const BaseEntry *)((const BaseGroup *)entry + 1);
+    for (; listed != NextEntry(entry); ++listed) {
+      if (listed->offset == subobject.offset && IsSame(listed->type, subobject.type)) return entry;
     }
   }
   return 0;
+}
+
+// Finds the offset of the target in a complete object, for a cast from one of its subobjects.
+static int FindTarget(const TypeInfo *complete, const TypeInfo *target, const BaseEntry &source,
+                      long *offset) {
+  *offset = 0;
+  if (!target) return 1;
+  const BaseEntry *entry = complete->bases;
+  if (!entry) return IsSame(complete, target);
+
+  int sourceIsPublic = !FindGroup(entry, complete, source);
+  if (IsSame(complete, target)) return sourceIsPublic;
+  const BaseEntry *found = FindGroup(entry, target, source);
+  for (; !found && sourceIsPublic && entry->type; entry = NextEntry(entry)) {
+    if (!(entry->offset & kGroupMark) && IsSame(entry->type, target)) found = entry;
+  }
+  if (found) *offset = found->offset & ~kGroupMark;
+  return found != 0;
 }
 
 extern "C" const void *__get_typeid(char *object, long tablePointerOffset) {
@@ -70,9 +85,9 @@ extern "C" void *__dynamic_cast(char *object, long tablePointerOffset, const Typ
                                 const TypeInfo *source, short isReference) {
   if (!object) return 0;
   const TableHeader *header = HeaderOf(object, tablePointerOffset);
+  BaseEntry subobject = {source, -header->offsetToComplete};
   long offset;
-  if (header->completeType &&
-      FindTarget(header->completeType, target, source, -header->offsetToComplete, &offset)) {
+  if (header->completeType && FindTarget(header->completeType, target, subobject, &offset)) {
     return object + header->offsetToComplete + offset;
   }
   if (isReference) throw bad_cast();

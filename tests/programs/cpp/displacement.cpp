@@ -1,30 +1,59 @@
-// With displacement words, an override works through a virtual base of a half-built object.
-// TARGETS: ppc
+// While a base is built or destroyed, its virtual bases lie elsewhere than in a complete object of
+// its class. Calls through them must still reach the overrider with the right `this`.
+// OPTIONS: -RTTI on
 #include "check.h"
-#pragma vbase_ctor_offset on
 
+struct Pair { int first, second; };
 struct V {
   char odd;
-  virtual int Get() { return 0; }
-};
-static int inConstructor, inDestructor;
-struct Middle : virtual V {
-  int value;
-  Middle() : value(7) { inConstructor = Through(this); }
-  ~Middle() { inDestructor = Through(this); }
-  int Get() { return value; }
-  static int Through(V* v) { return v->Get(); }
-};
-#pragma vbase_ctor_offset off
-struct Outer : Middle {
-  int padding[5];
+  virtual void *Who() { return 0; }
+  virtual Pair Sum(int) = 0;
 };
 
-int main() {
-  {
-    Outer outer;
-    CHECK(inConstructor == 7 && Middle::Through(&outer) == 7);
+// The overrider lies in another virtual base.
+struct Adder : virtual V {
+  int step;
+  Adder() : step(3) {}
+  Pair Sum(int value) {
+    Pair result = {value + step, step};
+    return result;
   }
-  CHECK(inDestructor == 7);
+};
+
+static int checks;
+static void Check(V *v, void *expected) {
+  void *(V::*who)() = &V::Who;
+  CHECK(v->Who() == expected && (v->*who)() == expected && v->Sum(4).first == 7);
+  CHECK(dynamic_cast<void *>(v) == expected);
+  ++checks;
+}
+
+#define DEFINE_MIDDLE(Name)         \
+  struct Name : virtual Adder {     \
+    int value;                      \
+    Name() { Check(this, this); }   \
+    ~Name() { Check(this, this); }  \
+    void *Who() { return this; }    \
+  }
+
+DEFINE_MIDDLE(Middle);
+#pragma vbase_ctor_offset on
+DEFINE_MIDDLE(WithWord);
+#pragma vbase_ctor_offset off
+
+struct Gap { int gap[3]; };
+struct Outer : Middle { int padding[5]; };
+struct Apart : virtual V, virtual Gap, virtual Middle {};
+struct OuterWithWord : WithWord { int padding[5]; };
+
+int main() {
+  for (int i = 0; i < 2; ++i) {
+    Middle middle;
+    Outer outer;
+    Apart apart;
+    OuterWithWord withWord;
+    CHECK(((V &)apart).Who() == (Middle *)&apart && ((V &)withWord).Who() == &withWord);
+  }
+  CHECK(checks == 16);
   return FAILURES;
 }

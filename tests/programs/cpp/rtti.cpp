@@ -35,6 +35,8 @@ static void DynamicCasts() {
 
   Guarded guarded;
   CHECK(dynamic_cast<Side*>((Root*)&guarded) == 0);
+  CHECK(dynamic_cast<Guarded*>(guarded.AsSide()) == 0 && dynamic_cast<Root*>(guarded.AsSide()) == 0);
+  CHECK(dynamic_cast<void*>(guarded.AsSide()) == &guarded);
   Twice twice;
   CHECK(dynamic_cast<Root*>((Side*)&twice) == 0 && dynamic_cast<Again*>((Side*)&twice) == &twice);
 
@@ -47,7 +49,15 @@ static void DynamicCasts() {
   CHECK(caught);
 }
 
+static const type_info& OtherLocal() {
+  struct Local {};
+  return typeid(Local);
+}
+
 static void TypeIds() {
+  struct Local {};
+  int row[3];
+  CHECK(typeid(Local) != OtherLocal() && typeid(row) == typeid(int[3]) && typeid(row) != typeid(int*));
   Whole whole;
   Shared& shared = whole;
   const int i = 0;

@@ -1,5 +1,8 @@
+// OPTIONS: -RTTI on
 #include "check.h"
 #include "shared.h"
+
+static Resource own;
 
 int main() {
   Counter<int> counter;
@@ -10,5 +13,15 @@ int main() {
   Keyless keyless;
   Keyed* all[] = {&keyed, &keyless, MakeInOther()};
   CHECK(all[0]->Key() == 1 && all[1]->Key() == 5 && all[2]->Key() == 5);
+  CHECK(dynamic_cast<Keyless*>(all[2]) == all[2]);
+
+  CHECK(built == 7 && own.number && inOther.number);
+  CHECK(SingleInOther() == &Owner<int>::single && Owner<int>::Calls() == 1);
+  try {
+    ThrowInOther();
+  } catch (Counter<long>&) {
+    CHECK(0);
+  } catch (Counter<int>&) {
+  }
   return FAILURES;
 }

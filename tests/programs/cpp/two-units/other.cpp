@@ -10,3 +10,9 @@ int (*TwiceInOther())(int) {
   int (*function)(int) = Twice;
   return function;
 }
+
+int built;
+Resource inOther;
+static Resource own;
+Resource* SingleInOther() { return ++Owner<int>::Calls(), &Owner<int>::single; }
+void ThrowInOther() { throw Counter<int>(); }

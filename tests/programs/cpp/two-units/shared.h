@@ -1,4 +1,6 @@
 // Both units instantiate these templates and need these tables; the program has one of each.
+#include <stdlib.h>
+
 template <class T>
 struct Counter {
   static int count;
@@ -25,3 +27,29 @@ struct Keyless : Padding, Keyed {
 int NextInOther();
 Keyed* MakeInOther();
 int (*TwiceInOther())(int);
+
+// A static member that needs construction is built once, whichever unit comes first.
+extern int built;
+struct Resource {
+  Resource(int value = 0) : number(++built + value) {}
+  ~Resource() {
+    if (--built < 0) abort();
+  }
+  int number;
+};
+template <class T>
+struct Owner {
+  static Resource single, row[3];
+  static int& Calls();
+};
+template <class T> Resource Owner<T>::single(10);
+template <class T> Resource Owner<T>::row[3];
+template <class T> int& Owner<T>::Calls() {
+  static int calls;
+  return calls;
+}
+extern Resource inOther;
+Resource* SingleInOther();
+
+// Each unit has its own description of a type.
+void ThrowInOther();
