@@ -6,8 +6,8 @@ namespace {
 
 constexpr rgb_color kWhite = {255, 255, 255};
 constexpr rgb_color kBlack = {0, 0, 0};
-constexpr rgb_color kOutline = {112, 114, 122};
-constexpr float kBevelWidth = 0.5;
+constexpr float kBevelWidth = 0.4;
+constexpr float kBevelCorner = 1.5;
 
 constexpr rgb_color Mean(rgb_color a, rgb_color b) { return mix_color(a, b, 0.5); }
 
@@ -15,9 +15,7 @@ constexpr rgb_color Mean(rgb_color a, rgb_color b) { return mix_color(a, b, 0.5)
 
 // The window handles the keyboard, so keys never take the focus.
 CalcButton2::CalcButton2(QoRect frame, const char* name, const char* label, QoMessage* message)
-    : QoButton(frame, name, label, message, QO_FOLLOW_LEFT_TOP, QO_WILL_DRAW) {
-  QoButton::SetHighColor(kOutline);
-}
+    : QoButton(frame, name, label, message, QO_FOLLOW_LEFT_TOP, QO_WILL_DRAW) {}
 
 void CalcButton2::AttachedToWindow() {
   QoButton::AttachedToWindow();
@@ -42,7 +40,7 @@ rgb_color CalcButton2::Shown(rgb_color color) const {
 void CalcButton2::DrawBevel(QoRect rect, rgb_color topLeft, rgb_color bottomRight) {
   if (Value() != QO_CONTROL_OFF) std::swap(topLeft, bottomRight);
   const auto [left, top, right, bottom] = rect;
-  const float cut = 1;
+  const float cut = kBevelCorner;
   DrawShape(
       PolygonShape{{{left, bottom - cut}, {left, top + cut}, {left + cut, top}, {right - cut, top}},
                    false},
@@ -63,8 +61,10 @@ void CalcButton2::Draw(QoRect) {
 
   const rgb_color face = LowColor(), light = Mean(face, kWhite), dark = Mean(face, kBlack);
   DrawShape(RoundRectShape{Bounds(), Look::kCornerRadius, true}, face);
-  DrawBevel(Bounds().InsetByCopy(1, 1), light, dark);
-  DrawBevel(Bounds().InsetByCopy(2, 2), Mean(face, light), Mean(face, dark));
+  // Two narrow bands, of which the outer one lies partly under the outline.
+  const float outer = 0.5f, inner = outer + kBevelWidth;
+  DrawBevel(Bounds().InsetByCopy(inner, inner), Mean(face, light), Mean(face, dark));
+  DrawBevel(Bounds().InsetByCopy(outer, outer), light, dark);
   DrawShape(RoundRectShape{Bounds(), Look::kCornerRadius, false}, Shown(HighColor()));
 
   const float sink = Value() != QO_CONTROL_OFF;

@@ -61,6 +61,8 @@ constexpr QoRect kReadoutFrame = {5, 6, 94, 26};
 constexpr QoPoint kKeypadCorner = {3, 33};
 constexpr QoPoint kKeyPitch = {24, 22};
 constexpr float kKeyGap = 2;
+constexpr float kOutlineShade = 0.33;
+constexpr float kReadoutPadding = 3;
 
 // Long numbers are shown smaller.
 constexpr float kLargestReadout = 16;
@@ -111,6 +113,7 @@ void CalcWindow::AddReadout() {
   readout_->SetAlignment(QO_ALIGN_RIGHT);
   readout_->SetViewColor(Look::kField);
   background_->AddChild(new QoScrollView("readout_scroller", readout_));
+  readout_->ResizeBy(-kReadoutPadding, 0);
 }
 
 void CalcWindow::AddKeypad() {
@@ -181,7 +184,10 @@ void CalcWindow::SetColour(size_t index) {
   const rgb_color color = kColours[index].color;
   background_->SetViewColor(color);
   readout_->Parent()->SetViewColor(color);
-  for (QoButton* button : keypad_) button->SetLowColor(color);
+  for (QoButton* button : keypad_) {
+    button->SetLowColor(color);
+    button->SetHighColor(Look::Shade(color, kOutlineShade));
+  }
   colourMenu_->ItemAt(index)->SetMarked(true);
   background_->Invalidate();
 }

@@ -176,6 +176,7 @@ void PixelCanvas::Draw(const Stroke& stroke, QoPoint origin, Clip clip) {
     return;
   }
   if (pixels_->data.empty()) return;
+  QtThread_NoteUse();
   QImage image(reinterpret_cast<uchar*>(pixels_->data.data()), pixels_->width, pixels_->height,
                QImage::Format_ARGB32_Premultiplied);
   QPainter painter(&image);

@@ -140,6 +140,7 @@ bool QtDialogs_RunPrintDialog(PrintDialog kind, PrintSettings& settings) {
 
 std::unique_ptr<PrintCanvas> Printer_Open(const std::string& title, const PrintSettings& settings) {
   Display_Get();
+  QtThread_NoteUse();
   auto canvas = std::make_unique<QtPrintCanvas>();
   if (!canvas->Begin(title, settings)) return nullptr;
   return canvas;

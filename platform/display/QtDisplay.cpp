@@ -25,7 +25,10 @@ constexpr QColor kDragOutlineColor(90, 96, 106);
 QSize SizeOf(QoPoint extent) { return {int(extent.x) + 1, int(extent.y) + 1}; }
 
 Qt::WindowFlags FlagsFor(const WindowSetup& setup) {
-  if (setup.role == WindowRole::Popup) return Qt::Popup;
+  // Wayland lets a pop-up grab the input only in direct answer to a press. Without the grab, input
+  // stays with the window, from where the kit passes it to the menu.
+  const bool mayGrab = !QApplication::platformName().startsWith("wayland");
+  if (setup.role == WindowRole::Popup) return mayGrab ? Qt::Popup : Qt::ToolTip;
   Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
   if (setup.role == WindowRole::Dialog) return flags | Qt::Dialog;
   flags.setFlag(Qt::WindowMinimizeButtonHint, setup.minimizable);
@@ -47,13 +50,14 @@ class BufferWidget : public QWidget {
 
   void SetUp(const WindowSetup& setup) {
     if (!isVisible() && FlagsFor(setup) != flags_) setWindowFlags(flags_ = FlagsFor(setup));
+    role_ = setup.role;
     setWindowTitle(ToQt(setup.title));
     settingUp_ = true;
     setMinimumSize(SizeOf(setup.minimum));
     setMaximumSize(SizeOf(setup.maximum));
     if (frameSerial_ != setup.frameSerial) setGeometry(ToQt(setup.frame));
     frameSerial_ = setup.frameSerial;
-    if (setup.visible && !isVisible()) Appear(setup.role);
+    if (setup.visible && !isVisible()) Appear();
     if (!setup.visible) hide();
     settingUp_ = false;
   }
@@ -71,15 +75,15 @@ class BufferWidget : public QWidget {
   }
 
  private:
-  void Appear(WindowRole role) {
+  void Appear() {
     QWidget* owner = QApplication::activePopupWidget();
     if (!owner) owner = QApplication::activeWindow();
-    if (role != WindowRole::Normal && owner) {
+    if (role_ != WindowRole::Normal && owner) {
       create();
       windowHandle()->setTransientParent(owner->windowHandle());
     }
     show();
-    if (role != WindowRole::Popup) Activate();
+    if (role_ != WindowRole::Popup) Activate();
   }
 
   bool event(QEvent* event) override {
@@ -87,7 +91,7 @@ class BufferWidget : public QWidget {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick:
         // Not every window manager gives the keyboard to a window that is clicked.
-        if (!isActiveWindow() && windowType() != Qt::Popup) activateWindow();
+        if (!isActiveWindow() && role_ != WindowRole::Popup) activateWindow();
         return ReportPointer(Kind::MouseDown, event);
       case QEvent::MouseButtonRelease: return ReportPointer(Kind::MouseUp, event);
       case QEvent::MouseMove: return ReportPointer(Kind::MouseMoved, event);
@@ -193,6 +197,7 @@ class BufferWidget : public QWidget {
 
   const WindowId id_;
   const std::shared_ptr<FrameBuffer> buffer_;
+  WindowRole role_ = WindowRole::Normal;
   Qt::WindowFlags flags_;
   int32_t frameSerial_ = -1;
   bool settingUp_ = false;

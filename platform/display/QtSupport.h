@@ -22,6 +22,9 @@ inline QRect ToQt(QoRect rect) {
 inline QoPoint FromQt(QPoint point) { return {float(point.x()), float(point.y())}; }
 inline QoRect FromQt(QRect rect) { return {FromQt(rect.topLeft()), FromQt(rect.bottomRight())}; }
 
+// Every thread calls this before it uses Qt, so that it may end while the process exits.
+void QtThread_NoteUse();
+
 // Runs a task on the display thread, after those handed over before. Call waits for it.
 void QtThread_Post(std::function<void()> task);
 void QtThread_Call(const std::function<void()>& task);

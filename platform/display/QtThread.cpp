@@ -1,5 +1,6 @@
 // Starting and stopping Qt. Its event loop gets a thread of its own, since a program's main thread
 // runs the application's message loop.
+#include <pthread.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <semaphore>
+#include <shared_mutex>
 #include <thread>
 
 #include "platform/display/QtSupport.h"
@@ -60,7 +62,42 @@ DisplayServer* Start() {
   return display;
 }
 
-// Halts the display thread when the main thread exits, before Qt's static objects are destroyed.
+// Qt cleans up after each thread that has used it, which crashes once the process has begun to
+// destroy Qt's static objects. A thread shares this lock while it ends, and the exit takes it for
+// good.
+std::shared_mutex gThreadEndings;
+
+// Qt's cleaning up is among the first round of the destructors of thread keys; this waits for the
+// second.
+struct ThreadEndingGuard {
+  ~ThreadEndingGuard() {
+    if (gettid() == getpid()) return;
+    gThreadEndings.lock_shared();
+    pthread_setspecific(Key(), kFirstRound);
+  }
+
+  static void EndRound(void* round) {
+    if (round == kFirstRound) {
+      pthread_setspecific(Key(), kSecondRound);
+    } else {
+      gThreadEndings.unlock_shared();
+    }
+  }
+
+  static pthread_key_t Key() {
+    static const pthread_key_t key = [] {
+      pthread_key_t made;
+      pthread_key_create(&made, EndRound);
+      return made;
+    }();
+    return key;
+  }
+
+  static constexpr const char* kFirstRound = "first";
+  static constexpr const char* kSecondRound = "second";
+};
+
+// Halts Qt's work in other threads when the main thread exits.
 struct ExitGuard {
   ~ExitGuard() {
     if (!gRunning || getpid() != process) return;
@@ -70,6 +107,7 @@ struct ExitGuard {
       for (;;) pause();
     });
     halted.acquire();
+    gThreadEndings.lock();
   }
 
   pid_t process = getpid();
@@ -92,10 +130,14 @@ void Display_Report(const DisplayEvent& event) {
   if (auto listener = gListener.load()) listener(event);
 }
 
+void QtThread_NoteUse() { thread_local ThreadEndingGuard guard; }
+
 void QtThread_Post(std::function<void()> task) {
+  QtThread_NoteUse();
   QMetaObject::invokeMethod(qApp, std::move(task), Qt::QueuedConnection);
 }
 
 void QtThread_Call(const std::function<void()>& task) {
+  QtThread_NoteUse();
   QMetaObject::invokeMethod(qApp, task, Qt::BlockingQueuedConnection);
 }

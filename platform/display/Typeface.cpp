@@ -6,6 +6,7 @@
 #include <QGlyphRun>
 #include <QPainter>
 #include <QRawFont>
+#include <QThreadStorage>
 #include <algorithm>
 #include <map>
 #include <numbers>
@@ -65,9 +66,10 @@ class LoadedFace {
 };
 
 LoadedFace& Load(Typeface face) {
-  thread_local std::map<Typeface, LoadedFace> faces;
+  static auto& faces = *new QThreadStorage<std::map<Typeface, LoadedFace>>;
+  QtThread_NoteUse();
   face.shear = kUpright;
-  return faces.try_emplace(face, face).first->second;
+  return faces.localData().try_emplace(face, face).first->second;
 }
 
 FontFamily DescribeFamily(const QString& name) {
@@ -88,6 +90,7 @@ FontFamily DescribeFamily(const QString& name) {
 
 std::vector<FontFamily> ListFamilies() {
   Display_Get();
+  QtThread_NoteUse();
   std::vector<FontFamily> families;
   for (const QString& name : QFontDatabase::families()) {
     FontFamily family = DescribeFamily(name);

@@ -76,6 +76,9 @@ class QoBitmap::Host : public PixelHost {
     PixelHost::MovePixels(destination, delta);
   }
 
+  // Nothing calls Draw for the views of a bitmap.
+  void Invalidate(const QoRegion&) override {}
+
   void Flush() override {
     if (bitmap_.bitsInUse_) bitmap_.TakeDrawnPixels();
   }

@@ -59,7 +59,7 @@ class QoButton : public QoControl {
  public:
   using QoControl::QoControl;
 
-  // The default button answers Return.
+  // The default button answers Return, unless Option is held.
   void MakeDefault(bool isDefault);
   bool IsDefault() const;
 

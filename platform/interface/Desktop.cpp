@@ -131,8 +131,17 @@ void NoteKey(key_info& keys, const Input& input) {
   keys.modifiers = input.modifiers;
 }
 
-void Deliver(Desktop& desktop, const Input& input) {
+// For a moment after a menu has closed, the display still sends input there.
+Surface* RecipientOf(Desktop& desktop, const Input& input) {
   Surface* surface = SurfaceWithId(desktop, input.window);
+  if (surface && surface->Window()) return surface;
+  if (input.kind == Kind::KeyDown) return SurfaceWithId(desktop, desktop.active);
+  const bool isClick = input.kind == Kind::MouseDown || input.kind == Kind::MouseUp;
+  return isClick ? SurfaceAt(desktop, input.where) : nullptr;
+}
+
+void Deliver(Desktop& desktop, const Input& input) {
+  Surface* surface = RecipientOf(desktop, input);
   if (!surface) return;
   const bool endsSomething = input.kind == Kind::MouseUp || input.kind == Kind::MouseLeft;
   if (Surface* blocker = BlockerOf(desktop, *surface); blocker && !endsSomething) {
@@ -326,10 +335,7 @@ InputGrab::~InputGrab() {
   if (desktop->grab == &queue_) desktop->grab = nullptr;
   std::vector<Input> unused;
   while (auto input = queue_.TakeUpTo(INT64_MAX)) unused.push_back(*input);
-  for (Input& input : unused) {
-    if (input.kind == Kind::KeyDown && desktop->active) input.window = desktop->active;
-    Deliver(*desktop, input);
-  }
+  for (const Input& input : unused) Deliver(*desktop, input);
 }
 
 void Desktop_ListenToDialog(DialogId dialog, std::function<void(const DisplayEvent&)> listener) {

@@ -41,7 +41,7 @@ void DrawLabel(QoView& view, std::string_view text, QoRect rect, rgb_color color
   const std::string shown = view.Font().Truncated(text, rect.Width() + 1);
   const float spare = rect.Width() + 1 - view.StringWidth(shown);
   const float indent = align == QO_ALIGN_LEFT ? 0 : align == QO_ALIGN_RIGHT ? spare : spare / 2;
-  const QoPoint start(rect.left + std::floor(indent), Baseline(view, rect));
+  const QoPoint start(rect.left + std::round(indent), Baseline(view, rect));
   view.DrawShape(TextShape{view.Font().Face(), start, shown}, color);
 }
 

@@ -10,6 +10,8 @@ constexpr rgb_color kTrack = {250, 250, 251};
 constexpr float kThumbMargin = 3;
 constexpr float kShortestThumb = 20;
 constexpr float kStepsPerNotch = 3;
+constexpr bigtime_t kRepeatDelay = 350000;
+constexpr bigtime_t kRepeatTime = 40000;
 
 float BorderWidth(border_style border) {
   return border == QO_FANCY_BORDER ? 2 : border == QO_PLAIN_BORDER ? 1 : 0;
@@ -133,12 +135,23 @@ void QoScrollBar::Draw(QoRect) {
 void QoScrollBar::MouseDown(QoPoint where) {
   const Thumb thumb = CurrentThumb();
   const float offset = Along(where) - thumb.start;
-  if (offset < 0 || offset >= thumb.length) {
-    return SetValue(value_ + (offset < 0 ? -largeStep_ : largeStep_));
-  }
+  if (offset < 0 || offset >= thumb.length) return PageTowards(where, offset < 0 ? -1 : 1);
   grip_ = offset;
   CaptureMouse();
   Invalidate();
+}
+
+// While the button stays down, goes on until the thumb reaches the mouse.
+void QoScrollBar::PageTowards(QoPoint where, float direction) {
+  SetValue(value_ + direction * largeStep_);
+  const bigtime_t repeatsFrom = system_time() + kRepeatDelay;
+  for (uint32_t buttons; GetMouse(&where, &buttons), buttons; snooze(kRepeatTime)) {
+    const Thumb thumb = CurrentThumb();
+    const float beyond = direction * (Along(where) - thumb.start - thumb.length / 2);
+    if (system_time() >= repeatsFrom && beyond > thumb.length / 2) {
+      SetValue(value_ + direction * largeStep_);
+    }
+  }
 }
 
 void QoScrollBar::MouseMoved(QoPoint where, uint32_t transit, const QoMessage*) {

@@ -52,6 +52,7 @@ class QoScrollBar : public QoView {
   void TargetScrolled(float position);
   float Along(QoPoint point) const { return direction_ == QO_VERTICAL ? point.y : point.x; }
   Thumb CurrentThumb() const;
+  void PageTowards(QoPoint where, float direction);
 
   QoView* target_ = nullptr;
   orientation direction_;

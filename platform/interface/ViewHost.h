@@ -25,7 +25,7 @@ class ViewHost {
   // The innermost view that shows at a point.
   QoView* ViewAt(QoPoint where) const;
 
-  void Invalidate(const QoRegion& area);
+  virtual void Invalidate(const QoRegion& area);
   const QoRegion& Invalid() const { return invalid_; }
   // Erases and draws what is invalid.
   void Update();

@@ -134,7 +134,7 @@ void QoWindow::DispatchKey(QoMessage& message, QoView* view) {
     if (DispatchCommandKey(PlainKey(message), held) || !std::iscntrl(uint8_t(bytes[0]))) return;
   }
 
-  const bool pressesDefault = bytes[0] == QO_ENTER && defaultButton_ &&
+  const bool pressesDefault = bytes[0] == QO_ENTER && !(held & QO_OPTION_KEY) && defaultButton_ &&
                               defaultButton_->IsEnabled() && !dynamic_cast<QoButton*>(view);
   if (pressesDefault) view = defaultButton_;
   (view ? view : top_.get())->KeyDown(bytes.c_str(), bytes.size());

@@ -45,15 +45,15 @@ std::vector<Shown> ListWithRole(WindowRole role) {
   return ListShown([role](const WindowSetup& setup) { return setup.role == role; });
 }
 
-// A looper that is gone or not started is idle. Behind a modal window, one that can't be locked is
-// taken to wait for it.
+// A looper that hasn't started is idle. Behind a modal window, one that can't be locked is taken to
+// wait for it. A window that has quit is busy until it has left the screen.
 bool IsIdle(const QoMessenger& address, bool mayAwaitModal) {
   QoLooper* looper = nullptr;
-  if (!address.Target(&looper) || looper->Thread() < 0) return true;
-  const status_t status = looper->LockWithTimeout(kPollTime);
+  address.Target(&looper);
+  const status_t status = looper ? looper->LockWithTimeout(kPollTime) : QO_BAD_VALUE;
   if (status == QO_TIMED_OUT) return mayAwaitModal;
-  if (status != QO_OK) return !address.IsValid() || address == QoApplication::Messenger();
-  const bool idle = !looper->HasQueuedMessage(QO_ANY_TYPE);
+  if (status != QO_OK) return address == QoApplication::Messenger();
+  const bool idle = looper->Thread() < 0 || !looper->HasQueuedMessage(QO_ANY_TYPE);
   looper->Unlock();
   return idle;
 }

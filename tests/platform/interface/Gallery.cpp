@@ -136,7 +136,7 @@ void Gallery::AddButtons() {
 }
 
 std::string Gallery::Ask() {
-  auto* alert = new QoAlert("Gallery", "Save the changes to “Parser.cpp” before closing it?",
+  auto* alert = new QoAlert("Closing", "Save the changes to “Parser.cpp” before closing it?",
                             "Don't Save", "Cancel", "Save", QO_WARNING_ALERT);
   alert->SetShortcut(0, 'd');
   alert->SetShortcut(1, QO_ESCAPE);
