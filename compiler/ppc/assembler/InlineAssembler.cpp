@@ -40,6 +40,7 @@ struct AsmFunction {
   ProcessorSet machine = kEveryProcessor;
   Section section = Section::Code;
   int32_t localsSize = 0;
+  int32_t position = 0;  // in the source, of the current mnemonic or directive
   bool hasFrame = false;
   bool frameIsLaidOut = false;
   bool inStatement = false;  // an error abandons it
@@ -51,7 +52,7 @@ AsmFunction assembly;
 bool AtStatementEnd() { return gToken.code == Token::EndOfLine || gToken.code == ';'; }
 
 void NoteLine() {
-  if (gOptions.sym) ObjGen_AddLineEntry(CPrep_TokenOffset(), assembly.Offset());
+  if (gOptions.sym) ObjGen_AddLineEntry(assembly.position, assembly.Offset());
 }
 
 void AppendCode(const PCodeBlock* block) {
@@ -221,6 +222,7 @@ void RespellFirstToken() {
 void InlineAssembler_LabelOrMnemonic() {
   while (gToken.code == Token::Identifier) {
     NameEntry* name = gToken.name;
+    assembly.position = CPrep_TokenOffset();
     if (InlineAssembler_Directive(name->Text())) return;
     EndLeadingDirectives();
     const TokenCode next = CPrep_NextToken();
@@ -287,7 +289,8 @@ void InlineAssembler_ResolveLabels() {
 }
 
 void InlineAssembler_EmitCode(ObjectRecord* function) {
-  gBody.positions.endOffset = CPrep_ExtendSourcePosition(&gBody.positions.declaration);
+  SourcePosition end = gBody.positions.declaration;
+  gBody.positions.endOffset = CPrep_ExtendSourcePosition(&end);
   if (gOptions.sym) CPrep_SetObjectSourceFile(&gBody.positions.declaration);
 
   ByteBuffer code;

@@ -46,11 +46,13 @@ class ColoringRound {
   // Returns whether every register has its colour now.
   bool Run() {
     Coloring_CoalescePhysicalCopies();
-    const std::vector<Reg> coalesced = colors_;
     Coloring_Simplify();
-    const std::vector<Reg> spilled = Coloring_Select();
-    Coloring_AssignColors(spilled.empty() ? colors_ : coalesced);
-    if (!spilled.empty()) Coloring_InsertSpillCode(kind_, spilled, graph_, owners_);
+    std::vector<Reg> spilled = Coloring_Select();
+    if (gOptions.sym) AddOtherHalves(spilled);
+    if (spilled.empty())
+      Coloring_AssignColors();
+    else
+      Coloring_InsertSpillCode(kind_, spilled, graph_, owners_);
     return spilled.empty();
   }
 
@@ -59,7 +61,8 @@ class ColoringRound {
 
   void SetColor(Reg reg, Reg color) {
     colors_[reg] = color;
-    for (const Reg other : graph_[reg].neighbours) graph_[other].physicalNeighbours |= MaskOf(color);
+    for (const Reg other : graph_[reg].neighbours)
+      graph_[other].physicalNeighbours |= MaskOf(color);
   }
 
   void Coloring_CoalescePhysicalCopies() {
@@ -163,18 +166,29 @@ class ColoringRound {
     return spilled;
   }
 
-  // Renames the registers that have a colour, in the code and in their variables.
-  void Coloring_AssignColors(const std::vector<Reg>& colors) {
+  // The symbolics give a 64-bit variable one place, so its two words go to the frame together.
+  void AddOtherHalves(std::vector<Reg>& spilled) const {
+    for (size_t i = spilled.size(); i--;) {
+      const ObjectRecord* variable = owners_[spilled[i]].object;
+      if (!variable || !variable->varInfo->regHi) continue;
+      for (const Reg half : {variable->varInfo->reg, variable->varInfo->regHi}) {
+        if (colors_[half] != kNoColor) spilled.push_back(half);
+      }
+    }
+  }
+
+  // Renames the registers, in the code and in the variables that are not spilled.
+  void Coloring_AssignColors() {
     PCode_ForEachInstruction([&](PCode* instr) {
       for (PCodeArg& arg : instr->Args()) {
-        if (arg.kind == kind_ && colors[arg.reg] != kNoColor) arg.reg = colors[arg.reg];
+        if (arg.kind == kind_) arg.reg = colors_[arg.reg];
       }
       if (Effects_IsCopy(instr) && SameRegister(instr->Arg(0), instr->Arg(1)))
         PCode_RemoveInstruction(instr);
     });
     for (Reg reg = kPhysicalRegCount; reg < count_; ++reg) {
       const RegisterOwner& owner = owners_[reg];
-      if (owner.object && *owner.field == reg && colors[reg] != kNoColor) *owner.field = colors[reg];
+      if (owner.object && *owner.field == reg) *owner.field = colors_[reg];
     }
   }
 

@@ -9,13 +9,18 @@ static volatile int counter;
 
 static int FarBranches(int rounds) {
   if (rounds < 0) return -1;
-  while (rounds-- > 0) {
+  for (; rounds > 0; rounds--) { /* from -O6 on, by the count register */
     TIMES_1024(counter++;)
     TIMES_1024(counter++;)
     TIMES_1024(counter++;)
     TIMES_1024(counter++;)
   }
   return counter;
+}
+
+/* A branch to a branch to itself must not keep the branch clean-up busy. */
+void Spin(int forever) {
+  if (forever) for (;;);
 }
 
 #define LEAF(name, count)                             \
