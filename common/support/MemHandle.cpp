@@ -1,9 +1,17 @@
 // Handles and plain blocks on the C heap, and the memory error that their operations set.
 #include "common/support/MemHandle.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 
+#include "common/support/ByteOrder.h"
+
 namespace {
+
+constexpr size_t kHugePageSize = 0x200000;
+// From here on, clearing a huge page costs less than the faults of the small ones.
+constexpr size_t kSmallestHugeBlock = kHugePageSize / 2;
 
 thread_local status_t lastError = QO_OK;
 
@@ -29,7 +37,9 @@ MemHandle MakeHandle(size_t size, void* (*allocate)(size_t)) {
 
 }  // namespace
 
-MemHandle CLHandle_New(size_t size) { return MakeHandle(size, CLMemory_Alloc); }
+MemHandle CLHandle_New(size_t size) {
+  return MakeHandle(size, [](size_t room) { return CLMemory_AllocAtLeast(room); });
+}
 
 MemHandle CLHandle_NewCleared(size_t size) { return MakeHandle(size, CLMemory_AllocZeroed); }
 
@@ -58,6 +68,14 @@ status_t CLHandle_Append(const void* data, MemHandle handle, size_t count) {
 }
 
 void* CLMemory_Alloc(size_t size) { return NoteOutcome(std::malloc(AtLeastOne(size))); }
+
+void* CLMemory_AllocAtLeast(size_t& size) {
+  if (size < kSmallestHugeBlock) return CLMemory_Alloc(size);
+  size = AlignUp(size, kHugePageSize);
+  void* block = std::aligned_alloc(kHugePageSize, size);
+  if (block) madvise(block, size, MADV_HUGEPAGE);
+  return NoteOutcome(block);
+}
 
 void* CLMemory_AllocZeroed(size_t size) { return NoteOutcome(std::calloc(AtLeastOne(size), 1)); }
 

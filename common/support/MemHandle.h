@@ -43,6 +43,8 @@ using OwnedHandle = std::unique_ptr<MemBlock, HandleDisposer>;
 
 // Plain blocks from the C heap; null and the memory error QO_NO_MEMORY on failure.
 void* CLMemory_Alloc(size_t size);
+// A large block gets huge pages, since page faults are most of its cost, and `size` grows to fit.
+void* CLMemory_AllocAtLeast(size_t& size);
 void* CLMemory_AllocZeroed(size_t size);
 void* CLMemory_Reallocate(void* block, size_t size);
 void CLMemory_Free(void* block);

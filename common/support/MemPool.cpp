@@ -4,7 +4,6 @@
 #include "common/support/MemPool.h"
 
 #include <sanitizer/asan_interface.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -26,18 +25,7 @@ namespace {
 // Blocks double in size up to this.
 constexpr size_t kLargestUsualBlock = 0x400000;
 
-constexpr size_t kHugePageSize = 0x200000;
-
 int functionPoolHolds = 0;
-
-// Most of the cost of a large block is its page faults, so it asks for huge pages, and may grow.
-void* AllocBlockMemory(size_t& size) {
-  if (size < kHugePageSize) return std::malloc(size);
-  size = AlignUp(size, kHugePageSize);
-  void* memory = std::aligned_alloc(kHugePageSize, size);
-  if (memory) madvise(memory, size, MADV_HUGEPAGE);
-  return memory;
-}
 
 }  // namespace
 
@@ -72,7 +60,7 @@ MemPool::Block* MemPool::NewBlock(size_t need) {
   if (need > kMaxHandleSize) OutOfMemory_Raise();
   size_t usual = current_ ? std::min(current_->size * 2, kLargestUsualBlock) : firstBlockSize_;
   size_t size = sizeof(Block) + AlignUp(std::max(usual, need + 1), kAlignment);
-  void* memory = AllocBlockMemory(size);
+  void* memory = CLMemory_AllocAtLeast(size);
   if (!memory) OutOfMemory_Raise();
   auto* block = new (memory) Block{nullptr, size - sizeof(Block)};
   block->Poison();

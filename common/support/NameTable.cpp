@@ -41,7 +41,7 @@ uint16_t NameTable_Hash(std::string_view text, int hashBits) {
 NameTable::NameTable(MemPool& pool, int hashBits)
     : pool_(&pool),
       hashBits_(hashBits),
-      slots_(kFirstSlotCount),
+      slots_(pool.NewArray<Slot>(kFirstSlotCount), kFirstSlotCount),
       heads_(kNameBucketCount),
       tails_(kNameBucketCount) {}
 
@@ -129,7 +129,7 @@ NameEntry* NameTable::Insert(NameEntry* entry, uint32_t key) {
 }
 
 void NameTable::Rehash(size_t slotCount) {
-  std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slotCount));
+  const std::span<Slot> old = std::exchange(slots_, {pool_->NewArray<Slot>(slotCount), slotCount});
   size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {
     if (!slot.entry) continue;

@@ -83,7 +83,7 @@ class NameTable {
   MemPool* pool_;
   int hashBits_;
   size_t count_ = 0;
-  std::vector<Slot> slots_;
+  std::span<Slot> slots_;  // in the pool, whose large blocks have cheap pages
   std::vector<NameEntry*> heads_;
   std::vector<NameEntry*> tails_;
   std::vector<NameEntry*> numbered_;
