@@ -61,7 +61,8 @@ void PrependThis(FunctionType* function, TypeRecord* target, Qualifiers qualifie
 // ---- Pointers ----
 
 bool CheckPointerTarget(const TypeRecord* target, Qualifiers pointerQualifiers) {
-  if (!IsReference(target) && !(IsVoid(target) && (pointerQualifiers & kQualReference))) return true;
+  if (!IsReference(target) && !(IsVoid(target) && (pointerQualifiers & kQualReference)))
+    return true;
   CError_Error(ErrorCode::IllegalReference);
   return false;
 }
@@ -308,7 +309,8 @@ void CDecl_ParseDeclarator(DeclInfo* decl) {
 void CDecl_ParsePointerDeclarator(DeclInfo* decl, NameSpace* scope, bool parseRest) {
   for (;;) {
     const TokenCode token = gToken.code;
-    if (scope ? token == '*' && scope->owner : token == '*' || (token == '&' && gOptions.cplusplus)) {
+    if (scope ? token == '*' && scope->owner
+              : token == '*' || (token == '&' && gOptions.cplusplus)) {
       if (!ParsePointerPrefix(decl, scope ? scope->owner : nullptr)) return;
       scope = nullptr;
       continue;
@@ -324,7 +326,8 @@ void CDecl_ParsePointerDeclarator(DeclInfo* decl, NameSpace* scope, bool parseRe
       return;
     }
   }
-  if (parseRest) CDecl_ParseDirectDeclarator(decl, IsRedundantQualifier(decl, scope) ? nullptr : scope);
+  if (parseRest)
+    CDecl_ParseDirectDeclarator(decl, IsRedundantQualifier(decl, scope) ? nullptr : scope);
 }
 
 // direct-declarator: '(' declarator ')' suffixes | declarator-id? suffixes
@@ -360,7 +363,8 @@ void CDecl_ParseDeclaratorSuffixes(DeclInfo* decl) {
 }
 
 void CDecl_ParseFunctionSuffix(DeclInfo* decl) {
-  const bool mayBeInitializer = gOptions.cplusplus && decl->name && !decl->isParameter && !IsVoid(decl->type);
+  const bool mayBeInitializer =
+      gOptions.cplusplus && decl->name && !decl->isParameter && !IsVoid(decl->type);
   if (mayBeInitializer && !CParser_TryParameterList(!IsClass(decl->type))) return;
   CPrep_NextToken();
   ParseParameterClause(decl);

@@ -51,7 +51,9 @@ void NameUnnamedType(TypeRecord* type, NameEntry* name) {
 
 // ---- Data ----
 
-bool InitializerFollows() { return gToken.code == '=' || (gToken.code == '(' && gOptions.cplusplus); }
+bool InitializerFollows() {
+  return gToken.code == '=' || (gToken.code == '(' && gOptions.cplusplus);
+}
 
 // The storage class that the declaration has in effect.
 StorageClass EffectiveStorage(const DeclInfo* decl, const ObjectRecord* earlier) {
@@ -154,7 +156,8 @@ void ParseMemberConstant(ObjectRecord* member) {
 void DeclareStaticMember(DeclInfo* decl, NameSpace* scope, Access access) {
   decl->storage = StorageClass::Extern;
   ObjectRecord* member = NewData(decl, scope, access);
-  if (CDecl_IsBrowsed(decl)) CBrowse_AddStaticMember(member, decl->browseOffset, CPrep_TokenOffset());
+  if (CDecl_IsBrowsed(decl))
+    CBrowse_AddStaticMember(member, decl->browseOffset, CPrep_TokenOffset());
   if (gToken.code == '=') ParseMemberConstant(member);
 }
 

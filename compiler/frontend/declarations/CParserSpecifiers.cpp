@@ -78,7 +78,9 @@ class TypeWords {
       case Token::Bool:
       case Token::WcharT: SetBase(token, base_ || length_ != Length::None); return true;
       case Token::Int: SetBase(token, base_); return true;
-      case Token::Double: SetBase(token, base_ || sign_ || length_ == Length::LongLong); return true;
+      case Token::Double:
+        SetBase(token, base_ || sign_ || length_ == Length::LongLong);
+        return true;
       case Token::Short: SetLength(Length::Short, length_ != Length::None); return true;
       case Token::Long: AddLong(); return true;
       case Token::Signed:

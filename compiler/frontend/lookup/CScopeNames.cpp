@@ -159,7 +159,8 @@ NameEntry* ParseUnqualifiedId(NameSpace* scope, NameUse use) {
     return ParseOperatorName();
   }
   if (!ExpectIdentifier()) return nullptr;
-  const bool isConstructor = declaring && scope && scope->owner && scope->owner->name == gToken.name;
+  const bool isConstructor =
+      declaring && scope && scope->owner && scope->owner->name == gToken.name;
   return isConstructor ? gSpecialNames.constructor : gToken.name;
 }
 

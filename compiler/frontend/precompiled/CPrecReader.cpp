@@ -64,7 +64,8 @@ class ImageReader {
   // So many records at an offset, which have to end before the names.
   template <class Record>
   Record* At(uint32_t offset, uint64_t count = 1) const {
-    Require(offset % kImageAlignment == 0 && offset + count * sizeof(Record) <= header_.namesOffset);
+    Require(offset % kImageAlignment == 0 &&
+            offset + count * sizeof(Record) <= header_.namesOffset);
     return reinterpret_cast<Record*>(image_ + offset);
   }
 

@@ -271,7 +271,8 @@ void CPrec_WriteMacros(ImageWriter& image, PrecompiledHeader& header) {
   for (size_t bucket = 0; bucket < header.macros.size(); ++bucket) {
     MacroList* list = nullptr;
     for (const NameEntry* name = unitNames.Buckets()[bucket]; name; name = name->next) {
-      if (MacroRecord* macro = CPrep_BoundMacro(name)) list = permanentPool.Copy(MacroList{list, macro});
+      if (MacroRecord* macro = CPrep_BoundMacro(name))
+        list = permanentPool.Copy(MacroList{list, macro});
     }
     header.macros[bucket] = image.Root(list);
   }
@@ -323,6 +324,7 @@ void CPrec_WritePrecompiledHeader() {
     PluginHost_NoteFileWritten(*gContext.host, spec);
   } else {
     CLFileOps_DeleteFile(spec);
-    CError_ReportGeneral(Text_Format(GeneralMessage::kCannotWritePrecompiledHeader, status).c_str());
+    CError_ReportGeneral(
+        Text_Format(GeneralMessage::kCannotWritePrecompiledHeader, status).c_str());
   }
 }

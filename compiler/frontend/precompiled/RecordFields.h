@@ -16,7 +16,7 @@
 #include "compiler/frontend/precompiled/Snapshot.h"
 
 // A record whose size has changed has probably got a pointer that its list below doesn't name yet.
-#define FIELDS(Record, size)                                                   \
+#define FIELDS(Record, size)                                                \
   static_assert(sizeof(Record) == (size), "check the list of fields, too"); \
   void Fields([[maybe_unused]] auto& w, [[maybe_unused]] Record& r)
 

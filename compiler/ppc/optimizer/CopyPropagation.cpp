@@ -64,7 +64,8 @@ class CopyPropagation {
       const UseEntry* copy = chains_.SoleDefinition(reg, use.block, use.position);
       if (!IsRemovable(copy)) continue;
       const bool isLocal = copy->block == use.block && copy->position < use.position;
-      if (!MayReplace(use, reg) || (isLocal && SourceChanges(copy, copy->position + 1, use.position)))
+      if (!MayReplace(use, reg) ||
+          (isLocal && SourceChanges(copy, copy->position + 1, use.position)))
         Keep(copy);
     }
   }

@@ -34,7 +34,8 @@ std::optional<uint32_t> LoadedConstant(const PCode* instr) {
   if (instr->opcode == Li) return instr->Arg(1).value;
   if (instr->opcode == Lis) return static_cast<uint32_t>(instr->Arg(1).value) << 16;
   const PCode* high = instr->prev;
-  if (!Effects_IsStep(instr) || !high || high->opcode != Lis || high->Arg(0).reg != instr->Arg(0).reg)
+  if (!Effects_IsStep(instr) || !high || high->opcode != Lis ||
+      high->Arg(0).reg != instr->Arg(0).reg)
     return {};
   return *LoadedConstant(high) + instr->Arg(2).value;
 }
@@ -168,7 +169,8 @@ void LoopInfo_SummarizeAll(LoopTree& loops) {
 
 void LoopInfo_RecognizeCountedLoops(LoopTree& loops) {
   Recognizer recognizer(loops);
-  for (Loop& loop : loops.InnerFirst()) loop.counted = recognizer.LoopInfo_RecognizeCountedLoop(loop);
+  for (Loop& loop : loops.InnerFirst())
+    loop.counted = recognizer.LoopInfo_RecognizeCountedLoop(loop);
 }
 
 const PCode* LoopInfo_InitialDefinition(UseDefChains& chains, const Loop& loop,

@@ -55,13 +55,15 @@ int32_t UnrollFactor(const Loop& loop, int32_t tripCount) {
 void LoopOptimization_Unroll(const Loop& loop, int32_t factor) {
   std::vector<const PCode*> body;
   PCodeBlock* latch = nullptr;
-  for (PCodeBlock* block = BodyOf(loop)->block; block != loop.header; block = block->successors->block) {
+  for (PCodeBlock* block = BodyOf(loop)->block; block != loop.header;
+       block = block->successors->block) {
     for (const PCode* instr = block->first; instr; instr = instr->next) {
       if (instr->opcode != B) body.push_back(instr);
     }
     latch = block;
   }
-  const InsertionPoint point(latch, latch->last && latch->last->opcode == B ? latch->last : nullptr);
+  const InsertionPoint point(latch,
+                             latch->last && latch->last->opcode == B ? latch->last : nullptr);
   while (--factor) {
     for (const PCode* instr : body)
       PCode_AppendInstruction(gPCode.current, PCode_CopyInstruction(instr));
@@ -127,8 +129,8 @@ RuntimeRange RangeOf(const Loop& loop) {
 // The upper end minus the lower, plus a constant.
 Reg EmitLength(const RuntimeRange& range, int32_t addend) {
   const Reg length = Registers_AllocGpr();
-  const int32_t constant =
-      static_cast<int32_t>(addend + (range.variableIsUpper ? -range.constantEnd : range.constantEnd));
+  const int32_t constant = static_cast<int32_t>(
+      addend + (range.variableIsUpper ? -range.constantEnd : range.constantEnd));
   if (range.variableIsUpper && constant == 0)
     PCode_EmitIntR(Mr, length, range.variableEnd);
   else if (range.variableIsUpper)

@@ -76,7 +76,8 @@ void LoopInfo_SummarizeAll(LoopTree& loops);
 // Fills Loop::counted.
 void LoopInfo_RecognizeCountedLoops(LoopTree& loops);
 // The only definition of a register that reaches the preheader, where it must be live; or null.
-const PCode* LoopInfo_InitialDefinition(UseDefChains& chains, const Loop& loop, const PCodeArg& reg);
+const PCode* LoopInfo_InitialDefinition(UseDefChains& chains, const Loop& loop,
+                                        const PCodeArg& reg);
 
 // Calls `visit` with each instruction of a loop. It may remove that one.
 template <typename Visitor>

@@ -7,4 +7,5 @@
 // Gives each spilled register a place, and makes every instruction that names one load it into a
 // new register or store it from one.
 void Coloring_InsertSpillCode(PCodeArgKind kind, std::span<const Reg> spilled,
-                              const InterferenceGraph& graph, std::span<const RegisterOwner> owners);
+                              const InterferenceGraph& graph,
+                              std::span<const RegisterOwner> owners);

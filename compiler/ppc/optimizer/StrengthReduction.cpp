@@ -50,7 +50,8 @@ class StrengthReduction {
            registers_.Of(multiply->Arg(0)).definitionCount == 1;
   }
 
-  Reg StrengthReduction_InitializeTemporary(const Loop& loop, const PCode* multiply, int32_t factor) {
+  Reg StrengthReduction_InitializeTemporary(const Loop& loop, const PCode* multiply,
+                                            int32_t factor) {
     const Reg product = Registers_AllocGpr();
     const PCode* initial = LoopInfo_InitialDefinition(chains_, loop, multiply->Arg(1));
     const InsertionPoint point(loop.preheader->last);

@@ -45,7 +45,8 @@ inline bool Effects_Synchronizes(const PCode* instr) {
 // Whether memory that the instruction doesn't name may have changed after it.
 inline bool Effects_WritesUnknownMemory(const PCode* instr) {
   if (instr->flags & kPCodeStore) return instr->flags & kPCodeIndirect;
-  return (instr->flags & kPCodeCall) || instr->opcode == Opcode::Dcbz || Effects_Synchronizes(instr);
+  return (instr->flags & kPCodeCall) || instr->opcode == Opcode::Dcbz ||
+         Effects_Synchronizes(instr);
 }
 
 // Whether a call, or an access through a pointer, may touch the object.

@@ -47,10 +47,10 @@ struct ProcessorModel {
   bool renaming;
   int queueLength = 0;  // of the completion queue, if there is one
   int retireWidth = 0;
-  uint32_t lastStages;          // an instruction leaves from these, and moves on from the others
-  int divideStage = kNoStage;   // a floating division leaves from here
-  int storeStage = kNoStage;    // while a store is here, no other can start
-  int doubledUnit = kNoStage;   // the next stage is a second unit of this kind
+  uint32_t lastStages;         // an instruction leaves from these, and moves on from the others
+  int divideStage = kNoStage;  // a floating division leaves from here
+  int storeStage = kNoStage;   // while a store is here, no other can start
+  int doubledUnit = kNoStage;  // the next stage is a second unit of this kind
   TimingTable timings;
 };
 

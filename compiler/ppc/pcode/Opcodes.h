@@ -107,7 +107,9 @@ constexpr Opcode OpcodeAfter(Opcode opcode, int distance) {
 }
 
 // The loads and stores that have a displacement and leave their base alone.
-inline constexpr Opcode kPlainAccesses[] = {Opcode::Lbz, Opcode::Lhz, Opcode::Lha, Opcode::Lwz, Opcode::Stb, Opcode::Sth, Opcode::Stw, Opcode::Lfs, Opcode::Lfd, Opcode::Stfs, Opcode::Stfd};
+inline constexpr Opcode kPlainAccesses[] = {Opcode::Lbz, Opcode::Lhz,  Opcode::Lha, Opcode::Lwz,
+                                            Opcode::Stb, Opcode::Sth,  Opcode::Stw, Opcode::Lfs,
+                                            Opcode::Lfd, Opcode::Stfs, Opcode::Stfd};
 
 // The variants of a plain load or store.
 constexpr Opcode UpdateForm(Opcode plain) { return OpcodeAfter(plain, 1); }

@@ -223,8 +223,8 @@ void PCode_ForEachInstruction(Visitor&& visit) {
 
 // Fills every block's predecessor list from the successor lists.
 void PCode_BuildPredecessors();
-// Unlinks the blocks that control cannot reach, but for the exit, and drops their edges. It leaves the
-// depth-first order up to date.
+// Unlinks the blocks that control cannot reach, but for the exit, and drops their edges. It leaves
+// the depth-first order up to date.
 void PCode_RemoveUnreachableBlocks();
 // Fills gPCode.depthFirstOrder with the reachable blocks in reverse postorder. It has blockCount
 // entries, of which the leading ones are null when some blocks cannot be reached.

@@ -133,7 +133,8 @@ void CompleteFields(Encoded& entry, uint32_t start) {
       case X86OperandKind::Label: CompleteLabelField(entry.encoding, field, operand, start); break;
       case X86OperandKind::SymbolAddress:
       case X86OperandKind::SymbolMemory:
-        kind = field.role == EncodedField::Role::Distance ? FixupKind::Relative : FixupKind::Absolute;
+        kind =
+            field.role == EncodedField::Role::Distance ? FixupKind::Relative : FixupKind::Absolute;
         [[fallthrough]];
       case X86OperandKind::ThreadMemory:
         ObjX86_AddFixup(ObjX86_CodeSection(), start + field.offset, operand.reg, kind);

@@ -36,7 +36,9 @@ bool Accept(TokenCode code) {
   return true;
 }
 
-bool AcceptWord(std::string_view word) { return X86Asm_CurrentWord() == word && Accept(gToken.code); }
+bool AcceptWord(std::string_view word) {
+  return X86Asm_CurrentWord() == word && Accept(gToken.code);
+}
 
 // The place of the current word among some names, which is then read; or -1.
 int32_t AcceptOneOf(std::span<const std::string_view> names) {
@@ -56,7 +58,9 @@ uint32_t ValueOf(const AsmOperand& operand) {
 // Sums and products
 
 // A register in brackets, to which nothing but a number has been added.
-bool IsAddressRegister(const AsmOperand& term) { return term.Is(RegisterMemory) && !term.HasIndex(); }
+bool IsAddressRegister(const AsmOperand& term) {
+  return term.Is(RegisterMemory) && !term.HasIndex();
+}
 
 bool TakesIndex(const AsmOperand& term) {
   return !term.HasIndex() && (term.IsMemory() || term.Is(LabelRef));
@@ -65,7 +69,8 @@ bool TakesIndex(const AsmOperand& term) {
 // Tries to fold `part` into `whole`.
 bool Absorb(AsmOperand& whole, const AsmOperand& part) {
   if (part.Is(Immediate) || (part.Is(AbsoluteMemory) && !part.HasIndex())) {
-    if (!whole.IsMemory() && !whole.Is(LabelRef) && !(whole.IsConstant() && part.Is(Immediate))) return false;
+    if (!whole.IsMemory() && !whole.Is(LabelRef) && !(whole.IsConstant() && part.Is(Immediate)))
+      return false;
   } else if ((part.Is(AbsoluteMemory) || IsAddressRegister(part)) && TakesIndex(whole)) {
     whole.index = part.HasIndex() ? part.index : part.reg;
     whole.scale = part.scale;
@@ -93,7 +98,8 @@ AsmOperand Multiply(AsmOperand left, AsmOperand right) {
   if (left.Is(Immediate)) std::swap(left, right);
   const uint32_t factor = ValueOf(right);
   if (left.Is(Immediate)) return Number(ValueOf(left) * factor);
-  X86Asm_Require(IsAddressRegister(left) && std::has_single_bit(factor) && factor <= kLargestFactor);
+  X86Asm_Require(IsAddressRegister(left) && std::has_single_bit(factor) &&
+                 factor <= kLargestFactor);
   AsmOperand scaled = {Oper_MakeAbsoluteMemory(int32_t(left.disp * factor))};
   scaled.index = left.reg;
   scaled.scale = std::countr_zero(factor);
@@ -112,7 +118,8 @@ AsmOperand Divide(const AsmOperand& left, const AsmOperand& right) {
 void TakeSizeOf(AsmOperand& operand, const TypeRecord* type) {
   const int32_t bytes = type->size;
   operand.size = bytes == 2 ? Word : bytes == 4 ? Dword : bytes == 8 ? Qword : Byte;
-  operand.isSizeWeak = operand.Is(Immediate) || IsArray(type) || IsStructOrClass(type) || IsMemberPointer(type);
+  operand.isSizeWeak =
+      operand.Is(Immediate) || IsArray(type) || IsStructOrClass(type) || IsMemberPointer(type);
 }
 
 struct Member {
@@ -129,7 +136,8 @@ std::optional<Member> FindMember(const TypeRecord* type, const NameEntry* name) 
   for (const MemberVar* member = cls->dataMembers; member; member = member->next)
     if (member->name == name) return Member{member->type, member->offset};
   for (const BaseClass* base = cls->bases; base; base = base->next) {
-    const std::optional<Member> member = base->isVirtual ? std::nullopt : FindMember(base->base, name);
+    const std::optional<Member> member =
+        base->isVirtual ? std::nullopt : FindMember(base->base, name);
     if (member) return Member{member->type, base->offset + member->offset};
   }
   return std::nullopt;
@@ -152,7 +160,8 @@ AsmOperand ParseMembers(AsmOperand operand, const TypeRecord* type) {
 AsmOperand FunctionOperand(ObjectRecord* function) {
   CInline_MarkObjectUsed(function);
   const int32_t reference = ObjX86_ObjectRef(function);
-  if (function->Function()->flags & kFuncDllImport) return {Oper_MakeSymbolMemory(reference), Dword};
+  if (function->Function()->flags & kFuncDllImport)
+    return {Oper_MakeSymbolMemory(reference), Dword};
   return {Oper_MakeSymbolAddress(reference), Near};
 }
 
@@ -165,8 +174,9 @@ X86Operand StorageOf(ObjectRecord* variable) {
   }
   if (variable->dataKind == DataKind::Absolute) return Oper_MakeAbsoluteMemory(variable->address);
   // No single operand reaches an imported or a thread variable.
-  X86Asm_Require((variable->dataKind == DataKind::Data || variable->dataKind == DataKind::HeldData) &&
-                 !(variable->qualifiers & (kQualThread | kQualDllImport)));
+  X86Asm_Require(
+      (variable->dataKind == DataKind::Data || variable->dataKind == DataKind::HeldData) &&
+      !(variable->qualifiers & (kQualThread | kQualDllImport)));
   CInline_MarkObjectUsed(variable);
   return Oper_MakeSymbolMemory(ObjX86_ObjectRef(variable));
 }
@@ -341,14 +351,16 @@ class OperandParser {
     int32_t depth = 0;
     if (Accept('(')) {
       depth = gToken.intValue.SignedLow();
-      X86Asm_Require(Accept(Token::IntConstant) && depth >= 0 && depth < kFpuRegisterCount && Accept(')'));
+      X86Asm_Require(Accept(Token::IntConstant) && depth >= 0 && depth < kFpuRegisterCount &&
+                     Accept(')'));
     }
     return {Oper_MakeFpuStack(depth), Qword};
   }
 
   // number | "(" expression ")" | register | OFFSET primary | name
   AsmOperand X86Asm_ParsePrimary() {
-    if (const int32_t value = gToken.intValue.SignedLow(); Accept(Token::IntConstant)) return Number(value);
+    if (const int32_t value = gToken.intValue.SignedLow(); Accept(Token::IntConstant))
+      return Number(value);
     if (Accept('(')) {
       const AsmOperand inner = X86Asm_ParseExpression();
       if (!Accept(')')) X86Asm_Fail(ErrorCode::RightParenExpected);
@@ -362,7 +374,8 @@ class OperandParser {
       X86Asm_Require(size == Dword);
       return {Oper_MakeRegisterMemory(reg, 0)};
     }
-    if (const int32_t reg = AcceptOneOf(kMmxNames); reg >= 0) return {Oper_MakeMmxRegister(reg), Qword};
+    if (const int32_t reg = AcceptOneOf(kMmxNames); reg >= 0)
+      return {Oper_MakeMmxRegister(reg), Qword};
     if (AcceptWord("ST")) return ParseFpuRegister();
     if (AcceptWord("OFFSET")) return ParseOffset();
     X86Asm_Require(AcceptOneOf(kSegmentNames) < 0 && !AcceptSizeWord());

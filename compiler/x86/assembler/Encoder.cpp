@@ -328,8 +328,10 @@ class Encoder {
     const bool isLoad = first_.Is(MmxRegister);
     const X86Operand& mmx = isLoad ? first_ : second_;
     const X86Operand& other = isLoad ? second_ : first_;
-    const bool fits = instr_.opcode == X86Opcode::Movd ? IsRegOrMemory(other) : IsMmxOrMemory(other);
-    return mmx.Is(MmxRegister) && fits && WithModRm(info_.code + (isLoad ? 0 : 0x10), mmx.reg, other);
+    const bool fits =
+        instr_.opcode == X86Opcode::Movd ? IsRegOrMemory(other) : IsMmxOrMemory(other);
+    return mmx.Is(MmxRegister) && fits &&
+           WithModRm(info_.code + (isLoad ? 0 : 0x10), mmx.reg, other);
   }
 
   // The low digit of the code gives the width of the elements in both forms.
@@ -419,7 +421,8 @@ void Encoder_CompleteOperands(X86Instr& instr) {
   } else if (!first.Is(None)) {
     return;
   } else if (form == OpcodeForm::FpuArithmetic || form == OpcodeForm::FpuPopping) {
-    if (form == OpcodeForm::FpuArithmetic) instr.opcode = Opcode_Offset(instr.opcode, kFpuGroupSize);
+    if (form == OpcodeForm::FpuArithmetic)
+      instr.opcode = Opcode_Offset(instr.opcode, kFpuGroupSize);
     first = Oper_MakeFpuStack(1);
     second = Oper_MakeFpuStack(0);
   } else if (form == OpcodeForm::FpuUnordered || instr.opcode == X86Opcode::Fxch) {

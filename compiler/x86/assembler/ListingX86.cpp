@@ -32,7 +32,8 @@ void Put(std::string_view text) { ByteBuffer_AppendText(listing.text, text); }
 
 // Exactly `digits` digits.
 void ListingX86_Hex(uint32_t value, int digits) {
-  while (digits-- > 0) ByteBuffer_AppendByte(listing.text, "0123456789ABCDEF"[value >> 4 * digits & 15]);
+  while (digits-- > 0)
+    ByteBuffer_AppendByte(listing.text, "0123456789ABCDEF"[value >> 4 * digits & 15]);
 }
 
 void ListingX86_EndLine() {

@@ -28,8 +28,10 @@ using Operands = std::span<const AsmOperand>;
 X86Opcode FindOpcode(std::string_view word) {
   static const auto kByMnemonic = [] {
     std::unordered_map<std::string_view, X86Opcode> table;
-    for (X86Opcode opcode = X86Opcode::Db; opcode <= X86Opcode::Noop; opcode = Opcode_Offset(opcode, 1))
-      if (Opcode_Info(opcode).form != Form::Invalid) table.emplace(Opcode_Info(opcode).mnemonic, opcode);
+    for (X86Opcode opcode = X86Opcode::Db; opcode <= X86Opcode::Noop;
+         opcode = Opcode_Offset(opcode, 1))
+      if (Opcode_Info(opcode).form != Form::Invalid)
+        table.emplace(Opcode_Info(opcode).mnemonic, opcode);
     return table;
   }();
   const auto found = kByMnemonic.find(word);
@@ -121,7 +123,8 @@ X86SizeCode ChooseSize(X86Instr& instr, Operands operands) {
     case Form::Jump: return SizeOfTransfer(instr.opcode, operands[0]);
     case Form::Extend: return SizeOfExtension(instr, operands);
     case Form::Shift: return RequireRegisterSize(operands[1], Byte), SizeOrDword(first);
-    case Form::DoubleShift: return RequireRegisterSize(operands[2], Byte), SizeOrDword(operands.first(2));
+    case Form::DoubleShift:
+      return RequireRegisterSize(operands[2], Byte), SizeOrDword(operands.first(2));
     case Form::Port: {
       const int data = instr.opcode == X86Opcode::Out;
       RequireRegisterSize(operands[1 - data], Word);
@@ -243,7 +246,9 @@ void X86Asm_ParseLine() {
 
 // Reads a line, up to its end or to the token that closes the assembly.
 void ReadLine(TokenCode closer) {
-  const auto atEnd = [&] { return X86Asm_AtInstructionEnd() && (gToken.code != ')' || closer == ')'); };
+  const auto atEnd = [&] {
+    return X86Asm_AtInstructionEnd() && (gToken.code != ')' || closer == ')');
+  };
   try {
     // An error at the end of the last line was counted as being on this one.
     CError_ResetErrorLine();

@@ -34,7 +34,9 @@ int32_t CheckedSize(int64_t size) {
   return static_cast<int32_t>(size);
 }
 
-int32_t FrameBytes() { return CheckedSize(AlignUp<int64_t>(-int64_t{gNewCG.frameSize}, kWordBytes)); }
+int32_t FrameBytes() {
+  return CheckedSize(AlignUp<int64_t>(-int64_t{gNewCG.frameSize}, kWordBytes));
+}
 
 bool IsSaved(int32_t reg) {
   return (gNewCG.usedRegisters >> reg & 1) && !(reg == kEbp && gNewCG.useFramePointer);
@@ -86,7 +88,8 @@ bool IsJumpToExit(const X86Instr* instruction) {
 
 int32_t NewCG_AllocateFrameSlot(int32_t size, int32_t alignment) {
   const int64_t end = int64_t{std::max(size, 1)} - gNewCG.frameSize;
-  return gNewCG.frameSize = -CheckedSize(AlignUp<int64_t>(end, std::clamp(alignment, 1, kWordBytes)));
+  return gNewCG.frameSize =
+             -CheckedSize(AlignUp<int64_t>(end, std::clamp(alignment, 1, kWordBytes)));
 }
 
 X86Operand NewCG_VariableLocation(const ObjectRecord* variable) {
@@ -154,7 +157,8 @@ int NewCG_EpilogueSize() {
   constexpr int kShortAdjustment = 3, kLongAdjustment = 6, kPoppingReturn = 3;
   const bool framed = gNewCG.useFramePointer;
   int size = gNewCG.calleePopBytes ? kPoppingReturn : framed;
-  if (!framed && FrameBytes()) size += FrameBytes() <= INT8_MAX ? kShortAdjustment : kLongAdjustment;
+  if (!framed && FrameBytes())
+    size += FrameBytes() <= INT8_MAX ? kShortAdjustment : kLongAdjustment;
   if (!gNewCG.calleeSavedBytes) return size + 1;
   return size + gNewCG.calleeSavedBytes / kWordBytes + (framed ? kShortAdjustment + 1 : 0);
 }

@@ -22,7 +22,8 @@ enum : ResourceMask {
 
 constexpr OpcodeInfo kOpcodeTable[] = {
 #define X86_OPCODE(name, mnemonic, form, code, digit, pairing, access, reads, writes) \
-  {mnemonic, OpcodeForm::form, code, digit, PairClass::pairing, OperandAccess::access, reads, writes},
+  {mnemonic,           OpcodeForm::form,      code,  digit,                           \
+   PairClass::pairing, OperandAccess::access, reads, writes},
 #include "compiler/x86/instructions/Opcodes.def"
 #undef X86_OPCODE
 };

@@ -59,7 +59,8 @@ class ImageWriter {
       if (!symbol.replacedBy) header_.symbolCount += 1 + AuxCount(symbol);
     }
     for (size_t i = 0; i < indexes_.size(); ++i)
-      if (const uint32_t definition = object.symbols[i].replacedBy) indexes_[i] = indexes_[definition];
+      if (const uint32_t definition = object.symbols[i].replacedBy)
+        indexes_[i] = indexes_[definition];
   }
 
   void WriteSection(const CoffSection& section) {

@@ -23,7 +23,7 @@ struct CoffSection {
 
   ByteBuffer data;
   uint32_t uninitializedSize = 0;
-  std::vector<COFFLineNumber> lines;  // the first names a symbol by its ordinal
+  std::vector<COFFLineNumber> lines;        // the first names a symbol by its ordinal
   std::vector<COFFRelocation> relocations;  // and so do these
 
   uint32_t Size() const { return data.size + uninitializedSize; }

@@ -39,7 +39,8 @@ State state;
 
 // Writes a symbol: its length, its kind, what `writeFields` adds, and its name.
 template <typename WriteFields>
-void WriteSymbol(CoffSection* section, CVSymbolKind kind, std::string_view name, WriteFields writeFields) {
+void WriteSymbol(CoffSection* section, CVSymbolKind kind, std::string_view name,
+                 WriteFields writeFields) {
   ByteWriter out(section->data, Endian::Little);
   const uint32_t start = out.Position();
   out.U16(0);
@@ -72,7 +73,8 @@ void MakeUnitSections() {
   CodeView_BeginTypes(types);
 }
 
-uint32_t AddBoundarySymbol(std::string_view name, uint32_t value, CoffSymbol::Aux aux, int32_t line) {
+uint32_t AddBoundarySymbol(std::string_view name, uint32_t value, CoffSymbol::Aux aux,
+                           int32_t line) {
   return COFF_NewSymbol({.name = NameTable_Intern(name),
                          .storageClass = COFFStorageClass::Function,
                          .section = ObjX86_CodeSection()->number,

@@ -214,7 +214,8 @@ void WriteArray(const ArrayType* type) {
 }
 
 uint32_t PrimitiveIndex(const TypeRecord* type) {
-  if (const BasicType* basic = type->TryAs<BasicType>()) return kPrimitives[int(basic->integralKind)];
+  if (const BasicType* basic = type->TryAs<BasicType>())
+    return kPrimitives[int(basic->integralKind)];
   return IsVoid(type) ? kVoid : kNoType;
 }
 

@@ -1,6 +1,6 @@
-// The action records and the range table follow the function's code in its own section, and an entry
-// of ".exc$BBB" leads the unwinder from the function to the table. The records of a chain lie one
-// after the other, so a chain that is the tail of another needs none of its own.
+// The action records and the range table follow the function's code in its own section, and an
+// entry of ".exc$BBB" leads the unwinder from the function to the table. The records of a chain lie
+// one after the other, so a chain that is the tail of another needs none of its own.
 #include "compiler/x86/object/ExceptX86.h"
 
 #include <algorithm>
@@ -139,9 +139,11 @@ class Chains {
 
   Chain* Find(const ExceptionAction* actions) {
     std::vector<const ExceptionAction*> unknown;
-    for (; actions && !byAction_.contains(actions); actions = actions->next) unknown.push_back(actions);
+    for (; actions && !byAction_.contains(actions); actions = actions->next)
+      unknown.push_back(actions);
     Chain* chain = actions ? byAction_[actions] : nullptr;
-    for (size_t i = unknown.size(); i-- > 0;) byAction_[unknown[i]] = chain = Prepend(unknown[i], chain);
+    for (size_t i = unknown.size(); i-- > 0;)
+      byAction_[unknown[i]] = chain = Prepend(unknown[i], chain);
     return chain;
   }
 

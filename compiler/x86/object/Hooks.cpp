@@ -19,7 +19,9 @@ void BackEnd_SetSourceFile(NameEntry* path, uint32_t modificationTime, bool) {
   Sym_SourceFile(path, modificationTime);
 }
 
-void BackEnd_ParseDeclspec(NameEntry*, DeclInfo&) { CError_Error(ErrorCode::IllegalTypeQualifiers); }
+void BackEnd_ParseDeclspec(NameEntry*, DeclInfo&) {
+  CError_Error(ErrorCode::IllegalTypeQualifiers);
+}
 
 void BackEnd_DoPragma(NameEntry*) {
   CPrep_WarnIllegalPragma();

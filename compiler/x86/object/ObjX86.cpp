@@ -40,8 +40,8 @@ constexpr uint32_t kZeroDataFlags = kWritable | kCOFFUninitializedData | COFF_Al
 constexpr Qualifiers kQualShared = kQualMultiplyDefinable | kQualOverload;
 
 constexpr COFFRelocationType kRelocationTypes[] = {
-    COFFRelocationType::Absolute, COFFRelocationType::Relative,
-    COFFRelocationType::SectionRelative, COFFRelocationType::SectionNumber};
+    COFFRelocationType::Absolute, COFFRelocationType::Relative, COFFRelocationType::SectionRelative,
+    COFFRelocationType::SectionNumber};
 
 struct ObjRef {
   enum class Kind : uint8_t { Place, Symbol, FunctionName, DataName, Common };
@@ -96,13 +96,15 @@ int32_t Define(ObjectRecord* object, const ObjRef& definition) {
 void ResolveExternals() {
   for (ObjRef& reference : unit.references) {
     if (!reference.name) continue;
-    const uint32_t ordinal = COFF_FindOrAddSymbol({.name = reference.name, .value = reference.value});
+    const uint32_t ordinal =
+        COFF_FindOrAddSymbol({.name = reference.name, .value = reference.value});
     reference = {ObjRef::Kind::Symbol, ordinal};
   }
 }
 
 void AddToWord(uint8_t* word, uint32_t addend) {
-  ByteOrder_Store<uint32_t>(word, ByteOrder_Load<uint32_t>(word, Endian::Little) + addend, Endian::Little);
+  ByteOrder_Store<uint32_t>(word, ByteOrder_Load<uint32_t>(word, Endian::Little) + addend,
+                            Endian::Little);
 }
 
 void ResolveFixups() {
@@ -133,7 +135,8 @@ CoffSection* UnitData(uint32_t alignment) {
 }
 
 void COFF_AddExport(const NameEntry* name, bool isData) {
-  ByteBuffer_AppendFormat(unit.directives->data, "-export:%s%s ", name->name, isData ? ",data" : "");
+  ByteBuffer_AppendFormat(unit.directives->data, "-export:%s%s ", name->name,
+                          isData ? ",data" : "");
 }
 
 COFFStorageClass StorageClassFor(bool isInternal) {
@@ -235,7 +238,8 @@ Placement DeclareZeroed(ObjectRecord* object, bool isInternal) {
   const uint32_t size = object->type->size;
   if (!isInternal) {
     // A size of 0 would make the symbol a mere reference.
-    Define(object, {ObjRef::Kind::Common, std::max(size, 1u), nullptr, CMangler_GetLinkName(object)});
+    Define(object,
+           {ObjRef::Kind::Common, std::max(size, 1u), nullptr, CMangler_GetLinkName(object)});
     return {0, 0};
   }
   CoffSection* section = SharedSection(unit.zeroData, ".bss", kZeroDataFlags);
@@ -274,7 +278,8 @@ int32_t ObjX86_CodeRef() { return unit.codeReference; }
 int32_t ObjX86_ObjectRef(ObjectRecord* object) {
   while (object->dataKind == DataKind::Alias) object = object->aliased;
   const auto [entry, isNew] = unit.referenceOf.try_emplace(object);
-  if (isNew) entry->second = ObjX86_NewNameRef(CMangler_GetLinkName(object), IsFunction(object->type));
+  if (isNew)
+    entry->second = ObjX86_NewNameRef(CMangler_GetLinkName(object), IsFunction(object->type));
   return entry->second;
 }
 
@@ -284,13 +289,14 @@ int32_t ObjX86_PlainRef(ObjectRecord* object) {
     return ObjX86_ObjectRef(object);
   const auto [entry, isNew] = unit.plainReferenceOf.try_emplace(name);
   if (isNew)
-    entry->second = ObjX86_NewNameRef(NameTable_Intern(name->Text().substr(kImportPrefix.size())), true);
+    entry->second =
+        ObjX86_NewNameRef(NameTable_Intern(name->Text().substr(kImportPrefix.size())), true);
   return entry->second;
 }
 
 int32_t ObjX86_NewNameRef(NameEntry* linkName, bool isFunction) {
-  return AddReference({.kind = isFunction ? ObjRef::Kind::FunctionName : ObjRef::Kind::DataName,
-                       .name = linkName});
+  return AddReference(
+      {.kind = isFunction ? ObjRef::Kind::FunctionName : ObjRef::Kind::DataName, .name = linkName});
 }
 
 int32_t ObjX86_AppendConstData(ByteSpan bytes, int32_t alignment) {
@@ -311,7 +317,8 @@ void ObjX86_AddFixup(CoffSection* section, uint32_t offset, int32_t reference, F
   unit.fixups.push_back({section, offset, reference, kind});
 }
 
-void ObjX86_AppendAddress(CoffSection* section, int32_t reference, uint32_t addend, FixupKind kind) {
+void ObjX86_AppendAddress(CoffSection* section, int32_t reference, uint32_t addend,
+                          FixupKind kind) {
   ObjX86_AddFixup(section, section->data.size, reference, kind);
   ByteBuffer_AppendLong(section->data, addend);
 }

@@ -25,7 +25,8 @@ bool FlagsAreLiveAfter(const X86Instr* instr) {
     const OpcodeInfo& info = Opcode_Info(instr->opcode);
     if (info.reads & kMaskFlags) return true;
     if (info.form == OpcodeForm::Arithmetic || info.form == OpcodeForm::Test ||
-        info.form == OpcodeForm::Jump || info.form == OpcodeForm::Return || instr->opcode == Op::Sahf)
+        info.form == OpcodeForm::Jump || info.form == OpcodeForm::Return ||
+        instr->opcode == Op::Sahf)
       return false;
   }
   return true;
@@ -166,7 +167,8 @@ class KnownValues {
       ForgetRegister(Effects_WholeRegister(instr, index));
     } else if (IsFrameMemory(written)) {
       ForgetIf([&](const X86Operand& value) {
-        return value.Is(RegisterMemory) && std::abs(int64_t{value.disp} - written.disp) < kWordBytes;
+        return value.Is(RegisterMemory) &&
+               std::abs(int64_t{value.disp} - written.disp) < kWordBytes;
       });
     } else if (written.Is(SymbolMemory)) {
       ForgetIf([](const X86Operand& value) { return value.Is(SymbolMemory); });
@@ -295,7 +297,8 @@ class ValueTracker {
   bool VisitXor(const X86Instr& instr) {
     const bool clears = Effects_ClearsRegister(instr) && instr.size == X86SizeCode::Dword;
     const int32_t reg = instr.operands[0].reg;
-    if (clears && known_.Holds(reg, Oper_MakeImmediate(0)) && !FlagsAreLiveAfter(&instr)) return true;
+    if (clears && known_.Holds(reg, Oper_MakeImmediate(0)) && !FlagsAreLiveAfter(&instr))
+      return true;
     known_.ForgetWrite(instr, 0);
     if (clears) known_.Record(reg, Oper_MakeImmediate(0));
     return false;
@@ -309,7 +312,8 @@ class ValueTracker {
         if (instr.opcode == Op::Cmp) known_.Substitute(instr, 0);
         // OR r, r only sets the flags.
         if (instr.opcode == Op::Or && Asm_SameOperand(instr.operands[0], instr.operands[1])) return;
-        if (!Asm_SameOperand(instr.operands[0], Oper_MakeRegister(kEsp))) known_.Substitute(instr, 1);
+        if (!Asm_SameOperand(instr.operands[0], Oper_MakeRegister(kEsp)))
+          known_.Substitute(instr, 1);
         break;
       case OpcodeForm::Test: known_.Substitute(instr, 0); break;
       case OpcodeForm::Push:

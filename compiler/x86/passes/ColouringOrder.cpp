@@ -116,7 +116,8 @@ class InterferenceGraph {
       leftOut_.push_back(cheapest->reg);
       active.erase(cheapest);
     }
-    std::erase_if(edges, [&](auto edge) { return isRemoved_[edge.first] || isRemoved_[edge.second]; });
+    std::erase_if(edges,
+                  [&](auto edge) { return isRemoved_[edge.first] || isRemoved_[edge.second]; });
     return edges;
   }
 
@@ -132,7 +133,8 @@ class InterferenceGraph {
     uint32_t kept = 0, next = 0;
     for (size_t reg = 0; reg < registers_.size(); ++reg) {
       for (; next < ends[reg]; ++next)
-        if (std::exchange(seenBy[neighbours_[next]], reg) != reg) neighbours_[kept++] = neighbours_[next];
+        if (std::exchange(seenBy[neighbours_[next]], reg) != reg)
+          neighbours_[kept++] = neighbours_[next];
       firstNeighbour_[reg + 1] = kept;
       degrees_[reg] += kept - firstNeighbour_[reg];
     }

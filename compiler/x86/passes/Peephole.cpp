@@ -79,9 +79,11 @@ class TailMerger {
       nodes_.push_back({instr, node - 1, 0});
       const X86Operand& target = instr->operands[0];
       const bool isLabel = instr->opcode == Op::Label;
-      const bool leaves = Opcode_IsReturn(instr->opcode) || (instr->opcode == Op::Jmp && !FollowsCountedJump(node));
+      const bool leaves =
+          Opcode_IsReturn(instr->opcode) || (instr->opcode == Op::Jmp && !FollowsCountedJump(node));
       if ((!isLabel && !leaves) || instr->keep || target.HasIndex()) continue;
-      std::vector<int32_t>& group = groups_[{isLabel ? Op::Jmp : instr->opcode, target.kind, target.reg, target.disp}];
+      std::vector<int32_t>& group =
+          groups_[{isLabel ? Op::Jmp : instr->opcode, target.kind, target.reg, target.disp}];
       group.push_back(node);
       if (!isLabel) endings_.emplace_back(node, &group);
     }

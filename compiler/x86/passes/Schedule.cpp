@@ -99,8 +99,9 @@ X86Instr** Schedule_FindPartner(const X86Instr& first, X86Instr* second) {
     if (Schedule_PairClass(candidate) == PairClass::Pseudo) continue;
     const ResourceMask itsReads = Schedule_ReadMask(candidate);
     const ResourceMask itsWrites = Schedule_WriteMask(candidate);
-    if (!(itsReads & writes) && !(itsWrites & (reads | writes)) && !Opcode_IsPrefix(before->opcode) &&
-        Schedule_CanPair(first, candidate) && !Schedule_DependsOn(first, candidate) &&
+    if (!(itsReads & writes) && !(itsWrites & (reads | writes)) &&
+        !Opcode_IsPrefix(before->opcode) && Schedule_CanPair(first, candidate) &&
+        !Schedule_DependsOn(first, candidate) &&
         !((writes & kMaskFlags) && Schedule_FlagsUsedAfter(&candidate)))
       return &before->next;
     reads |= itsReads;

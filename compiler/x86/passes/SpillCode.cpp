@@ -51,7 +51,8 @@ class SpillRewriter {
     return NewRegAll_NewVirtualRegister();
   }
 
-  X86Instr* NewMove(const X86Operand& to, const X86Operand& from, X86SizeCode size, X86Instr* next) {
+  X86Instr* NewMove(const X86Operand& to, const X86Operand& from, X86SizeCode size,
+                    X86Instr* next) {
     X86Instr* move = functionPool.New<X86Instr>();
     move->next = next;
     move->opcode = X86Opcode::Mov;
@@ -93,7 +94,9 @@ class SpillRewriter {
     }
 
     bool isRead = false;
-    const auto namesIt = [&](const X86Operand& op) { return op.Is(VirtualRegister) && op.reg == reg; };
+    const auto namesIt = [&](const X86Operand& op) {
+      return op.Is(VirtualRegister) && op.reg == reg;
+    };
     for (int i = index; i < kX86OperandCount; ++i)
       isRead |= namesIt(instr_->operands[i]) && Effects_Access(*instr_, i) != OperandAccess::Write;
     const int32_t scratch = isRead && !Effects_ClearsRegister(*instr_) ? Reload(reg) : NewScratch();

@@ -83,8 +83,8 @@ class Bitfield {
 X86Operand NewCG_GenBitfieldAssign(ExprNode* node, bool valueNeeded) {
   const Bitfield field(node->left);
   const bool steps = IsIncDecKind(node->kind);
-  auto [place, value] = steps ? OperandPair{NewCG_GenLvalue(node->operand), kOne}
-                              : EvalTargetAndValue(node, Dword);
+  auto [place, value] =
+      steps ? OperandPair{NewCG_GenLvalue(node->operand), kOne} : EvalTargetAndValue(node, Dword);
   const X86Operand unit = NewCG_LoadTemporary(place, field.UnitSize());
 
   X86Operand previous;

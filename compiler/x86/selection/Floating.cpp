@@ -123,9 +123,8 @@ X86Operand NewCG_GenIntAssignFloatOp(ExprNode* node) {
 }
 
 void StoreConstant(const X86Operand& target, const TypeRecord* type, double value) {
-  const CInt64 bits = type->size == kWordBytes
-                          ? std::bit_cast<uint32_t>(static_cast<float>(value))
-                          : std::bit_cast<uint64_t>(value);
+  const CInt64 bits = type->size == kWordBytes ? std::bit_cast<uint32_t>(static_cast<float>(value))
+                                               : std::bit_cast<uint64_t>(value);
   NewCG_Move(target, Oper_MakeImmediate(bits.SignedLow()));
   if (type->size == kPairBytes)
     NewCG_Move(target.Displaced(kWordBytes), Oper_MakeImmediate(bits.High()));

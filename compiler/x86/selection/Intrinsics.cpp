@@ -84,12 +84,21 @@ constexpr IntrinsicRow kOptionalIntrinsics[] = {
     {"sin", Intrinsic::Math, "f", [] { GenTrigonometric(Fsin); }},
     {"cos", Intrinsic::Math, "f", [] { GenTrigonometric(Fcos); }},
     {"tan", Intrinsic::Math, "f", GenTangent},
-    {"atan", Intrinsic::Math, "f", [] { Emit({Fld1, Fpatan}); }},
+    {"atan", Intrinsic::Math, "f",
+     [] {
+       Emit({Fld1, Fpatan});
+     }},
     {"atan2", Intrinsic::Math, "ff", [] { Emit({Fpatan}); }},
     {"acos", Intrinsic::Math, "f", GenArcCosine},
     {"asin", Intrinsic::Math, "f", GenArcSine},
-    {"log10", Intrinsic::Math, "f", [] { Emit({Fld1, Fxch, Fyl2x, Fldlg2, Fmul}); }},
-    {"log", Intrinsic::Math, "f", [] { Emit({Fld1, Fxch, Fyl2x, Fldln2, Fmul}); }},
+    {"log10", Intrinsic::Math, "f",
+     [] {
+       Emit({Fld1, Fxch, Fyl2x, Fldlg2, Fmul});
+     }},
+    {"log", Intrinsic::Math, "f",
+     [] {
+       Emit({Fld1, Fxch, Fyl2x, Fldln2, Fmul});
+     }},
     {"exp", Intrinsic::Math, "f", GenExponential},
     {"fabs", Intrinsic::Math, "f", [] { Emit({Fabs}); }},
     {"fsqrt", Intrinsic::Math, "f", [] { Emit({Fsqrt}); }},
