@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <string>
 
+#include "common/support/MemPool.h"
 #include "common/support/NameTable.h"
+#include "common/support/Text.h"
 #include "compiler/frontend/driver/CompilerOptions.h"
 #include "compiler/optimizer/IrOptimizer.h"
 #include "compiler/optimizer/IroFlowgraph.h"
@@ -55,11 +57,11 @@ void DumpOperation(const LinearNode* node) {
     case Unary: return IroDump_Log("%s %d", ExprKindName(node->op), left);
     case Binary: return IroDump_Log("%s %d %d", ExprKindName(node->op), left, node->right->index);
     case Funccall: return DumpCall(node);
-    case Goto: return IroDump_Log("Goto %s", node->label->sourceName->name);
-    case If: return IroDump_Log("If %d %s", left, node->label->sourceName->name);
-    case IfNot: return IroDump_Log("IfNot %d %s", left, node->label->sourceName->name);
+    case Goto: return IroDump_Log("Goto %s", IroDump_LabelName(node->label));
+    case If: return IroDump_Log("If %d %s", left, IroDump_LabelName(node->label));
+    case IfNot: return IroDump_Log("IfNot %d %s", left, IroDump_LabelName(node->label));
     case Return: return node->left ? IroDump_Log("Return %d", left) : IroDump_Log("Return ");
-    case Label: return IroDump_Log("Label %s", node->label->sourceName->name);
+    case Label: return IroDump_Log("Label %s", IroDump_LabelName(node->label));
     case Switch: return IroDump_Log("Switch %d", left);
     case BeginCatch: return IroDump_Log("BeginCatch %d", left);
     case EndCatch: return IroDump_Log("EndCatch %d", left);
@@ -171,4 +173,9 @@ void IroDump_Variables() {
     IroDump_Log("%5d %s %s\n", var->index, NameOf(var->object),
                 var->addressed ? "<addressed>" : "");
   IroDump_Log("\n");
+}
+
+const char* IroDump_LabelName(const CodeLabel* label) {
+  if (label->sourceName) return label->sourceName->name;
+  return optimizerPool.CopyText(Text_Format("@%u", label->number));
 }

@@ -1,10 +1,13 @@
 // The optimizer's log, OPT.LOG. Nothing here does anything while the log is closed.
 #pragma once
 
+struct CodeLabel;
 struct IroBitVect;
 
 // Whether the log is open.
 bool IroDump_IsOpen();
+// What the log calls a label.
+const char* IroDump_LabelName(const CodeLabel* label);
 // Writes formatted text.
 [[gnu::format(printf, 1, 2)]] void IroDump_Log(const char* format, ...);
 // Writes the title and the members of the set, on one line.

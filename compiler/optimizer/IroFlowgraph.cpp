@@ -54,7 +54,7 @@ void FindSuccessors(const FlowNode* block, std::vector<FlowNode*>& successors) {
   auto addLabelSuccessor = [&](const CodeLabel* label) {
     if (!label->linearNode) {
       return IroDump_Log("Oh, oh, missing label successor, From: %d, label: %s\n", block->id,
-                         label->sourceName->name);
+                         IroDump_LabelName(label));
     }
     label->linearNode->block->jumpedTo = true;
     successors.push_back(label->linearNode->block);

@@ -1,6 +1,7 @@
 // The names that the compiler makes up, and the names and precedences of operators.
 
 #include <algorithm>
+#include <charconv>
 #include <string>
 
 #include "common/support/NameTable.h"
@@ -34,7 +35,11 @@ bool SkipClosingHalf(TokenCode token) {
 
 uint32_t CParser_NewPrecompId() { return gParser.uniqueCounter++; }
 
-NameEntry* CParser_GetUniqueName() { return NameTable_Intern(Numbered("", '@')); }
+NameEntry* CParser_GetUniqueName() {
+  char text[sizeof "@4294967295"] = "@";
+  return NameTable_Intern(
+      {text, std::to_chars(text + 1, std::end(text), CParser_NewPrecompId()).ptr});
+}
 
 NameEntry* CParser_GetUniqueNameWithPrefix(std::string_view prefix) {
   return NameTable_Intern(Numbered(prefix.substr(0, kMaxPrefixLength), '$'));

@@ -41,8 +41,8 @@ constexpr uint8_t kStatementAfterNoReturn = 0x08;  // A return that follows a ca
 struct CodeLabel {
   CodeLabel* next;         // In the function's list of the labels that the source names.
   Statement* statement;    // Null until the label is defined.
-  NameEntry* uniqueName;   // An internal name.
-  NameEntry* sourceName;   // The unique name, for a label that the compiler made.
+  uint32_t number;         // Unique in the unit.
+  NameEntry* sourceName;   // Null for a label that the compiler made.
   void* backEndBlock;      // The code generator's label; null until it makes one.
   LinearNode* linearNode;  // Where the optimizer's linear code defines it, while that exists.
 };

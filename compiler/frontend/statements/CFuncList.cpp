@@ -162,7 +162,7 @@ void CFunc_ExitLoop() {
 
 CodeLabel* CFunc_NewLabel() {
   CodeLabel* label = functionPool.New<CodeLabel>();
-  label->uniqueName = label->sourceName = CParser_GetUniqueName();
+  label->number = CParser_NewPrecompId();
   return label;
 }
 
