@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/support/PoolVector.h"
 #include "compiler/x86/passes/Effects.h"
 
 // Instruction n reads at moment 2n and writes at moment 2n + 1, so its result may take the register
@@ -15,10 +16,12 @@ constexpr Moment WriteMoment(int32_t instruction) { return 2 * instruction + 1; 
 // Both ends belong to it.
 struct Span {
   Moment first, last;
+
+  bool operator==(const Span&) const = default;
 };
 
 // Disjoint spans in ascending order.
-using LiveSet = std::vector<Span>;
+using LiveSet = PoolVector<Span, functionPool>;
 
 enum class RegState : uint8_t { Open, Coloured, Spilled, Coalesced };
 
@@ -40,6 +43,8 @@ struct RegInfo {
 struct Allocation {
   std::vector<RegInfo> registers;  // by number, the physical ones included
   int32_t instructionCount = 0;
+
+  Span WholeFunction() const { return {0, WriteMoment(instructionCount)}; }
 };
 
 // Numbers the instructions and finds the live set of every register that isn't spilled.

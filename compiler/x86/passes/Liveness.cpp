@@ -1,7 +1,6 @@
 // Live sets, from the flow graph of the instruction list. Each register is followed backwards from
 // its uses to its definitions, so the work is proportional to the size of the result.
 #include <algorithm>
-#include <span>
 #include <unordered_map>
 
 #include "compiler/frontend/driver/CompilerOptions.h"
@@ -14,6 +13,11 @@
 namespace {
 
 constexpr int32_t kNone = -1;
+constexpr Moment kNever = INT32_MAX;
+constexpr int kMaxWrittenOperands = 2;  // of an exchange
+
+template <class T>
+using List = PoolVector<T, optimizerPool>;
 
 struct Block {
   Span span;
@@ -34,10 +38,17 @@ struct Edge {
 struct Occurrence {
   enum Kind : uint8_t { Use, Definition, Touch };  // Touch: occupies the register, and no more
 
+  Occurrence* next;
   Kind kind;
-  int32_t reg;
   int32_t block;
   Moment moment;
+};
+
+// The occurrences of one register, in code order.
+struct Chain {
+  Occurrence* first = nullptr;
+  Occurrence* last = nullptr;
+  Moment firstDefinition = kNever;
 };
 
 // Only the optimizer's lifetime analysis lets variables share a register, so that a debugger can
@@ -50,7 +61,9 @@ bool VariablesHaveLifetimes() {
 class LivenessFinder {
  public:
   explicit LivenessFinder(Allocation& allocation)
-      : allocation_(allocation), blockOfLabel_(gNewCG.labelCount, kNone) {}
+      : allocation_(allocation),
+        blockOfLabel_(gNewCG.labelCount, kNone),
+        chains_(allocation.registers.size()) {}
 
   void Run() {
     ScanFunction();
@@ -62,8 +75,6 @@ class LivenessFinder {
  private:
   // The flow graph and the occurrences
 
-  int32_t CurrentBlock() const { return int32_t(blocks_.size()) - 1; }
-
   void AddEdge(int32_t from, int32_t to) {
     edges_.push_back({from, blocks_[to].firstEdge});
     blocks_[to].firstEdge = int32_t(edges_.size()) - 1;
@@ -71,13 +82,18 @@ class LivenessFinder {
 
   void StartBlock(bool isFallenInto) {
     blocks_.push_back({.span = {ReadMoment(number_), ReadMoment(number_)}});
-    if (isFallenInto) AddEdge(CurrentBlock() - 1, CurrentBlock());
+    ++currentBlock_;
+    if (isFallenInto) AddEdge(currentBlock_ - 1, currentBlock_);
     unreadWrites_ = 0;
   }
 
   void Note(Occurrence::Kind kind, int32_t reg, Moment moment) {
     if (reg == kEsp || (reg == kEbp && gNewCG.useFramePointer)) return;
-    occurrences_.push_back({kind, reg, CurrentBlock(), moment});
+    Chain& chain = chains_[reg];
+    auto* occurrence = optimizerPool.Copy(Occurrence{nullptr, kind, currentBlock_, moment});
+    chain.last = (chain.last ? chain.last->next : chain.first) = occurrence;
+    if (kind == Occurrence::Definition)
+      chain.firstDefinition = std::min(chain.firstDefinition, moment);
   }
   void NoteUse(int32_t reg) {
     Note(Occurrence::Use, reg, ReadMoment(number_));
@@ -105,6 +121,7 @@ class LivenessFinder {
     };
     for (int i = 0; i < kX86OperandCount; ++i) {
       const X86Operand& operand = instr.operands[i];
+      if (operand.Is(X86OperandKind::None)) continue;
       if (operand.HasIndex()) NoteUse(operand.index);
       if (Effects_HasBaseRegister(operand)) NoteUse(operand.reg);
       if (!operand.IsRegister()) continue;
@@ -121,7 +138,7 @@ class LivenessFinder {
     for (int32_t reg = 0; (implicit & kMaskRegisters) >> reg; ++reg)
       if (implicit & MaskOf(reg)) NoteDefinition(reg);
     unreadWrites_ &= ~implicit;
-    for (int i = 0; i < kX86OperandCount; ++i) {
+    for (int i = 0; i < kMaxWrittenOperands; ++i) {
       if (!instr.operands[i].IsRegister() || Effects_Access(instr, i) == OperandAccess::Read)
         continue;
       const int32_t reg = Effects_WholeRegister(instr, i);
@@ -164,7 +181,7 @@ class LivenessFinder {
       for (ObjectRecord** variable : action->Variables())
         if (const int32_t reg = RegisterOf(*variable); reg != kNoRegister) NoteUse(reg);
       if (!action->handler) continue;
-      jumps_.emplace_back(CurrentBlock(), NewCG_LabelOperand(action->handler).reg);
+      jumps_.emplace_back(currentBlock_, NewCG_LabelOperand(action->handler).reg);
       hasHandler = true;
     }
     return hasHandler;
@@ -174,11 +191,11 @@ class LivenessFinder {
   // its entries.
   bool NoteControlFlow(const X86Instr& instr) {
     const X86Operand& target = instr.operands[0];
-    if (instr.opcode == X86Opcode::Label) return blockOfLabel_[target.reg] = CurrentBlock(), false;
+    if (instr.opcode == X86Opcode::Label) return blockOfLabel_[target.reg] = currentBlock_, false;
     if (instr.opcode == X86Opcode::ExceptionMark) return NoteUnwinding(target.actions);
     const bool isJump = Opcode_IsJump(instr.opcode);
     if ((isJump || instr.opcode == X86Opcode::Dd) && target.Is(X86OperandKind::Label)) {
-      jumps_.emplace_back(CurrentBlock(), target.reg);
+      jumps_.emplace_back(currentBlock_, target.reg);
       hasUnknownFlow_ |= target.disp != 0 || (instr.keep && target.HasIndex());
     } else {
       for (const X86Operand& operand : instr.operands)
@@ -217,12 +234,17 @@ class LivenessFinder {
 
   // The live set of one register
 
-  void AddSpan(Moment first, Moment last) {
-    if (last < earliest_) return;
-    if (!spans_.empty() && spans_.back().last + 1 == first)
-      spans_.back().last = last;
+  // Most spans start within or just behind the one before, and only lengthen it.
+  void AppendSpan(Span span) {
+    if (!spans_.empty() && span.first >= spans_.back().first &&
+        span.first <= spans_.back().last + 1)
+      spans_.back().last = std::max(spans_.back().last, span.last);
     else
-      spans_.push_back({std::max(first, earliest_), last});
+      spans_.push_back(span);
+  }
+
+  void AddSpan(Moment first, Moment last) {
+    if (last >= earliest_) AppendSpan({std::max(first, earliest_), last});
   }
 
   void ReachBlockStart(int32_t reg, int32_t index) {
@@ -232,8 +254,9 @@ class LivenessFinder {
     work_.push_back(index);
   }
 
-  void FollowWithinBlocks(int32_t reg, std::span<const Occurrence> occurrences) {
-    for (const Occurrence& occurrence : occurrences) {
+  void FollowWithinBlocks(int32_t reg) {
+    for (const Occurrence* next = chains_[reg].first; next; next = next->next) {
+      const Occurrence& occurrence = *next;
       Block& block = blocks_[occurrence.block];
       if (occurrence.kind == Occurrence::Definition) {
         block.defines = reg;
@@ -242,7 +265,7 @@ class LivenessFinder {
       if (occurrence.kind != Occurrence::Use || occurrence.moment < earliest_) {
         // Only the first write of a part of a temporary comes here, and it needs no old value.
         if (occurrence.kind != Occurrence::Use || reg < kFirstVirtualRegister)
-          spans_.push_back({occurrence.moment, occurrence.moment});
+          AppendSpan({occurrence.moment, occurrence.moment});
       } else if (block.defines == reg) {
         AddSpan(block.lastDefinition, occurrence.moment);
       } else {
@@ -284,51 +307,43 @@ class LivenessFinder {
     spans_.clear();
   }
 
-  void FollowRegister(int32_t reg, std::span<const Occurrence> occurrences) {
+  void FollowRegister(int32_t reg) {
     RegInfo& info = allocation_.registers[reg];
     const bool isVariable = info.variableSize != 0;
     if (isVariable && (hasUnknownFlow_ || !VariablesHaveLifetimes()))
-      return info.live.push_back({0, WriteMoment(number_)});
+      return info.live.push_back(allocation_.WholeFunction());
 
     // Only a variable can bring a value round a loop to a place before its first definition.
-    const auto first = std::ranges::find(occurrences, Occurrence::Definition, &Occurrence::kind);
-    const Moment noDefinition = reg < kFirstVirtualRegister ? INT32_MAX : 0;
-    earliest_ = isVariable ? 0 : first == occurrences.end() ? noDefinition : first->moment;
-    FollowWithinBlocks(reg, occurrences);
+    earliest_ = chains_[reg].firstDefinition;
+    if (isVariable || (earliest_ == kNever && reg >= kFirstVirtualRegister)) earliest_ = 0;
+    FollowWithinBlocks(reg);
     FollowAcrossBlocks(reg);
     StoreSpans(info.live);
   }
 
-  // Sorts the occurrences by register, keeping their order, and follows each register.
   void FollowRegisters() {
-    const size_t count = allocation_.registers.size();
-    std::vector<uint32_t> ends(count + 1);
-    for (const Occurrence& occurrence : occurrences_) ++ends[occurrence.reg + 1];
-    for (size_t reg = 1; reg < count; ++reg) ends[reg] += ends[reg - 1];
-    std::vector<Occurrence> sorted(occurrences_.size());
-    for (const Occurrence& occurrence : occurrences_) sorted[ends[occurrence.reg]++] = occurrence;
-
-    for (uint32_t reg = 0, start = 0; reg < count; start = ends[reg++]) {
+    for (size_t reg = 0; reg < chains_.size(); ++reg) {
       allocation_.registers[reg].live.clear();
-      if (ends[reg] > start) FollowRegister(reg, {sorted.data() + start, ends[reg] - start});
+      if (chains_[reg].first) FollowRegister(int32_t(reg));
     }
   }
 
   Allocation& allocation_;
-  int32_t number_ = 0;             // of the instruction being scanned
+  int32_t number_ = 0;  // of the instruction being scanned
+  int32_t currentBlock_ = kNone;
   ResourceMask unreadWrites_ = 0;  // the physical registers that this block has set but not read
   bool hasUnknownFlow_ = false;    // assembly computes with the address of a label
 
-  std::vector<Block> blocks_;
-  std::vector<Edge> edges_;
-  std::vector<int32_t> blockOfLabel_;
-  std::vector<std::pair<int32_t, int32_t>> jumps_;  // from a block to a label
-  std::vector<Occurrence> occurrences_;
+  List<Block> blocks_;
+  List<Edge> edges_;
+  List<int32_t> blockOfLabel_;
+  List<std::pair<int32_t, int32_t>> jumps_;  // from a block to a label
+  List<Chain> chains_;                       // by register
   std::unordered_map<const ExceptionAction*, ExceptionAction*> nextRelevant_;
 
   Moment earliest_ = 0;  // the register being followed holds nothing before this moment
-  std::vector<Span> spans_;
-  std::vector<int32_t> work_;
+  List<Span> spans_;
+  List<int32_t> work_;
 };
 
 LiveSet::const_iterator FirstEndingAtOrAfter(const LiveSet& live, Moment moment) {
@@ -337,7 +352,10 @@ LiveSet::const_iterator FirstEndingAtOrAfter(const LiveSet& live, Moment moment)
 
 }  // namespace
 
-void Liveness_Compute(Allocation& allocation) { LivenessFinder(allocation).Run(); }
+void Liveness_Compute(Allocation& allocation) {
+  LivenessFinder(allocation).Run();
+  MemPool_ResetOptimizerPool();
+}
 
 bool Liveness_Intersect(const LiveSet& a, const LiveSet& b) {
   if (a.size() > b.size()) return Liveness_Intersect(b, a);

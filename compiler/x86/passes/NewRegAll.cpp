@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <span>
 #include <utility>
 
 #include "common/support/ByteOrder.h"
@@ -56,7 +57,8 @@ template <typename Rewrite>
 void RewriteOperands(Rewrite rewrite) {
   gInstrList.tail = nullptr;
   for (X86Instr** link = &gInstrList.head; X86Instr* instr = *link;) {
-    for (X86Operand& operand : instr->operands) rewrite(operand);
+    for (X86Operand& operand : instr->operands)
+      if (!operand.Is(None)) rewrite(operand);
     if (IsRegisterMove(*instr) && instr->operands[0].reg == instr->operands[1].reg) {
       *link = instr->next;
     } else {
@@ -76,7 +78,8 @@ bool FitsRegister(const ObjectRecord* variable) {
 }
 
 void DescribeVariables() {
-  allocation.registers.assign(gNewCG.registerCount, {});
+  allocation.registers.clear();
+  allocation.registers.resize(gNewCG.registerCount);
   for (int32_t reg = 0; reg < kFirstVirtualRegister; ++reg) {
     InfoOf(reg).state = RegState::Coloured;
     InfoOf(reg).location = reg;
@@ -171,14 +174,20 @@ class Occupancy {
 
   void Take(int32_t colour, const LiveSet& live) {
     if (!live.empty()) used_ |= MaskOf(colour);
+    if (IsWholeFunction(live)) {
+      takenThroughout_ |= MaskOf(colour);
+      return;
+    }
     for (const Span& span : live)
-      for (Moment moment = span.first; moment <= span.last; ++moment)
-        taken_[moment] |= MaskOf(colour);
+      for (uint8_t& taken : std::span(taken_).subspan(span.first, span.last - span.first + 1))
+        taken |= MaskOf(colour);
   }
 
   uint8_t ForbiddenFor(const RegInfo& info) const {
     uint8_t mask = gNewCG.useFramePointer ? kMaskEsp | kMaskEbp : kMaskEsp;
     if (info.needsByteRegister) mask |= kWithoutByteForm;
+    if (IsWholeFunction(info.live)) return mask | used_;
+    if (!info.live.empty()) mask |= takenThroughout_;
     for (const Span& span : info.live)
       for (Moment moment = span.first; moment <= span.last && mask != kMaskRegisters; ++moment)
         mask |= taken_[moment];
@@ -188,7 +197,12 @@ class Occupancy {
   uint8_t Used() const { return used_; }
 
  private:
+  static bool IsWholeFunction(const LiveSet& live) {
+    return !live.empty() && live.front() == allocation.WholeFunction();
+  }
+
   std::vector<uint8_t> taken_;
+  uint8_t takenThroughout_ = 0;  // these are left out of `taken_`
   uint8_t used_ = 0;
 };
 

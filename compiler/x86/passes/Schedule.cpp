@@ -11,7 +11,7 @@ using Op = X86Opcode;
 // Hardly anything is independent of so many instructions, and the search must not be quadratic.
 constexpr int kMaxLookAhead = 32;
 
-PairClass Schedule_PairClass(const X86Instr& instr) {
+inline PairClass Schedule_PairClass(const X86Instr& instr) {
   const auto anyIf = [](bool pairs) { return pairs ? PairClass::Any : PairClass::Never; };
   switch (const PairClass pairing = Opcode_Info(instr.opcode).pairing) {
     case PairClass::Test: return anyIf(!instr.operands[1].IsConstant());
@@ -35,7 +35,7 @@ bool Schedule_CanPair(const X86Instr& first, const X86Instr& second) {
 }
 
 // The registers that an operand names.
-ResourceMask RegistersOf(const X86Instr& instr, int index) {
+inline ResourceMask RegistersOf(const X86Instr& instr, int index) {
   const X86Operand& operand = instr.operands[index];
   ResourceMask mask = operand.HasIndex() ? MaskOf(operand.index) : 0;
   if (operand.Is(Register)) mask |= MaskOf(Effects_WholeRegister(instr, index));
@@ -90,7 +90,7 @@ bool EndsWindow(const X86Instr& instr) {
 
 // Returns the link that points at the partner for `first`, or null.
 X86Instr** Schedule_FindPartner(const X86Instr& first, X86Instr* second) {
-  if (EndsWindow(*second)) return nullptr;
+  if (EndsWindow(*second) || !second->next || EndsWindow(*second->next)) return nullptr;
   ResourceMask reads = Schedule_ReadMask(*second), writes = Schedule_WriteMask(*second);
   X86Instr* before = second;
   for (int i = 0; i < kMaxLookAhead && before->next; ++i, before = before->next) {
