@@ -240,12 +240,12 @@ class StaticInitState : public InitState {
     return CInit_IsPlainAggregate(type_) ? InitializerRules::PlainData : InitializerRules::Object;
   }
 
- private:
   static ExprNode* CInit_MakeRegisterGlobalCall(ExprNode* address, ExprNode* destructor) {
     return CExpr2_NewFunctionCall(gRuntime.registerGlobalObject, address, destructor,
                                   AddressOf(CInit_NewAnonymousStatic(kRegistrationBlockSize)));
   }
 
+ private:
   void EmitConstruction(ExprNode* construction, ObjectRecord* object, int32_t offset,
                         ObjectRecord* destructor) override {
     // In one statement, so that it is registered even if the end of a temporary throws.
@@ -332,6 +332,7 @@ class LocalStaticInitState : public StaticInitState {
   using StaticInitState::StaticInitState;
 
   void CloseGuard() {
+    for (ExprNode* registration : registrations_) Emit(registration);
     if (!guard_) return;
     CFunc_AppendExpression(CFunc_MakeInitialization(guard_, CExpr_NewIntConstNode(&TypeSChar, 1)));
     CFunc_AppendLabel(done_);
@@ -348,8 +349,17 @@ class LocalStaticInitState : public StaticInitState {
     CFunc_AppendExpression(code);
   }
 
+  // After a throw all the code runs again, and a block may be registered only once.
+  void EmitConstruction(ExprNode* construction, ObjectRecord* object, int32_t offset,
+                        ObjectRecord* destructor) override {
+    if (construction) Emit(construction);
+    registrations_.push_back(CInit_MakeRegisterGlobalCall(
+        AddressOf(object, offset), CException_MakeDestructorRef(destructor)));
+  }
+
   InitializerRules Rules() const override { return InitializerRules::Object; }
 
+  std::vector<ExprNode*> registrations_;
   ObjectRecord* guard_ = nullptr;
   CodeLabel* done_ = nullptr;
 };

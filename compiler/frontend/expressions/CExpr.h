@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "compiler/frontend/model/ExprNode.h"
+#include "compiler/frontend/preprocessor/Tokens.h"
 
 struct ClassType;
 struct MemberPointerType;
@@ -66,8 +67,6 @@ ExprNode* CExpr_MakeObjectRef(ObjectRecord* object);
 ExprNode* CExpr_MakeObjectValue(ObjectRecord* object);
 // The address of a temporary. With an id, copies of the node mean the same temporary.
 ExprNode* CExpr_NewTempNode(TypeRecord* type, bool withId);
-// Evaluates `expression` only when `pointer`, one of its nodes, is not null.
-ExprNode* CExpr_MakeNullCheck(ExprNode* expression, ExprNode* pointer);
 // A comma that is an lvalue when `operand` is one.
 ExprNode* CExpr_MakeCommaLValue(ExprNode* sideEffect, ExprNode* operand);
 // Puts the operands of a commutative node into the order that the code generators expect.
@@ -90,6 +89,8 @@ bool CExpr_IsBlockValueType(const TypeRecord* type);
 
 // Arithmetic. The operands are values; constants are converted and folded in place.
 
+// The token by which the target description knows a binary operator.
+TokenCode CExpr_OperatorToken(ExprKind kind);
 // The integral promotion.
 ExprNode* CExpr_PromoteIntegral(ExprNode* e);
 // Retypes an enumeration value to its integral type; any other type is an illegal operand.
@@ -102,8 +103,6 @@ ExprNode* CExpr_ConvertArithmetic(ExprNode* e, TypeRecord* type);
 void CExpr_UsualArithmeticConversions(ExprNode*& left, ExprNode*& right);
 // The same for the comparison `kind`, which is kept narrow where that can't change the result.
 void CExpr_BalanceComparisonOperands(ExprKind kind, ExprNode*& left, ExprNode*& right);
-// A constant of e's type, after `e` when that has side effects.
-ExprNode* CExpr_MakeConstKeepingSideEffects(ExprNode* e, int32_t value);
 // left * right
 ExprNode* CExpr_MakeMultiply(ExprNode* left, ExprNode* right);
 // left / right
@@ -243,3 +242,5 @@ ExprNode* CExpr_MakeNameExpression(NameLookupResult* result, ExprNode* object, b
 ExprNode* CExpr_MakeDataMemberAccess(ClassPath* path, MemberVar* member, ExprNode* object);
 // Warns about an `==` whose result is not used.
 void CExpr_WarnUnwantedCompare(const ExprNode* node);
+// Warns about an `=` whose result is tested.
+void CExpr_WarnUnwantedAssignment(const ExprNode* node);

@@ -1,8 +1,8 @@
 // Lvalues and temporaries. C++ makes lvalues of assignments, prefix increments and conditionals;
 // here they get the form EINDIRECT(address) that every consumer expects.
 #include "compiler/frontend/data/CInit.h"
-#include "compiler/frontend/declarations/CParser.h"
 #include "compiler/frontend/expressions/ExprSupport.h"
+#include "compiler/frontend/statements/CFunc.h"
 #include "compiler/frontend/target/CMachine.h"
 
 namespace {
@@ -18,10 +18,7 @@ ExprNode* MakeStaticConstant(const ExprNode* constant) {
     CMachine_WriteIntConst(isInteger ? StripEnum(constant->type) : &TypeULong, constant->intValue,
                            bytes);
   }
-  ObjectRecord* object = CParser_NewGlobalDataObject();
-  object->name = CParser_GetUniqueName();
-  object->type = constant->type;
-  object->storage = StorageClass::Static;
+  ObjectRecord* object = CInit_NewAnonymousObject(constant->type);
   CInit_DeclareData(object, bytes, nullptr);
   return CExpr_MakeObjectRef(object);
 }
@@ -59,13 +56,11 @@ bool YieldsItsTarget(ExprKind kind) {
 
 // Whether the call yields the address of a temporary that it has filled.
 bool FillsTemporary(const ExprNode* call) {
-  const ExprList* arguments = call->call.arguments;
-  if (!arguments || arguments->expr->kind != ETEMP) return false;
-  const FunctionType* type = call->call.functionType;
-  return (type->flags & kFuncConstructor) || CMachine_IsStructReturn(type);
+  return CFunc_BuildsFirstArgument(call) && call->call.arguments->expr->kind == ETEMP;
 }
 
 bool IsCallResult(const ExprNode* e) {
+  if (e->kind == ECOMMA) return IsCallResult(e->right);
   if (e->kind == ECOND) return IsCallResult(e->cond.whenTrue) || IsCallResult(e->cond.whenFalse);
   return IsCallKind(e->kind);
 }

@@ -211,11 +211,6 @@ void CExpr_UsualArithmeticConversions(ExprNode*& left, ExprNode*& right) {
 // Operators. The rules for a zero operand hold for integers only: a floating zero has a sign, and
 // multiplying an infinity by it gives a NaN.
 
-ExprNode* CExpr_MakeConstKeepingSideEffects(ExprNode* e, int32_t value) {
-  return CExpr_KeepSideEffects(e, IsFloating(e->type) ? CExpr_NewFloatConstNode(e->type, value)
-                                                      : CExpr_NewIntConstNode(e->type, value));
-}
-
 ExprNode* CExpr_MakeMultiply(ExprNode* left, ExprNode* right) {
   CExpr_UsualArithmeticConversions(left, right);
   if (FoldConstants(EMUL, left, right)) return left;

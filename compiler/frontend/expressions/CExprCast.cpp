@@ -167,7 +167,9 @@ ExprNode* CExpr_MakeAddressOf(ExprNode* e, bool checkRegister) {
       CError_Error(ErrorCode::IllegalUseOfRegisterVariable);
   }
   ExprNode* address = CExpr_RetypeAddress(CExpr_CopyNode(e->operand), e->type);
-  return IsPointer(e->type) ? address : WithFlags(address, e->flags);
+  // A pointer has its own qualifiers in its type; those of a structure around it don't reach on to
+  // what it points at.
+  return WithFlags(address, IsPointer(e->type) ? address->flags & e->flags : e->flags);
 }
 
 void CExpr_CheckConstPointerConversion(ExprNode* e, TypeRecord* type, uint32_t qualifiers) {

@@ -71,11 +71,9 @@ void DeclareRecord(ObjectRecord* record, ObjectRecord* function) {
 }
 
 ExprNode* MakeRecordValue(ObjectRecord* function, bool initialise) {
-  ObjectRecord* record = CParser_NewGlobalDataObject();
-  record->name = CParser_GetUniqueName();
-  record->storage = StorageClass::Static;
-  record->type =
-      NewMemberPointerType(PointerTargetTypeOf(function->Function()), function->Function()->cls);
+  const FunctionType* type = function->Function();
+  ObjectRecord* record =
+      CInit_NewAnonymousObject(NewMemberPointerType(PointerTargetTypeOf(type), type->cls));
   if (initialise) DeclareRecord(record, function);
   return CExpr_MakeObjectValue(record);
 }

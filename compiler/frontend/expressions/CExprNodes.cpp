@@ -176,14 +176,6 @@ ExprNode* CExpr_NewNullCheckNode(ExprNode* pointer, ExprNode* precomputed, ExprN
   return node;
 }
 
-ExprNode* CExpr_MakeNullCheck(ExprNode* expression, ExprNode* pointer) {
-  if (expression == pointer || CExpr_IsKnownNonZero(pointer)) return expression;
-  ExprNode* tested = CExpr_CopyNode(pointer);
-  pointer->kind = EPRECOMP;
-  pointer->precompId = CParser_NewPrecompId();
-  return CExpr_NewNullCheckNode(tested, pointer, expression);
-}
-
 ExprNode* CExpr_MakeCommaLValue(ExprNode* sideEffect, ExprNode* operand) {
   if (operand->kind != EINDIRECT || IsBitfieldValue(operand))
     return CExpr_NewCommaNode(sideEffect, operand);

@@ -77,6 +77,12 @@ DeclInfo ParseParenthesizedType(ErrorCode errorIfNamed) {
 
 bool IsAtParenthesizedType() { return gToken.code == '(' && CParser_IsTypeIdAfterParen(true); }
 
+// An operation that changes nothing, as in `x + 0`, leaves its operand. That must be no lvalue now,
+// or a reference would be bound to `x` itself.
+ExprNode* OperationResult(ExprNode* e) {
+  return e->kind == EINDIRECT && IsScalar(e->type) ? CExpr_NewConversionNode(e, e->type) : e;
+}
+
 // Prefix operators.
 
 ExprNode* MakeDereference(ExprNode* pointer) {
@@ -109,7 +115,7 @@ ExprNode* ParseValueOperator() {
   if (ExprNode* call = CExpr2_TryOperatorOverload(op, operand)) return call;
   switch (op) {
     case '*': return MakeDereference(operand);
-    case '+': return MakeUnaryPlus(operand);
+    case '+': return OperationResult(MakeUnaryPlus(operand));
     case '!': return CExpr_MakeLogicalNot(operand);
     default: return MakeUnaryArithmetic(op, operand);
   }
@@ -178,20 +184,16 @@ ExprNode* CExpr_ParsePointerToMemberExpression() {
   return e;
 }
 
-void WarnUnwantedAssignment(const ExprNode* e) {
-  if (gOptions.warn_possunwant && e->kind == EASS) CError_Warning(ErrorCode::UnwantedAssignment);
-}
-
 ExprNode* ParseBinary(int loosest);
 
 // The right operand of `&&` or `||`, which the left one may have made pointless.
 ExprNode* ParseLogicalOperand(BinaryOperator op, const ExprNode* left) {
-  WarnUnwantedAssignment(left);
+  CExpr_WarnUnwantedAssignment(left);
   const bool decided = op.kind == ELAND ? CExpr_IsConstZero(left) : CExpr_IsKnownNonZero(left);
   ScopedValue unevaluated(gExprParser.operandIsUnevaluated,
                           gExprParser.operandIsUnevaluated || decided);
   ExprNode* right = ParseBinary(op.precedence + 1);
-  WarnUnwantedAssignment(right);
+  CExpr_WarnUnwantedAssignment(right);
   return right;
 }
 
@@ -209,7 +211,7 @@ ExprNode* ParseBinary(int loosest) {
     ExprNode* right = CExpr_MakeRValue(isLogical ? ParseLogicalOperand(op, left)
                                                  : ParseBinary(op.precedence + 1));
     ExprNode* call = CExpr2_TryOperatorOverload(token, left, right);
-    left = call ? call : CExpr_MakeBinaryOperation(op.kind, left, right);
+    left = call ? call : OperationResult(CExpr_MakeBinaryOperation(op.kind, left, right));
   }
 }
 
@@ -361,4 +363,8 @@ void CExpr_WarnUnwantedCompare(const ExprNode* node) {
   if (!gOptions.warn_possunwant) return;
   while (node->kind == ETYPCON) node = node->operand;
   if (node->kind == EEQU) CError_Warning(ErrorCode::UnwantedCompare);
+}
+
+void CExpr_WarnUnwantedAssignment(const ExprNode* node) {
+  if (gOptions.warn_possunwant && node->kind == EASS) CError_Warning(ErrorCode::UnwantedAssignment);
 }

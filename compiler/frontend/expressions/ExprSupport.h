@@ -102,8 +102,6 @@ bool CExpr_IsNarrowUnsignedBitfield(const ExprNode* e);
 TypeRecord* CExpr_CommonArithmeticType(const ExprNode* left, const ExprNode* right);
 // Builds any arithmetic, bitwise, logical or comparing operator.
 ExprNode* CExpr_MakeBinaryOperation(ExprKind kind, ExprNode* left, ExprNode* right);
-// The token by which the target description knows a binary operator.
-TokenCode CExpr_OperatorToken(ExprKind kind);
 // Steps an lvalue; `kind` is one of the four increments and decrements.
 ExprNode* CExpr_MakeIncDec(ExprKind kind, ExprNode* operand);
 // Whether a pointer is the address of a named object or of a part of one.

@@ -40,7 +40,24 @@ const InlineFunction& RecordOf(const ExprNode* call) {
 }
 
 ExprNode* Join(ExprNode* first, ExprNode* second) {
-  return first ? CExpr_MakeCommaLValue(first, second) : second;
+  return first ? CExpr_NewCommaNode(first, second) : second;
+}
+
+bool ContainsControlFlow(ExprNode* e) {
+  bool found = false;
+  CExpr2_WalkExpression(e, [&](ExprNode*) { found = true; },
+                        {ECOMMA, ECOND, ELAND, ELOR, ENULLCHECK});
+  return found;
+}
+
+// The optimizer moves control flow in front of the statement, and the rest of the tree stays
+// behind. An expanded call has to move as a whole, or another call could run in the middle of it.
+ExprNode* KeepTogether(ExprNode* body) {
+  ExprNode* top = body;
+  while (top->kind == ELOGNOT || top->kind == ETYPCON) top = top->operand;
+  bool movesWhole = false;
+  ForEachOperand(top, [&](ExprNode* operand) { movesWhole |= IsSequenced(top, operand); });
+  return movesWhole || !ContainsControlFlow(top) ? body : Join(CExpr_NewErrorNode(), body);
 }
 
 // A call through a declaration without a prototype may pass anything.
@@ -101,7 +118,7 @@ class Expansion : BodyInstance {
       if (stored.kind == StatementKind::Return) part = Loaded(ResultValue(part));
       result = Join(result, part);
     }
-    return result ? result : CExpr_NewErrorNode();
+    return result ? KeepTogether(CInline_FoldExpression(result)) : CExpr_NewErrorNode();
   }
 
   // Turns `statement` into the body, and returns the last new statement. With a label, returns jump

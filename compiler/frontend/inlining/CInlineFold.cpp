@@ -9,30 +9,6 @@
 
 namespace {
 
-struct Operator {
-  ExprKind kind;
-  TokenCode token;
-};
-
-constexpr Operator kBinaryOperators[] = {
-    {EMUL, '*'},
-    {EDIV, '/'},
-    {EMODULO, '%'},
-    {EADD, '+'},
-    {ESUB, '-'},
-    {ESHL, Token::ShiftLeft},
-    {ESHR, Token::ShiftRight},
-    {ELESS, '<'},
-    {EGREATER, '>'},
-    {ELESSEQU, Token::LessEqual},
-    {EGREATEREQU, Token::GreaterEqual},
-    {EEQU, Token::Equal},
-    {ENOTEQU, Token::NotEqual},
-    {EAND, '&'},
-    {EXOR, '^'},
-    {EOR, '|'},
-};
-
 bool IsInteger(const ExprNode* e) { return e->kind == EINTCONST && IsIntegralOrEnum(e->type); }
 bool IsConstant(const ExprNode* e) { return e->kind == EINTCONST || e->kind == EFLOATCONST; }
 
@@ -87,7 +63,8 @@ ExprNode* FoldConversion(ExprNode* e) {
                                               : CMachine_FloatToIntConst(type, from->floatValue));
 }
 
-ExprNode* FoldBinary(ExprNode* e, TokenCode op) {
+ExprNode* FoldBinary(ExprNode* e) {
+  const TokenCode op = CExpr_OperatorToken(e->kind);
   const ExprNode* left = e->left;
   const ExprNode* right = e->right;
   if ((e->kind == EDIV || e->kind == EMODULO) && CExpr_IsConstZero(right)) return e;
@@ -125,8 +102,6 @@ ExprNode* CInline_FoldExpression(ExprNode* e) {
     case ECOND: return FoldConditional(e);
     default: break;
   }
-  if (!IsBinaryKind(e->kind) || !IsConstant(e->left) || !IsConstant(e->right)) return e;
-  for (auto [kind, token] : kBinaryOperators)
-    if (kind == e->kind) return FoldBinary(e, token);
-  return e;
+  const bool isOperator = IsKindBetween(e->kind, EMUL, EOR);
+  return isOperator && IsConstant(e->left) && IsConstant(e->right) ? FoldBinary(e) : e;
 }

@@ -40,6 +40,7 @@ constexpr uint8_t kStatementAfterNoReturn = 0x08;  // A return that follows a ca
 
 struct CodeLabel {
   CodeLabel* next;         // In the function's list of the labels that the source names.
+  CodeLabel* nextInBucket;  // In the hash table of those.
   Statement* statement;    // Null until the label is defined.
   uint32_t number;         // Unique in the unit.
   NameEntry* sourceName;   // Null for a label that the compiler made.

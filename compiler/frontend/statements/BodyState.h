@@ -12,8 +12,8 @@ struct Statement;
 struct VariableList;
 
 struct BodyState {
-  VariableList*
-      arguments;          // In the order of the call: the hidden result pointer, `this`, the rest.
+  // In the order of the call: the hidden result pointer, `this`, the rest.
+  VariableList* arguments;
   VariableList* locals;   // Declared variables and temporaries, the newest first.
   int32_t variableCount;  // Numbers the VarInfo records of the function.
   BodyPositions positions;
@@ -25,8 +25,9 @@ struct BodyState {
   int32_t loopWeight;
   int32_t sourceOffset;
 
-  CodeLabel* labels;  // Those that the source names.
-  bool cLinkage;      // The function is defined inside `extern "C"`.
+  CodeLabel* labels;         // Those that the source names,
+  CodeLabel** labelBuckets;  // and their hash table, which the first one brings.
+  bool cLinkage;             // The function is defined inside `extern "C"`.
   bool hasActions;
   bool exceptionMagic;  // The state object of a try statement is visible to the source.
 };

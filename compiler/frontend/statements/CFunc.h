@@ -97,8 +97,6 @@ void CFunc_AddLocal(ObjectRecord* object);
 // The address of a temporary, which is destroyed after use if its class has a destructor. An
 // initializer that binds a reference to it finds it in the finished tree and lengthens its life.
 ExprNode* CFunc_MakeTempObjectRef(TypeRecord* type);
-// The same for a temporary that is known to need destruction.
-ExprNode* CFunc_MakeTempObjectRefAlways(TypeRecord* type);
 // Stores a value that is already converted in an object, which may be const.
 ExprNode* CFunc_MakeInitialization(ObjectRecord* object, ExprNode* value);
 // Whether the call is a constructor's or has a hidden result pointer: it builds an object at its

@@ -1,7 +1,9 @@
 // The statement list of the function being built, with its labels, variables and scopes.
 #include <algorithm>
+#include <utility>
 
 #include "common/support/MemPool.h"
+#include "common/support/NameTable.h"
 #include "compiler/frontend/classes/CClass.h"
 #include "compiler/frontend/declarations/CParser.h"
 #include "compiler/frontend/diagnostics/CError.h"
@@ -26,6 +28,12 @@ constexpr int32_t kLoopWeightLastStep = 0xF000;
 
 constexpr int32_t kRegisterUseWeight = 100;
 constexpr int32_t kRegisterUseWeightForSize = 5;
+
+constexpr size_t kLabelBuckets = 256;
+
+CodeLabel*& LabelBucket(const NameEntry* name) {
+  return gBody.labelBuckets[name->hash % kLabelBuckets];
+}
 
 Statement* Define(CodeLabel* label, Statement* statement) {
   statement->label = label;
@@ -167,15 +175,17 @@ CodeLabel* CFunc_NewLabel() {
 }
 
 CodeLabel* CFunc_FindLabel() {
-  CodeLabel* label = gBody.labels;
-  while (label && label->sourceName != gToken.name) label = label->next;
+  CodeLabel* label = gBody.labels ? LabelBucket(gToken.name) : nullptr;
+  while (label && label->sourceName != gToken.name) label = label->nextInBucket;
   return label;
 }
 
 CodeLabel* CFunc_GetSourceLabel() {
   if (CodeLabel* known = CFunc_FindLabel()) return known;
+  if (!gBody.labels) gBody.labelBuckets = functionPool.NewArray<CodeLabel*>(kLabelBuckets);
   CodeLabel* label = CFunc_NewLabel();
   label->sourceName = gToken.name;
+  label->nextInBucket = std::exchange(LabelBucket(gToken.name), label);
   label->next = gBody.labels;
   return gBody.labels = label;
 }
@@ -219,12 +229,6 @@ ObjectRecord* CFunc_NewTempObject(TypeRecord* type) {
 ExprNode* CFunc_MakeTempObjectRef(TypeRecord* type) {
   ExprNode* address = CExpr_NewTempNode(type, false);
   address->temp.needsDestruction = CClass_DestructorOf(type);
-  return address;
-}
-
-ExprNode* CFunc_MakeTempObjectRefAlways(TypeRecord* type) {
-  ExprNode* address = CExpr_NewTempNode(type, false);
-  address->temp.needsDestruction = true;
   return address;
 }
 

@@ -89,7 +89,7 @@ ExprNode* ParseConditionDeclaration(HeadScope& scope) {
 
 ExprNode* ParseTestExpression() {
   ExprNode* e = CExpr_ParseExpressionValue();
-  if (gOptions.warn_possunwant && e->kind == EASS) CError_Warning(ErrorCode::UnwantedAssignment);
+  CExpr_WarnUnwantedAssignment(e);
   return ConvertToTest(e);
 }
 

@@ -89,6 +89,18 @@ static void Blocks(void) {
   COPY(1) COPY(2) COPY(3) COPY(4) COPY(7) COPY(16) COPY(23) COPY(64) COPY(65) COPY(71) COPY(100)
 }
 
+/* A structure this small may come back in registers. */
+struct Ticket { int number; } lastTicket;
+static struct Ticket Called(void) { return lastTicket.number++, lastTicket; }
+static inline struct Ticket Expanded(void) { lastTicket.number++; return lastTicket; }
+static int Sum(struct Ticket a, struct Ticket b) { return a.number + b.number; }
+
+static void Results(int yes) {
+  CHECK(Sum(Expanded(), Expanded()) == 3);
+  CHECK((Called(), Called()).number == 4);
+  CHECK((yes ? (Called(), Expanded()) : lastTicket).number == 6);
+}
+
 int main(void) {
   struct Node nodes[3];
   nodes[0].next = nodes + 1;
@@ -98,5 +110,6 @@ int main(void) {
   CHECK(Advance(nodes) == nodes + 2 && nodes[0].next == nodes + 2);
   FarPlaces(-32758);
   Blocks();
+  Results(1);
   return FAILURES;
 }

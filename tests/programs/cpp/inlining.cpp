@@ -25,6 +25,9 @@ inline void store(int *p, int v) { if (!p) return; *p = v; }
 inline int pick(int v) { switch (v) { case 0: return 5; case 1: v += 5; default: break; } return v; }
 inline int factorial(int n) { return n < 2 ? 1 : n * factorial(n - 1); }
 inline int ticket() { static int next; return ++next; }
+int serial;
+inline int nextSerial() { return serial++, serial; }
+inline int nextOdd() { return (serial++, serial) * 2 + 1; }
 inline int later(int);
 int callsEarly(int v) { return later(v); }
 inline int later(int v) { return v + 1; }
@@ -73,6 +76,9 @@ int main() {
 
   CHECK(factorial(10) == 3628800 && evenTen() == 1 && lengthOfLiteral() == 4);
   CHECK(ticket() == 1 && ticket() == 2);
+  CHECK(nextSerial() + nextSerial() == 3 && nextOdd() + nextOdd() == 16);
+  const int &sum = i + 0;
+  CHECK(&sum != &i);
   CHECK(callsEarly(1) == 2 && table[0](5) == 25 && table[1](5) == 1);
   return FAILURES;
 }
