@@ -121,7 +121,8 @@ TypeRecord* BalanceArithmeticResults(ExprNode*& whenTrue, ExprNode*& whenFalse) 
   if (IsPointer(whenFalse->type) && IsIntConstZero(whenTrue)) {
     whenTrue = NullPointerOf(whenFalse->type);
   } else if (whenTrue->type != whenFalse->type || CExpr_IsNarrowUnsignedBitfield(whenTrue) ||
-             CExpr_IsNarrowUnsignedBitfield(whenFalse)) {
+             CExpr_IsNarrowUnsignedBitfield(whenFalse) ||
+             (!gOptions.cplusplus && whenTrue->type->size < TypeInt.size)) {
     CExpr_UsualArithmeticConversions(whenTrue, whenFalse);
   }
   return whenTrue->type;

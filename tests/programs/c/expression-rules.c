@@ -104,6 +104,10 @@ static void Addresses(signed char back) {
   CHECK(v.x == -2 && v.y == 1 && (back ? w : v).y == 4);
 }
 
+static void ResultTypes(char yes) {
+  CHECK(sizeof(yes ? yes : yes) == sizeof(int) && sizeof(0, yes) == 1 && sizeof(yes++) == 1);
+}
+
 int main(void) {
   DroppedOperands();
   Comparisons(-1, -1, 255, 65535);
@@ -111,5 +115,6 @@ int main(void) {
   CompoundAssignments();
   Bitfields();
   Addresses(-1);
+  ResultTypes(1);
   return FAILURES;
 }
