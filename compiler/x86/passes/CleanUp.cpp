@@ -16,6 +16,7 @@ using Op = X86Opcode;
 
 constexpr int kIterations = 2;
 constexpr int kMaxFlagsLookAhead = 64;
+constexpr int kMaxExpressionLookAhead = 16;
 
 // Whether the flags, as they are after the instruction, may still be read. Compiled code keeps no
 // flags across an unconditional jump.
@@ -102,12 +103,24 @@ void OperateOnMemory(X86Instr& load) {
   load.next = operation->next;
 }
 
+// Whether the expression that the load begins reads the same memory once more.
+bool IsLoadedAgain(const X86Instr& load) {
+  const X86Instr* instr = load.next;
+  for (int i = 0; instr && i < kMaxExpressionLookAhead; ++i, instr = instr->next) {
+    if (instr->opcode == Op::Fstp || instr->opcode == Op::Fstsw) break;
+    if (Asm_SameOperand(instr->operands[0], load.operands[0])) return true;
+  }
+  return false;
+}
+
 // FSTP m; FLD m  =>  FST m
+// The value that stays on the stack isn't rounded, so it must not meet the stored one: `x != x`
+// would be true of a number.
 void KeepStoredValue(X86Instr& store) {
   X86Instr* load = SkipOne(SkipOne(store.next, Op::Fwait), Op::Line);
   if (!store.operands[0].IsMemory() || store.size >= X86SizeCode::Tbyte || !load ||
       load->opcode != Op::Fld || load->keep || load->size != store.size ||
-      !Asm_SameOperand(load->operands[0], store.operands[0]))
+      !Asm_SameOperand(load->operands[0], store.operands[0]) || IsLoadedAgain(*load))
     return;
   store.opcode = Op::Fst;
   X86Instr* before = &store;

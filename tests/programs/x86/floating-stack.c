@@ -41,6 +41,14 @@ static void Unordered(double nan, double one) {
   CHECK(!(Same(one) <= nan) && !(one >= Same(nan)) && Same(one) <= Same(2) && Same(2) >= Same(one));
 }
 
+/* A variable has one value within an expression, even just after an inexact assignment. */
+static void OneValue(double one, double three) {
+  double x = one / three;
+  CHECK(x == x);
+  x = three / 7;
+  CHECK(x - x == 0);
+}
+
 int main(void) {
   volatile double v[3];
   int i;
@@ -59,5 +67,6 @@ int main(void) {
   CHECK(1 / Same(-0.0) < 0);
   Rounding(2.5, 16777217);
   Unordered(Same(0) / Same(0), 1);
+  OneValue(1, 3);
   return FAILURES;
 }
