@@ -32,18 +32,48 @@ void __wide_shift_right(Wide *value, int count, int isSigned) {
   }
 }
 
-/* Long division, one bit at a time; the quotient takes the dividend's place as that moves out. */
+/* One step of long division in digits of 16 bits: brings `digit` down beside *rest, and returns the
+ * quotient's digit. With the divisor's top bit set, the first guess is too large by at most 2. */
+static unsigned long DivideDigit(unsigned long *rest, unsigned long digit, unsigned long divisor) {
+  unsigned long top = divisor >> 16, guess = *rest / top, slack = *rest - guess * top;
+  while (slack <= 0xFFFF && (guess > 0xFFFF || guess * (divisor & 0xFFFF) > (slack << 16 | digit))) {
+    --guess;
+    slack += top;
+  }
+  *rest = (*rest << 16 | digit) - guess * divisor;
+  return guess;
+}
+
+/* Returns the remainder. */
+static unsigned long DivideByWord(Wide *value, unsigned long divisor) {
+  unsigned long rest = value->high % divisor, low = value->low;
+  int shift = 0, step;
+  value->high /= divisor;
+  if (rest == 0) {
+    value->low = low / divisor;
+    return low % divisor;
+  }
+  for (step = 16; step != 0; step >>= 1) {
+    if (divisor << shift >> (32 - step) == 0) shift += step;
+  }
+  rest = rest << shift | low >> 1 >> (31 - shift);
+  low <<= shift;
+  value->low = DivideDigit(&rest, low >> 16, divisor << shift) << 16;
+  value->low |= DivideDigit(&rest, low & 0xFFFF, divisor << shift);
+  return rest >> shift;
+}
+
+/* A divisor of two words leaves a quotient of one, which is found a bit at a time and takes the low
+ * word's place as that moves out. */
 static void DivideUnsigned(Wide *value, Wide divisor, Wide *remainder) {
-  unsigned long high = value->high, low = value->low, restHigh = 0, restLow = 0;
+  unsigned long low = value->low, restHigh = 0, restLow = value->high;
   int bit;
-  if (high == 0 && divisor.high == 0) {
-    restLow = low % divisor.low;
-    low /= divisor.low;
+  if (divisor.high == 0) {
+    restLow = DivideByWord(value, divisor.low);
   } else {
-    for (bit = 0; bit < 64; ++bit) {
+    for (bit = 0; bit < 32; ++bit) {
       restHigh = restHigh << 1 | restLow >> 31;
-      restLow = restLow << 1 | high >> 31;
-      high = high << 1 | low >> 31;
+      restLow = restLow << 1 | low >> 31;
       low <<= 1;
       if (restHigh > divisor.high || (restHigh == divisor.high && restLow >= divisor.low)) {
         restHigh -= divisor.high + (restLow < divisor.low);
@@ -51,9 +81,9 @@ static void DivideUnsigned(Wide *value, Wide divisor, Wide *remainder) {
         low |= 1;
       }
     }
+    value->high = 0;
+    value->low = low;
   }
-  value->high = high;
-  value->low = low;
   remainder->high = restHigh;
   remainder->low = restLow;
 }

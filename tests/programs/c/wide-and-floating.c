@@ -35,6 +35,20 @@ static void Conversions(int i, unsigned u, signed char c, double d, Wide w) {
   CHECK((char)(i + c * 100) == (char)-307 && (unsigned short)-c + 1 == 4 && d / 4 == 0.9375);
 }
 
+/* Dividends and divisors of every length, with the runs of ones that make a guessed digit too large. */
+static void Divisions(void) {
+  static const UWide patterns[] = {0xFFFFFFFFFFFFFFFFULL, 0x8000FFFF00000001ULL, 0x8000FFFEFFFF0000ULL,
+                                   0x9E3779B97F4A7C15ULL};
+  int i, shift, wrong = 0;
+  for (i = 0; i < 16; ++i) {
+    for (shift = 0; shift < 64 * 3; ++shift) {
+      UWide a = patterns[i / 4] >> shift / 64 * 16, b = patterns[i % 4] >> shift % 64;
+      wrong += a / b * b + a % b != a || a % b >= b;
+    }
+  }
+  CHECK(wrong == 0);
+}
+
 /* Equal values differ by +0, also when one of them is a product. */
 static void SignsOfZero(double six, double two, double three) {
   CHECK(1 / (six - two * three) > 0 && 1 / (two * three - six) > 0 && 1 / -(two * three - six) < 0);
@@ -55,6 +69,7 @@ int main(void) {
   CHECK(FloatRelations(1, 2) == 75 && FloatRelations(2, 2) == 22);
   CHECK(FloatRelations(zero / zero, 2) == 72);
   Conversions(-7, 0xFFFFFFFF, -3, 3.75, -0xFFFFFFFELL);
+  Divisions();
   SignsOfZero(6, 2, 3);
   return FAILURES;
 }
