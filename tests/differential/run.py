@@ -26,9 +26,18 @@ from toolchain import LEVELS, Toolchain
 GENERATOR = ["csmith", "--concise", "--no-argc", "--no-packed-struct", "--no-unions"]
 INCLUDES = [f"-I{HERE}/Inputs", "-I/usr/include/csmith"]
 OPTIONS = "-w off -relax_pointers " + " ".join(INCLUDES)
-QUICK_SECONDS = 0.5
-REFERENCE_SECONDS = 20
+REFERENCE_SECONDS = 60
 AGREED, LIMITED, DIFFERED = "builds agreed", "builds met a limit", "builds differed"
+
+# Gives the program 20 ms of the host's processor; a longer one would take minutes in the emulator.
+HOST_MAIN = """
+#undef main
+int main(void) {
+  long timer[4] = {0, 0, 0, 20000};
+  setitimer(1 /* ITIMER_VIRTUAL */, timer, 0);
+  return random_main();
+}
+"""
 
 # The compilers' stated limits, by their messages.
 LIMITS = ["ran out of registers", "local data >32k"]
@@ -46,10 +55,10 @@ def generate(seed, folder):
     subprocess.run([*GENERATOR, *flavour, "--seed", str(seed), "-o", "random.c"], cwd=folder, check=True)
 
 
-def output_of(command, folder, seconds):
+def output_of(command, folder):
     """Returns what the command prints, or None if it fails or runs on."""
     try:
-        return subprocess.run(command, cwd=folder, timeout=seconds, capture_output=True, text=True,
+        return subprocess.run(command, cwd=folder, timeout=REFERENCE_SECONDS, capture_output=True, text=True,
                               check=True).stdout
     except subprocess.SubprocessError:
         return None
@@ -58,14 +67,14 @@ def output_of(command, folder, seconds):
 def quick_output(folder):
     """Runs the program on the host, where a constant without its L has the target's width."""
     text = Path(folder, "random.c").read_text()
-    Path(folder, "host.c").write_text(re.sub(r"\b((?:0x[0-9A-F]+|[0-9]+)U?)L\b", r"\1", text))
-    return output_of(["tcc", "-w", *INCLUDES, "-run", "host.c"], folder, QUICK_SECONDS)
+    Path(folder, "host.c").write_text(re.sub(r"\b((?:0x[0-9A-F]+|[0-9]+)U?)L\b", r"\1", text) + HOST_MAIN)
+    return output_of(["tcc", "-w", *INCLUDES, "-Dmain=random_main", "-run", "host.c"], folder)
 
 
 def reference_output(folder):
     subprocess.run(["i686-linux-gnu-gcc", "-w", "-static", *INCLUDES, "-o", "reference", "random.c"],
                    cwd=folder, check=True)
-    return output_of(["qemu-i386", "reference"], folder, REFERENCE_SECONDS)
+    return output_of(["qemu-i386", "reference"], folder)
 
 
 def try_together(toolchain, levels, expected, folder):
