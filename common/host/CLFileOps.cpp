@@ -177,7 +177,7 @@ status_t CLFileOps_ReadWholeFile(const FileSpec& spec, OwnedHandle& contents, si
 
 status_t CLFileOps_WriteWholeFile(const FileSpec& spec, ByteSpan contents, FileType type) {
   FileRef file;
-  if (status_t error = CLGlue_CreateAndOpen(spec, file, type)) return error;
+  if (CLGlue_CreateAndOpen(spec, file, type)) return QO_ENTRY_NOT_FOUND;
   status_t error = CLFileOps_Write(file, contents.data(), contents.size());
   if (!error) error = CLFileOps_Close(file);
   if (error) CLFileOps_DeleteFile(spec);

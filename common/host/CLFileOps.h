@@ -111,7 +111,8 @@ status_t CLFileOps_DeleteFile(const FileSpec& spec);
 
 // Reads a file into a new handle, with `spare` zero bytes after its contents.
 status_t CLFileOps_ReadWholeFile(const FileSpec& spec, OwnedHandle& contents, size_t spare = 0);
-// Creates, writes and closes a file. A failure leaves no part of it behind.
+// Creates, writes and closes a file; "not found" if it can't be made. A failure leaves no part of
+// it.
 status_t CLFileOps_WriteWholeFile(const FileSpec& spec, ByteSpan contents, FileType type);
 
 // The kind of a file by its first bytes, as gTool.fileKindTest tells it.

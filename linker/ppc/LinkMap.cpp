@@ -8,6 +8,7 @@
 namespace {
 
 constexpr size_t kShortenedNameLength = 255;
+constexpr std::string_view kEllipsis = "...";
 constexpr size_t kFileColumn = 43;
 constexpr size_t kTabWidth = 4;
 
@@ -70,8 +71,9 @@ class MapWriter {
   // The file is named only where it changes.
   void MapSymbol(const LinkObject& symbol) {
     std::string name(symbol.Name());
-    if (name.size() >= kShortenedNameLength)
-      name.replace(kShortenedNameLength - 3, name.npos, "...");
+    if (name.size() >= kShortenedNameLength) {
+      name.replace(kShortenedNameLength - kEllipsis.size(), name.npos, kEllipsis);
+    }
     ByteBuffer_AppendFormat(text_, "%.6X\t%-3s\t%s", symbol.offset, ClassText(symbol.mappingClass),
                             name.c_str());
     if (std::exchange(lastFile_, symbol.file) != symbol.file) {

@@ -78,6 +78,7 @@ bool ParseOwnOption(LinkCommandLine& line, X86LinkOptions& options) {
 int main(int argc, char** argv) {
   X86LinkOptions options;
   LinkCommandLine line(argc, argv, kTraits, options);
+  gTool.name = CLFileOps_LeafName(gTool.name).data();  // its messages leave the folder out
   line.Parse([&] { return ParseOwnOption(line, options); });
   CLMain_Exit(LinkX86_DoLink(options) ? ExitStatus::Success : ExitStatus::Errors);
 }

@@ -21,7 +21,6 @@ struct XCOFFEntry : XCOFFSymbol {
   XCOFFCsectEntry csectEntry;
   Csect* csect = nullptr;  // that it is, or that it labels
 
-  uint32_t NextIndex() const { return index + 1 + auxCount; }
   bool IsGlobal() const { return storage == XCOFFStorage::External; }
 };
 

@@ -1,5 +1,9 @@
 #include <stdlib.h>
 
+/* A program may bring its own. */
+#pragma overload ldiv_t ldiv(long, long);
+#pragma overload div_t div(int, int);
+
 ldiv_t ldiv(long dividend, long divisor) {
   ldiv_t result;
   result.quot = dividend / divisor;
@@ -8,6 +12,8 @@ ldiv_t ldiv(long dividend, long divisor) {
 }
 
 div_t div(int dividend, int divisor) {
-  ldiv_t wide = ldiv(dividend, divisor);
-  return *(div_t *)&wide;
+  div_t result;
+  result.quot = dividend / divisor;
+  result.rem = dividend % divisor;
+  return result;
 }

@@ -4,6 +4,12 @@
 
 #include "Runtime.h"
 
+/* A program may bring its own. */
+void _exit(int);
+#pragma overload int atexit(void (*)(void));
+#pragma overload void _exit(int);
+#pragma overload void exit(int);
+
 void *__register_global_object(void *object, void *destructor, void *block) {
   ProcessData *process = __process_data();
   ExitEntry *entry = (ExitEntry *)block;

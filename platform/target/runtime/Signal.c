@@ -5,6 +5,10 @@
 
 typedef void (*Handler)(int);
 
+/* A program may bring its own. */
+#pragma overload Handler signal(int, Handler);
+#pragma overload int raise(int);
+
 static Handler *HandlerSlot(int number) {
   return number > 0 && number <= SIGTERM ? &__process_data()->signalHandlers[number] : NULL;
 }
