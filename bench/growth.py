@@ -77,11 +77,11 @@ class Dimension:
 
 
 DIMENSIONS = [
-    Dimension("functions", functions, 2000),
-    Dimension("static functions", static_functions, 2000),
-    Dimension("inline functions", inline_functions, 2000, ".cpp"),
+    Dimension("functions", functions, 1500),
+    Dimension("static functions", static_functions, 1500),
+    Dimension("inline functions", inline_functions, 1000, ".cpp"),
     Dimension("globals", global_variables, 2000),
-    Dimension("literals", literals, 2000),
+    Dimension("literals", literals, 1000),
     Dimension("macros", macros, 5000),
     Dimension("classes", classes, 500, ".cpp"),
     Dimension("template instances", instances, 500, ".cpp"),
