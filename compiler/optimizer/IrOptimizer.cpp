@@ -24,6 +24,7 @@ void BuildLinearCode(Statement* head, bool optimizing) {
   IroFlowgraph_Build();
   IroDump_FlowGraph();
   IroUtil_CollectVars();
+  if (optimizing || IroDump_IsOpen()) IroUtil_UpdateAddressed();
   IroDump_Variables();
 }
 

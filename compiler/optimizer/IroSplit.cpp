@@ -156,6 +156,7 @@ class Splitter {
     auto split = [this](ExprNode* operand, int32_t = 0) {
       IrOptimizer_SplitExpression(operand, false);
     };
+    if (IsObjectValue(e)) return;
     if (IsUnaryKind(e->kind)) {
       IrOptimizer_SplitExpression(e->operand, e->kind == ETYPCON && IsVoid(e->type));
     } else if (IsCallKind(e->kind)) {

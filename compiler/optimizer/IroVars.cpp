@@ -62,7 +62,7 @@ void IroUtil_AddActionVars() {
 // Taking a variable's address counts as assigning it.
 void FindReadsAndAssignments(FlowNode* block) {
   for (const LinearNode* node : NodesOf(block)) {
-    if (!node->var) continue;
+    if (!node->var || node->var->isGlobal) continue;
     const LinearNode* access = IroUtil_DirectAccessOf(node);
     IroBitVect_Set(node->var->index,
                    access && IroUtil_IsRead(access) ? block->inSet : block->genSet);
@@ -97,7 +97,6 @@ void IroUtil_CollectVars() {
       node->var = EnterVar(node->expr->object);
   }
   IroUtil_AddActionVars();
-  IroUtil_UpdateAddressed();
 }
 
 void IroUtil_UpdateAddressed() {

@@ -329,6 +329,7 @@ class FunctionExpander {
 
   void ExpandOperands(ExprNode* e, bool canDefer) {
     ForEachOperand(e, [&](ExprNode*& operand) {
+      if (operand->kind == EINTCONST || IsObjectValue(operand)) return;  // as most are
       operand = CInline_ExpandCallsInExpression(operand, canDefer && !IsSequenced(e, operand));
     });
   }

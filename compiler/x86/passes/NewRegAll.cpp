@@ -160,7 +160,8 @@ void MeasureRegisters() {
     std::ranges::fill(info.partners, kNoRegister);
   }
   for (const X86Instr* instr = gInstrList.head; instr; instr = instr->next)
-    for (int i = 0; i < kX86OperandCount; ++i) MeasureOperand(*instr, i);
+    for (int i = 0; i < kX86OperandCount; ++i)
+      if (!instr->operands[i].Is(None)) MeasureOperand(*instr, i);
 }
 
 // Colours

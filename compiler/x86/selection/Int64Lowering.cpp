@@ -211,7 +211,8 @@ ExprNode* CIRTransform_LowerInt64(ExprNode* node, bool used) {
 
   const bool testsOperands = kind == ELOGNOT || kind == ELAND || kind == ELOR;
   ForEachOperand(node, [testsOperands](ExprNode*& operand) {
-    operand = CIRTransform_LowerInt64(operand, true);
+    if (operand->kind != EINTCONST && !IsObjectValue(operand))
+      operand = CIRTransform_LowerInt64(operand, true);
     if (testsOperands) operand = CIRTransform_TestNonZero(operand);
   });
 
