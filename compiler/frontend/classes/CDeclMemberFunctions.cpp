@@ -208,7 +208,7 @@ void CDecl_DeferInlineBody(ObjectRecord* function, ClassType* friendClass) {
   type->flags |= kFuncDefined;
 
   TokenStream body{};
-  CPrep_CaptureFunctionBody(&body);
+  CPrep_CaptureFunctionBody(&body, function->qualifiers & kQualAsm);
   if (body.count > 0 && !isRedefinition)
     CParser_QueueDeferredBody(function, body, gClassBody.memberPosition, friendClass);
   if (gClassBody.browsing) {

@@ -31,8 +31,13 @@ constexpr int32_t kRegistrationBlockSize = 12;
 constexpr int32_t kMaxUnrolledStatic = 1;
 constexpr int32_t kMaxUnrolledAutomatic = 8;
 
+struct TentativeObject {
+  ObjectRecord* object;
+  SourcePosition declaration;
+};
+
 // The objects of C that have been declared without a value, perhaps more than once.
-std::vector<ObjectRecord*> tentativeObjects;
+std::vector<TentativeObject> tentativeObjects;
 
 bool AtInitializer() { return gToken.code == '=' || (gToken.code == '(' && gOptions.cplusplus); }
 
@@ -461,11 +466,14 @@ ExprNode* CInit_InitializeLocalAggregate(TypeRecord* type, uint32_t qualifiers) 
   return CExpr_MakeCommaLValue(chain, CExpr_NewIndirectNode(address, type));
 }
 
-void CInit_AddTentativeObject(ObjectRecord* object) { tentativeObjects.push_back(object); }
+void CInit_AddTentativeObject(ObjectRecord* object) {
+  tentativeObjects.push_back({object, gParser.declarationPosition});
+}
 
 void CInit_DeclareTentativeObjects() {
   for (; !tentativeObjects.empty(); tentativeObjects.pop_back()) {
-    ObjectRecord* object = tentativeObjects.back();
+    const auto [object, declaration] = tentativeObjects.back();
+    ScopedValue position(gParser.declarationPosition, declaration);
     if ((object->useFlags & kUseEmitted) || (object->qualifiers & kQualHasValue)) continue;
     if (object->type->size == 0) CError_Error(ErrorCode::DataTypeIncomplete);
     if (object->dataKind == DataKind::Absolute) continue;

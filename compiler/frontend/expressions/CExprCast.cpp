@@ -3,6 +3,7 @@
 #include "compiler/frontend/classes/CClass.h"
 #include "compiler/frontend/expressions/ExprSupport.h"
 #include "compiler/frontend/statements/CFunc.h"
+#include "compiler/frontend/target/TargetTraits.h"
 #include "compiler/frontend/templates/CTemplate.h"
 
 namespace {
@@ -131,6 +132,12 @@ bool IsCastToOwnType(const ExprNode* e, const TypeRecord* type) {
          !CExpr_IsNarrowUnsignedBitfield(e);
 }
 
+// Even a cast to its own type takes the excess precision from a computed value.
+bool CastRounds(const ExprNode* e, const TypeRecord* type) {
+  return kTarget.hasExcessPrecision && IsFloating(type) && e->type == type &&
+         e->kind != EFLOATCONST && e->kind != EINDIRECT;
+}
+
 }  // namespace
 
 ExprNode* CExpr_DereferenceReference(ExprNode* e) {
@@ -232,6 +239,7 @@ ExprNode* CExpr_ConvertClassPointerOrNull(ExprNode* pointer, ClassType* from, Cl
 
 ExprNode* CExpr_ExplicitCast(ExprNode* e, TypeRecord* type, uint32_t qualifiers) {
   qualifiers &= kQualCV;
+  if (CastRounds(e, type)) return WithFlags(CExpr_NewConversionNode(e, type), qualifiers);
   if (IsCastToOwnType(e, type)) return Requalify(e, qualifiers);
   if (IsArray(type)) {
     IllegalCast(e, type, qualifiers);

@@ -41,13 +41,6 @@ ObjectRecord* NewStaticObject(DataKind dataKind, const DeclInfo* decl) {
   return object;
 }
 
-bool IsInUnnamedNameSpace(const ObjectRecord* object) {
-  for (const NameSpace* scope = object->nameSpace; scope; scope = scope->enclosing) {
-    if (scope->isUnnamed) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 TypedefObject* CParser_NewTypedefObject(TypeRecord* type, Qualifiers qualifiers) {
@@ -133,8 +126,13 @@ bool CParser_IsVolatileObject(const ObjectRecord* object) {
   return CParser_IsVolatileType(object->type, object->qualifiers);
 }
 
+bool CParser_IsInUnnamedNameSpace(const NameSpace* scope) {
+  while (scope && !scope->isUnnamed) scope = scope->enclosing;
+  return scope;
+}
+
 bool CParser_HasInternalLinkage(ObjectRecord* object) {
-  if (IsInUnnamedNameSpace(object)) return true;
+  if (CParser_IsInUnnamedNameSpace(object->nameSpace)) return true;
   if (object->qualifiers & (kQualMultiplyDefinable | kQualOverload)) return false;
   if (object->storage != StorageClass::Static) return false;
   if ((object->qualifiers & kQualInline) && !gOptions.static_inlines) {

@@ -85,7 +85,8 @@ void CPrep_ResetTokenBuffer();
 using IdentifierCallback = void (*)(TokenRecord* identifier);
 
 // Stores a function body from the current ':' or '{' to its '}', which becomes the current token.
-void CPrep_CaptureFunctionBody(TokenStream* stream, IdentifierCallback callback = nullptr);
+void CPrep_CaptureFunctionBody(TokenStream* stream, bool isAsmFunction,
+                               IdentifierCallback callback = nullptr);
 
 // Stores the tokens from the current one to the end of a declaration: a ';', or braces and an
 // optional ';'. The last one becomes the current token.

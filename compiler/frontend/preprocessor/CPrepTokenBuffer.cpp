@@ -54,28 +54,65 @@ TokenStream StoreFrom(size_t first) {
   return {int32_t(count), copies};
 }
 
-TokenCode CaptureNext(IdentifierCallback callback) {
-  const TokenCode code = CPrep_NextToken();
-  if (code == Token::Identifier && callback) callback(&Current());
-  return code;
-}
+// Reads the tokens that are to be stored. Assembly is read as its parser would read it, with the
+// ends of its lines.
+class Capture {
+ public:
+  Capture(IdentifierCallback callback, bool isAsmFunction)
+      : callback_(callback), inAsmHead_(isAsmFunction) {}
 
-// From a '{' or '(' to its partner. An asm statement is stored with the ends of its lines.
-void CaptureBraces(IdentifierCallback callback) {
-  const TokenCode open = Current().code, close = open == '{' ? '}' : ')';
-  for (int depth = 1; depth > 0;) {
-    const bool followsAsm =
-        Current().code == Token::Asm && kTarget.hasAsmBlocks && !gTokenizerMode.lineMode;
-    const TokenCode code = CaptureNext(callback);
-    if (code == Token::EndOfInput) CError_ErrorTerm(ErrorCode::UnexpectedEndOfFile);
-    if (followsAsm && (code == '{' || code == '(')) {
-      AssemblyTokens mode;
-      CaptureBraces(callback);
-    } else {
-      depth += (code == open) - (code == close);
+  TokenCode Next() {
+    inAsmHead_ |= Current().code == Token::Asm;
+    const TokenCode code = CPrep_NextToken();
+    if (code == Token::Identifier && callback_) callback_(&Current());
+    if (code == ';') inAsmHead_ = false;
+    return code;
+  }
+
+  // From the current '{' or '(' to its partner.
+  void ReadGroup() {
+    CError_CheckNesting();
+    const TokenCode close = Current().code == '{' ? '}' : ')';
+    const bool isStatement = buffer.next > 1 && buffer.tokens[buffer.next - 2].code == Token::Asm;
+    const bool isAssembly = std::exchange(inAsmHead_, false) && !gTokenizerMode.lineMode &&
+                            (kTarget.hasAsmBlocks || !isStatement);
+    if (!isAssembly) return ReadUpTo(close);
+
+    ScopedValue lines(gTokenizerMode.lineMode, true);
+    ScopedValue comments(gTokenizerMode.semicolonStartsComment, kTarget.hasAsmBlocks);
+    while (!isStatement && ReadLocalDeclaration()) {
+    }
+    ReadUpTo(close);
+  }
+
+ private:
+  void ReadUpTo(TokenCode close) {
+    for (;;) {
+      const bool followsAsm = Current().code == Token::Asm;
+      const TokenCode code = Next();
+      if (code == close) return;
+      if (code == Token::EndOfInput) CError_ErrorTerm(ErrorCode::UnexpectedEndOfFile);
+      if (code == '{' || (code == '(' && (followsAsm || close == ')'))) ReadGroup();
     }
   }
-}
+
+  // An asm function may begin with declarations, which are known here only by their keyword.
+  bool ReadLocalDeclaration() {
+    while (CPrep_PeekToken() == Token::EndOfLine)
+      buffer.tokens.erase(buffer.tokens.begin() + buffer.next);
+    const TokenCode first = CPrep_PeekToken();
+    if (first < Token::Auto || first > Token::Mutable || first == Token::Asm) return false;
+    Next();
+    if (CPrep_PeekToken() == Token::IntConstant) return false;  // int 3
+
+    ScopedValue mode(gTokenizerMode, {});
+    ReadUpTo(';');
+    return true;
+  }
+
+  IdentifierCallback callback_;
+  bool inAsmHead_;  // `asm` has been read, and no body or ';' since
+};
 
 }  // namespace
 
@@ -119,27 +156,30 @@ void CPrep_ResetTokenBuffer() {
   buffer.next = 1;
 }
 
-void CPrep_CaptureFunctionBody(TokenStream* stream, IdentifierCallback callback) {
+void CPrep_CaptureFunctionBody(TokenStream* stream, bool isAsmFunction,
+                               IdentifierCallback callback) {
   *stream = {};
+  Capture capture(callback, isAsmFunction);
   const size_t first = buffer.next - 1;
-  for (TokenCode code = Current().code; code != '{'; code = CaptureNext(callback)) {
+  for (TokenCode code = Current().code; code != '{'; code = capture.Next()) {
     if (code == ';' || code == Token::EndOfInput) {
       return CError_Error(ErrorCode::DeclarationSyntaxError);
     }
   }
-  CaptureBraces(callback);
+  capture.ReadGroup();
   *stream = StoreFrom(first);
 }
 
 void CPrep_CaptureDeclaration(TokenStream* stream, IdentifierCallback callback) {
   *stream = {};
+  Capture capture(callback, false);
   const size_t first = buffer.next - 1;
   if (Current().code == Token::Identifier && callback) callback(&Current());
-  for (TokenCode code = Current().code; code != ';'; code = CaptureNext(callback)) {
+  for (TokenCode code = Current().code; code != ';'; code = capture.Next()) {
     if (code == Token::EndOfInput) CError_ErrorTerm(ErrorCode::UnexpectedEndOfFile);
     if (code == '}') return CError_Error(ErrorCode::IllegalTemplateDeclaration);
     if (code != '{') continue;
-    CaptureBraces(callback);
+    capture.ReadGroup();
     if (CPrep_PeekToken() != ';') break;
   }
   *stream = StoreFrom(first);

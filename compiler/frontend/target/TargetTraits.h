@@ -37,6 +37,8 @@ struct TargetTraits {
   bool hasCallingConventions;
   // `asm { ... }` may hold instructions, and needs no semicolon after it.
   bool hasAsmBlocks;
+  // Floating operators yield more digits than their type has, and only a conversion drops them.
+  bool hasExcessPrecision;
   // What precedes a run-time routine's name in the symbol of its code.
   std::string_view codeSymbolPrefix;
   // A call through a pointer to member passes the object ahead of the pointer.

@@ -31,11 +31,11 @@ TemplateInfo* NewTemplate(const TemplateHead& head, NameEntry* name) {
 }
 
 // The body uses the names that the defining declaration gives the parameters.
-void StoreBody(TemplateInfo* info, const TemplateHead& head) {
+void StoreBody(TemplateInfo* info, const TemplateHead& head, bool isAsmFunction = false) {
   const TemplateParameter* defining = head.parameters;
   for (TemplateParameter* own = info->parameters; own; own = own->next, defining = defining->next)
     own->name = defining->name;
-  CPrep_CaptureFunctionBody(&info->body);
+  CPrep_CaptureFunctionBody(&info->body, isAsmFunction);
 }
 
 void NoteDefinition(TemplateInfo* info, const TemplateHead& head) {
@@ -259,7 +259,7 @@ void DeclareFunctionTemplate(const TemplateHead& head) {
     info = AddFunctionTemplate(head, &decl);
   if (gToken.code == ';') return;
 
-  StoreBody(info, head);
+  StoreBody(info, head, decl.qualifiers & kQualAsm);
   NoteDefinition(info, head);
   if (CPrep_PeekToken() == ';') CPrep_NextToken();
 }

@@ -96,11 +96,10 @@ void WriteAddressOf(ObjectRecord* target, uint32_t offset) {
 Definition Define(DefinitionTags tags, ObjectRecord* named, MappingClass mappingClass,
                   int32_t alignment, size_t size) {
   // Asking for the linkage may make a static inline function multiply definable.
-  const bool isInternal = CParser_HasInternalLinkage(named);
+  const bool isGlobal = !CParser_HasInternalLinkage(named);
   uint8_t flags = 0;
-  if (named->qualifiers & kQualMultiplyDefinable) flags |= kHunkMultiDef;
-  if (named->qualifiers & kQualOverload) flags |= kHunkOverload;
-  const bool isGlobal = flags || !isInternal;
+  if (isGlobal && (named->qualifiers & kQualMultiplyDefinable)) flags |= kHunkMultiDef;
+  if (isGlobal && (named->qualifiers & kQualOverload)) flags |= kHunkOverload;
   if (isGlobal && tags.global != HunkKind::GlobalCode && (named->useFlags & kUseExport))
     flags |= kHunkExported;
   return {isGlobal ? tags.global : tags.local,

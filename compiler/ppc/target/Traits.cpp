@@ -15,6 +15,7 @@ const TargetTraits kTarget = {
     .hasTuningPragmas = true,
     .hasCallingConventions = false,
     .hasAsmBlocks = false,
+    .hasExcessPrecision = false,
     .codeSymbolPrefix = ".",
     .memberCallTakesObjectFirst = false,
     .hasMemberCallForResult = true,

@@ -61,14 +61,24 @@ X86Operand EvalTargetAndPushValue(ExprNode* node) {
   return target;
 }
 
+void RoundTo(X86SizeCode size) {
+  InstrList_Append1(Fstp, NewCG_ScratchSlot(), size)->keep = true;
+  InstrList_Append1(Fld, NewCG_ScratchSlot(), size)->keep = true;
+}
+
+// The value of an assignment is what the target holds, not the wider one that the x87 computed.
 X86Operand Store(const X86Operand& target, X86SizeCode size, bool valueNeeded) {
+  if (valueNeeded) RoundTo(size);
   InstrList_Append1(valueNeeded ? Fst : Fstp, target, size);
   return kSt0;
 }
 
-void RoundTo(X86SizeCode size) {
-  InstrList_Append1(Fstp, NewCG_ScratchSlot(), size)->keep = true;
-  InstrList_Append1(Fld, NewCG_ScratchSlot(), size)->keep = true;
+// Whether the conversion's type holds every value that its operand can leave on the x87 stack.
+bool IsExact(const ExprNode* conversion) {
+  const ExprNode* operand = conversion->operand;
+  const int32_t from = operand->type->size, to = conversion->type->size;
+  if (!IsFloating(operand->type)) return to > from;
+  return to >= from && (operand->kind == EINDIRECT || operand->kind == EFLOATCONST);
 }
 
 void NewCG_IntToFloat(const TypeRecord* type, const X86Operand& operand) {
@@ -187,9 +197,7 @@ X86Operand NewCG_GenFloatConversion(ExprNode* node) {
   else
     NewCG_IntToFloat(from, NewCG_GenValue(node->operand));
   if (!IsFloating(to)) return FloatToInt(to);
-  // A float holds neither every double nor every integer of its own size.
-  if (IsFloating(from) ? to->size < from->size : to->size == from->size)
-    RoundTo(NewCG_TypeSizeCode(to));
+  if (!IsExact(node)) RoundTo(NewCG_TypeSizeCode(to));
   return kSt0;
 }
 

@@ -13,8 +13,8 @@ namespace {
 
 using enum X86Opcode;
 
-// The bit of the status word by which FSIN, FCOS and FPTAN refuse a large argument.
-constexpr int32_t kOutOfRange = 0x400;
+// The bit of the status word by which FSIN, FCOS and FPTAN refuse a large argument, and FTST a NaN.
+constexpr int32_t kRefused = 0x400;
 
 void Emit(std::initializer_list<X86Opcode> opcodes) {
   for (const X86Opcode opcode : opcodes) InstrList_Append0(opcode);
@@ -26,15 +26,21 @@ X86Instr* CallRuntime(RuntimeSymbol routine) {
   return InstrList_Append1(Call, Oper_MakeSymbolAddress(NewCG_RuntimeReference(routine)), Near);
 }
 
+// Returns the label to which it jumps unless the instruction refused ST(0).
+X86Operand Attempt(X86Opcode opcode) {
+  const X86Operand accepted = NewCG_NewLabel();
+  InstrList_Append0(opcode);
+  InstrList_Append1(Fstsw, kOperandEax, Word);
+  InstrList_Append2(Test, kOperandEax, Oper_MakeImmediate(kRefused), Dword);
+  NewCG_Jump(Jz, accepted);
+  return accepted;
+}
+
 // Each of these replaces the arguments on the x87 stack by the result. Without operands, an
 // arithmetic instruction combines ST(1) with ST(0) and pops.
 
 void GenTrigonometric(X86Opcode opcode) {
-  const X86Operand done = NewCG_NewLabel();
-  InstrList_Append0(opcode);
-  InstrList_Append1(Fstsw, kOperandEax, Word);
-  InstrList_Append2(Test, kOperandEax, Oper_MakeImmediate(kOutOfRange), Dword);
-  NewCG_Jump(Jz, done);
+  const X86Operand done = Attempt(opcode);
   CallRuntime(RuntimeSymbol::Reduce);
   InstrList_Append0(opcode);
   NewCG_DefineLabel(done);
@@ -66,6 +72,11 @@ void GenExponential() {
   Duplicate();
   Emit({Frndint, Fxch});
   InstrList_Append2(Fsub, kSt0, kSt1, Tbyte);
+  // An infinity leaves a NaN for its fraction.
+  const X86Operand hasFraction = Attempt(Ftst);
+  NewCG_PopFloat();
+  InstrList_Append0(Fldz);
+  NewCG_DefineLabel(hasFraction);
   Emit({F2xm1, Fld1, Fadd, Fscale});
   InstrList_Append1(Fstp, kSt1, Tbyte);
 }

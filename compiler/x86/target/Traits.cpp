@@ -18,6 +18,7 @@ const TargetTraits kTarget = {
     .hasTuningPragmas = false,
     .hasCallingConventions = true,
     .hasAsmBlocks = true,
+    .hasExcessPrecision = true,
     .codeSymbolPrefix = "",
     .memberCallTakesObjectFirst = true,
     .hasMemberCallForResult = false,

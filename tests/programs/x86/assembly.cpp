@@ -97,7 +97,28 @@ struct Counter {
     }
     return count;
   }
+  asm int Last() {          ; it's all assembly }
+    mov eax, [ecx + count]
+    ret
+  }
 };
+
+template <class T> struct Sizes {
+  static asm int One() { mov eax, T
+                         ret }
+  static asm int Two();
+};
+
+template <class T> asm int Sizes<T>::Two() {
+  int unused;
+  mov eax, 2 * T
+  ret
+}
+
+template <class T> asm int SizeOf(T) {
+  mov eax, T
+  ret
+}
 
 template <class T> T Negated(T value) {
   asm { not value
@@ -122,6 +143,12 @@ static double Root(double value) {
   return value;
 }
 
+// The x87 is usable again when the result is computed.
+static double AfterMmx(double value, int twice) {
+  asm { movd mm0, twice }
+  return twice ? value * 2 : value + 1;
+}
+
 int main() {
   Counter counter = {0, 5};
   CHECK(Names(1) == 2 * (20 + 7 + 4 + 4 + 8) + 4);
@@ -130,6 +157,9 @@ int main() {
   for (int i = 1; i < 3; ++i) CHECK(Implicit(i, 2, 3) == (i + 2) * 5 + 2 * i + 8);
   CHECK(AcrossStatements(2, 3) == 17);
   CHECK(counter.Next() == 6 && counter.Next() == 7);
+  CHECK(counter.Last() == 7 && SizeOf(1.0) == 8);
+  CHECK(Sizes<short>::One() == 2 && Sizes<short>::Two() == 4);
+  CHECK(AfterMmx(1.5, 1) == 3 && AfterMmx(1.5, 0) == 2.5);
   CHECK(Negated(5) == -5 && Negated(short(-3)) == 3);
   CHECK(Naked(9, 2) == 7);
   CHECK(Root(2.25) == 1.5);

@@ -35,6 +35,21 @@ static void Rounding(double x, int big) {
   CHECK((int)(float)big == big - 1);
 }
 
+/* Operators compute with more digits than their type has. A cast drops them, and so does an
+ * assignment whose value is used. */
+static void ExcessPrecision(float a, float b, double one) {
+  const volatile float product = a * b;
+  const volatile double third = one / 3;
+  float f = a;
+  double d;
+  CHECK((float)(a * b) == product && (double)(one / 3) == third);
+  CHECK((f *= b) == product && (d = one / 3) == third);
+  d = f = a * b;
+  CHECK(d == product);
+  f = 16777216;
+  CHECK(++f == 16777216);
+}
+
 static void Unordered(double nan, double one) {
   CHECK(nan != one && nan != nan && nan && !!nan);
   CHECK(!(nan == nan) && !(nan < one) && !(nan <= one) && !(nan > one) && !(nan >= one));
@@ -66,6 +81,7 @@ int main(void) {
   CHECK(Same(1) - (Same(2) - Same(4) / Same(8)) == -0.5);
   CHECK(1 / Same(-0.0) < 0);
   Rounding(2.5, 16777217);
+  ExcessPrecision(1.1f, 1.3f, 1);
   Unordered(Same(0) / Same(0), 1);
   OneValue(1, 3);
   return FAILURES;

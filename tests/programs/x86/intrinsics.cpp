@@ -75,6 +75,7 @@ int main() {
   for (double x = -0.95; x < 1; x += 0.1) Mathematics(x);
   volatile double huge = 1e30;
   CHECK(Near(sin(huge) * sin(huge) + cos(huge) * cos(huge), 1));
+  CHECK(exp(-1 / Same(0)) == 0 && exp(1 / Same(0)) > huge);
   Copies(8);
   Stack(13);
 

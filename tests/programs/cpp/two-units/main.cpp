@@ -4,6 +4,8 @@
 
 static Resource own;
 
+inline int Private::Key() { return 10 + PrivateCount<int>::count++; }
+
 int main() {
   Counter<int> counter;
   CHECK(counter.Next() == 1 && NextInOther() == 2 && Counter<int>::count == 2);
@@ -14,6 +16,8 @@ int main() {
   Keyed* all[] = {&keyed, &keyless, MakeInOther()};
   CHECK(all[0]->Key() == 1 && all[1]->Key() == 5 && all[2]->Key() == 5);
   CHECK(dynamic_cast<Keyless*>(all[2]) == all[2]);
+  Keyed* mine = new Private;
+  CHECK(mine->Key() == 11 && PrivateInOther()->Key() == 21);
 
   CHECK(built == 7 && own.number && inOther.number);
   CHECK(SingleInOther() == &Owner<int>::single && Owner<int>::Calls() == 1);

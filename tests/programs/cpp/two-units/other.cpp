@@ -16,3 +16,6 @@ Resource inOther;
 static Resource own;
 Resource* SingleInOther() { return ++Owner<int>::Calls(), &Owner<int>::single; }
 void ThrowInOther() { throw Counter<int>(); }
+
+inline int Private::Key() { return 20 + PrivateCount<int>::count++; }
+Keyed* PrivateInOther() { return new Private; }

@@ -53,3 +53,19 @@ Resource* SingleInOther();
 
 // Each unit has its own description of a type.
 void ThrowInOther();
+
+// Each unit has its own classes in an unnamed name space, with their own tables and members.
+namespace {
+struct Front {
+  virtual void Shift() {}
+};
+struct Private : Front, Keyed {
+  inline int Key();
+};
+template <class T>
+struct PrivateCount {
+  static int count;
+};
+template <class T> int PrivateCount<T>::count = 1;
+}
+Keyed* PrivateInOther();
