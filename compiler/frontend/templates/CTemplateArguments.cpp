@@ -241,6 +241,19 @@ const ObjectRecord* SkipAliases(const ObjectRecord* object) {
   return object;
 }
 
+// Only what is the same by being one record or one number counts.
+size_t HashOf(const TemplateArgument* argument) {
+  if (!argument->isType) {
+    const ExprNode* value = argument->value;
+    return value && value->kind == EINTCONST ? value->intValue.Low() : 0;
+  }
+  TypeRecord* type = StripArrays(argument->type);
+  while (const auto* pointer = type->TryAs<PointerType>()) type = StripArrays(pointer->target);
+  const auto* cls = type->TryAs<ClassType>();
+  const bool isUnique = cls ? !(cls->flags & kClassDependent) : IsEnum(type);
+  return isUnique ? reinterpret_cast<uintptr_t>(type) : 0;
+}
+
 }  // namespace
 
 // parameter-list: parameter {"," parameter}
@@ -336,6 +349,13 @@ bool CTemplate_IsSameArgumentList(const TemplateArgument* a, const TemplateArgum
     if (!CTemplate_IsSameArgument(a, b)) return false;
   }
   return !a && !b;
+}
+
+size_t CTemplate_HashArguments(const TemplateArgument* arguments) {
+  constexpr size_t kMultiplier = 31;
+  size_t hash = 0;
+  for (; arguments; arguments = arguments->next) hash = hash * kMultiplier + HashOf(arguments);
+  return hash;
 }
 
 TemplateArgument* CTemplate_CopyArguments(const TemplateArgument* arguments) {

@@ -173,10 +173,8 @@ ClassType* CTemplate_FindClassInstance(TemplateInfo* info, TemplateArgument* arg
     placeholder->templateArguments = arguments;
     return placeholder;
   }
-  for (const TemplateInstance* instance = info->instances; instance; instance = instance->next) {
-    if (CTemplate_IsSameArgumentList(instance->arguments, arguments)) return instance->cls;
-  }
-  return NewClassInstance(info, arguments);
+  const TemplateInstance* instance = gTemplates.classIndex.Find(info->instances, arguments);
+  return instance ? instance->cls : NewClassInstance(info, arguments);
 }
 
 TypeRecord* CTemplate_GetClassInstance(ClassType* classTemplate) {

@@ -92,10 +92,7 @@ ObjectRecord* NewInstanceFunction(const ObjectRecord* pattern, const TemplateArg
 
 FunctionTemplateInstance* FindFunctionInstance(const TemplateInfo* info,
                                                const TemplateArgument* arguments) {
-  FunctionTemplateInstance* instance = info->functionInstances;
-  while (instance && !CTemplate_IsSameArgumentList(instance->arguments, arguments))
-    instance = instance->next;
-  return instance;
+  return gTemplates.functionIndex.Find(info->functionInstances, arguments);
 }
 
 // The body can only be expanded in line if it is parsed before its callers are generated.

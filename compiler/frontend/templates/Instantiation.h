@@ -9,6 +9,7 @@
 #include "compiler/frontend/model/NameSpace.h"
 #include "compiler/frontend/statements/CFunc.h"
 #include "compiler/frontend/templates/CTemplate.h"
+#include "compiler/frontend/templates/InstanceIndex.h"
 
 struct InstantiationContext {
   ClassType* instanceClass = nullptr;  // null for a function instance
@@ -28,6 +29,8 @@ struct TemplateState {
   InstantiationContext context;
   std::vector<PendingFunction> pendingFunctions;  // inline instances
   std::vector<TemplateInstance*> pendingClasses;  // instances with inline member definitions
+  InstanceIndex<TemplateInstance> classIndex;
+  InstanceIndex<FunctionTemplateInstance> functionIndex;
 };
 extern TemplateState gTemplates;
 
@@ -79,8 +82,6 @@ bool CTemplate_ParseExplicitArguments(TemplateArgument** arguments);
 ExprNode* CTemplate_MakeNonTypeArgument(ExprNode* value, const TemplateParameter* parameter);
 // Whether two arguments are the same type or the same value.
 bool CTemplate_IsSameArgument(const TemplateArgument* a, const TemplateArgument* b);
-// The same for whole lists.
-bool CTemplate_IsSameArgumentList(const TemplateArgument* a, const TemplateArgument* b);
 // A copy of a list in the permanent pool.
 TemplateArgument* CTemplate_CopyArguments(const TemplateArgument* arguments);
 // The argument at a position.
