@@ -88,12 +88,13 @@ X86Instr* InstrList_Append1(X86Opcode opcode, const X86Operand& operand, X86Size
 
 X86Instr* InstrList_Append2(X86Opcode opcode, const X86Operand& destination,
                             const X86Operand& source, X86SizeCode size) {
-  return InstrList_Append(functionPool.Copy(X86Instr{
+  // Made in place: a copy of a record that was just written has to wait for the stores.
+  return InstrList_Append(new (functionPool.Alloc(sizeof(X86Instr))) X86Instr{
       .opcode = opcode,
       .size = size,
       .keep = opcode != Lea && (destination.isVolatile || source.isVolatile),
       .operands = {destination, source, {}},
-  }));
+  });
 }
 
 bool Oper_SameOperands(const X86Instr& a, const X86Instr& b) {

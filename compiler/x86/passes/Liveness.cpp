@@ -1,6 +1,7 @@
 // Live sets, from the flow graph of the instruction list. Each register is followed backwards from
 // its uses to its definitions, so the work is proportional to the size of the result.
 #include <algorithm>
+#include <bit>
 #include <unordered_map>
 
 #include "compiler/frontend/driver/CompilerOptions.h"
@@ -130,13 +131,13 @@ class LivenessFinder {
           Effects_Access(instr, i) != OperandAccess::Write && !Effects_ClearsRegister(instr);
       if (isRead || KeepsRest(reg, Effects_OperandSize(instr, i))) read(reg);
     }
-    for (int32_t reg = 0; (implicit & kMaskRegisters) >> reg; ++reg)
-      if (implicit & MaskOf(reg)) read(reg);
+    for (unsigned rest = implicit & kMaskRegisters; rest; rest &= rest - 1)
+      read(std::countr_zero(rest));
   }
 
   void NoteWrites(const X86Instr& instr, ResourceMask implicit) {
-    for (int32_t reg = 0; (implicit & kMaskRegisters) >> reg; ++reg)
-      if (implicit & MaskOf(reg)) NoteDefinition(reg);
+    for (unsigned rest = implicit & kMaskRegisters; rest; rest &= rest - 1)
+      NoteDefinition(std::countr_zero(rest));
     unreadWrites_ &= ~implicit;
     for (int i = 0; i < kMaxWrittenOperands; ++i) {
       if (!instr.operands[i].IsRegister() || Effects_Access(instr, i) == OperandAccess::Read)

@@ -33,7 +33,8 @@ class SpillRewriter {
       if (Opcode_IsPrefix(instr->opcode)) continue;
       instr_ = last_ = instr;
       beforeInstr_ = start;
-      for (X86Operand& operand : instr->operands) RewriteAddress(operand);
+      for (X86Operand& operand : instr->operands)
+        if (!operand.Is(None)) RewriteAddress(operand);
       for (int i = 0; i < kX86OperandCount; ++i) RewriteRegister(i);
       gInstrList.tail = instr = last_;
       start = &instr->next;
