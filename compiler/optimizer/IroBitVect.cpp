@@ -11,13 +11,6 @@ namespace {
 
 using Word = IroBitVect::Word;
 
-IroBitVect* NewSet(MemPool& pool, uint32_t size) {
-  const uint32_t wordCount = size / IroBitVect::kWordBits + 1;
-  auto* set = pool.New<IroBitVect>(wordCount * sizeof(Word));
-  set->wordCount = wordCount;
-  return set;
-}
-
 Word& WordOf(uint32_t bit, IroBitVect* set) {
   CError_Assert(bit / IroBitVect::kWordBits < set->wordCount);
   return set->Words()[bit / IroBitVect::kWordBits];
@@ -43,20 +36,16 @@ bool IsEmptyFrom(size_t word, const IroBitVect* set) {
 
 }  // namespace
 
-void IroBitVect_Alloc(IroBitVect** set, uint32_t size) { *set = NewSet(optimizerPool, size); }
-
-void IroBitVect_AllocInFunctionHeap(IroBitVect** set, uint32_t size) {
-  *set = NewSet(functionPool, size);
+void IroBitVect_Alloc(IroBitVect** set, uint32_t size) {
+  const uint32_t wordCount = size / IroBitVect::kWordBits + 1;
+  *set = optimizerPool.New<IroBitVect>(wordCount * sizeof(Word));
+  (*set)->wordCount = wordCount;
 }
 
 void IroBitVect_Set(uint32_t bit, IroBitVect* set) { WordOf(bit, set) |= IroBitVect::MaskOf(bit); }
 
 void IroBitVect_Clear(uint32_t bit, IroBitVect* set) {
   WordOf(bit, set) &= ~IroBitVect::MaskOf(bit);
-}
-
-void IroBitVect_And(const IroBitVect* source, IroBitVect* destination) {
-  std::ranges::fill(Combine(source, destination, [](Word to, Word from) { return to & from; }), 0);
 }
 
 void IroBitVect_Or(const IroBitVect* source, IroBitVect* destination) {
@@ -71,13 +60,6 @@ void IroBitVect_Copy(const IroBitVect* source, IroBitVect* destination) {
   std::ranges::fill(Combine(source, destination, [](Word, Word from) { return from; }), 0);
 }
 
-bool IroBitVect_Intersects(const IroBitVect* a, const IroBitVect* b) {
-  for (size_t i = 0, count = CommonWords(a, b); i < count; ++i) {
-    if (a->Words()[i] & b->Words()[i]) return true;
-  }
-  return false;
-}
-
 bool IroBitVect_Equal(const IroBitVect* a, const IroBitVect* b) {
   const size_t count = CommonWords(a, b);
   return std::ranges::equal(a->Words().first(count), b->Words().first(count)) &&
@@ -85,5 +67,3 @@ bool IroBitVect_Equal(const IroBitVect* a, const IroBitVect* b) {
 }
 
 void IroBitVect_ClearAll(IroBitVect* set) { std::ranges::fill(set->Words(), 0); }
-
-void IroBitVect_SetAll(IroBitVect* set) { std::ranges::fill(set->Words(), ~Word{0}); }

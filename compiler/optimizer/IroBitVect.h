@@ -1,4 +1,4 @@
-// Sets of small integers: blocks, variables, expressions, instructions, registers.
+// Sets of small integers: blocks, variables and nodes.
 //
 // A set is a word count followed by its words, in a pool. Binary operations take the source first
 // and the destination second. The sets may differ in size; words that a source lacks read as 0.
@@ -24,8 +24,6 @@ struct IroBitVect {
 
 // An empty set for the bits 0 to `size`, from the optimizer pool.
 void IroBitVect_Alloc(IroBitVect** set, uint32_t size);
-// The same from the function pool.
-void IroBitVect_AllocInFunctionHeap(IroBitVect** set, uint32_t size);
 
 // Adds a member; one beyond the set's size is an internal error.
 void IroBitVect_Set(uint32_t bit, IroBitVect* set);
@@ -37,22 +35,16 @@ inline bool IroBitVect_Test(uint32_t bit, const IroBitVect* set) {
   return word < set->wordCount && (set->Words()[word] & IroBitVect::MaskOf(bit));
 }
 
-// destination &= source
-void IroBitVect_And(const IroBitVect* source, IroBitVect* destination);
 // destination |= source
 void IroBitVect_Or(const IroBitVect* source, IroBitVect* destination);
 // destination &= ~source
 void IroBitVect_AndNot(const IroBitVect* source, IroBitVect* destination);
 // destination = source
 void IroBitVect_Copy(const IroBitVect* source, IroBitVect* destination);
-// Whether the sets have a member in common.
-bool IroBitVect_Intersects(const IroBitVect* a, const IroBitVect* b);
 // Whether the sets have the same members.
 bool IroBitVect_Equal(const IroBitVect* a, const IroBitVect* b);
 // Empties the set.
 void IroBitVect_ClearAll(IroBitVect* set);
-// Fills the set, including the spare bits of its last word.
-void IroBitVect_SetAll(IroBitVect* set);
 
 // Calls `visit(uint32_t)` for each member, in ascending order.
 template <typename Visitor>

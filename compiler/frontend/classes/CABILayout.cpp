@@ -134,9 +134,6 @@ ObjectRecord* NewVTableObject(ClassType* cls, int32_t size) {
   table->type = CDecl_NewStructType(size, kVTableAlignment);
   if (table->qualifiers & kQualDllImport) {
     table->storage = StorageClass::Extern;
-  } else if (CParser_IsInUnnamedNameSpace(cls->members)) {
-    // Another unit's class of this name is another class.
-    table->storage = StorageClass::Static;
   } else if (!cls->hasKeyFunction) {
     table->storage = StorageClass::Static;
     table->qualifiers |= kQualMultiplyDefinable;

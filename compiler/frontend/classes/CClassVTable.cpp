@@ -108,7 +108,7 @@ void CClass_MakeVTableLocal(ClassType* cls) {
   ObjectRecord* table = cls->vtable ? cls->vtable->vtable : nullptr;
   if (!table || (table->qualifiers & kQualDllImport)) return;
   table->storage = StorageClass::Static;
-  if (!CParser_IsInUnnamedNameSpace(cls->members)) table->qualifiers |= kQualMultiplyDefinable;
+  table->qualifiers |= kQualMultiplyDefinable;
   if (table->useFlags & kUseNeeded)
     QueueVTable(cls);
   else
@@ -128,9 +128,8 @@ ObjectRecord* CClass_GetThunk(ObjectRecord* target, int32_t delta, int32_t displ
   ObjectRecord*& thunk = thunks.byName[name];
   if (thunk) return thunk;
   thunk = NewThunk(name, target, {.delta = delta, .wordOffset = displacementOffset});
-  const bool isPrivate = CParser_IsInUnnamedNameSpace(target->nameSpace);
-  thunk->storage = isPrivate ? StorageClass::Static : StorageClass::Extern;
-  thunk->qualifiers = isPrivate ? 0 : kQualMultiplyDefinable;
+  thunk->storage = StorageClass::Extern;
+  thunk->qualifiers = kQualMultiplyDefinable;
   return thunk;
 }
 

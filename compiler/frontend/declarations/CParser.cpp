@@ -28,7 +28,6 @@ ParserState gParser;
 
 namespace {
 
-constexpr std::string_view kUnnamedNameSpace = "@unnamed@";
 
 struct Language {
   std::string_view name;

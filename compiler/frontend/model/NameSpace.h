@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "compiler/frontend/model/Objects.h"
 
@@ -35,6 +36,9 @@ struct NameSpace {
   bool isUnnamed;    // an unnamed C++ name space
   bool isTemplateScope;
 };
+
+// The name of every unnamed name space.
+constexpr std::string_view kUnnamedNameSpace = "@unnamed@";
 
 // Where the parser stands.
 struct ScopeState {

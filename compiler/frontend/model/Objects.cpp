@@ -3,11 +3,13 @@
 #include "compiler/frontend/model/Objects.h"
 
 #include "common/support/MemPool.h"
+#include "common/support/NameTable.h"
 #include "compiler/frontend/declarations/DeclInfo.h"
 #include "compiler/frontend/driver/CompilerOptions.h"
 #include "compiler/frontend/model/NameSpace.h"
 #include "compiler/frontend/statements/CFunc.h"
 #include "compiler/frontend/target/BackEnd.h"
+#include "compiler/frontend/target/CMangler.h"
 #include "compiler/frontend/target/TargetTraits.h"
 
 namespace {
@@ -39,6 +41,15 @@ ObjectRecord* NewStaticObject(DataKind dataKind, const DeclInfo* decl) {
   }
   CParser_UpdateObject(object, decl);
   return object;
+}
+
+// Besides its members, that holds for their tables and thunks and for templates instantiated with
+// them. Every unit spells these names alike, and means something else by them.
+bool InvolvesUnnamedNameSpace(ObjectRecord* object) {
+  for (const NameSpace* scope = object->nameSpace; scope; scope = scope->enclosing) {
+    if (scope->isUnnamed) return true;
+  }
+  return CMangler_GetLinkName(object)->Text().find(kUnnamedNameSpace) != std::string_view::npos;
 }
 
 }  // namespace
@@ -126,13 +137,8 @@ bool CParser_IsVolatileObject(const ObjectRecord* object) {
   return CParser_IsVolatileType(object->type, object->qualifiers);
 }
 
-bool CParser_IsInUnnamedNameSpace(const NameSpace* scope) {
-  while (scope && !scope->isUnnamed) scope = scope->enclosing;
-  return scope;
-}
-
 bool CParser_HasInternalLinkage(ObjectRecord* object) {
-  if (CParser_IsInUnnamedNameSpace(object->nameSpace)) return true;
+  if (InvolvesUnnamedNameSpace(object)) return true;
   if (object->qualifiers & (kQualMultiplyDefinable | kQualOverload)) return false;
   if (object->storage != StorageClass::Static) return false;
   if ((object->qualifiers & kQualInline) && !gOptions.static_inlines) {

@@ -211,8 +211,6 @@ bool CParser_IsConstObject(const ObjectRecord* object);
 bool CParser_IsVolatileObject(const ObjectRecord* object);
 // Whether other units cannot see it. A static inline function may become multiply definable here.
 bool CParser_HasInternalLinkage(ObjectRecord* object);
-// Whether the scope is an unnamed name space or lies within one.
-bool CParser_IsInUnnamedNameSpace(const NameSpace* scope);
 // For a virtual function: true, with its class and the offset of its slot.
 bool CParser_GetVirtualFunctionSlot(const ObjectRecord* object, ClassType** cls, int32_t* offset);
 // Whether the object is a pascal function.

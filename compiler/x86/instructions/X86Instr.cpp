@@ -74,7 +74,6 @@ X86Instr* InstrList_Append(X86Instr* instruction) {
   instruction->next = nullptr;
   instruction->loopDepth = gInstrList.loopDepth;
   (gInstrList.tail ? gInstrList.tail->next : gInstrList.head) = instruction;
-  ++gInstrList.count;
   return gInstrList.tail = instruction;
 }
 

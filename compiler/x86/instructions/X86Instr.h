@@ -108,7 +108,6 @@ struct X86Instr {
 struct InstrList {
   X86Instr* head = nullptr;
   X86Instr* tail = nullptr;
-  int32_t count = 0;      // of the instructions ever appended
   uint8_t loopDepth = 0;  // what the next one gets
 };
 

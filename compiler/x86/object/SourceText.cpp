@@ -7,6 +7,7 @@
 
 #include "common/host/CLFileOps.h"
 #include "common/support/NameTable.h"
+#include "compiler/frontend/diagnostics/CError.h"
 #include "compiler/frontend/driver/CompileContext.h"
 
 namespace {
@@ -39,8 +40,9 @@ const Source& Current() {
   if (!sources.current) {
     source.text = gContext.mainText;
   } else {
-    if (CLFileOps_ReadWholeFile(FileSpec(sources.current->Text()), source.contents) != QO_OK)
-      return source;
+    const status_t error = CLFileOps_ReadWholeFile(FileSpec(sources.current->Text()), source.contents);
+    if (error == QO_NO_MEMORY) CError_Error(ErrorCode::CannotOpenFile, sources.current);
+    if (error) return source;
     source.text = AsText(source.contents->Bytes());
   }
   FindLines(source);

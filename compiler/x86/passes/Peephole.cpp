@@ -7,7 +7,6 @@
 
 #include "common/support/MemPool.h"
 #include "compiler/frontend/driver/CompilerOptions.h"
-#include "compiler/x86/assembler/Asm.h"
 #include "compiler/x86/codegen/NewCG.h"
 #include "compiler/x86/passes/Passes.h"
 
@@ -37,8 +36,7 @@ bool IsMark(const X86Instr* instr) {
 
 bool AreInterchangeable(const X86Instr* a, const X86Instr* b) {
   if (!a || !b || Opcode_IsPseudo(a->opcode) || a->keep || b->keep) return false;
-  return Oper_SameOperands(*a, *b) && Asm_SameOperand(a->operands[2], b->operands[2]) &&
-         (a->opcode != Op::ExceptionMark || a->operands[0].actions == b->operands[0].actions);
+  return Oper_SameOperands(*a, *b);
 }
 
 class TailMerger {

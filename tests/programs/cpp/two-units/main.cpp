@@ -4,7 +4,7 @@
 
 static Resource own;
 
-inline int Private::Key() { return 10 + PrivateCount<int>::count++; }
+inline int Private::Key() { return 10 + PrivateCount<Private>::count++; }
 
 int main() {
   Counter<int> counter;

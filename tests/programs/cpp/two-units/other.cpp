@@ -17,5 +17,5 @@ static Resource own;
 Resource* SingleInOther() { return ++Owner<int>::Calls(), &Owner<int>::single; }
 void ThrowInOther() { throw Counter<int>(); }
 
-inline int Private::Key() { return 20 + PrivateCount<int>::count++; }
+inline int Private::Key() { return 20 + PrivateCount<Private>::count++; }
 Keyed* PrivateInOther() { return new Private; }

@@ -54,7 +54,7 @@ Resource* SingleInOther();
 // Each unit has its own description of a type.
 void ThrowInOther();
 
-// Each unit has its own classes in an unnamed name space, with their own tables and members.
+// Each unit has its own classes in an unnamed name space, with their own tables and instances.
 namespace {
 struct Front {
   virtual void Shift() {}
@@ -62,10 +62,10 @@ struct Front {
 struct Private : Front, Keyed {
   inline int Key();
 };
+}
 template <class T>
 struct PrivateCount {
   static int count;
 };
 template <class T> int PrivateCount<T>::count = 1;
-}
 Keyed* PrivateInOther();
