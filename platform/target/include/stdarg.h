@@ -11,6 +11,6 @@ typedef char *va_list;
 #define va_start(list, last) \
   ((void)((list) = (char *)(((unsigned long)&(last) + sizeof(last) + 3) & ~3UL)))
 #define va_arg(list, type) (*(type *)(((list) += __va_size(type)) - __va_size(type)))
-#define va_end(list) ((void)0)
+#define va_end(list) ((void)(list))
 
 #endif

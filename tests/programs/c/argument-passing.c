@@ -40,7 +40,8 @@ static double Sum(const char *kinds, ...) {
     if (*kinds == 'l') sum += va_arg(list, long long);
     if (*kinds == 't') sum += va_arg(list, Triple).c;
   }
-  va_end(list);
+  va_end((++kinds, list));
+  CHECK(kinds[-1] == 0);
   return sum;
 }
 
