@@ -2,10 +2,12 @@
 PRESET ?= release
 WERROR ?= OFF
 SEEDS ?= 1 200
+FUZZ_SECONDS ?= 600
+FUZZ_READERS ?=
 JOBS ?= $(shell nproc)
 BUILD := $(if $(filter release,$(PRESET)),build,build-$(PRESET))
 
-.PHONY: all demo test conformance differential bench format clean
+.PHONY: all demo test conformance differential fuzz bench format clean
 
 all:
 	@scripts/install-packages.sh
@@ -24,6 +26,10 @@ conformance: all
 
 differential: all
 	tests/differential/run.py $(BUILD) $(SEEDS) --jobs $(JOBS)
+
+fuzz:
+	@$(MAKE) --no-print-directory all PRESET=asan
+	tests/fuzz/run.py build-asan $(FUZZ_READERS) --seconds $(FUZZ_SECONDS) --jobs $(JOBS)
 
 bench: all
 	bench/run.py $(BUILD)

@@ -13,7 +13,16 @@ set(CMAKE_CXX_FLAGS_DEBUG "-O0 -g")
 set(CMAKE_CXX_FLAGS_CHECKED "-O1 -g1")
 
 option(TARNWICK_WERROR "Treat warnings as errors" OFF)
+option(TARNWICK_FUZZABLE "Let AFL++ drive the tools" OFF)
 set(TARNWICK_SANITIZE "" CACHE STRING "The list for -fsanitize=")
+
+# The fork server comes before the options below: it must not be instrumented itself.
+if(TARNWICK_FUZZABLE)
+  add_library(fork_server STATIC tests/fuzz/ForkServer.cpp)
+  target_compile_options(fork_server PRIVATE -O2 -fPIC -Wall -Wextra)
+  link_libraries(fork_server)
+  add_compile_options(-fsanitize-coverage=trace-pc)
+endif()
 
 add_compile_options(-Wall -Wextra -Wno-multichar -Wno-missing-field-initializers
                     -fdebug-prefix-map=${CMAKE_BINARY_DIR}=.)
