@@ -28,7 +28,6 @@ ParserState gParser;
 
 namespace {
 
-
 struct Language {
   std::string_view name;
   bool cLinkage;

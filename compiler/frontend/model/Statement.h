@@ -39,13 +39,13 @@ constexpr uint8_t kStatementLoopTest = 0x04;       // The conditional jump that 
 constexpr uint8_t kStatementAfterNoReturn = 0x08;  // A return that follows a call that never does.
 
 struct CodeLabel {
-  CodeLabel* next;         // In the function's list of the labels that the source names.
+  CodeLabel* next;          // In the function's list of the labels that the source names.
   CodeLabel* nextInBucket;  // In the hash table of those.
-  Statement* statement;    // Null until the label is defined.
-  uint32_t number;         // Unique in the unit.
-  NameEntry* sourceName;   // Null for a label that the compiler made.
-  void* backEndBlock;      // The code generator's label; null until it makes one.
-  LinearNode* linearNode;  // Where the optimizer's linear code defines it, while that exists.
+  Statement* statement;     // Null until the label is defined.
+  uint32_t number;          // Unique in the unit.
+  NameEntry* sourceName;    // Null for a label that the compiler made.
+  void* backEndBlock;       // The code generator's label; null until it makes one.
+  LinearNode* linearNode;   // Where the optimizer's linear code defines it, while that exists.
 };
 
 struct SwitchCase {

@@ -40,7 +40,8 @@ const Source& Current() {
   if (!sources.current) {
     source.text = gContext.mainText;
   } else {
-    const status_t error = CLFileOps_ReadWholeFile(FileSpec(sources.current->Text()), source.contents);
+    const status_t error =
+        CLFileOps_ReadWholeFile(FileSpec(sources.current->Text()), source.contents);
     if (error == QO_NO_MEMORY) CError_Error(ErrorCode::CannotOpenFile, sources.current);
     if (error) return source;
     source.text = AsText(source.contents->Bytes());
