@@ -48,7 +48,7 @@ class Scanner {
     std::string_view modifier = TakeSpan(rest_, kLengthModifiers);
     if (rest_.empty()) return false;
 
-    switch (char letter = rest_[0]) {
+    switch (rest_[0]) {
       case 'd':
       case 'i':
       case 'u':
@@ -63,8 +63,8 @@ class Scanner {
       case 'G':
         if (modifier.empty()) return Number<float>(lead + Take(1), sizeof(float));
         return Number<double>(lead + 'l' + Take(1), sizeof(double));
-      case 'c':
-      case 's': return Characters(lead + 'm' + Take(1), letter == 's');
+      case 'c': Take(1); return Characters(std::max(std::atoi(lead.c_str() + 1), 1));
+      case 's': return String(lead + 'm' + Take(1));
       case '[': return Set(lead);
       case 'n':
         Take(1);
@@ -86,19 +86,23 @@ class Scanner {
   // A ']' that comes first belongs to the set.
   bool Set(const std::string& lead) {
     size_t close = rest_.find(']', rest_.starts_with("[^") ? 3 : 2);
-    return close != rest_.npos && Characters(lead + 'm' + Take(close + 1), true);
+    return close != rest_.npos && String(lead + 'm' + Take(close + 1));
   }
 
-  bool Characters(const std::string& directive, bool terminated) {
+  bool String(const std::string& directive) {
     char* text = nullptr;
     if (!Match(directive, &text)) return false;
     std::unique_ptr<char, decltype(&free)> owner(text, free);
-    if (suppressed_) return true;
-    if (terminated) {
-      memory_.StoreString(NextTarget(), text);
-    } else {
-      std::copy_n(text, lastLength_, memory_.Write(NextTarget(), lastLength_));
-    }
+    if (!suppressed_) memory_.StoreString(NextTarget(), text);
+    return true;
+  }
+
+  // Not with "%mc", whose result AddressSanitizer takes for a string with a terminator.
+  bool Characters(int width) {
+    const auto text = std::make_unique_for_overwrite<char[]>(width);
+    if (!Match('%' + std::to_string(width) + 'c', text.get())) return false;
+    if (!suppressed_)
+      std::copy_n(text.get(), lastLength_, memory_.Write(NextTarget(), lastLength_));
     return true;
   }
 
