@@ -131,6 +131,10 @@ bool CExpr_FoldConstantIntoSum(ExprNode* e, CInt64 value);
 bool CExpr_FoldIntIntoSum(ExprNode* e, int32_t value);
 // Replaces the read of an object whose value is known by that value.
 ExprNode* CExpr_FoldConstObjectRead(ExprNode* e);
+// The object whose value the constant `e` is, as an lvalue; null when `e` is a value of its own.
+ExprNode* CExpr_ConstObjectOf(const ExprNode* e);
+// Makes the constant `e` a value of its own, before an operation changes or copies it.
+ExprNode* CExpr_ForgetConstObject(ExprNode* e);
 
 // Comparisons and logical operators.
 

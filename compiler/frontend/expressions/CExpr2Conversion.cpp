@@ -111,6 +111,8 @@ Conversion MatchUnchanged(ExprNode* e, TypeRecord* target, bool perform, bool& r
 // Turns the converted value into the address that the reference gets.
 void BindReference(Conversion& conversion, bool isConst) {
   ExprNode* e = CExpr2_MakeLvalue(conversion.expr, false, false);
+  // The read of a const object has been folded to its value, but the reference is to the object.
+  if (ExprNode* object = isConst ? CExpr_ConstObjectOf(e) : nullptr) e = object;
   if (e->kind == EINDIRECT && !IsBitfieldValue(e)) {
     conversion.madeTemporary |= !CExpr2_IsLvalue(e);
     conversion.expr = CExpr_MakeAddressOf(e);

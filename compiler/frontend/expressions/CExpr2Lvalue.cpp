@@ -36,8 +36,23 @@ ExprNode* DesignateAfter(ExprNode* e, ExprNode* address) {
   return WithFlags(CExpr_NewIndirectNode(address, e->type), e->flags);
 }
 
+// A branch that reads a const object has been folded to its value; beside another lvalue it
+// designates the object again.
+void UnfoldConstObjects(ExprNode*& whenTrue, ExprNode*& whenFalse) {
+  ExprNode* trueObject = CExpr_ConstObjectOf(whenTrue);
+  ExprNode* falseObject = CExpr_ConstObjectOf(whenFalse);
+  ExprNode* trueLvalue = trueObject ? trueObject : whenTrue;
+  ExprNode* falseLvalue = falseObject ? falseObject : whenFalse;
+  if ((trueObject || falseObject) && trueLvalue->kind == EINDIRECT &&
+      falseLvalue->kind == EINDIRECT) {
+    whenTrue = trueLvalue;
+    whenFalse = falseLvalue;
+  }
+}
+
 ExprNode* MakeConditionalLvalue(ExprNode* e) {
   auto& [condition, whenTrue, whenFalse] = e->cond;
+  UnfoldConstObjects(whenTrue, whenFalse);
   if (!CParser_IsSameType(whenTrue->type, whenFalse->type) || CVOf(whenTrue) != CVOf(whenFalse))
     return e;
   whenTrue = CExpr2_MakeLvalue(whenTrue, false, false);
@@ -47,7 +62,7 @@ ExprNode* MakeConditionalLvalue(ExprNode* e) {
   }
   ExprNode* address = CExpr_NewConditionalNode(condition, CExpr_MakeAddressOf(whenTrue),
                                                CExpr_MakeAddressOf(whenFalse));
-  return WithFlags(CExpr_NewIndirectNode(address, whenTrue->type), e->flags);
+  return WithFlags(CExpr_NewIndirectNode(address, whenTrue->type), e->flags | CVOf(whenTrue));
 }
 
 bool YieldsItsTarget(ExprKind kind) {

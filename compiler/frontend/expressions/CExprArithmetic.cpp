@@ -42,6 +42,7 @@ void ConvertIntegralOperands(ExprNode*& left, ExprNode*& right) {
 // Folds two constants into the left one; false when they aren't both constant.
 bool FoldConstants(ExprKind kind, ExprNode* left, const ExprNode* right) {
   if (left->kind != right->kind) return false;
+  CExpr_ForgetConstObject(left);
   if (left->kind == EINTCONST) {
     left->intValue = CMachine_EvalBinaryIntConst(left->type, left->intValue,
                                                  CExpr_OperatorToken(kind), right->intValue);
@@ -72,6 +73,7 @@ bool IsSignedIntConst(const ExprNode* e) {
 
 ExprNode* NegateIntegral(ExprNode* e) {
   if (e->kind != EINTCONST) return CExpr_NewUnaryNode(e, EMONMIN);
+  CExpr_ForgetConstObject(e);
   e->intValue = CMachine_EvalUnaryIntConst(e->type, '-', e->intValue);
   return e;
 }
@@ -166,6 +168,7 @@ void CExpr_CheckIncDecOperand(ExprNode* e) {
 }
 
 ExprNode* CExpr_ConvertArithmetic(ExprNode* e, TypeRecord* type) {
+  CExpr_ForgetConstObject(e);
   if (e->kind == EINTCONST && IsFloating(type)) {
     const double value = CMachine_IntToFloatConst(IntegralTypeOf(e->type), e->intValue);
     e->kind = EFLOATCONST;
@@ -361,6 +364,7 @@ bool CExpr_FoldConstantIntoSum(ExprNode* e, CInt64 value) {
   CError_CheckNesting();
   switch (e->kind) {
     case EINTCONST:
+      CExpr_ForgetConstObject(e);
       e->intValue = CMachine_EvalBinaryIntConst(e->type, e->intValue, '+', value);
       return true;
     case EADD:
@@ -387,9 +391,29 @@ ExprNode* CExpr_FoldConstObjectRead(ExprNode* e) {
   // A static member that has merely been defined carries the same mark.
   if (!CParser_IsConstObject(object)) return e;
 
-  if (IsIntegralOrEnum(e->type)) return CExpr_NewInt64ConstNode(e->type, object->intValue);
-  if (IsFloating(e->type)) return CExpr_NewFloatConstNode(e->type, object->floatValue);
-  CError_Assert(IsPointer(e->type));
-  ExprNode* address = CExpr_NewInt64ConstNode(&TypeULong, CInt64_ExtendU32(object->intValue));
-  return WithFlags(CExpr_NewConversionNode(address, e->type), e->flags);
+  ExprNode* constant;
+  if (IsIntegralOrEnum(e->type)) {
+    constant = CExpr_NewInt64ConstNode(e->type, object->intValue);
+  } else if (IsFloating(e->type)) {
+    constant = CExpr_NewFloatConstNode(e->type, object->floatValue);
+  } else {
+    CError_Assert(IsPointer(e->type));
+    constant = CExpr_NewInt64ConstNode(&TypeULong, CInt64_ExtendU32(object->intValue));
+  }
+  constant->readFrom = e;
+  if (!IsPointer(e->type)) return constant;
+  return WithFlags(CExpr_NewConversionNode(constant, e->type), e->flags);
+}
+
+ExprNode* CExpr_ConstObjectOf(const ExprNode* e) {
+  const ExprNode* constant = e->kind == ETYPCON ? e->operand : e;
+  if (constant->kind != EINTCONST && constant->kind != EFLOATCONST) return nullptr;
+  ExprNode* object = constant->readFrom;
+  return object && object->type == e->type ? object : nullptr;
+}
+
+ExprNode* CExpr_ForgetConstObject(ExprNode* e) {
+  ExprNode* constant = e->kind == ETYPCON ? e->operand : e;
+  if (constant->kind == EINTCONST || constant->kind == EFLOATCONST) constant->readFrom = nullptr;
+  return e;
 }

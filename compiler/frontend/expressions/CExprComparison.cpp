@@ -48,7 +48,7 @@ bool NarrowConstant(ExprKind kind, ExprNode* constant, const ExprNode* other) {
                             ? CInt64(!constant->intValue.IsZero())
                             : CMachine_NormalizeIntConst(other->type, constant->intValue);
   if (CMachine_NormalizeIntConst(constant->type, narrow) != constant->intValue) return false;
-  constant->intValue = narrow;
+  CExpr_ForgetConstObject(constant)->intValue = narrow;
   constant->type = other->type;
   return true;
 }
@@ -237,6 +237,10 @@ ExprNode* CExpr_MakeConditional(ExprNode* condition, ExprNode* whenTrue, ExprNod
   const bool isTrue = CExpr_IsKnownNonZero(condition);
   if (isTrue || CExpr_IsConstZero(condition)) {
     ExprNode* chosen = isTrue ? whenTrue : whenFalse;
+    // Beside a value the chosen object becomes a value too.
+    const ExprNode* rejected = isTrue ? whenFalse : whenTrue;
+    if (rejected->kind != EINDIRECT && !CExpr_ConstObjectOf(rejected))
+      CExpr_ForgetConstObject(chosen);
     const bool changesType = IsPointer(type) && !CParser_IsSameType(chosen->type, type);
     return changesType ? CExpr_NewConversionNode(chosen, type) : chosen;
   }

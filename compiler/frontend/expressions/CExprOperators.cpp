@@ -91,6 +91,7 @@ ExprNode* MakeDereference(ExprNode* pointer) {
 }
 
 ExprNode* MakeUnaryPlus(ExprNode* operand) {
+  CExpr_ForgetConstObject(operand);
   if (IsFloating(operand->type) || IsPointer(operand->type)) return operand;
   return CExpr_PromoteIntegral(operand);
 }
@@ -98,6 +99,7 @@ ExprNode* MakeUnaryPlus(ExprNode* operand) {
 // `-` and `~`.
 ExprNode* MakeUnaryArithmetic(TokenCode op, ExprNode* operand) {
   if (op == '~' || !IsFloating(operand->type)) operand = CExpr_PromoteIntegral(operand);
+  CExpr_ForgetConstObject(operand);
   if (operand->kind == EINTCONST)
     operand->intValue = CMachine_EvalUnaryIntConst(operand->type, op, operand->intValue);
   else if (operand->kind == EFLOATCONST)

@@ -79,6 +79,8 @@ bool IsStableRead(const ExprNode* read) {
 ExprNode* TreeCopier::Copy(const ExprNode* e) {
   CError_CheckNesting();
   ExprNode* copy = pool_.Copy(*e);
+  // The read that a constant came from stays behind in its own pool.
+  if (e->kind == EINTCONST || e->kind == EFLOATCONST) copy->readFrom = nullptr;
   if (e->kind == ENULLCHECK) copy->precompId = RenewId(e->precompId);
   if (e->kind == EPRECOMP) copy->precompId = RenewedOrSame(e->precompId);
   CopyOwnedLists(copy);

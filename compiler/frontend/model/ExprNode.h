@@ -188,8 +188,14 @@ struct ExprNode {
       ExprNode* right;
       int32_t precompId;  // ENULLCHECK and EPRECOMP.
     };
-    CInt64 intValue;            // EINTCONST
-    double floatValue;          // EFLOATCONST
+    CInt64 intValue;    // EINTCONST
+    double floatValue;  // EFLOATCONST
+    // EINTCONST and EFLOATCONST: the read of the const object whose value this is, to which a
+    // reference to const binds; null for a value of its own.
+    struct {
+      uint64_t valueSlot;  // Where the value lies.
+      ExprNode* readFrom;
+    };
     String string;              // ESTRINGCONST
     Conditional cond;           // ECOND
     Call call;                  // EFUNCCALL, EFUNCCALLP
