@@ -22,8 +22,9 @@ rgb_color DrawFace(QoView& view, QoRect rect, State state, float radius) {
   view.DrawShape(RoundRectShape{rect, radius, true}, state.focused ? kAccent : edge);
   const float border = state.focused ? 2 : 1;
   view.DrawShape(RoundRectShape{rect.InsetByCopy(border, border), radius - border, true}, face);
+  // On a face of the accent colour the focus is a light ring inside the edge.
   if (state.focused && state.accented) {
-    view.DrawShape(RoundRectShape{rect.InsetByCopy(1, 1), radius - 1, false}, kSelection);
+    view.DrawShape(RoundRectShape{rect.InsetByCopy(1, 1), radius - 1, false}, kOnAccent);
   }
   return content;
 }
