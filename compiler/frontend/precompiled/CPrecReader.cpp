@@ -1,8 +1,9 @@
 // Reads a precompiled header. The image is unpacked into the permanent pool, its offsets become
 // addresses, and its records are then the unit's own.
 //
-// The checksum stands for the contents of the records. What the reader itself follows or writes to
-// is checked against the file and the image as well.
+// The checksum stands for the contents of the records, whose pointers are trusted once it matches.
+// The sections, the header's offsets and the names, which the reader itself walks, are checked
+// against the file and the image as well.
 
 #include "common/support/MemPool.h"
 #include "compiler/frontend/data/CInit.h"
