@@ -4,6 +4,8 @@
 //   !B!          a handler for the class B or a reference to it
 //   !D!!B!4!     a thrown D, whose base B lies at offset 4
 //   *B!  *D!!    the same for pointers
+//   *1B!  *3D!!  pointers to const B and to const volatile D: the digit is the target's
+//                qualifiers, 1 for const and 2 for volatile, and is left out when there are none
 //
 // Any other type is its mangled name.
 #include <string>
@@ -76,6 +78,7 @@ std::string TypeString(TypeRecord* type, Qualifiers qualifiers, bool withBases) 
     return std::string(CMangler_MangleType(type, qualifiers & kQualCV));
   }
   std::string text = IsPointer(type) ? "*" : "!";
+  if (IsPointer(type) && (qualifiers & kQualCV)) text += char('0' + (qualifiers & kQualCV));
   const ClassType* cls = target->As<ClassType>();
   if (!withBases) return text + QualifiedName(cls);
   CTemplate_CompleteClassType(target);

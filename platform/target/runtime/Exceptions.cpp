@@ -1,8 +1,9 @@
 // Throwing. The stack is walked twice: once to learn that a handler exists, and once more to run
 // the clean-ups on the way to it.
 //
-// A class is named "!Name!" by a handler, and a pointer to it "*Name!". What is thrown lists the
-// class and its public bases, each with its offset: "!Derived!!Base!4!".
+// A class is named "!Name!" by a handler, and a pointer to it "*Name!", or "*1Name!" when it points
+// to a const class (2 is volatile, 3 both). What is thrown lists the class and its public bases,
+// each with its offset: "!Derived!!Base!4!".
 #include <exception>
 #include <stdlib.h>
 #include <string.h>
@@ -47,12 +48,19 @@ static int FindBase(const char *hierarchy, const char *name, long *offset) {
   return 0;
 }
 
+// The qualifiers of the class that a "*" string points to; returns the name after them.
+static const char *SkipClassQualifiers(const char *type, int *qualifiers) {
+  *qualifiers = *type >= '0' && *type <= '9' ? *type++ - '0' : 0;
+  return type;
+}
+
 // A pointer converts to void*, and may gain qualifiers at a level if all before it are const.
 static int PointerConverts(const char *thrown, const char *caught) {
   int from = 0, to, mayGain = 1;
   const char *target = __pointee(caught, &to);
-  if (target && *target == VOID_TYPE && (*thrown == '*' || __pointee(thrown, &from))) {
-    return (from & ~to) == 0;
+  if (target && *target == VOID_TYPE) {
+    if (*thrown == '*') SkipClassQualifiers(thrown + 1, &from);
+    if (*thrown == '*' || __pointee(thrown, &from)) return (from & ~to) == 0;
   }
   while ((target = __pointee(caught, &to)) != 0) {
     caught = target;
@@ -67,8 +75,13 @@ static int PointerConverts(const char *thrown, const char *caught) {
 static int Catches(const char *caught, const char *thrown, long *offset) {
   *offset = 0;
   if (!caught) return 1;
-  if (*caught == '!' || *caught == '*') {
-    return *thrown == *caught && FindBase(thrown + 1, caught + 1, offset);
+  if (*caught == '!') return *thrown == '!' && FindBase(thrown + 1, caught + 1, offset);
+  if (*caught == '*') {
+    int from, to;
+    if (*thrown != '*') return 0;
+    thrown = SkipClassQualifiers(thrown + 1, &from);
+    caught = SkipClassQualifiers(caught + 1, &to);
+    return (from & ~to) == 0 && FindBase(thrown, caught, offset);
   }
   return PointerConverts(thrown, __skip_reference(caught));
 }

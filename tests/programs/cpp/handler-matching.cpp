@@ -31,7 +31,29 @@ static void Conversions() {
   try { throw (Both *)0; } catch (Right *right) { CHECK(right == 0); }
 }
 
+// A handler may add qualifiers to what a pointer to a class points at, but never take them away.
+static void ClassPointers() {
+  static Both both;
+  static Right right;
+  Both *plain = &both;
+  const Both *constant = &both;
+  volatile Both *unstable = &both;
+  const Right *constRight = &right;
+  CATCHES(1, plain, const Both *) CATCHES(0, constant, Both *) CATCHES(1, constant, const Both *)
+  CATCHES(1, plain, const Right *) CATCHES(0, constant, Right *) CATCHES(0, constRight, Right *)
+  CATCHES(1, constant, const volatile Right *) CATCHES(0, unstable, const Right *)
+  CATCHES(1, unstable, volatile Right *) CATCHES(1, constant, const Right *const)
+  CATCHES(1, constant, const void *) CATCHES(0, constant, void *) CATCHES(0, unstable, const void *)
+  CATCHES(1, &plain, Both *const *) CATCHES(1, &plain, const Both *const *)
+  CATCHES(0, &plain, const Both **) CATCHES(0, &constant, Both **) CATCHES(0, &plain, Right **)
+  CATCHES(1, &constant, const Both **) CATCHES(1, &constant, const void *)
+  try { throw constant; } catch (const Right *caught) { CHECK(caught == (const Right *)&both); }
+}
+
 static void ThrowLong() { throw 5L; }
+static void ThrowConst() { static Both both; throw (const Both *)&both; }
+static void AllowsConst() throw(const Right *) { throw (Both *)0; }
+static void AllowsPlain() throw(Right *, long) { ThrowConst(); }
 static void Specified() throw(long) { throw 'c'; }
 static void Finish() { exit(FAILURES); }
 
@@ -41,10 +63,13 @@ struct Fragile {
 
 int main() {
   Conversions();
+  ClassPointers();
   CATCHES(1, new char[0x7FFFFFF0], bad_alloc &)
 
   set_unexpected(ThrowLong);
   try { Specified(); CHECK(0); } catch (long value) { CHECK(value == 5); }
+  try { AllowsConst(); CHECK(0); } catch (Right *caught) { CHECK(caught == 0); }
+  try { AllowsPlain(); CHECK(0); } catch (long value) { CHECK(value == 5); }
 
   // A destructor that throws while the stack is unwound ends the program.
   set_terminate(Finish);
