@@ -36,7 +36,7 @@ enum class StatementKind : uint8_t {
 constexpr uint8_t kStatementExternalEntry = 0x01;  // A label reached by unwinding, not by a jump.
 constexpr uint8_t kStatementConstructs = 0x02;     // Builds the object of its own first action.
 constexpr uint8_t kStatementLoopTest = 0x04;       // The conditional jump that closes a loop.
-constexpr uint8_t kStatementAfterNoReturn = 0x08;  // A return that follows a call that never does.
+constexpr uint8_t kStatementAfterNoReturn = 0x08;  // A return reached only past no-return calls.
 
 struct CodeLabel {
   CodeLabel* next;          // In the function's list of the labels that the source names.

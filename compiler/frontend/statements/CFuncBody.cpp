@@ -1,6 +1,7 @@
 // A function definition from start to end: its arguments and statements are parsed, the list is
 // completed with what the language implies, and it is stored for inlining or compiled.
 #include <utility>
+#include <vector>
 
 #include "common/support/MemPool.h"
 #include "common/support/NameTable.h"
@@ -91,16 +92,42 @@ void ParseAsmBody(ObjectRecord* function, DeclInfo& declaration) {
 // A result of type `volatile void` marks a function that doesn't return.
 bool CallsNoReturn(const Statement* statement) {
   const ExprNode* e = statement->expr;
-  return statement->kind == StatementKind::Expression && e->kind == EFUNCCALL && IsVoid(e->type) &&
-         (e->flags & kExprVolatile);
+  return statement->kind == StatementKind::Expression && e && e->kind == EFUNCCALL &&
+         IsVoid(e->type) && (e->flags & kExprVolatile);
 }
 
-void AppendImplicitReturn(const ObjectRecord* function) {
+// Whether control can run off the end of the list other than out of a call that never returns,
+// such as a throw. The handlers of a try statement are entered by unwinding.
+bool CanFallOffEnd(Statement* head) {
+  std::vector<Statement*> waiting = {head->next};
+  for (Statement* statement = head->next; statement; statement = statement->next) {
+    if (statement->flags & kStatementExternalEntry) waiting.push_back(statement);
+  }
+  bool fallsOff = false;
+  while (!waiting.empty() && !fallsOff) {
+    Statement* statement = waiting.back();
+    waiting.pop_back();
+    for (; statement && !statement->mark; statement = statement->next) {
+      statement->mark = true;
+      ForEachJumpTarget(statement, [&waiting](CodeLabel* label) {
+        if (label->statement) waiting.push_back(label->statement);
+      });
+      if (!statement->FallsThrough() || CallsNoReturn(statement)) break;
+      fallsOff |= !statement->next;
+    }
+  }
+  for (Statement* statement = head->next; statement; statement = statement->next)
+    statement->mark = false;
+  return fallsOff;
+}
+
+void AppendImplicitReturn(Statement* head, const ObjectRecord* function) {
   const Statement* last = gBody.tail;
   if (last->kind == StatementKind::Return || last->kind == StatementKind::Goto) return;
+  const bool isReached = CanFallOffEnd(head);
   Statement* statement = CFunc_AppendStatement(StatementKind::Return);
   statement->actions = nullptr;
-  if (CallsNoReturn(last)) statement->flags |= kStatementAfterNoReturn;
+  if (!isReached) statement->flags |= kStatementAfterNoReturn;
   if (gOptions.cplusplus && function->name->Text() == "main" &&
       function->Function()->returnType == &TypeInt)
     statement->expr = CExpr_NewIntConstNode(&TypeInt, 0);
@@ -174,7 +201,7 @@ void CFunc_ParseFunctionBody(ObjectRecord* function, DeclInfo& declaration, Clas
   const FunctionType* type = function->Function();
   CFunc_ParseBlockContents({type->returnType, type->returnQualifiers});
   gBody.positions.endOffset = gBody.sourceOffset;
-  AppendImplicitReturn(function);
+  AppendImplicitReturn(&head, function);
   CFunc_CheckLabels();
   if (gErrors.errorCount != errorsBefore) return;
   CompleteBody(&head, function);
