@@ -111,12 +111,23 @@ bool CObjC_IsSameMethod(const ObjCMethod* a, const ObjCMethod* b) {
          CObjC_IsSameObjCType(a->returnType, b->returnType);
 }
 
-// The method of that kind and selector, or null. It is reported if its signature is another.
-ObjCMethod* CObjC_FindMethod(ObjCMethod* list, const ObjCMethod* method) {
+// The method of that kind and selector, or null. A definition names the parameters of its
+// declaration, and must have its signature.
+ObjCMethod* CObjC_FindMethod(ObjCMethod* list, const ObjCMethod* method, bool isDefinition,
+                             bool quiet) {
   while (list &&
          (list->selector != method->selector || list->isClassMethod != method->isClassMethod))
     list = list->next;
-  if (list && !CObjC_IsSameMethod(list, method)) CError_Error(ErrorCode::MethodRedeclared, list);
+  if (!list) {
+    if (!quiet) CError_Error(ErrorCode::UndefinedMethod, method);
+    return nullptr;
+  }
+  if (isDefinition) {
+    for (ObjCKeyword *declared = list->keywords, *defined = method->keywords; declared;
+         declared = declared->next, defined = defined->next)
+      declared->parameterName = defined->parameterName;
+    if (!CObjC_IsSameMethod(list, method)) CError_Error(ErrorCode::MethodRedeclared, list);
+  }
   return list;
 }
 
@@ -200,7 +211,7 @@ void CObjC_AddProtocolMethods(ObjCMethod*& methods, const ObjCProtocolList* prot
                               bool registers) {
   for (; protocols; protocols = protocols->next) {
     for (const ObjCMethod* method = protocols->protocol->methods; method; method = method->next) {
-      if (!CObjC_FindMethod(methods, method))
+      if (!CObjC_FindMethod(methods, method, true, true))
         AddMethod(methods, permanentPool.Copy(*method), registers);
     }
   }
@@ -208,9 +219,10 @@ void CObjC_AddProtocolMethods(ObjCMethod*& methods, const ObjCProtocolList* prot
 
 void CObjC_DeclareMethod(ObjCMethod*& methods, bool allowRepetition) {
   if (ObjCMethod* method = CObjC_ParseMethodDeclaration()) {
-    if (!CObjC_FindMethod(methods, method))
+    const ObjCMethod* declared = CObjC_FindMethod(methods, method, false, true);
+    if (!declared)
       AddMethod(methods, method, true);
-    else if (!allowRepetition)
+    else if (!allowRepetition || !CObjC_IsSameMethod(declared, method))
       CError_Error(ErrorCode::MethodRedeclared, method);
   }
   if (CParser_Require(';', ErrorCode::SemicolonExpected)) CPrep_NextToken();
@@ -223,7 +235,7 @@ void CObjC_DefineMethod(ClassType* cls, ObjCCategory* category) {
   if (!definition) return;
 
   ObjCMethod*& methods = category ? category->methods : cls->objc->methods;
-  ObjCMethod* method = CObjC_FindMethod(methods, definition);
+  ObjCMethod* method = CObjC_FindMethod(methods, definition, true, true);
   if (!method) method = AddMethod(methods, definition, true);
   if (method->defined) CError_Error(ErrorCode::MethodRedefined, method);
   method->defined = true;
