@@ -20,6 +20,11 @@ typedef struct ProcessData {
   void (*unexpectedHandler)(void);
   void (*newHandler)(void);
   void (*signalHandlers[16])(int);
+  /* Objective-C: the categories of the images searched so far, newest first; the newest image
+   * searched; and a count of the categories, by which method caches know that they are stale. */
+  struct CategoryLink *categories;
+  const struct ExceptionIndex *newestSearchedImage;
+  unsigned long categoryCount;
 } ProcessData;
 
 /* The hidden argument of constructors and destructors. */

@@ -11,15 +11,16 @@
 #define MODULE_VERSION 5
 
 /* Categories. Only its module record leads to one, and the linker keeps that record but makes no
- * list of them; so the data of each image is searched for them, once. */
+ * list of them; so the data of each image is searched for them, once. Each image has its own copy
+ * of this file, and a library may send messages before the program's image is known; so the list
+ * belongs to the process, and a new category makes every cache stale. */
 
 typedef struct CategoryLink {
   struct CategoryLink *next;
   const struct objc_category *category;
 } CategoryLink;
 
-static CategoryLink *categories;
-static const ExceptionIndex *newestSearchedImage;
+static ProcessData *process;
 
 static void *Allocate(size_t size) {
   void *memory = calloc(1, size);
@@ -51,18 +52,19 @@ static void AddCategories(const struct objc_symtab *table) {
   int i = table->category_count;
   while (i-- > 0) {
     CategoryLink *link = Allocate(sizeof *link);
-    link->next = categories;
+    link->next = process->categories;
     link->category = table->definitions[table->class_count + i];
-    categories = link;
+    process->categories = link;
+    ++process->categoryCount;
   }
 }
 
 /* The images are listed newest first, and a library's categories give way to its user's. */
 static void FindCategories(const ExceptionIndex *image) {
   const long *word;
-  if (image == newestSearchedImage) return;
+  if (image == process->newestSearchedImage) return;
   FindCategories(image->next);
-  newestSearchedImage = image;
+  process->newestSearchedImage = image;
   for (word = (const long *)image->data;
        (const char *)word + sizeof(struct objc_module) <= image->dataEnd; ++word) {
     const struct objc_module *module = (const struct objc_module *)word;
@@ -85,7 +87,7 @@ static IMP FindInClasses(Class cls, SEL selector) {
   const CategoryLink *link;
   IMP method = 0;
   for (; cls && !method; cls = cls->super_class) {
-    for (link = categories; link && !method; link = link->next) {
+    for (link = process->categories; link && !method; link = link->next) {
       const struct objc_category *category = link->category;
       if (strcmp(category->class_name, cls->name) != 0) continue;
       method = FindInList(
@@ -98,9 +100,7 @@ static IMP FindInClasses(Class cls, SEL selector) {
 
 /* A class is an object too, so it also answers to the instance methods of its root class. */
 static IMP FindMethod(id receiver, Class start, SEL selector) {
-  IMP method;
-  FindCategories(__process_data()->exceptionIndexes);
-  method = FindInClasses(start, selector);
+  IMP method = FindInClasses(start, selector);
   if (!method && (start->info & CLS_META)) {
     Class root = (Class)receiver;
     while (root->super_class) root = root->super_class;
@@ -115,18 +115,28 @@ static IMP FindMethod(id receiver, Class start, SEL selector) {
   return method;
 }
 
-/* Each class remembers its recent finds by the address of the selector. */
+/* Each class remembers its recent finds by the address of the selector, as long as no category
+ * comes in. */
 
 #define CACHE_SIZE 64
 
 struct objc_cache {
+  unsigned long categoryCount;
   struct objc_method entries[CACHE_SIZE];
 };
 
 static IMP LookUp(id receiver, Class start, SEL selector) {
+  struct objc_cache *cache;
   struct objc_method *entry;
+  if (!process) process = __process_data();
+  FindCategories(process->exceptionIndexes);
   if (!start->cache) start->cache = Allocate(sizeof *start->cache);
-  entry = &start->cache->entries[(unsigned long)selector / sizeof(long) % CACHE_SIZE];
+  cache = start->cache;
+  if (cache->categoryCount != process->categoryCount) {
+    memset(cache->entries, 0, sizeof cache->entries);
+    cache->categoryCount = process->categoryCount;
+  }
+  entry = &cache->entries[(unsigned long)selector / sizeof(long) % CACHE_SIZE];
   if (entry->name != selector) {
     entry->function = FindMethod(receiver, start, selector);
     entry->name = selector;
