@@ -110,6 +110,8 @@ void Dumper_OutOfMemory() {
 }
 
 ExitStatus Dumper_Deliver(std::string text) {
+  // A listing that was cancelled while it was made is not handed over.
+  CLMain_ExitOnUserBreak();
   text += '\0';
   if (!gTool.ideMode) {
     CLMain_WriteToStdout(text);

@@ -110,6 +110,8 @@ class TableLister {
     using enum ExceptionCode;
     const bool isConditional =
         code == DestroyLocalCond || code == DestroyMemberCond || code == DeletePointerCond;
+    // A local's condition is in a register when any flag is set; the others use the first flag.
+    if (code == DestroyLocalCond && registerFlags_ != 0) registerFlags_ = kExceptionFirstInRegister;
     const std::string condition = isConditional ? "  Cond=" + Variable() : "";
     std::string text;
     if (code == DestroyLocal || code == DestroyLocalCond) {

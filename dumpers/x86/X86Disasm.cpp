@@ -195,7 +195,8 @@ class Decoder {
     switch (code[0]) {
       case 'E': return Mode() == kRegisterMode ? Register(size, Rm()) : Memory(size);
       case 'M': Require(Mode() != kRegisterMode); return Memory(size);
-      case 'R': Require(Mode() == kRegisterMode); return Register(size, Rm());
+      // The moves to and from the control, debug and test registers ignore the mode.
+      case 'R': return Register(size, Rm());
       case 'G': return Register(size, Reg());
       case 'Z': return Register(size, opcode_ & 7);
       case 'S': Require(Reg() < std::size(kSegments)); return kSegments[Reg()];

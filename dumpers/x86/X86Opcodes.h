@@ -2,7 +2,7 @@
 // lets the reg field of the ModR/M byte choose from that group. An operand in lower case is printed
 // as it stands. In the others the first letter tells where the operand comes from:
 //
-//   E  register or memory     M  memory only      R  register only, from the r/m field
+//   E  register or memory     M  memory only      R  the register of the r/m field
 //   G  the reg field          Z  the opcode       S C D T  segment, control, debug, test register
 //   I  an immediate           J  a relative target    O  a memory offset    A  a far pointer
 //
