@@ -51,15 +51,18 @@ bool IsSpecial(const FileSpec& spec) {
   return stat(native_path(spec.Path()).c_str(), &status) == 0 && !S_ISREG(status.st_mode);
 }
 
-// Repeats read or write until `count` bytes are done or the file ends; -1 after an error.
+// Repeats read or write until `count` bytes are done or the file ends; -1 after an error, or after
+// an interrupt. A signal that cuts a transfer short need not make it fail, so the interrupt is
+// looked at after every step: the next could wait for good on a pipe.
 template <class Transfer, class Byte>
 ssize_t TransferAll(Transfer transfer, const FileRef& file, Byte* bytes, size_t count) {
   size_t done = 0;
   while (done < count) {
     ssize_t step = transfer(file.Descriptor(), bytes + done, count - done);
     if (step == 0) break;
-    if (step < 0 && (errno != EINTR || CLMain_UserBreakPending())) return -1;
+    if (step < 0 && errno != EINTR) return -1;
     if (step > 0) done += size_t(step);
+    if (done < count && CLMain_UserBreakPending()) return -1;
   }
   return ssize_t(done);
 }

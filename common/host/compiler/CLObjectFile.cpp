@@ -10,6 +10,7 @@ void CLObjectFile_Write(const FileRecord& file, type_code type,
   auto require = [&](status_t error, const char* failure) {
     if (!error) return;
     CLFileOps_DeleteFile(file.object);
+    CLMain_ExitOnUserBreak();
     CLMain_ReportFileOSError(failure, file.objectName, error);
     CLMain_Exit(ExitStatus::SystemFailure);
   };
