@@ -61,7 +61,7 @@ class Ide {
     } else if (code == kInclude) {
       reply.resize(272);
       const std::string path = std::filesystem::absolute(request_);
-      Put<int32_t>(reply, 0, std::filesystem::exists(path) ? 0 : -1);
+      Put<int32_t>(reply, 0, std::filesystem::exists(path) ? QO_OK : QO_FILE_NOT_FOUND);
       reply.replace(4, path.size(), path);
       Put<uint8_t>(reply, 261, 1);
       Put<int16_t>(reply, 262, ++lastFileNumber_);
