@@ -16,7 +16,12 @@ using Address = uint32_t;
 constexpr uint32_t kPageSize = 0x1000;
 constexpr Address kStubBase = 0x00010000;
 constexpr uint32_t kStubAreaSize = 0x4000;
-constexpr Address kThreadArray = 0x00020000;  // the value of `__tls_array`
+// The x86 thread's block, which FS selects. It holds the address of the thread's array of data
+// blocks, one for each image with thread data; the run-time library's `__tls_array` is the offset
+// of that field.
+constexpr Address kThreadBlock = 0x00020000;
+constexpr uint32_t kDataBlocksOffset = 4;
+constexpr uint32_t kDataBlockArrayOffset = 16;
 constexpr Address kMovedImageBase = 0x01000000;
 constexpr Address kHeapBase = 0x30000000;
 constexpr uint32_t kHeapSize = 0x40000000;

@@ -149,16 +149,24 @@ class PeImage final : public Image {
     }
   }
 
-  // There is one thread, so the section itself serves as its block.
+  // The image takes the next place in the thread's array of data blocks, and its block is a copy of
+  // its section .tls. The run-time library's directory tells where the image keeps its place.
   void AddThreadData(GuestMemory& memory) {
     constexpr uint32_t kIndexAddress = 8;
+    constexpr uint32_t kArraySize = (kPageSize - kDataBlockArrayOffset) / 4;
     Bytes directory = Directory(header::ThreadData);
     if (directory.Size() == 0) return;
-    if (memory.IsFree(kThreadArray, kPageSize))
-      memory.Map(kThreadArray, kPageSize, kDataProtection);
+    Address array = kThreadBlock + kDataBlockArrayOffset;
     uint32_t index = 0;
-    while (memory.Load(kThreadArray + 4 * index) != 0) ++index;
-    memory.Store(kThreadArray + 4 * index, FindSection(".tls").start);
+    while (index < kArraySize && memory.Load(array + 4 * index) != 0) ++index;
+    if (index == kArraySize) Fail("too many images have thread data");
+
+    AddressRange section = FindSection(".tls");
+    Address block = memory.FindPlace(section.size);
+    memory.Map(block, section.size, kDataProtection);
+    std::memcpy(memory.Write(block, section.size), memory.Read(section.start, section.size),
+                section.size);
+    memory.Store(array + 4 * index, block);
     memory.Store(directory.U32(kIndexAddress), index);
   }
 

@@ -1,5 +1,6 @@
 // The x86: arguments on the stack, results in EAX and EDX or on the floating-point stack. All
-// segments are flat, FS included, so thread data is reached through an ordinary `__tls_array`.
+// segments are flat but FS, which selects the thread's block: thread data is reached through
+// FS:[__tls_array].
 #include <unicorn/unicorn.h>
 
 #include <bit>
@@ -16,11 +17,16 @@ constexpr uint16_t kAllRegistersEmpty = 0xFFFF;
 // Above the first frame: where a stub finds the floating result that it loads.
 constexpr Address kDoubleResult = kStackTop - 16;
 
+// The register that holds FS's base. Loading FS from a descriptor would make the emulator
+// recompute its view of the other segments, and then it breaks on long runs of code.
+constexpr uint32_t kFsBaseRegister = 0xC0000100;
+
 class X86 final : public Processor {
  public:
   X86() : Processor(UC_ARCH_X86, UC_MODE_32, Order::Little, UC_X86_REG_EIP) {
     SetRegister(UC_X86_REG_FPCW, kControlWord);
     SetRegister(UC_X86_REG_FPTAG, kAllRegistersEmpty);
+    SelectThreadBlock();
   }
 
   Address WriteStub(Address stub, bool returnsDouble) override {
@@ -68,6 +74,15 @@ class X86 final : public Processor {
   }
 
  private:
+  void SelectThreadBlock() {
+    memory_.Map(kThreadBlock, kPageSize, kDataProtection);
+    memory_.Store(kThreadBlock + kDataBlocksOffset, kThreadBlock + kDataBlockArrayOffset);
+    uc_x86_msr base{.rid = kFsBaseRegister, .value = kThreadBlock};
+    if (uc_reg_write(engine_, UC_X86_REG_MSR, &base) != UC_ERR_OK) {
+      Fail("can't set up the thread's block");
+    }
+  }
+
   Address Argument(unsigned index) const { return Register(UC_X86_REG_ESP) + 4 + 4 * index; }
 };
 

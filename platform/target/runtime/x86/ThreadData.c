@@ -1,6 +1,7 @@
-/* Thread data. The loader keeps the array of blocks at a fixed address, and finds the place for
- * this image's index through the directory. */
-void **_tls_array = (void **)0x20000;
+/* Thread data. FS selects the thread's block, which holds the address of the thread's array of data
+ * blocks at the fixed offset `__tls_array` (defined by the build, as a number and not a variable).
+ * The loader puts each image's block in that array and this image's place in `_tls_index`, which
+ * it finds through the directory. */
 unsigned long _tls_index = 0;
 
 struct Directory {
