@@ -44,6 +44,7 @@ for _ in range(type_count):
         name, size, count = take("iIH")
         print(index, "struct", names[name], f"size={size}", *(member(*take("iii")) for _ in range(count)))
     else:
+        assert kind == 3, f"record kind {kind}"
         name, base, count = take("iHH")
         constants = [take("ii") for _ in range(count)]
         print(index, "enum", names[name], f"of {base}", *(f"{names[n]}={v}" for n, v in constants))
