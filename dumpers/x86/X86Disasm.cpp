@@ -245,7 +245,9 @@ class Decoder {
 
   std::string Target(unsigned size) {
     const Field field = ReadField(size);
-    const uint32_t target = state_.offset + field.extended;
+    uint32_t target = state_.offset + field.extended;
+    // Under a 16-bit operand size the processor clears the upper half of the instruction pointer.
+    if (wordOperands_) target &= 0xFFFF;
     const std::string distance =
         target == start_ ? "" : Text_Format("%+d", int32_t(target - start_));
     return field.symbol.value_or(Text_Format("$%s ; --> 0x%04X", distance.c_str(), target));

@@ -31,8 +31,8 @@ SPELLINGS = dict(cbwde="cwde", sal="shl", jpe="jp", jpo="jnp", setpe="setp", set
 IMPLICIT = r"(movs|cmps|lods|stos|scas|ins|outs|xlat|pusha|popa|pushf|popf|iret)[bwd]?"
 
 
-def meaning(text):
-    """The mnemonic, and the registers and the low halves of the numbers in the operands."""
+def meaning(text, width):
+    """The mnemonic, and the registers and the numbers of `width` bits in the operands."""
     text = re.sub(r"\$\S* ; --> |^(addr16 |data16 |[c-gs]s )+|\(287 only\)", "", text.lower())
     text = re.sub(r"(\d+):(\w+) far", r"\1:0x\2", text).replace("1h", "1").replace("st(0)", "st")
     mnemonic, _, operands = text.partition(" ")
@@ -42,7 +42,7 @@ def meaning(text):
         return found[1], []
     operands = re.sub(r"\w+ ptr|near|far|[ds]s:(?=[-\d])|\*1|\+?eiz(\*\d)?", "", operands)
     tokens = re.findall(r"[a-z]\w*|-?(?:0x\w+|\d+)", operands)
-    tokens = [token if token[0].isalpha() else int(token, 0) & 0xFFFF for token in tokens]
+    tokens = [token if token[0].isalpha() else int(token, 0) % (1 << width) for token in tokens]
     if mnemonic == "xchg":
         tokens.sort(key=str)
     return SPELLINGS.get(mnemonic, mnemonic), [token for token in tokens if token != 0]
@@ -56,7 +56,9 @@ compared, wrong = set(), []
 for at, (length, text) in ours.items():
     if text.endswith("??") or "bad" in theirs[at][1] or re.match(DIFFERENT, text):
         continue
-    if (length, meaning(text)) != (theirs[at][0], meaning(theirs[at][1])):
+    # A 16-bit operand size cuts a jump's target to 16 bits, which objdump does only for some.
+    width = 16 if slots[at // SLOT].startswith(b"\x66") else 32
+    if (length, meaning(text, width)) != (theirs[at][0], meaning(theirs[at][1], width)):
         wrong.append(f"{slots[at // SLOT][:length].hex()}: {text} is not {theirs[at][1]}")
     compared.add(text.split()[0])
 print(*wrong[:30], sep="\n")
