@@ -56,7 +56,8 @@ constexpr uint8_t kHasWide = 8;
 struct Signature {
   uint8_t flags = 0;
   uint8_t result = kVoid;
-  Nibbles arguments;
+  size_t count = 0;
+  Nibbles arguments;  // after `this`
   bool isLegal = true;
 
   uint8_t Encode(const TypeRecord* type, bool isResult) {
@@ -81,22 +82,28 @@ struct Signature {
   }
 };
 
+// The count takes in `this` and the address of a result that travels through memory, whose codes
+// are left out.
 Signature CSOM_EncodeSignature(const FunctionType* type) {
   Signature signature;
   signature.result = signature.Encode(type->returnType, true);
+  signature.count = CMachine_IsStructReturn(type);
   const FunctionArgument* argument = type->args;
-  for (; IsDeclaredArgument(argument); argument = argument->next)
-    signature.arguments.push_back(signature.Encode(argument->type, false));
-  if (argument || !signature.isLegal || signature.arguments.size() > kMaxArguments)
+  for (; IsDeclaredArgument(argument); argument = argument->next) {
+    const uint8_t code = signature.Encode(argument->type, false);
+    if (argument != type->args || !type->HasThis()) signature.arguments.push_back(code);
+    ++signature.count;
+  }
+  if (argument || !signature.isLegal || signature.count > kMaxArguments)
     CError_Error(ErrorCode::SomIllegalSignature);
   return signature;
 }
 
 void WriteSignature(RecordBuilder& out, const FunctionType* type) {
   const Signature signature = CSOM_EncodeSignature(type);
-  out.U8(uint8_t(signature.arguments.size()));
+  out.U8(uint8_t(signature.count));
   out.U8(signature.flags << 4 | signature.result);
-  if (signature.flags) WriteNibbles(out, std::span(signature.arguments).subspan(type->HasThis()));
+  if (signature.flags) WriteNibbles(out, signature.arguments);
 }
 
 // ---- The description ----
