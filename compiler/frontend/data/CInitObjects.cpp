@@ -234,6 +234,17 @@ class InitState {
 };
 
 // An object of a name space or a class. Its code goes into the unit's static initializer.
+// The byte that says whether an object that many units may define has been initialized.
+ObjectRecord* NewSharedGuard(ObjectRecord* object, Qualifiers linkage) {
+  ObjectRecord* guard = CParser_NewGlobalDataObject();
+  guard->name = guard->linkName =
+      NameTable_Intern("__init__" + std::string(CMangler_GetLinkName(object)->Text()));
+  guard->type = &TypeSChar;
+  guard->qualifiers = linkage;
+  CInit_DeclareData(guard, nullptr, nullptr);
+  return guard;
+}
+
 class StaticInitState : public InitState {
  public:
   using InitState::InitState;
@@ -319,14 +330,7 @@ class SharedInitState : public StaticInitState {
         CExpr_SetLogicalResultType(CExpr_NewBinaryNode(CExpr_MakeObjectValue(guard_), code, ELOR)));
   }
 
-  void DeclareGuard() {
-    guard_ = CParser_NewGlobalDataObject();
-    guard_->name = guard_->linkName =
-        NameTable_Intern("__init__" + std::string(CMangler_GetLinkName(object_)->Text()));
-    guard_->type = &TypeSChar;
-    guard_->qualifiers = kQualOverload;
-    CInit_DeclareData(guard_, nullptr, nullptr);
-  }
+  void DeclareGuard() { guard_ = NewSharedGuard(object_, kQualOverload); }
 
   ObjectRecord* guard_ = nullptr;
 };
@@ -346,8 +350,13 @@ class LocalStaticInitState : public StaticInitState {
  private:
   void Emit(ExprNode* code) override {
     if (!guard_) {
-      guard_ = CInit_NewAnonymousObject(&TypeSChar);
-      CInit_DeclareData(guard_, nullptr, nullptr);
+      // The static of a function that each unit may define is shared, and so is its guard.
+      if (object_->qualifiers & kQualMultiplyDefinable) {
+        guard_ = NewSharedGuard(object_, kQualMultiplyDefinable);
+      } else {
+        guard_ = CInit_NewAnonymousObject(&TypeSChar);
+        CInit_DeclareData(guard_, nullptr, nullptr);
+      }
       done_ = CFunc_NewLabel();
       CFunc_AppendJump(StatementKind::IfGoto, done_, CExpr_MakeObjectValue(guard_));
     }

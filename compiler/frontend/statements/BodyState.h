@@ -16,6 +16,7 @@ struct BodyState {
   VariableList* arguments;
   VariableList* locals;   // Declared variables and temporaries, the newest first.
   int32_t variableCount;  // Numbers the VarInfo records of the function.
+  int32_t staticCount;    // Numbers its static objects.
   BodyPositions positions;
   CtorInitializer* ctorInitializers;
 

@@ -1,4 +1,6 @@
 // Declarations inside a function: automatic, static and extern variables.
+#include <string>
+
 #include "common/support/NameTable.h"
 #include "compiler/frontend/data/CInit.h"
 #include "compiler/frontend/declarations/CDecl.h"
@@ -10,6 +12,7 @@
 #include "compiler/frontend/som/CSOM.h"
 #include "compiler/frontend/statements/BodyState.h"
 #include "compiler/frontend/statements/CFuncInternal.h"
+#include "compiler/frontend/target/CMangler.h"
 #include "compiler/frontend/target/VarInfo.h"
 #include "compiler/frontend/templates/CTemplate.h"
 
@@ -48,11 +51,26 @@ void DeclareExtern(DeclInfo& declaration) {
   CParser_NewAliasObject(object, 0);
 }
 
+// A function that each unit may define is one function of the program, and so are its statics.
+// Their names come from the function's and from their order in it, which are the same in every
+// unit.
+void ShareWithOtherUnits(ObjectRecord* object, ObjectRecord* function) {
+  // Asking for the linkage makes an inline function multiply definable.
+  if (CParser_HasInternalLinkage(function)) return;
+  if (!(function->qualifiers & (kQualMultiplyDefinable | kQualOverload))) return;
+  object->qualifiers |= kQualMultiplyDefinable;
+  std::string name(CMangler_GetLinkName(function)->Text());
+  name += '$' + std::to_string(++gBody.staticCount) + '$';
+  name += object->name->Text();
+  object->linkName = NameTable_Intern(name);
+}
+
 ObjectRecord* DeclareStatic(DeclInfo& declaration) {
   CDecl_CheckQualifiers(declaration.qualifiers, DeclKind::Variable);
   ObjectRecord* object = CParser_NewDataObject(&declaration);
   ObjectRecord* alias = CParser_NewAliasObject(object, 0);
   object->nameSpace = gGlobalNameSpace;
+  ShareWithOtherUnits(object, gScope.function);
   object->name = CParser_GetUniqueNameWithPrefix(object->name->Text());
   if (gOptions.cplusplus)
     CInit_InitializeLocalStaticObject(object);

@@ -14,6 +14,10 @@ int (*TwiceInOther())(int) {
 int built;
 Resource inOther;
 static Resource own;
+int TicketInOther() { return NextTicket(); }
+int TallyInOther() { return Tally(1); }
+int ServeInOther() { return Clerk().Serve(); }
+Resource* SharedResourceInOther() { return &SharedResource(); }
 Resource* SingleInOther() { return ++Owner<int>::Calls(), &Owner<int>::single; }
 void ThrowInOther() { throw Counter<int>(); }
 

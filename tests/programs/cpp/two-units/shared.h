@@ -51,6 +51,35 @@ template <class T> int& Owner<T>::Calls() {
 extern Resource inOther;
 Resource* SingleInOther();
 
+// The statics of a function that each unit defines are those of the one function.
+inline int NextTicket() {
+  static int ticket;
+  return ++ticket;
+}
+inline Resource& SharedResource() {
+  static Resource resource(100);
+  return resource;
+}
+template <class T> int Tally(T) {
+  static int outer;
+  int inner;
+  {
+    static int outer = 10;
+    inner = ++outer;
+  }
+  return ++outer * 100 + inner;
+}
+struct Clerk {
+  int Serve() {
+    static int served;
+    return ++served;
+  }
+};
+int TicketInOther();
+int TallyInOther();
+int ServeInOther();
+Resource* SharedResourceInOther();
+
 // Each unit has its own description of a type.
 void ThrowInOther();
 
