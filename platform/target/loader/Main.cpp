@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "platform/target/loader/Process.h"
@@ -26,6 +27,18 @@ int Usage() {
   return kUsageStatus;
 }
 
+// A name from a damaged file may hold any byte, and the message must stay one line.
+std::string Printable(std::string_view text) {
+  std::string printable;
+  for (unsigned char c : text) {
+    char escaped[5];
+    bool isControl = c < ' ' || c == 0x7F;
+    if (isControl) std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+    printable += isControl ? escaped : std::string(1, c);
+  }
+  return printable;
+}
+
 bool ParseLimit(std::string_view text, uint64_t& limit) {
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), limit);
   return error == std::errc() && end == text.data() + text.size() && limit != 0;
@@ -43,7 +56,7 @@ int RunProgram(std::span<char* const> arguments, RunOptions options) {
     return status;
   } catch (const Failure& failure) {
     std::fflush(nullptr);
-    std::fprintf(stderr, "qorun: %s\n", failure.text.c_str());
+    std::fprintf(stderr, "qorun: %s\n", Printable(failure.text).c_str());
     return failureStatus;
   }
 }
