@@ -10,6 +10,7 @@
 #include "linker/common/LinkCommandLine.h"
 #include "linker/common/LinkFailure.h"
 #include "linker/common/LinkHelp.h"
+#include "platform/kernel/Interrupt.h"
 
 namespace {
 
@@ -65,6 +66,8 @@ DumperInput FindInput(std::string_view path) {
 DumperInput Dumper_Start(int argc, char** argv, const DumperTraits& traits,
                          const std::function<bool(ArgumentCursor&)>& parseOption) {
   CLMain_Start(argc, argv);
+  // The IDE cancels a run with the interrupt signal, which the run then answers in its own time.
+  catch_interrupts();
   gTool.fileKindTest = traits.fileKindTest;
   gLinkReporter = "Disassembler";
   LinkMem_ThrowWhenExhausted();
@@ -121,6 +124,7 @@ ExitStatus Dumper_Deliver(std::string text) {
 }
 
 void Listing::Print(const char* format, ...) {
+  CLMain_ExitOnUserBreak();
   va_list arguments;
   va_start(arguments, format);
   text += Text_FormatV(format, arguments);

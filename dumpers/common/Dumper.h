@@ -43,10 +43,13 @@ ExitStatus Dumper_Deliver(std::string text);
 // A byte as the character columns show it.
 constexpr char Dumper_Printable(uint8_t byte) { return byte >= ' ' && byte <= '~' ? byte : '.'; }
 
-// A text that grows.
+// A text that grows. A cancelled run ends while it is being made.
 struct Listing {
   std::string text;
 
-  void Add(std::string_view piece) { text += piece; }
+  void Add(std::string_view piece) {
+    CLMain_ExitOnUserBreak();
+    text += piece;
+  }
   [[gnu::format(printf, 2, 3)]] void Print(const char* format, ...);
 };
