@@ -123,7 +123,7 @@ ObjCMethod* CObjC_FindMethod(ObjCMethod* list, const ObjCMethod* method, bool is
     return nullptr;
   }
   if (isDefinition) {
-    for (ObjCKeyword *declared = list->keywords, *defined = method->keywords; declared;
+    for (ObjCKeyword *declared = list->keywords, *defined = method->keywords; declared && defined;
          declared = declared->next, defined = defined->next)
       declared->parameterName = defined->parameterName;
     if (!CObjC_IsSameMethod(list, method)) CError_Error(ErrorCode::MethodRedeclared, list);
