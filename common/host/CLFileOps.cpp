@@ -146,11 +146,6 @@ FileType CLFileOps_FileTypeFor(type_code type) {
   return {"application/octet-stream"};
 }
 
-void CLFileOps_SetFileType(const FileSpec& spec, FileType type) {
-  FileRef file;
-  if (!IsSpecial(spec) && CLGlue_OpenForRead(spec, file) == QO_OK) MarkFile(spec, file, type);
-}
-
 status_t CLGlue_CreateAndOpen(const FileSpec& spec, FileRef& file, FileType type) {
   if (IsSpecial(spec)) return Open(spec, O_WRONLY, file) ? QO_IO_ERROR : QO_OK;
   CLFileOps_DeleteFile(spec);

@@ -96,8 +96,6 @@ struct FileType {
 
 // The compilers' marks for a four-character type.
 FileType CLFileOps_FileTypeFor(type_code type);
-// Sets a regular file's type attribute, where the file system has attributes, and its permissions.
-void CLFileOps_SetFileType(const FileSpec& spec, FileType type);
 
 // Replaces a file by an empty one of the given type, open for reading and writing. A device or a
 // pipe is only opened for writing.
