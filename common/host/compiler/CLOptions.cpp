@@ -122,6 +122,19 @@ void ProtectInputs(const Inputs& inputs, std::string_view option, const FileSpec
   }
 }
 
+// Two sources that would write one object would leave, and link, only the last of them.
+void RequireDistinctObjects() {
+  const std::vector<FileRecord>& files = gProject.files;
+  for (auto file = files.begin(); file != files.end(); ++file) {
+    auto other = std::find_if(files.begin(), file, [&](const FileRecord& earlier) {
+      return earlier.object == file->object && earlier.source != file->source;
+    });
+    if (other == file) continue;
+    CLOptions_ReportPathError("-o", file->objectName, QO_BAD_VALUE);
+    CLMain_Exit(ExitStatus::Errors);
+  }
+}
+
 void FinishLinkerArguments(const Inputs& inputs) {
   std::string_view firstName = inputs.front().Leaf();
   std::string_view output = gSettings.outputNames.empty()
@@ -146,6 +159,7 @@ void SettleOutputs(const Inputs& inputs) {
     for (const FileRecord& file : gProject.files) {
       ProtectInputs(inputs, "-o", file.object, file.objectName);
     }
+    RequireDistinctObjects();
     if (gSettings.link) FinishLinkerArguments(inputs);
   }
 }
