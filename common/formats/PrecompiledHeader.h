@@ -32,6 +32,7 @@ struct PrecompiledHeader {
   uint64_t checksum = 0;
   uint32_t nameCount = 0;
   uint32_t namesOffset = 0;  // the names are the last records of the image
+  uint64_t compiler = 0;     // the build that wrote it: no other lays its records out alike
 
   uint32_t imageSize = 0;
   PrecompiledSection data;
@@ -73,8 +74,8 @@ struct PrecompiledHeader {
     reserved(2);
     all(target, checkHeaderFlags, cplusplus);
     reserved(1);
-    all(checksum, nameCount, namesOffset);
-    reserved(12);
+    all(checksum, nameCount, namesOffset, compiler);
+    reserved(4);
     all(imageSize, data.size, data.offset, relocationCount, relocations.size, relocations.offset,
         fixedObjects.size, fixedObjects.offset, tokenPositions.size, tokenPositions.offset);
     all(globalNameCount, usingDirectives, templates, somGlue, recordedData, uniqueCounter,

@@ -5,6 +5,7 @@
 // The sections, the header's offsets and the names, which the reader itself walks, are checked
 // against the file and the image as well.
 
+#include "common/host/CLBuild.h"
 #include "common/support/MemPool.h"
 #include "compiler/frontend/data/CInit.h"
 #include "compiler/frontend/diagnostics/CError.h"
@@ -28,6 +29,8 @@ PrecompiledHeader ReadHeader(ByteReader file) {
   if (header.target != kTarget.precompiledHeaderCode)
     CError_ErrorTerm(ErrorCode::IllegalPrecompiledFlags);
   Require(header.checksum == Precompiled_Checksum(file.All()));
+  // Another build of the compiler may have records of other shapes, with the same version.
+  if (header.compiler != CLBuild_Identity()) CError_ErrorTerm(ErrorCode::IllegalPrecompiledVersion);
   return header;
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "common/host/CLBuild.h"
 #include "common/host/CLFileOps.h"
 #include "common/host/plugin/PluginHost.h"
 #include "common/support/MemPool.h"
@@ -283,7 +284,8 @@ ByteBuffer CPrec_BuildFile() {
   CPrep_RemovePredefinedMacros();
   PrecompiledHeader header = {.target = kTarget.precompiledHeaderCode,
                               .checkHeaderFlags = gOptions.check_header_flags,
-                              .cplusplus = gOptions.cplusplus};
+                              .cplusplus = gOptions.cplusplus,
+                              .compiler = CLBuild_Identity()};
   ImageWriter image;
   CPrec_WriteMacros(image, header);
   CPrec_ForEachRoot(header, [&](uint32_t& offset, auto* root) { offset = image.Root(root); });

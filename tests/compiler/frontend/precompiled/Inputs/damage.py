@@ -44,6 +44,8 @@ assert (word(0), word(4), good[8], word(48)) == (0xBEEFFACE, 1024, 2, HEADER_SIZ
 expect("sealed again", sealed(good), "")
 expect("the language", replaced(10, b"\0"), "")
 expect("the version", replaced(4, b"\1"), "illegal precompiled header version")
+expect("another build", sealed(replaced(28, bytes(byte ^ 1 for byte in good[28:36]))),
+       "illegal precompiled header version")
 
 generator = random.Random(1)
 for length in [8, 100, HEADER_SIZE, len(good) - 1] + generator.sample(range(HEADER_SIZE, len(good)), 10):
