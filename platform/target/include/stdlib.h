@@ -20,10 +20,6 @@ long atol(const char *text);
 double strtod(const char *text, char **end);
 long strtol(const char *text, char **end, int base);
 unsigned long strtoul(const char *text, char **end, int base);
-#if __option(longlong)
-long long strtoll(const char *text, char **end, int base);
-unsigned long long strtoull(const char *text, char **end, int base);
-#endif
 
 int rand(void);
 void srand(unsigned seed);

@@ -48,12 +48,9 @@ double Strtod(GuestMemory& memory, Text text, Address end) {
   return Parse(memory, text, end, strtod);
 }
 
+// strtol and strtoul read with room to spare, and then see whether the value fits.
 int64_t Strtoll(GuestMemory& memory, Text text, Address end, int32_t base) {
   return Parse(memory, text, end, strtoll, base);
-}
-
-uint64_t Strtoull(GuestMemory& memory, Text text, Address end, int32_t base) {
-  return Parse(memory, text, end, strtoull, base);
 }
 
 int32_t Strtol(GuestMemory& memory, Text text, Address end, int32_t base) {
@@ -81,19 +78,39 @@ int32_t Rand(Process& process) {
 void Srand(Process& process, uint32_t seed) { process.randomSeed = seed; }
 
 constexpr Service kServices[] = {
-    Offer<Unary<acos>>("acos"),  Offer<Unary<asin>>("asin"),    Offer<Unary<atan>>("atan"),
-    Offer<Unary<cos>>("cos"),    Offer<Unary<sin>>("sin"),      Offer<Unary<tan>>("tan"),
-    Offer<Unary<cosh>>("cosh"),  Offer<Unary<sinh>>("sinh"),    Offer<Unary<tanh>>("tanh"),
-    Offer<Unary<exp>>("exp"),    Offer<Unary<log>>("log"),      Offer<Unary<log10>>("log10"),
-    Offer<Unary<sqrt>>("sqrt"),  Offer<Unary<ceil>>("ceil"),    Offer<Unary<floor>>("floor"),
-    Offer<Unary<fabs>>("fabs"),  Offer<Binary<atan2>>("atan2"), Offer<Binary<pow>>("pow"),
-    Offer<Binary<fmod>>("fmod"), Offer<Ldexp>("ldexp"),         Offer<Frexp>("frexp"),
+    Offer<Unary<acos>>("acos"),
+    Offer<Unary<asin>>("asin"),
+    Offer<Unary<atan>>("atan"),
+    Offer<Unary<cos>>("cos"),
+    Offer<Unary<sin>>("sin"),
+    Offer<Unary<tan>>("tan"),
+    Offer<Unary<cosh>>("cosh"),
+    Offer<Unary<sinh>>("sinh"),
+    Offer<Unary<tanh>>("tanh"),
+    Offer<Unary<exp>>("exp"),
+    Offer<Unary<log>>("log"),
+    Offer<Unary<log10>>("log10"),
+    Offer<Unary<sqrt>>("sqrt"),
+    Offer<Unary<ceil>>("ceil"),
+    Offer<Unary<floor>>("floor"),
+    Offer<Unary<fabs>>("fabs"),
+    Offer<Binary<atan2>>("atan2"),
+    Offer<Binary<pow>>("pow"),
+    Offer<Binary<fmod>>("fmod"),
+    Offer<Ldexp>("ldexp"),
+    Offer<Frexp>("frexp"),
     Offer<Modf>("modf"),
 
-    Offer<Strtod>("strtod"),     Offer<Strtol>("strtol"),       Offer<Strtoul>("strtoul"),
-    Offer<Strtoll>("strtoll"),   Offer<Strtoull>("strtoull"),   Offer<Atof>("atof"),
-    Offer<Atol>("atoi"),         Offer<Atol>("atol"),           Offer<Abs>("abs"),
-    Offer<Abs>("labs"),          Offer<Rand>("rand"),           Offer<Srand>("srand"),
+    Offer<Strtod>("strtod"),
+    Offer<Strtol>("strtol"),
+    Offer<Strtoul>("strtoul"),
+    Offer<Atof>("atof"),
+    Offer<Atol>("atoi"),
+    Offer<Atol>("atol"),
+    Offer<Abs>("abs"),
+    Offer<Abs>("labs"),
+    Offer<Rand>("rand"),
+    Offer<Srand>("srand"),
 };
 
 }  // namespace
