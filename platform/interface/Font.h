@@ -67,7 +67,11 @@ class QoFont {
  private:
   Typeface face_;
   font_spacing spacing_ = QO_BITMAP_SPACING;
+  // Records that programs store or send keep 48 bytes for a font, which they copy as it lies.
+  uint8_t reserved_[48 - sizeof(Typeface) - sizeof(font_spacing)] = {};
 };
+
+static_assert(sizeof(QoFont) == 48);
 
 // The installed families in name order, each with its styles.
 inline const std::vector<FontFamily>& font_families() { return Typeface_Families(); }

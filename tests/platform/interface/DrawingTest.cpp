@@ -135,6 +135,15 @@ TEST_F(DrawingTest, FontsMeasureAndConvert) {
   EXPECT_STREQ(font.Style(), "Bold");
   font.SetFamilyAndStyle("No Such Family", "No Such Style");
   EXPECT_EQ(font.FamilyAndStyle(), plain.FamilyAndStyle());
+
+  // Stored and dragged records hold a font as its 48 bytes.
+  font.SetSize(13);
+  char record[48];
+  std::memcpy(record, &font, sizeof record);
+  QoFont copy;
+  std::memcpy(&copy, record, sizeof record);
+  EXPECT_EQ(copy, font);
+  EXPECT_EQ(copy.StringWidth("Bold"), font.StringWidth("Bold"));
 }
 
 }  // namespace
