@@ -154,6 +154,32 @@ TEST(Areas, GrowThroughAWritableClone) {
   EXPECT_EQ(clone_area("late", &copy, AreaAccess::Read, area), QO_BAD_VALUE);
 }
 
+TEST(PortsAndAreas, AreHiddenFromOtherUsers) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the superuser can become another user";
+  int channel[2];
+  ASSERT_EQ(pipe(channel), 0);
+  // The other user's process must not know the two from before a fork.
+  pid_t stranger = fork();
+  if (stranger == 0) {
+    constexpr uid_t kNobody = 65534;
+    int32_t ids[2];
+    bool refused = read(channel[0], ids, sizeof ids) == ssize_t(sizeof ids) &&
+                   setgid(kNobody) == 0 && setuid(kNobody) == 0 &&
+                   write_port(ids[0], 1, nullptr, 0) == QO_BAD_PORT_ID &&
+                   clone_area("stolen", nullptr, AreaAccess::Read, ids[1]) == QO_BAD_VALUE;
+    _exit(refused ? 0 : 1);
+  }
+  int32_t ids[] = {create_port(1, "private"),
+                   create_area("private", nullptr, QO_PAGE_SIZE, AreaAccess::ReadWrite)};
+  ASSERT_EQ(write(channel[1], ids, sizeof ids), ssize_t(sizeof ids));
+  int status = -1;
+  waitpid(stranger, &status, 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(port_count(ids[0]), 0);
+  delete_port(ids[0]);
+  delete_area(ids[1]);
+}
+
 TEST(Images, RunOnlyWhenResumed) {
   thread_id program = LoadShell("exit $CODE");
   thread_id unwanted = LoadShell("exit 0");
