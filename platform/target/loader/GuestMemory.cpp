@@ -48,7 +48,7 @@ void GuestMemory::Map(Address start, uint64_t size, Protection protection) {
       uc_mem_map_ptr(engine_, start, size, rights, base_ + start) != UC_ERR_OK) {
     Fail("can't map memory at 0x%08x", start);
   }
-  regions_.push_back({start, start + size, protection.writable});
+  regions_.push_back({start, start + size, protection.writable, protection.executable});
 }
 
 std::span<uint8_t> GuestMemory::Backing(Address start, uint64_t size) {

@@ -64,6 +64,13 @@ class GuestMemory {
   std::string_view String(Address start, uint32_t limit = UINT32_MAX) const;
   // Stores a text and its NUL.
   void StoreString(Address start, std::string_view text);
+  // Calls back with the start and size of each range that holds code.
+  template <typename Visit>
+  void ForEachCodeRange(Visit visit) const {
+    for (const Region& region : regions_) {
+      if (region.executable) visit(static_cast<Address>(region.start), region.end - region.start);
+    }
+  }
 
   uint64_t Load(Address start, unsigned size = 4) const {
     return LoadNumber(Read(start, size), size, order_);
@@ -77,6 +84,7 @@ class GuestMemory {
     uint64_t start;
     uint64_t end;
     bool writable;
+    bool executable;
   };
   const Region& RegionOf(Address start, uint64_t size, bool forWriting) const;
 

@@ -2,6 +2,7 @@
 // pointers that point to a descriptor of code address and table of contents.
 #include <unicorn/unicorn.h>
 
+#include <algorithm>
 #include <bit>
 
 #include "platform/target/loader/Processor.h"
@@ -13,6 +14,21 @@ constexpr uint32_t kMsrFloatingPoint = 0x2000;
 constexpr uint32_t kLinkageAreaSize = 24;
 constexpr uint32_t kFirstFrameSize = 128;
 constexpr unsigned kArgumentRegisters = 8;
+
+// The emulator has no timers, and breaks down on an instruction that reads or sets the time base
+// or the decrementer.
+constexpr uint32_t kExtendedOpcodes = 31;
+enum ExtendedOpcode : uint32_t { kMfspr = 339, kMftb = 371, kMtspr = 467 };
+constexpr uint32_t kTimerRegisters[] = {22, 268, 269, 284, 285};  // DEC; TBL, TBU; their writes
+
+bool UsesTimer(uint32_t instruction) {
+  if (instruction >> 26 != kExtendedOpcodes) return false;
+  uint32_t opcode = instruction >> 1 & 0x3FF;
+  if (opcode == kMftb) return true;
+  if (opcode != kMfspr && opcode != kMtspr) return false;
+  uint32_t field = instruction >> 11 & 0x3FF;  // the register number, its halves swapped
+  return std::ranges::count(kTimerRegisters, (field & 0x1F) << 5 | field >> 5) != 0;
+}
 
 class PowerPc final : public Processor {
  public:
@@ -46,6 +62,20 @@ class PowerPc final : public Processor {
     constexpr uint32_t kAlignment = 5;
     return number == kAlignment ? "misaligned access" : "illegal instruction";
   }
+
+  // Code can't change while the program runs, so it is searched once.
+  std::vector<Address> FindUnsupported() const override {
+    std::vector<Address> found;
+    memory_.ForEachCodeRange([&](Address start, uint64_t size) {
+      const uint8_t* code = memory_.Read(start, size);
+      for (uint64_t at = 0; at + 4 <= size; at += 4) {
+        if (UsesTimer(LoadNumber(code + at, 4, Order::Big))) found.push_back(start + at);
+      }
+    });
+    return found;
+  }
+
+  const char* DescribeUnsupported() const override { return "a timer, which qorun doesn't have"; }
 
   uint32_t ArgumentWord(unsigned index) const override {
     if (index < kArgumentRegisters) return Register(UC_PPC_REG_3 + index);

@@ -182,10 +182,14 @@ Address Process::CopyStrings(std::span<char* const> strings) {
 uint32_t Process::Call(Address function, std::span<const uint32_t> arguments) {
   Address start = processor_->PrepareCall(function, arguments);
   uc_err error = uc_emu_start(processor_->Engine(), start, kReturnToHost, 0, 0);
+  Address stop = processor_->ProgramCounter();
   if (error == UC_ERR_INSN_INVALID) {
-    Abandon("illegal instruction at " + Hex(processor_->ProgramCounter()));
+    Abandon("illegal instruction at " + Hex(stop));
   } else if (error != UC_ERR_OK) {
     Abandon(uc_strerror(error));
+  } else if (stop != kReturnToHost && !exitStatus_) {
+    // The emulator ends a run quietly at an instruction that halts the processor.
+    Abandon("the processor halted at " + Hex(stop));
   }
   if (!failure_.empty()) throw Failure{failure_};
   return processor_->Result();
@@ -212,6 +216,15 @@ void Process::InstallHooks() {
     return false;
   };
   AddHook(engine, UC_HOOK_MEM_INVALID, +onWildAccess, this);
+
+  // The search finds no such instruction in the code that the suite's compilers make.
+  auto onUnsupported = [](uc_engine*, uint64_t address, uint32_t, Process* self) {
+    self->Abandon("the instruction at " + Hex(address) + " uses " +
+                  self->Cpu().DescribeUnsupported());
+  };
+  for (Address address : processor_->FindUnsupported()) {
+    AddHook(engine, UC_HOOK_CODE, +onUnsupported, this, address, address);
+  }
 
   // Watching every instruction is slow, so it is done only on request.
   auto onInstruction = [](uc_engine*, uint64_t, uint32_t, Process* self) { self->OnInstruction(); };

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "platform/target/loader/GuestMemory.h"
 
@@ -29,6 +30,9 @@ class Processor {
   virtual uint32_t Result() const = 0;
   // What an exception of the processor means.
   virtual const char* DescribeException(uint32_t number) const = 0;
+  // The instructions of the loaded code that the emulator can't run, and what they do.
+  virtual std::vector<Address> FindUnsupported() const { return {}; }
+  virtual const char* DescribeUnsupported() const { return ""; }
 
   // Inside a stub, the arguments are a row of words.
   virtual uint32_t ArgumentWord(unsigned index) const = 0;
