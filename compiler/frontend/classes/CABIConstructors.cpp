@@ -224,7 +224,7 @@ void CABI_ReportNoDefaultConstructor(const ObjectPart& part) {
 Statement* CABI_InitVTablePointers(Statement* after, ClassType* cls) {
   if (!cls->vtable || !cls->vtable->vtable) return after;
   ObjectRecord* table = cls->vtable->vtable;
-  ObjectRecord* displaced = nullptr;  // holds the table for the virtual bases
+  ObjectRecord* displaced = nullptr;  // holds the table for where the virtual bases lie
   if (ObjectRecord* plan = CClass_GetDisplacementPlan(cls)) {
     displaced = CFunc_NewTempObject(&TypeVoidPtr);
     ExprNode* call = CExpr2_NewFunctionCall(gRuntime.displacedTable, CExpr_MakeObjectRef(plan),
@@ -238,8 +238,7 @@ Statement* CABI_InitVTablePointers(Statement* after, ClassType* cls) {
     const int32_t offset = subobject.offset + subobject.cls->vtable->vptrOffset;
     if (std::ranges::find(stored, offset) != stored.end()) return;
     stored.push_back(offset);
-    ExprNode* start =
-        holder && displaced ? CExpr_MakeObjectValue(displaced) : CExpr_MakeObjectRef(table);
+    ExprNode* start = displaced ? CExpr_MakeObjectValue(displaced) : CExpr_MakeObjectRef(table);
     ExprNode* part = CExpr_AddByteOffset(AsVoidPointer(start),
                                          subobject.vtableOffset + CABI_GetVTableAddressOffset(cls));
     after = InsertStore(after, MakeSubobjectAddress(cls, holder, offset), part);

@@ -2,24 +2,32 @@
 // so the distances in the base's own virtual table are wrong for them. The run-time library then
 // makes a corrected copy of the table, from a plan that says which words hold such a distance:
 //
-//   plan:          0, size of the table, number of virtual bases, number of patches, then those
+//   plan:          0, size of the table, number of virtual bases, of patches, of headers and of
+//                  moved words, size of the base table in words; then those
 //   virtual base:  its offset, the part that has a pointer to it, the offset of that pointer
 //   patch:         position in the table, thunk (0 for a header), distance, from part, to part
+//   header:        position of a part's type information in the table
+//   moved word:    a word of the base table that holds the offset of a base, its part
 //
-// Part 0 is the class without its virtual bases, and these follow from 1. Offsets and distances are
-// those of a complete object.
+// The headers of the copy name a copy of the type information whose base table knows where the
+// virtual bases lie, for dynamic_cast. Part 0 is the class without its virtual bases, and these
+// follow from 1. Offsets and distances are those of a complete object.
+
+#include <algorithm>
 
 #include "compiler/frontend/classes/CABI.h"
 #include "compiler/frontend/classes/CClass.h"
+#include "compiler/frontend/classes/CRTTI.h"
 #include "compiler/frontend/classes/Overriders.h"
 #include "compiler/frontend/classes/WordWriter.h"
 #include "compiler/frontend/declarations/CParser.h"
 
 namespace {
 
-constexpr int32_t kHeadWords = 4;
+constexpr int32_t kHeadWords = 7;
 constexpr int32_t kVirtualBaseWords = 3;
 constexpr int32_t kPatchWords = 5;
+constexpr int32_t kMovedWordWords = 2;
 
 class DisplacementPlan {
  public:
@@ -35,18 +43,21 @@ class DisplacementPlan {
     for (const FinalOverrider& entry : CClass_FindFinalOverriders(cls)) {
       if (entry.CrossesVirtualBase() && !entry.IsPure()) AddSlot(entry);
     }
+    if (HasTypeInfoHeader(cls)) NoteTypeInfo();
   }
 
-  bool IsEmpty() const { return patches_.empty(); }
+  bool IsEmpty() const { return patches_.empty() && moved_.empty(); }
 
   int32_t Size() const {
-    return (kHeadWords + bases_.size() * kVirtualBaseWords + patches_.size() * kPatchWords) *
+    return (kHeadWords + bases_.size() * kVirtualBaseWords + patches_.size() * kPatchWords +
+            headers_.size() + moved_.size() * kMovedWordWords) *
            kWordSize;
   }
 
   void Define(ObjectRecord* object) const {
     WordWriter data;
-    data.Words({0, cls_->vtable->size, int32_t(bases_.size()), int32_t(patches_.size())});
+    data.Words({0, cls_->vtable->size, int32_t(bases_.size()), int32_t(patches_.size()),
+                int32_t(headers_.size()), int32_t(moved_.size()), baseTableWords_});
     for (const Base& base : bases_) data.Words({base.offset, base.pointerPart, base.pointerOffset});
     for (const Patch& patch : patches_) {
       data.Word(patch.position);
@@ -54,6 +65,8 @@ class DisplacementPlan {
                                 : nullptr);
       data.Words({patch.distance, patch.fromPart, patch.toPart});
     }
+    for (const int32_t position : headers_) data.Word(position);
+    for (const MovedBaseWord& moved : moved_) data.Words({moved.word, moved.part});
     data.Define(object);
   }
 
@@ -95,6 +108,15 @@ class DisplacementPlan {
     positions_[patch.position] = true;
   }
 
+  // Where the headers name the type information, and what in its base table moves.
+  void NoteTypeInfo() {
+    ForEachSubobject(cls_, [&](const Subobject& subobject, const VirtualBase*) {
+      if (subobject.cls->vtable && !std::ranges::count(headers_, subobject.vtableOffset))
+        headers_.push_back(subobject.vtableOffset);
+    });
+    baseTableWords_ = CRTTI_LayOutBaseTable(cls_, moved_);
+  }
+
   void AddSlot(const FinalOverrider& entry) {
     const auto& [function, subobject, holder] = entry.original;
     AddPatch({.position = entry.SlotPosition(cls_),
@@ -110,6 +132,9 @@ class DisplacementPlan {
   std::vector<Base> bases_;
   std::vector<Patch> patches_;
   std::vector<bool> positions_;
+  std::vector<int32_t> headers_;
+  std::vector<MovedBaseWord> moved_;
+  int32_t baseTableWords_ = 0;
 };
 
 }  // namespace

@@ -35,6 +35,7 @@ constexpr uint32_t kGroupMark = 0x80000000;
 struct BaseAt {
   ClassType* cls;
   int32_t offset;
+  int32_t part;  // The virtual base that holds it, numbered from 1; 0 for none.
 
   bool operator==(const BaseAt&) const = default;
 };
@@ -49,10 +50,29 @@ struct BaseEntry {
 
 class BaseTableBuilder {
  public:
-  explicit BaseTableBuilder(ClassType* cls) : root_(cls) { CollectBases({cls, 0}, true); }
+  // Without `describe`, only the layout of the table counts, and no type information is made.
+  BaseTableBuilder(ClassType* cls, bool describe) : root_(cls), describe_(describe) {
+    CollectBases({cls, 0, 0}, true);
+  }
 
   // Null when there is nothing to list.
   ObjectRecord* Build(ObjectRecord* ownInfo) {
+    if (!Write(ownInfo)) return nullptr;
+    ObjectRecord* table = CInit_NewAnonymousObject(CDecl_NewStructType(data_.Size(), kWordSize));
+    data_.Define(table);
+    return table;
+  }
+
+  // The words of the table, and those that hold the offset of a base inside a virtual base.
+  int32_t LayOut(std::vector<MovedBaseWord>& moved) {
+    Write(nullptr);
+    moved = std::move(moved_);
+    return data_.Size() / kWordSize;
+  }
+
+ private:
+  // False when there is nothing to list.
+  bool Write(ObjectRecord* ownInfo) {
     for (const BaseEntry& entry : std::views::reverse(entries_)) {
       if (entry.IsPlain()) WriteEntry(entry.place);
     }
@@ -60,17 +80,22 @@ class BaseTableBuilder {
       if (!entry.IsPlain()) WriteReachable(entry);
     }
     WriteHiddenBases(ownInfo);
-    if (data_.Size() == 0) return nullptr;
+    if (data_.Size() == 0) return false;
     data_.Word(0);
-    ObjectRecord* table = CInit_NewAnonymousObject(CDecl_NewStructType(data_.Size(), kWordSize));
-    data_.Define(table);
-    return table;
+    return true;
   }
 
- private:
   BaseAt Locate(const BaseAt& derived, const BaseClass* step) const {
-    return {step->base, step->isVirtual ? CClass_GetVirtualBaseOffset(root_, step->base)
-                                        : derived.offset + step->offset};
+    if (!step->isVirtual) return {step->base, derived.offset + step->offset, derived.part};
+    return {step->base, CClass_GetVirtualBaseOffset(root_, step->base), PartOf(step->base)};
+  }
+
+  int32_t PartOf(const ClassType* virtualBase) const {
+    int32_t part = 1;
+    for (const VirtualBase* entry = root_->virtualBases; entry; entry = entry->next, ++part) {
+      if (entry->base == virtualBase) return part;
+    }
+    CError_InternalError();
   }
 
   // False when the base is known already, with at least this much access.
@@ -103,14 +128,23 @@ class BaseTableBuilder {
     }
   }
 
-  void WriteEntry(const BaseAt& place) {
-    data_.Address(CRTTI_GetTypeInfo(place.cls, 0));
-    data_.Word(place.offset);
+  ObjectRecord* TypeInfoOf(ClassType* cls) const {
+    return describe_ ? CRTTI_GetTypeInfo(cls, 0) : nullptr;
   }
 
-  void WriteGroup(ObjectRecord* info, int32_t offset, const std::vector<BaseAt>& members) {
+  void WriteOffset(const BaseAt& place, uint32_t mark) {
+    if (place.part) moved_.push_back({data_.Size() / kWordSize, place.part});
+    data_.Word(place.offset | mark);
+  }
+
+  void WriteEntry(const BaseAt& place) {
+    data_.Address(TypeInfoOf(place.cls));
+    WriteOffset(place, 0);
+  }
+
+  void WriteGroup(ObjectRecord* info, const BaseAt& start, const std::vector<BaseAt>& members) {
     data_.Address(info);
-    data_.Word(offset | kGroupMark);
+    WriteOffset(start, kGroupMark);
     data_.Word(members.size());
     for (const BaseAt& place : members) WriteEntry(place);
   }
@@ -118,8 +152,7 @@ class BaseTableBuilder {
   void WriteReachable(const BaseEntry& entry) {
     std::vector<BaseAt> reached;
     CollectReachable(entry.place, !entry.isAmbiguous, reached);
-    if (!reached.empty())
-      WriteGroup(CRTTI_GetTypeInfo(entry.place.cls, 0), entry.place.offset, reached);
+    if (!reached.empty()) WriteGroup(TypeInfoOf(entry.place.cls), entry.place, reached);
   }
 
   // Only a base with a virtual table can be the operand of a cast.
@@ -128,11 +161,13 @@ class BaseTableBuilder {
     for (const BaseEntry& entry : entries_) {
       if (!entry.isPublic && entry.place.cls->vtable) hidden.push_back(entry.place);
     }
-    if (!hidden.empty()) WriteGroup(ownInfo, 0, hidden);
+    if (!hidden.empty()) WriteGroup(ownInfo, {root_, 0, 0}, hidden);
   }
 
-  const ClassType* root_;
+  ClassType* root_;
+  bool describe_;
   std::vector<BaseEntry> entries_;
+  std::vector<MovedBaseWord> moved_;
   WordWriter data_;
 };
 
@@ -156,7 +191,7 @@ ObjectRecord* MakeTypeInfo(NameEntry* name, TypeRecord* type, Qualifiers qualifi
 
   WordWriter data;
   data.Address(MakeNameObject(type, qualifiers));
-  data.Address(IsClass(type) ? BaseTableBuilder(type->As<ClassType>()).Build(info) : nullptr);
+  data.Address(IsClass(type) ? BaseTableBuilder(type->As<ClassType>(), true).Build(info) : nullptr);
   data.Define(info);
   return info;
 }
@@ -192,4 +227,8 @@ DataRelocation* CRTTI_AddVTableHeaders(ClassType* cls, uint8_t* table,
     CMachine_WriteIntConst(&TypeLong, -part.offset, table + part.vtableOffset + kWordSize);
   });
   return relocations;
+}
+
+int32_t CRTTI_LayOutBaseTable(ClassType* cls, std::vector<MovedBaseWord>& moved) {
+  return BaseTableBuilder(cls, false).LayOut(moved);
 }

@@ -27,6 +27,16 @@ typedef struct ProcessData {
   unsigned long categoryCount;
 } ProcessData;
 
+/* The type information of a class while it is built or destroyed inside another, whose virtual
+ * bases lie elsewhere: that of the class, with how far the offset in each word of its base table has
+ * moved. Its base table's address has the lowest bit set, which tells it from the compiler's. */
+typedef struct DisplacedTypeInfo {
+  const char *name;
+  const void *bases;
+  const long *moves;
+} DisplacedTypeInfo;
+#define DISPLACED_BASES 1
+
 /* The hidden argument of constructors and destructors. */
 #define WITH_VIRTUAL_BASES 1
 #define DESTROY_COMPLETE (-1)

@@ -3,6 +3,7 @@
 #include <string.h>
 #include <typeinfo>
 
+#include "Runtime.h"
 #include "Target.h"
 
 struct TypeInfo;
@@ -35,6 +36,20 @@ static const TableHeader *HeaderOf(char *object, long tablePointerOffset) {
   return (const TableHeader *)(*(char **)(object + tablePointerOffset) - TABLE_HEADER_DISTANCE);
 }
 
+// While the class is built inside another, its type information is displaced (Runtime.h).
+static const BaseEntry *BasesOf(const TypeInfo *info) {
+  return (const BaseEntry *)((unsigned long)info->bases & ~(unsigned long)DISPLACED_BASES);
+}
+
+static long OffsetOf(const TypeInfo *complete, const BaseEntry *entry) {
+  long offset = entry->offset & ~kGroupMark;
+  if ((unsigned long)complete->bases & DISPLACED_BASES) {
+    const long *words = (const long *)BasesOf(complete);
+    offset += ((const DisplacedTypeInfo *)complete)->moves[&entry->offset - words];
+  }
+  return offset;
+}
+
 static int IsSame(const TypeInfo *a, const TypeInfo *b) {
   return a == b || strcmp(a->name, b->name) == 0;
 }
@@ -46,13 +61,14 @@ static const BaseEntry *NextEntry(const BaseEntry *entry) {
 }
 
 // The group of that type which lists the subobject, or null.
-static const BaseEntry *FindGroup(const BaseEntry *entry, const TypeInfo *type,
+static const BaseEntry *FindGroup(const TypeInfo *complete, const TypeInfo *type,
                                   const BaseEntry &subobject) {
-  for (; entry->type; entry = NextEntry(entry)) {
+  for (const BaseEntry *entry = BasesOf(complete); entry->type; entry = NextEntry(entry)) {
     if (!(entry->offset & kGroupMark) || !IsSame(entry->type, type)) continue;
     const BaseEntry *listed = (const BaseEntry *)((const BaseGroup *)entry + 1);
     for (; listed != NextEntry(entry); ++listed) {
-      if (listed->offset == subobject.offset && IsSame(listed->type, subobject.type)) return entry;
+      if (OffsetOf(complete, listed) == subobject.offset && IsSame(listed->type, subobject.type))
+        return entry;
     }
   }
   return 0;
@@ -63,16 +79,16 @@ static int FindTarget(const TypeInfo *complete, const TypeInfo *target, const Ba
                       long *offset) {
   *offset = 0;
   if (!target) return 1;
-  const BaseEntry *entry = complete->bases;
+  const BaseEntry *entry = BasesOf(complete);
   if (!entry) return IsSame(complete, target);
 
-  int sourceIsPublic = !FindGroup(entry, complete, source);
+  int sourceIsPublic = !FindGroup(complete, complete, source);
   if (IsSame(complete, target)) return sourceIsPublic;
-  const BaseEntry *found = FindGroup(entry, target, source);
+  const BaseEntry *found = FindGroup(complete, target, source);
   for (; !found && sourceIsPublic && entry->type; entry = NextEntry(entry)) {
     if (!(entry->offset & kGroupMark) && IsSame(entry->type, target)) found = entry;
   }
-  if (found) *offset = found->offset & ~kGroupMark;
+  if (found) *offset = OffsetOf(complete, found);
   return found != 0;
 }
 

@@ -46,7 +46,41 @@ struct Outer : Middle { int padding[5]; };
 struct Apart : virtual V, virtual Gap, virtual Middle {};
 struct OuterWithWord : WithWord { int padding[5]; };
 
+// A cast between the bases of a class that is being built or destroyed finds them where they lie,
+// also when it starts from or ends at a virtual base.
+struct Left { int left; virtual ~Left() {} };
+struct Right { int right; virtual ~Right() {} };
+struct Plain { int plain; };
+struct Own { int own; virtual ~Own() {} };
+struct Casting : Own, virtual Left, virtual Right, virtual Plain {
+  int value;
+  Casting() { Cast(this); }
+  ~Casting() { Cast(this); }
+  static void Cast(Casting *self) {
+    Left *left = self;
+    Right *right = self;
+    Own *own = self;
+    CHECK(dynamic_cast<Right *>(left) == right && dynamic_cast<Left *>(right) == left);
+    CHECK(dynamic_cast<Plain *>(left) == (Plain *)self && dynamic_cast<Right *>(own) == right);
+    CHECK(dynamic_cast<Plain *>(own) == (Plain *)self && dynamic_cast<Own *>(right) == own);
+    CHECK(dynamic_cast<Casting *>(left) == self && dynamic_cast<Casting *>(right) == self);
+    CHECK(dynamic_cast<void *>(right) == self);
+    ++checks;
+  }
+};
+struct CastingFirst : virtual Gap, Casting {};
+struct CastingApart : virtual Plain, virtual Gap, virtual Right, Casting {};
+struct CastingLast : virtual Right, virtual Gap, virtual Casting, virtual Left {};
+
 int main() {
+  {
+    Casting casting;
+    CastingFirst first;
+    CastingApart apart;
+    CastingLast last;
+  }
+  CHECK(checks == 8);
+  checks = 0;
   for (int i = 0; i < 2; ++i) {
     Middle middle;
     Outer outer;
