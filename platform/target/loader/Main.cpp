@@ -1,7 +1,10 @@
 // qorun stands in for the system's program loader and C library: it runs a PEF or PE program on an
 // emulated processor.
+#include <unistd.h>
+
 #include <charconv>
 #include <cinttypes>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -39,6 +42,20 @@ std::string Printable(std::string_view text) {
   return printable;
 }
 
+// The emulator breaks down on some malformed instructions. The run then ends as after any fault of
+// the program, though output that is still buffered is lost.
+void EndBrokenRun(int) {
+  constexpr char kText[] = "qorun: the emulator broke down on the program's code\n";
+  [[maybe_unused]] ssize_t written = write(STDERR_FILENO, kText, sizeof kText - 1);
+  _exit(kRunFailureStatus);
+}
+
+void CatchEmulatorFaults() {
+  struct sigaction action = {};
+  action.sa_handler = EndBrokenRun;
+  for (int fault : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) sigaction(fault, &action, nullptr);
+}
+
 bool ParseLimit(std::string_view text, uint64_t& limit) {
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), limit);
   return error == std::errc() && end == text.data() + text.size() && limit != 0;
@@ -49,6 +66,7 @@ int RunProgram(std::span<char* const> arguments, RunOptions options) {
   try {
     Process process(arguments[0], options);
     failureStatus = kRunFailureStatus;
+    CatchEmulatorFaults();
     int status = process.Run(arguments);
     std::fflush(nullptr);
     if (options.count)
