@@ -18,9 +18,10 @@ set(TARNWICK_SANITIZE "" CACHE STRING "The list for -fsanitize=")
 
 # The fork server comes before the options below: it must not be instrumented itself.
 if(TARNWICK_FUZZABLE)
-  add_library(fork_server STATIC tests/fuzz/ForkServer.cpp)
+  add_library(fork_server STATIC tests/fuzz/ForkServer.cpp tests/fuzz/ForkServerMain.cpp)
   target_compile_options(fork_server PRIVATE -O2 -fPIC -Wall -Wextra)
   link_libraries(fork_server)
+  string(APPEND CMAKE_EXE_LINKER_FLAGS " -Wl,--wrap=main")
   add_compile_options(-fsanitize-coverage=trace-pc)
 endif()
 

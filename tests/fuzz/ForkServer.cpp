@@ -1,5 +1,6 @@
 // Lets AFL++ drive the tools of the sanitizer build as they are. The tools end through exit and
-// keep global state, so each input gets a fresh fork of a process that waits here, before main.
+// keep global state, so each input gets a fresh fork of a process that waits here, at the start of
+// main: a fork costs less than a start, and a child pays for little more than its own work.
 // The compiler calls __sanitizer_cov_trace_pc in every basic block, and the edges between blocks
 // are counted in memory shared with the fuzzer. Outside the fuzzer neither half does anything.
 #include <sys/mman.h>
@@ -37,10 +38,12 @@ bool TakeInternalError(int messages) {
   return std::string_view(tail, length).find("internal compiler error") != std::string_view::npos;
 }
 
-// Returns in each child, which goes on to run the tool.
-[[gnu::constructor]] void ServeForks() {
+}  // namespace
+
+// Returns in each child, which goes on to run the tool, and outside the fuzzer; true in a child.
+bool ServeForks() {
   const char* mapId = std::getenv("__AFL_SHM_ID");
-  if (!mapId || !Reply(kGreeting)) return;
+  if (!mapId || !Reply(kGreeting)) return false;
   edgeCounts = static_cast<uint8_t*>(shmat(std::atoi(mapId), nullptr, 0));
   dup2(memfd_create("messages", 0), STDERR_FILENO);
   for (uint32_t request; read(kRequestPipe, &request, sizeof request) == sizeof request;) {
@@ -48,7 +51,7 @@ bool TakeInternalError(int messages) {
     if (child == 0) {
       close(kRequestPipe);
       close(kReplyPipe);
-      return;
+      return true;
     }
     int status;
     if (child < 0 || !Reply(child) || waitpid(child, &status, 0) < 0) break;
@@ -56,8 +59,6 @@ bool TakeInternalError(int messages) {
   }
   _exit(EXIT_FAILURE);
 }
-
-}  // namespace
 
 extern "C" void __sanitizer_cov_trace_pc() {
   if (!edgeCounts) return;
