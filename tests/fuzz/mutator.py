@@ -9,7 +9,7 @@ import re
 import struct
 import zlib
 
-FORM = os.environ["FUZZ_FORM"]
+FORM = os.environ.get("FUZZ_FORM")
 
 TOKEN = re.compile(rb"""\s*(?:\w+|"[^"\n]*"|'[^'\n]*'|->\*?|::|\.\.\.|\#\#|&&|\|\||\+\+|--|
                         (?:<<|>>|[-+*/%&|^!=<>])=?|\S)""", re.VERBOSE)
@@ -95,14 +95,33 @@ def seal_resources(data):
     return data
 
 
+def precompiled_checksum(rest):
+    """As the compiler reckons it, over the file from the end of the field on."""
+    mask, multiplier = (1 << 64) - 1, 0x9E3779B97F4A7C15
+    whole = len(rest) // 8
+    total = len(rest)
+    for word in [*struct.unpack_from(f"<{whole}Q", rest), *rest[whole * 8:]]:
+        total = ((total ^ word) * multiplier) & mask
+        total = ((total << 29) | (total >> 35)) & mask
+    return total
+
+
+def seal_precompiled(data):
+    """Gives a precompiled header its checksum, so that the records themselves are read."""
+    if len(data) >= 20:
+        struct.pack_into("<Q", data, 12, precompiled_checksum(bytes(data[20:])))
+    return data
+
+
 def keep_in_folder(data):
     """A .DEF file names the linker's output."""
     return data.replace(b"/", b"_")
 
 
+# What each input goes through after it is changed, by its form.
+SEALS = {"def": keep_in_folder, "resources": seal_resources, "precompiled": seal_precompiled}
+
 if FORM in ("text", "def"):
     fuzz = mutate_texts
-if FORM == "def":
-    post_process = keep_in_folder
-if FORM == "resources":
-    post_process = seal_resources
+if FORM in SEALS:
+    post_process = SEALS[FORM]

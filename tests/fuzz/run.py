@@ -15,9 +15,12 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
 from pathlib import Path
+
+from mutator import SEALS, TOKEN
 
 HERE = Path(__file__).resolve().parent
 TESTS = HERE.parent
@@ -26,6 +29,7 @@ INCLUDES = f"-nostdinc -i {TESTS}/programs -i {TESTS}/programs/cpp -i {TESTS}/pr
 LARGEST_SEED = 32768
 SUSPECT_MILLISECONDS = 2000  # the fuzzer keeps an input that takes longer
 HANG_SECONDS = 20            # of processor time
+REDUCING_SECONDS = 120       # for each fault
 SANITIZER = "abort_on_error=1:detect_leaks=0:allocator_may_return_null=1:malloc_context_size=0"
 
 FUZZER_SWITCHES = ["AFL_NO_UI", "AFL_NO_AFFINITY", "AFL_SKIP_CPUFREQ", "AFL_FAST_CAL", "AFL_DISABLE_TRIM",
@@ -40,6 +44,7 @@ class Reader:
     magic: tuple = (b"",)  # how those begin
     group: str = None    # of seeds.sh; without one, the seeds are the tests' own texts
     form: str = "bytes"  # see mutator.py
+    largest: int = LARGEST_SEED
 
 
 LINK_PPC = "kzldppc -nodefaults -G -g -export all -sortcode -map map -o out"
@@ -50,7 +55,8 @@ READERS = {
                             f"kzccx86 -O2 -g -c {INCLUDES} input.c"], "*.[ch]", form="text"),
     "c++": Reader("input.cpp", [f"kzccppc -O1 -g -som -c {INCLUDES} input.cpp",
                                 f"kzccx86 -O2 -g -w all -c {INCLUDES} input.cpp"], "*.[ch]pp", form="text"),
-    "precompiled": Reader("input.pre", ["kzccppc -nostdinc -c user.cpp"], "*.pre", group="precompiled"),
+    "precompiled": Reader("input.pre", ["kzccppc -nostdinc -c user.cpp"], "*.pre", group="precompiled",
+                          form="precompiled", largest=100_000),  # the header alone has 20 KB
     "ppc-object": Reader("input", [f"{LINK_PPC} input", f"{LIST_PPC} input"], magic=(b"KZOB",), group="ppc"),
     "pef": Reader("input", [f"{LINK_PPC} user.o input", f"{LIST_PPC} input"], "*.so", group="ppc"),
     "xcoff": Reader("input", [f"{LINK_PPC} input", f"{LIST_PPC} input"], magic=(b"\x01\xDF",), group="ppc"),
@@ -77,7 +83,7 @@ def find_seeds(reader, work):
     for place in [TESTS / "programs", work / "fixtures", *([work / reader.group] if reader.group else [])]:
         for path in sorted(place.rglob(reader.seeds)):
             data = path.read_bytes() if path.is_file() else b""
-            if 0 < len(data) <= LARGEST_SEED and data.startswith(reader.magic):
+            if 0 < len(data) <= reader.largest and data.startswith(reader.magic):
                 yield data
 
 
@@ -94,6 +100,29 @@ def describe_fault(command, folder):
         return "a hang"
     report = re.search(r"internal compiler error.*|\S+: runtime error|SUMMARY: .*", done.stderr)
     return report[0] if report else f"status {done.returncode}" if done.returncode < 0 else None
+
+
+def reduce(data, shows_fault, form):
+    """Takes runs of pieces out of the input, longest first, while it still shows the fault. The
+    pieces of a text are its lines and then its tokens; of anything else, its bytes."""
+    seal = SEALS.get(form, bytearray)
+    cuts = [lambda text: text.splitlines(True), TOKEN.findall] if form in ("text", "def") else \
+           [lambda data: [data[at:at + 1] for at in range(len(data))]]
+    deadline = time.monotonic() + REDUCING_SECONDS
+    for cut in cuts:
+        pieces = cut(data)
+        length = len(pieces) // 2
+        while length and time.monotonic() < deadline:
+            at = 0
+            while at < len(pieces) and time.monotonic() < deadline:
+                trial = pieces[:at] + pieces[at + length:]
+                candidate = bytes(seal(bytearray(b"".join(trial))))
+                if trial and shows_fault(candidate):
+                    pieces, data = trial, candidate
+                else:
+                    at += length
+            length //= 2
+    return data
 
 
 class Campaign:
@@ -145,7 +174,8 @@ class Campaign:
         return usage.ru_utime + usage.ru_stime
 
     def confirm(self, folder):
-        """Tries each suspect by itself, and forgets those that do no harm."""
+        """Tries each suspect by itself, and forgets those that do no harm. Returns the reduced input
+        of each fault."""
         faults = {}
         for path in sorted(self.home.glob("suspects/*"), key=lambda path: path.stat().st_size):
             shutil.copy(path, folder / self.reader.input)
@@ -153,6 +183,14 @@ class Campaign:
                 faults.setdefault(fault, path)
             else:
                 path.unlink()
+        for fault, path in faults.items():
+            def shows_fault(data):
+                (folder / self.reader.input).write_bytes(data)
+                return describe_fault(self.command, folder) == fault
+            reduced = self.home / "reduced" / path.name
+            reduced.parent.mkdir(exist_ok=True)
+            reduced.write_bytes(reduce(path.read_bytes(), shows_fault, self.reader.form))
+            faults[fault] = reduced
         return faults
 
 
