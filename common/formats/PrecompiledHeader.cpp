@@ -2,6 +2,7 @@
 #include "common/formats/PrecompiledHeader.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -40,26 +41,58 @@ void Precompiled_Pack(ByteWriter& out, ByteSpan image) {
 }
 
 void Precompiled_Unpack(ByteSpan packed, std::span<uint8_t> image) {
-  // Most runs are short. Where there is room, a block of fixed size is moved for each, and the
-  // next run overwrites the excess.
+  // Most runs are short. A run moves a block of fixed size, and the next run overwrites the excess.
+  // So many runs as both sides have room for, at their longest, need no checks; the last runs take
+  // the exact way.
+  //
+  // Each code has to be read before the next one can be found. The most frequent literal runs, of
+  // one byte and of the three low bytes of an offset, are stepped over by a constant, which lets
+  // the processor go on to the next code while it still reads this one.
   constexpr size_t kBlock = kPrecompiledMaxZeroRun;
-  static constexpr uint8_t kZeros[kBlock] = {};
+  constexpr size_t kShortRun = 8;
   const uint8_t *in = packed.data(), *inEnd = in + packed.size();
   uint8_t *out = image.data(), *outEnd = out + image.size();
+  while (size_t runs =
+             std::min((inEnd - in) / (1 + kMaxLiteralRun), (outEnd - out) / kMaxLiteralRun)) {
+    for (; runs > 0; --runs) {
+      const uint8_t code = *in++;
+      if (code >= kFirstZeroRunCode) {
+        std::memset(out, 0, kBlock);
+        out += code - kFirstZeroRunCode + 1;
+      } else if (code < kShortRun) {
+        std::memcpy(out, in, kShortRun);
+        if (code == 2) {
+          in += 3;
+          out += 3;
+        } else if (code == 0) {
+          in += 1;
+          out += 1;
+        } else {
+          in += code + 1;
+          out += code + 1;
+        }
+      } else {
+        const size_t run = code + 1;
+        std::memcpy(out, in, kBlock);
+        if (run > kBlock) [[unlikely]]
+          std::memcpy(out + kBlock, in + kBlock, run - kBlock);
+        in += run;
+        out += run;
+      }
+    }
+  }
   while (in != inEnd) {
     const uint8_t code = *in++;
     const bool isZeros = code >= kFirstZeroRunCode;
     const size_t run = (isZeros ? code - kFirstZeroRunCode : code) + 1;
-    const size_t consumed = isZeros ? 0 : run;
-    const uint8_t* source = isZeros ? kZeros : in;
-    const size_t inLeft = inEnd - in, outLeft = outEnd - out;
-    if (run <= kBlock && inLeft >= kBlock && outLeft >= kBlock) [[likely]]
-      std::memcpy(out, source, kBlock);
-    else if (consumed <= inLeft && run <= outLeft)
-      std::memcpy(out, source, run);
-    else
+    if (run > size_t(outEnd - out) || (!isZeros && run > size_t(inEnd - in)))
       throw MalformedInput();
-    in += consumed;
+    if (isZeros) {
+      std::memset(out, 0, run);
+    } else {
+      std::memcpy(out, in, run);
+      in += run;
+    }
     out += run;
   }
   if (out != outEnd) throw MalformedInput();

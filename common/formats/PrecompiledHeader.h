@@ -112,16 +112,17 @@ void Precompiled_WriteRelocations(ByteWriter& out, std::span<const uint32_t> pos
 // Calls `visit` with each position; throws MalformedInput unless the section holds just `count`.
 template <class Visit>
 void Precompiled_ForEachRelocation(ByteSpan section, uint32_t count, Visit visit) {
-  ByteReader in(section, Endian::Big);
+  const uint8_t *in = section.data(), *end = in + section.size();
   for (uint32_t position = 0; count > 0; --count) {
-    const uint8_t first = in.U8();
-    if (first & kPrecompiledNearRelocation) {
-      position += int8_t(first << 1);
+    if (in == end) throw MalformedInput();
+    if (*in & kPrecompiledNearRelocation) {
+      position += int8_t(*in++ << 1);
     } else {
-      in.Seek(in.Position() - 1);
-      position = in.U32();
+      if (end - in < 4) throw MalformedInput();
+      position = ByteOrder_Load<uint32_t>(in, Endian::Big);
+      in += 4;
     }
     visit(position);
   }
-  if (!in.AtEnd()) throw MalformedInput();
+  if (in != end) throw MalformedInput();
 }
