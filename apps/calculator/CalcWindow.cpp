@@ -168,7 +168,7 @@ void CalcWindow::Flash(char key) {
 }
 
 void CalcWindow::ProcessKey(char key) {
-  LooperGuard guard(this);
+  QoAutolock guard(this);
   std::string text;
   if (!machine_.HandleKey(key, &text)) text = "error";
   for (float size = kLargestReadout; size >= kSmallestReadout; size--) {
@@ -179,7 +179,7 @@ void CalcWindow::ProcessKey(char key) {
 }
 
 void CalcWindow::SetColour(size_t index) {
-  LooperGuard guard(this);
+  QoAutolock guard(this);
   if (std::exchange(colourIndex_, index) == index) return;
   const rgb_color color = kColours[index].color;
   background_->SetViewColor(color);

@@ -129,7 +129,7 @@ bool InstallerWindow::QuitRequested() {
 }
 
 void InstallerWindow::Log(const char* text) {
-  LooperGuard guard(this);
+  QoAutolock guard(this);
   log_->Append(std::string(text) + '\n');
   log_->ScrollToOffset(log_->TextLength());
   std::fprintf(stderr, "%s\n", text);

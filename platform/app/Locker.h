@@ -44,6 +44,7 @@ class QoAutolock {
   ~QoAutolock();
 
   bool IsLocked() const { return held_ != nullptr; }
+  explicit operator bool() const { return IsLocked(); }
 
  private:
   std::shared_ptr<RecursiveLock> held_;

@@ -65,7 +65,7 @@ QoWindow::QoWindow(QoRect frame, const char* title, window_type type, uint32_t f
   top_ = std::make_unique<QoView>(Bounds(), nullptr, QO_FOLLOW_ALL, 0);
   top_->SetViewColor(Look::kPanel);
 
-  LooperGuard guard(this);
+  QoAutolock guard(this);
   surface_->SetRoot(top_.get());
   SetFrame(frame);
   QoApplication::AddWindow(this, this);
@@ -79,7 +79,7 @@ QoWindow::~QoWindow() {
 }
 
 void QoWindow::Show() {
-  LooperGuard guard(this);
+  QoAutolock guard(this);
   if (!guard || !IsHidden()) return;
   surface_->Change([](WindowSetup& setup) { setup.visible = true; });
   PostMessage(kUpdateNeeded);
@@ -88,13 +88,13 @@ void QoWindow::Show() {
 }
 
 void QoWindow::Hide() {
-  if (LooperGuard guard{this}) surface_->Change([](WindowSetup& setup) { setup.visible = false; });
+  if (QoAutolock guard{this}) surface_->Change([](WindowSetup& setup) { setup.visible = false; });
 }
 
 bool QoWindow::IsHidden() const { return !surface_->Setup().visible; }
 
 void QoWindow::Activate() {
-  if (LooperGuard guard{this}; guard && !IsHidden()) Display_Get().ActivateWindow(surface_->Id());
+  if (QoAutolock guard{this}; guard && !IsHidden()) Display_Get().ActivateWindow(surface_->Id());
 }
 
 bool QoWindow::IsActive() const { return active_; }
@@ -108,7 +108,7 @@ void QoWindow::SetActive(bool active) {
 std::string QoWindow::Title() const { return surface_->Setup().title; }
 
 void QoWindow::SetTitle(const char* title) {
-  if (LooperGuard guard{this}) surface_->Change([=](WindowSetup& setup) { setup.title = title; });
+  if (QoAutolock guard{this}) surface_->Change([=](WindowSetup& setup) { setup.title = title; });
 }
 
 void QoWindow::SetWorkspaces(uint32_t workspaces) {
@@ -123,7 +123,7 @@ void QoWindow::ResizeTo(float width, float height) {
 }
 
 void QoWindow::SetFrame(QoRect frame) {
-  LooperGuard guard(this);
+  QoAutolock guard(this);
   if (!guard) return;
   frame = round_rect(frame);
   const QoPoint size(std::max(std::min(frame.Width(), maximumSize_.x), minimumSize_.x),
@@ -138,7 +138,7 @@ void QoWindow::SetFrame(QoRect frame) {
 }
 
 void QoWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight) {
-  LooperGuard guard(this);
+  QoAutolock guard(this);
   if (!guard) return;
   minimumSize_ = {minWidth, minHeight};
   maximumSize_ = {std::min(maxWidth, kLargestSize.x), std::min(maxHeight, kLargestSize.y)};
@@ -163,11 +163,11 @@ void QoWindow::Zoom(QoPoint where, float width, float height) {
 }
 
 void QoWindow::AddChild(QoView* view) {
-  if (LooperGuard guard{this}) top_->AddChild(view);
+  if (QoAutolock guard{this}) top_->AddChild(view);
 }
 
 bool QoWindow::RemoveChild(QoView* view) {
-  LooperGuard guard(this);
+  QoAutolock guard(this);
   return guard && top_->RemoveChild(view);
 }
 
@@ -215,7 +215,7 @@ void QoWindow::MoveFocus(bool forward) {
 }
 
 void QoWindow::SetDefaultButton(QoButton* button) {
-  LooperGuard guard(this);
+  QoAutolock guard(this);
   if (!guard) return;
   for (QoButton* changed : {std::exchange(defaultButton_, button), button}) {
     if (changed) changed->Invalidate();
@@ -228,7 +228,7 @@ void QoWindow::AddShortcut(char key, uint32_t modifiers, QoMessage* message, QoH
 }
 
 void QoWindow::SetPulseRate(bigtime_t rate) {
-  LooperGuard guard(this);
+  QoAutolock guard(this);
   if (!guard || std::exchange(pulseRate_, rate) == rate) return;
   pulser_ = rate > 0 ? std::make_unique<Pulser>(this, rate) : nullptr;
 }
@@ -242,7 +242,7 @@ void QoWindow::PulseViews() {
 }
 
 void QoWindow::UpdateIfNeeded() {
-  if (LooperGuard guard{this}; guard && !IsHidden()) surface_->Update();
+  if (QoAutolock guard{this}; guard && !IsHidden()) surface_->Update();
 }
 
 // The desktop's notices are for the kit alone: no filter or DispatchMessage can lose one.

@@ -12,6 +12,7 @@
 // it is a shortcut. F10, or Option with a menu's initial, opens the key menu bar.
 #pragma once
 
+#include "platform/app/Locker.h"
 #include "platform/app/Looper.h"
 #include "platform/interface/Screen.h"
 #include "platform/interface/View.h"
@@ -167,19 +168,4 @@ class QoWindow : public QoLooper {
   std::vector<Shortcut> shortcuts_;
   int64_t press_ = 0;  // the one that the last QO_MOUSE_DOWN began
   std::shared_ptr<const QoMessage> dragged_;
-};
-
-// Holds a looper's lock until the end of a scope; false when the looper is gone.
-class LooperGuard {
- public:
-  explicit LooperGuard(QoLooper* looper) : looper_(looper && looper->Lock() ? looper : nullptr) {}
-  LooperGuard(const LooperGuard&) = delete;
-  ~LooperGuard() {
-    if (looper_) looper_->Unlock();
-  }
-
-  explicit operator bool() const { return looper_; }
-
- private:
-  QoLooper* looper_;
 };

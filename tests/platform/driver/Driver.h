@@ -37,7 +37,7 @@ class Driver {
   // Returns what a function returns while it holds the lock of a window, or of a view's window.
   template <class Function>
   auto Locked(QoHandler* handler, Function function) {
-    const LooperGuard guard(handler->Looper());
+    const QoAutolock guard(handler->Looper());
     return function();
   }
 
