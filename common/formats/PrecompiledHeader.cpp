@@ -15,13 +15,26 @@ bool EndsLiteralRun(ByteSpan rest) { return rest[0] == 0 && (rest.size() == 1 ||
 }  // namespace
 
 uint64_t Precompiled_Checksum(ByteSpan file) {
+  // Each step is a bijection of the sum, so a changed word changes its lane and the blend of the
+  // lanes. Four lanes of alternate words let the multiplications overlap.
   constexpr uint64_t kOddMultiplier = 0x9E3779B97F4A7C15;
-  ByteSpan rest = file.subspan(PrecompiledHeader::kCheckedOffset);
-  uint64_t sum = rest.size();
-  const auto add = [&sum](uint64_t word) { sum = std::rotl((sum ^ word) * kOddMultiplier, 29); };
-  for (; rest.size() >= sizeof sum; rest = rest.subspan(sizeof sum))
-    add(ByteOrder_Load<uint64_t>(rest.data(), kHostEndian));
-  for (uint8_t byte : rest) add(byte);
+  constexpr size_t kWord = sizeof(uint64_t), kBlock = 4 * kWord;
+  const auto mix = [](uint64_t sum, uint64_t word) {
+    return std::rotl((sum ^ word) * kOddMultiplier, 29);
+  };
+  const auto word = [](const uint8_t* at) { return ByteOrder_Load<uint64_t>(at, kHostEndian); };
+  const ByteSpan rest = file.subspan(PrecompiledHeader::kCheckedOffset);
+  const uint8_t *at = rest.data(), *end = at + rest.size();
+  uint64_t sum = rest.size(), second = 1, third = 2, fourth = 3;
+  for (; size_t(end - at) >= kBlock; at += kBlock) {
+    sum = mix(sum, word(at));
+    second = mix(second, word(at + kWord));
+    third = mix(third, word(at + 2 * kWord));
+    fourth = mix(fourth, word(at + 3 * kWord));
+  }
+  sum = mix(mix(mix(sum, second), third), fourth);
+  for (; size_t(end - at) >= kWord; at += kWord) sum = mix(sum, word(at));
+  for (; at != end; ++at) sum = mix(sum, *at);
   return sum;
 }
 

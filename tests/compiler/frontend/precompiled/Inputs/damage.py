@@ -25,11 +25,19 @@ def replaced(at, new):
 def sealed(data):
     """The file with the checksum that fits it, so that only the reader's other checks are left."""
     rest, mask = data[20:], 2**64 - 1
-    whole = len(rest) // 8
-    total = len(rest)
-    for value in struct.unpack_from(f"={whole}Q", rest) + tuple(rest[8 * whole:]):
+
+    def mix(total, value):
         total = (total ^ value) * 0x9E3779B97F4A7C15 & mask
-        total = (total << 29 | total >> 35) & mask
+        return (total << 29 | total >> 35) & mask
+
+    lanes, whole = [len(rest), 1, 2, 3], len(rest) // 8
+    words = struct.unpack_from(f"={whole}Q", rest)
+    blocks = whole // 4 * 4
+    for at in range(blocks):
+        lanes[at % 4] = mix(lanes[at % 4], words[at])
+    total = lanes[0]
+    for value in lanes[1:] + list(words[blocks:]) + list(rest[8 * whole:]):
+        total = mix(total, value)
     return data[:12] + struct.pack("=Q", total) + rest
 
 
