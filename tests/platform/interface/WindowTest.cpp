@@ -186,6 +186,23 @@ TEST_F(WindowTest, AnAlertBlocksItsThreadAndOtherWindowsInput) {
   EXPECT_EQ(journal_.Take(), "click");
 }
 
+// A window may ask before it has a thread of its own.
+TEST_F(WindowTest, AnAlertRunsInsideAWindowsConstructor) {
+  struct Asking : QoWindow {
+    Asking() : QoWindow({100, 100, 299, 299}, "Asking", QO_TITLED_WINDOW, 0) {
+      answer = (new QoAlert("Start", "Open the last project?", "No", "Yes"))->Go();
+    }
+    int32_t answer = -1;
+  };
+  auto window = std::async([] { return new Asking; });
+  EXPECT_EQ(driver_.AwaitAlert(), "Open the last project?");
+  driver_.AnswerAlert("Yes");
+  QoWindow* asking = window.get();
+  EXPECT_EQ(static_cast<Asking*>(asking)->answer, 1);
+  asking->Show();
+  EXPECT_EQ(driver_.AwaitWindow("Asking"), asking);
+}
+
 TEST_F(WindowTest, ASavePanelAnswersWithFolderAndName) {
   view_->received = [&](QoMessage& message) {
     entry_ref folder;
