@@ -58,7 +58,23 @@ static int Fill(int before, void *block, int size, double after) {
   return before + (int)after;
 }
 
+// A frame of 4096 bytes or more comes from __stack_alloc, which keeps `this` in ECX.
+struct Roomy {
+  int Sum(int at);
+  int value;
+};
+
+#pragma dont_inline on
+int Roomy::Sum(int at) {
+  char room[5000];
+  memset(room, 1, sizeof room);
+  return value + room[at];
+}
+#pragma dont_inline reset
+
 static void Stack(int size) {
+  Roomy roomy = {41};
+  CHECK(roomy.Sum(4999) == 42);
   char *first = (char *)memset(_alloca(size), 1, size);
   char *second = (char *)memset(_alloca(5000), 2, 5000);
   CHECK(Fill(Fill(1, _alloca(size), size, 2), _alloca(40), 40, 4) + size == 7 + size);
