@@ -27,7 +27,9 @@ GENERATOR = ["csmith", "--concise", "--no-argc", "--no-packed-struct", "--no-uni
 INCLUDES = [f"-I{HERE}/Inputs", "-I/usr/include/csmith"]
 OPTIONS = "-w off -relax_pointers " + " ".join(INCLUDES)
 REFERENCE_SECONDS = 60
+PROGRESS_SEEDS = 50
 AGREED, LIMITED, DIFFERED = "builds agreed", "builds met a limit", "builds differed"
+COMPARED, SKIPPED = "programs compared", "seeds skipped"
 
 # Gives the program 20 ms of the host's processor; a longer one would take minutes in the emulator.
 HOST_MAIN = """
@@ -43,8 +45,11 @@ int main(void) {
 LIMITS = ["ran out of registers", "local data >32k"]
 
 
-def meets_limit(outcome):
-    return outcome.stage == "build" and any(limit in outcome.output for limit in LIMITS)
+def limit_met(outcome):
+    """Returns the verdict of a build that stopped at a stated limit, or None."""
+    if outcome.stage != "build":
+        return None
+    return next((f"{LIMITED}: {limit}" for limit in LIMITS if limit in outcome.output), None)
 
 
 def generate(seed, folder):
@@ -79,21 +84,24 @@ def reference_output(folder):
 
 def try_together(toolchain, levels, expected, folder):
     """Links the builds of all levels into one program. Returns their verdicts, or None on any doubt."""
-    entries = []
+    entries, limited = [], []
     for level in levels:
         entry = f"build{len(entries)}"
         command = [f"kzcc{toolchain.processor}", *f"{level} {OPTIONS}".split(), f"-Dmain={entry}",
                    "-c", "-o", f"{entry}.o", "random.c"]
         outcome = toolchain.execute("build", command, folder)
+        limit = limit_met(outcome)
         if outcome.status == 0:
             entries.append(entry)
-        elif not meets_limit(outcome):
+        elif limit:
+            limited.append(limit)
+        else:
             return None
     calls = "".join(f"{entry}() | " for entry in entries)
     Path(folder, "all.c").write_text(f"int main(void) {{ return {calls}0; }}\n")
     outcome = toolchain.build_and_run(["all.c", *(f"{entry}.o" for entry in entries)], "-w off", folder)
     if outcome.passed and outcome.output == expected * len(entries):
-        return [AGREED] * len(entries) + [LIMITED] * (len(levels) - len(entries))
+        return [AGREED] * len(entries) + limited
     return None
 
 
@@ -101,8 +109,9 @@ def try_alone(toolchain, level, expected, folder, kept):
     outcome = toolchain.build_and_run(["random.c"], f"{level} {OPTIONS}", folder)
     if outcome.passed and outcome.output == expected:
         return AGREED
-    if meets_limit(outcome):
-        return LIMITED
+    limit = limit_met(outcome)
+    if limit:
+        return limit
     kept.parent.mkdir(exist_ok=True)
     shutil.copy(f"{folder}/random.c", kept)
     report = "\n".join(str(outcome).splitlines()[:8])
@@ -113,22 +122,33 @@ def try_alone(toolchain, level, expected, folder, kept):
 
 def try_seed(seed, builds, keep):
     """Returns how many builds gave each verdict."""
-    verdicts = collections.Counter(["programs compared"])
+    verdicts = collections.Counter([COMPARED])
     with tempfile.TemporaryDirectory() as folder:
         generate(seed, folder)
         quick = quick_output(folder)
         if quick is None:
-            return collections.Counter(["seeds skipped"])
+            return collections.Counter([SKIPPED])
         for toolchain, levels in builds:
             found = try_together(toolchain, levels, quick, folder)
             if found is None:
                 expected = reference_output(folder)
                 if expected is None:
-                    return collections.Counter(["seeds skipped"])
+                    return collections.Counter([SKIPPED])
                 found = [try_alone(toolchain, level, expected, folder, keep / f"seed{seed}.c")
                          for level in levels]
             verdicts.update(found)
     return verdicts
+
+
+def print_table(totals):
+    """Prints the totals, with the builds that met a limit counted by its message."""
+    rows = [(COMPARED, totals[COMPARED]), (SKIPPED, totals[SKIPPED]), (AGREED, totals[AGREED]),
+            (LIMITED, sum(totals[f"{LIMITED}: {limit}"] for limit in LIMITS))]
+    rows += [(f"  {limit}", totals[f"{LIMITED}: {limit}"]) for limit in LIMITS]
+    rows.append((DIFFERED, totals[DIFFERED]))
+    width = len(str(max(count for _, count in rows)))
+    for name, count in rows:
+        print(f"{count:>{width}} {name}")
 
 
 def main():
@@ -150,9 +170,13 @@ def main():
     keep = Path(arguments.build).resolve() / "differential"
     with ThreadPoolExecutor(arguments.jobs) as pool:
         seeds = range(arguments.first, arguments.last + 1)
-        totals = sum(pool.map(lambda seed: try_seed(seed, builds, keep), seeds), collections.Counter())
-    for verdict, count in sorted(totals.items()):
-        print(count, verdict)
+        totals = collections.Counter()
+        for done, verdicts in enumerate(pool.map(lambda seed: try_seed(seed, builds, keep), seeds), 1):
+            totals += verdicts
+            if done % PROGRESS_SEEDS == 0 or done == len(seeds):
+                print(f"{done} of {len(seeds)} seeds, {totals[DIFFERED]} builds differed", file=sys.stderr,
+                      flush=True)
+    print_table(totals)
     return 0 if totals[AGREED] and not totals[DIFFERED] else 1
 
 
