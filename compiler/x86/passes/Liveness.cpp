@@ -50,6 +50,7 @@ struct Chain {
   Occurrence* first = nullptr;
   Occurrence* last = nullptr;
   Moment firstDefinition = kNever;
+  bool occurs = false;  // also where the occurrences are not kept
 };
 
 // Only the optimizer's lifetime analysis lets variables share a register, so that a debugger can
@@ -91,6 +92,9 @@ class LivenessFinder {
   void Note(Occurrence::Kind kind, int32_t reg, Moment moment) {
     if (reg == kEsp || (reg == kEbp && gNewCG.useFramePointer)) return;
     Chain& chain = chains_[reg];
+    chain.occurs = true;
+    // Such a variable is live throughout wherever it occurs.
+    if (!variablesHaveLifetimes_ && allocation_.registers[reg].variableSize != 0) return;
     auto* occurrence = optimizerPool.Copy(Occurrence{nullptr, kind, currentBlock_, moment});
     chain.last = (chain.last ? chain.last->next : chain.first) = occurrence;
     if (kind == Occurrence::Definition)
@@ -311,7 +315,7 @@ class LivenessFinder {
   void FollowRegister(int32_t reg) {
     RegInfo& info = allocation_.registers[reg];
     const bool isVariable = info.variableSize != 0;
-    if (isVariable && (hasUnknownFlow_ || !VariablesHaveLifetimes()))
+    if (isVariable && (hasUnknownFlow_ || !variablesHaveLifetimes_))
       return info.live.push_back(allocation_.WholeFunction());
 
     // Only a variable can bring a value round a loop to a place before its first definition.
@@ -325,7 +329,7 @@ class LivenessFinder {
   void FollowRegisters() {
     for (size_t reg = 0; reg < chains_.size(); ++reg) {
       allocation_.registers[reg].live.clear();
-      if (chains_[reg].first) FollowRegister(int32_t(reg));
+      if (chains_[reg].occurs) FollowRegister(int32_t(reg));
     }
   }
 
@@ -334,6 +338,7 @@ class LivenessFinder {
   int32_t currentBlock_ = kNone;
   ResourceMask unreadWrites_ = 0;  // the physical registers that this block has set but not read
   bool hasUnknownFlow_ = false;    // assembly computes with the address of a label
+  const bool variablesHaveLifetimes_ = VariablesHaveLifetimes();
 
   List<Block> blocks_;
   List<Edge> edges_;
