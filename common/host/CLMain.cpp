@@ -2,6 +2,7 @@
 #include "common/host/CLMain.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -44,6 +45,12 @@ void CLMain_ExitOnUserBreak() {
 
 ExitStatus CLMain_CleanupOnce(ExitStatus status) {
   if (std::exchange(cleanedUp, true)) return status;
+  // A progress line that can't be written doesn't stop the run, which may be writing a file just
+  // then; the run fails here instead.
+  if (status == ExitStatus::Success && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
+    CLMessages_OSError("Write error on stdout");
+    status = ExitStatus::SystemFailure;
+  }
   status = ReportExitStatus(status);
   if (gTool.cleanUp) gTool.cleanUp();
   return status;

@@ -82,8 +82,8 @@ ExitStatus CLMain_CompileFiles() {
 // Returns only when the linker can't take over.
 ExitStatus BecomeLinker() {
   CLMessages_Progress("Calling linker\n");
-  if (CLMain_CleanupOnce(ExitStatus::Success) != ExitStatus::Success)
-    return ExitStatus::Interrupted;
+  if (ExitStatus status = CLMain_CleanupOnce(ExitStatus::Success); status != ExitStatus::Success)
+    return status;
 
   std::string name = kCompilerTool.linkerName;
   std::vector<char*> arguments = {name.data()};

@@ -6,6 +6,7 @@
 #include <cinttypes>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -88,7 +89,9 @@ int main(int argc, char** argv) {
     std::string_view option = argv[next];
     if (option == "-exports") {
       for (const Service* service : AllServices()) std::puts(service->name);
-      return 0;
+      if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+      std::fputs("qorun: write error on standard output\n", stderr);
+      return EXIT_FAILURE;
     }
     if (option == "-count") {
       options.count = true;
