@@ -197,6 +197,8 @@ LinkCommandLine::LinkCommandLine(int argc, char** argv, const LinkerTraits& trai
                                  LinkOptions& options)
     : arguments_(argc, argv), traits_(traits), options_(options) {
   CLMain_Start(argc, argv);
+  // The IDE cancels a link with the interrupt signal, which the link then answers in its own time.
+  catch_interrupts();
   gTool.fileKindTest = traits.fileKindTest;
 }
 
@@ -207,6 +209,7 @@ void LinkCommandLine::Parse(const std::function<bool()>& parseOwnOption) {
     CLMain_Exit(ExitStatus::Success);
   }
   for (; !arguments_.AtEnd(); arguments_.Advance()) {
+    CLMain_ExitOnUserBreak();
     option_ = arguments_.Current();
     if (option_.empty()) continue;
     if (!option_.starts_with('-')) {

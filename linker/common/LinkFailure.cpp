@@ -26,6 +26,10 @@ void Print(std::string_view text, bool isWarning) {
 
 void LinkMsg_Abort() { throw LinkFailure(); }
 
+void LinkMsg_CheckUserBreak() {
+  if (CLMain_UserBreakPending()) LinkMsg_Abort();
+}
+
 void LinkMsg_ReportFailure(const LinkFailure& failure) {
   if (failure.code == kLinkAborted) return;
   if (failure.code == kLinkFailed) return LinkMsg_PrintError(failure.message);

@@ -21,6 +21,9 @@ extern const char* gLinkReporter;
 // Abandons the link after errors that have been printed.
 [[noreturn]] void LinkMsg_Abort();
 
+// Abandons the link, without a message of its own, when the user has interrupted it.
+void LinkMsg_CheckUserBreak();
+
 // Prints the message, with the text of the code if that is an OS error.
 void LinkMsg_ReportFailure(const LinkFailure& failure);
 

@@ -1,6 +1,7 @@
 // The defaults of a link, and the order of its phases.
 #include "linker/ppc/LinkDriver.h"
 
+#include "common/host/CLMain.h"
 #include "common/support/ScopeGuards.h"
 #include "linker/ppc/ClassOptimization.h"
 #include "linker/ppc/DeadCode.h"
@@ -91,9 +92,12 @@ void LinkPPC_Link(const LinkSettings& settings, std::span<LinkInput> inputs) {
   LinkState link(settings);
   const ScopeExit report([&] { PrintMemoryUse(link.memory); });
   ResolveSymbols(link, inputs);
+  LinkMsg_CheckUserBreak();
   PlaceSymbols(link);
+  LinkMsg_CheckUserBreak();
   if (!settings.mapFile.Empty()) LinkPPC_WriteMap(link);
   LinkPPC_Relocate(link);
+  LinkMsg_CheckUserBreak();
   LinkPPC_WritePEF(link);
   if (settings.generateSymbolics) WriteSymbolics(link);
 }
@@ -101,6 +105,7 @@ void LinkPPC_Link(const LinkSettings& settings, std::span<LinkInput> inputs) {
 }  // namespace
 
 bool LinkPPC_DoLink(LinkSettings& settings) {
+  CLMain_ExitOnUserBreak();
   LinkPPC_AddDefaultLibraries(settings);
   std::optional<std::vector<LinkInput>> inputs = LinkPPC_ImportLibraries(settings);
   if (!inputs) return false;

@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "common/formats/Record.h"
+#include "common/host/CLMain.h"
 #include "linker/ppc/objects/Importers.h"
 
 namespace {
 
 std::optional<ByteBuffer> Import(const LinkSettings& settings, const LinkFileEntry& file) {
+  if (CLMain_UserBreakPending()) return std::nullopt;
   const bool isPEF = file.kind == kFileKindPef;
   CLMessages_Progress("Reading '%s'(%s Library)\n", file.path.c_str(), isPEF ? "Shared" : "XCOFF");
   if (isPEF) {
@@ -73,6 +75,7 @@ void LinkPPC_ApplyFragmentOptions(const LinkSettings& settings, std::span<LinkIn
 }
 
 ByteSpan LinkPPC_LoadObjectData(LinkInput& input) {
+  LinkMsg_CheckUserBreak();
   if (input.file->kind != kFileKindContainer) return input.imported.Bytes();
   CLMessages_Progress("Loading '%s'\n", input.file->path.c_str());
   if (const status_t error = CLFileOps_ReadWholeFile(input.file->spec, input.loaded)) {
@@ -89,7 +92,10 @@ std::string_view LinkPPC_FragmentName(std::string_view fileName) {
 
 void LinkPPC_WriteFile(const FileSpec& file, ByteSpan contents, FileType type,
                        LinkMessage failure) {
+  LinkMsg_CheckUserBreak();
   if (const status_t error = CLFileOps_WriteWholeFile(file, contents, type)) {
+    // A write that the interrupt cut short is no failure to report.
+    LinkMsg_CheckUserBreak();
     LinkMsg_Fatal(failure, error, file.Path());
   }
 }

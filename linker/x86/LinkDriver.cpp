@@ -1,6 +1,7 @@
 // The defaults of a link, and the order of its phases.
 #include "linker/x86/LinkDriver.h"
 
+#include "common/host/CLMain.h"
 #include "linker/common/LinkFailure.h"
 #include "linker/x86/Exports.h"
 #include "linker/x86/Layout.h"
@@ -31,6 +32,7 @@ const char* DefaultExtension(ProjectType type) {
 
 void ReadObjectsAndArchives(LinkState& link) {
   for (const LinkFileEntry& input : link.options.files) {
+    LinkX86_CheckUserBreak();
     if (input.kind == kFileKindArchive) {
       LinkX86_AddArchive(link, input.spec);
     } else if (IsObjectInput(input) && !LinkX86_ReadCOFFObject(link, LinkX86_LoadInput(link, input),
@@ -65,12 +67,15 @@ void LinkX86_Link(LinkState& link, bool& isOutputBegun) {
   const FileSpec requestedOutput = link.options.outputFile;
   ReadObjectsAndArchives(link);
   ReadSettingsFiles(link);
+  LinkX86_CheckUserBreak();
   LinkX86_Resolve(link);
   LinkX86_ResolveExports(link);
   if (link.options.exportAll) LinkX86_ExportAll(link);
   LinkX86_IncludeSections(link);
+  LinkX86_CheckUserBreak();
   if (link.options.generateSymbolics) LinkX86_AddDebugDirectory(link);
   LinkX86_Layout(link);
+  LinkX86_CheckUserBreak();
   if (!link.options.mapFile.Empty()) LinkX86_WriteMap(link);
   if (LinkX86_HasErrors()) return;
 
@@ -83,6 +88,7 @@ void LinkX86_Link(LinkState& link, bool& isOutputBegun) {
 
 bool LinkX86_DoLink(X86LinkOptions& options) {
   LinkPPC_AddDefaultLibraries(options);
+  CLMain_ExitOnUserBreak();
   LinkPPC_SetDefaultOutput(options, kOutputBaseLimit, DefaultExtension(options.projectType));
   LinkPPC_RequireInput(options);
   if (options.projectType == ProjectType::Application && options.mainName.empty()) {

@@ -80,6 +80,12 @@ void LinkX86_Fatal(LinkError error, MessageArguments arguments) {
 
 bool LinkX86_HasErrors() { return gErrorsOccurred; }
 
+void LinkX86_CheckUserBreak() {
+  if (!CLMain_UserBreakPending()) return;
+  gErrorsOccurred = true;
+  LinkMsg_Abort();
+}
+
 // The brackets are the place of a demangled name, which this linker doesn't work out.
 std::string LinkX86_DisplayName(std::string_view name) {
   const bool isMangled = name.starts_with('?') && name.size() <= kLongestDisplayedName;

@@ -46,5 +46,8 @@ void LinkX86_ReportClash(LinkError error, std::string_view name, std::string_vie
 // Whether an error has been reported.
 bool LinkX86_HasErrors();
 
+// Abandons the link, as after an error but without a message, when the user has interrupted it.
+void LinkX86_CheckUserBreak();
+
 // A symbol's name as messages show it.
 std::string LinkX86_DisplayName(std::string_view name);

@@ -75,6 +75,7 @@ void LinkX86_AddArchive(LinkState& link, const FileSpec& file) {
 void LinkX86_SearchArchives(LinkState& link, std::string_view name) {
   uint32_t number = 0;
   for (ArchiveFile& archive : link.archives) {
+    LinkX86_CheckUserBreak();
     ++number;
     ArchiveFile::Member* member = LinkX86_FindInArchive(archive, name);
     if (!member) continue;
