@@ -3,7 +3,6 @@
 // its parts are described, so that it can refer to itself.
 #include "compiler/frontend/symbolics/SYMObjTypes.h"
 
-#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -53,6 +52,26 @@ int32_t NameId(NameEntry* name, const NameSpace* scope = nullptr) {
     return kSymNoName;
   }
   return NameTable_GetId(scope ? NameTable_Intern(CError_GetQualifiedName(scope, name)) : name);
+}
+
+// Debuggers expect this order: for an unsigned type a value comes first when its 32-bit difference
+// from the other is negative, for a signed one when it is the smaller as an unsigned number.
+bool ListsBefore(const SymTypeMember& enumerator, const SymTypeMember& other, bool isUnsigned) {
+  const uint32_t value = enumerator.value, otherValue = other.value;
+  return isUnsigned ? static_cast<int32_t>(value - otherValue) < 0 : value < otherValue;
+}
+
+// A stable insertion sort. The difference wraps, so that order isn't transitive for values 2^31 or
+// more apart, and no library sort may be given it. Enumerators are mostly declared in order, which
+// this sorts in one pass.
+void SortEnumerators(std::vector<SymTypeMember>& enumerators, bool isUnsigned) {
+  for (size_t next = 1; next < enumerators.size(); ++next) {
+    const SymTypeMember moving = enumerators[next];
+    size_t place = next;
+    for (; place > 0 && ListsBefore(moving, enumerators[place - 1], isUnsigned); --place)
+      enumerators[place] = enumerators[place - 1];
+    enumerators[place] = moving;
+  }
 }
 
 bool IsUnsignedChar(const TypeRecord* type) {
@@ -149,11 +168,7 @@ int32_t SYMObjTypes_EnumType(EnumType* type) {
     record.members.push_back(
         {.name = NameId(constant->name), .value = constant->value.SignedLow()});
   }
-  // Debuggers expect this order: signed for an unsigned type, and unsigned for a signed one.
-  const uint32_t flip = CParser_IsUnsignedType(underlying) ? 0x80000000 : 0;
-  std::ranges::stable_sort(record.members, {}, [&](const SymTypeMember& member) {
-    return static_cast<uint32_t>(member.value) ^ flip;
-  });
+  SortEnumerators(record.members, CParser_IsUnsignedType(underlying));
   Write(std::move(record));
   return index;
 }
