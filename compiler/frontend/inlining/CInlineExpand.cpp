@@ -286,6 +286,9 @@ class FunctionExpander {
     const ObjectRecord* function = e->call.callee->object;
     const InlineFunction* record = function->inlineFunction;
     if (!record || record->inlineKind == InlineKind::NotExpandable) return false;
+    // A header stores the bodies of other functions too.
+    if (!(function->qualifiers & kQualInline) && !(function->Function()->flags & kFuncAutoInline))
+      return false;
     if (function->dataKind == DataKind::VirtualFunction &&
         !(e->call.callee->flags & kExprDirectCall))
       return false;

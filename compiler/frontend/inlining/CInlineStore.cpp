@@ -6,12 +6,14 @@
 #include "common/support/MemPool.h"
 #include "compiler/frontend/classes/CClass.h"
 #include "compiler/frontend/diagnostics/CError.h"
+#include "compiler/frontend/driver/CompileContext.h"
 #include "compiler/frontend/driver/CompilerOptions.h"
 #include "compiler/frontend/inlining/CInline.h"
 #include "compiler/frontend/inlining/TreeCopier.h"
 #include "compiler/frontend/model/ExprNode.h"
 #include "compiler/frontend/model/InlineFunction.h"
 #include "compiler/frontend/model/Objects.h"
+#include "compiler/frontend/precompiled/CPrec.h"
 #include "compiler/frontend/statements/BodyState.h"
 #include "compiler/frontend/statements/CFunc.h"
 #include "compiler/frontend/target/CMachine.h"
@@ -209,6 +211,9 @@ void CInline_StoreFunction(Statement* head, ObjectRecord* function, bool mustGen
 
   if (mustGenerate || (function->useFlags & kUseNeeded)) {
     record->queued = true;
-    CFunc_EmitFunction(head, function, oldStyle);
+    if (gContext.precompiling)
+      CPrec_RecordFunction(function);
+    else
+      CFunc_EmitFunction(head, function, oldStyle);
   }
 }

@@ -19,3 +19,5 @@ void CPrec_ReadPrecompiledHeader(std::span<const uint8_t> file);
 void CPrec_RecordData(ObjectRecord* object, const uint8_t* bytes, DataRelocation* relocations);
 // The same for a definition of C that has no value yet.
 void CPrec_RecordTentativeObject(ObjectRecord* object);
+// The same for a function whose stored body must be generated.
+void CPrec_RecordFunction(ObjectRecord* function);

@@ -5,11 +5,16 @@
 // The sections, the header's offsets and the names, which the reader itself walks, are checked
 // against the file and the image as well.
 
+#include <ranges>
+#include <vector>
+
 #include "common/host/CLBuild.h"
 #include "common/support/MemPool.h"
 #include "compiler/frontend/data/CInit.h"
 #include "compiler/frontend/diagnostics/CError.h"
 #include "compiler/frontend/driver/CompileContext.h"
+#include "compiler/frontend/inlining/CInline.h"
+#include "compiler/frontend/model/InlineFunction.h"
 #include "compiler/frontend/precompiled/CPrec.h"
 #include "compiler/frontend/precompiled/Snapshot.h"
 #include "compiler/frontend/preprocessor/CPrep.h"
@@ -154,12 +159,21 @@ class ImageReader {
   uint8_t* image_ = nullptr;
 };
 
+// The data newest first, and then the functions in the order in which the text generates them.
 void DeclareRecordedData() {
+  std::vector<ObjectRecord*> functions;
   for (const RecordedData* data = std::exchange(gRecordedData, nullptr); data; data = data->next) {
-    if (data->isTentative)
-      CInit_AddTentativeObject(data->object);
-    else
-      CInit_DeclareData(data->object, data->bytes, data->relocations);
+    switch (data->kind) {
+      case RecordedKind::Data:
+        CInit_DeclareData(data->object, data->bytes, data->relocations);
+        break;
+      case RecordedKind::Tentative: CInit_AddTentativeObject(data->object); break;
+      case RecordedKind::Function: functions.push_back(data->object); break;
+    }
+  }
+  for (ObjectRecord* function : std::views::reverse(functions)) {
+    function->inlineFunction->queued = true;
+    CInline_GenerateDeferredFunction(function);
   }
 }
 

@@ -36,7 +36,14 @@ void CPrec_RecordData(ObjectRecord* object, const uint8_t* bytes, DataRelocation
   }
 }
 
-void CPrec_RecordTentativeObject(ObjectRecord* object) { Record(object)->isTentative = true; }
+void CPrec_RecordTentativeObject(ObjectRecord* object) {
+  Record(object)->kind = RecordedKind::Tentative;
+}
+
+void CPrec_RecordFunction(ObjectRecord* function) {
+  gRecordedData = permanentPool.Copy(
+      RecordedData{.next = gRecordedData, .object = function, .kind = RecordedKind::Function});
+}
 
 std::vector<void*> CPrec_BuildFixedObjects() {
   const RuntimeObjects& r = gRuntime;

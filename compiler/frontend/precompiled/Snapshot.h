@@ -17,13 +17,19 @@
 // Every record of the image starts at a multiple of this.
 constexpr uint32_t kImageAlignment = alignof(void*);
 
-// A data definition of the header, which each unit that reads it repeats.
+enum class RecordedKind : uint8_t {
+  Data,
+  Tentative,  // the unit may still give the object a value
+  Function,   // its body is stored in the object
+};
+
+// A definition of the header, which each unit that reads it repeats.
 struct RecordedData {
   RecordedData* next;
   ObjectRecord* object;
   const uint8_t* bytes;  // null for zeros
   DataRelocation* relocations;
-  bool isTentative;  // the unit may still give the object a value
+  RecordedKind kind;
 };
 
 // Newest first, in the permanent pool.

@@ -229,10 +229,12 @@ void CFunc_GenerateFunction(Statement* head, ObjectRecord* function, bool oldSty
   const bool isAutoInline = !isInline && gOptions.auto_inline && !gOptions.dont_inline &&
                             CFunc_IsSmallBody(head) &&
                             CInline_Classify(function, head->next) != InlineKind::NotExpandable;
-  if (!isInline && !isAutoInline) return CFunc_EmitFunction(head, function, oldStyle);
+  // A header generates no code, so each unit that reads it generates the stored body.
+  if (!isInline && !isAutoInline && !gContext.precompiling)
+    return CFunc_EmitFunction(head, function, oldStyle);
   COptimizer_CheckFunction(function, head);
   if (isAutoInline) function->Function()->flags |= kFuncAutoInline;
-  CInline_StoreFunction(head, function, isAutoInline, oldStyle);
+  CInline_StoreFunction(head, function, !isInline, oldStyle);
 }
 
 void CFunc_EmitFunction(Statement* head, ObjectRecord* function, bool oldStyle) {
