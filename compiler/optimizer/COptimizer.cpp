@@ -169,6 +169,14 @@ void COptimizer_MarkUnreachable(Cleanup& cleanup) {
   }
 }
 
+// Assembly may jump to any label, and nothing here sees where.
+bool ContainsAssembly(const Statement* statement) {
+  for (; statement; statement = statement->next) {
+    if (statement->HasExpression() && statement->expr->kind == EINSTRUCTION) return true;
+  }
+  return false;
+}
+
 void UnlinkNops(Statement* head) {
   for (Statement* statement = head; statement; statement = statement->next) {
     while (statement->next && statement->next->kind == Nop) statement->next = statement->next->next;
@@ -250,6 +258,6 @@ Statement* COptimizer_PrepareFunction(ObjectRecord* function, Statement* head,
 }
 
 void COptimizer_CheckFunction(ObjectRecord* function, Statement* head) {
-  COptimizer_RemoveUnreachable(head, nullptr);
+  if (!ContainsAssembly(head)) COptimizer_RemoveUnreachable(head, nullptr);
   COptimizer_CheckReturn(function, head);
 }

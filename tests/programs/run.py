@@ -5,10 +5,14 @@ A program is one source file, or a folder of sources. It passes when it exits wi
 may hold these lines:
   TARGETS: ppc       it is for these processors only
   OPTIONS: -bool on  these options are added to every build
+  PRECOMPILE: x.h    it is built once more with x.h precompiled, under its own name and with
+                     the same options, in place of its text
 """
 import argparse
 import os
 import re
+import shlex
+import shutil
 import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
@@ -42,13 +46,31 @@ class Program:
         return sets
 
 
-def run_one(toolchain, program, options):
-    options = f"{options} {program.setting('OPTIONS')}"
+def build_precompiled(toolchain, program, options, folder):
+    """Copies the program, and puts the precompiled header in place of its text."""
+    header = program.setting("PRECOMPILE")
+    sources = [shutil.copy(source, folder) for source in program.sources]
+    shutil.copy(program.path / header, folder)
+    command = [f"kzcc{toolchain.processor}", *shlex.split(options), "-precompile", "header.pre",
+               header]
+    built = toolchain.execute("build", command, folder)
+    if built.status != 0:
+        return built
+    os.replace(os.path.join(folder, "header.pre"), os.path.join(folder, header))
+    return toolchain.build_and_run(sources, options, folder)
+
+
+def run_one(toolchain, program, options, precompiled):
+    options = f"{options} {program.setting('OPTIONS')} -i '{HERE}'"
     with tempfile.TemporaryDirectory() as folder:
-        outcome = toolchain.build_and_run(program.sources, f"{options} -i '{HERE}'", folder)
+        if precompiled:
+            outcome = build_precompiled(toolchain, program, options, folder)
+        else:
+            outcome = toolchain.build_and_run(program.sources, options, folder)
     if not outcome.passed:
-        print(f"FAILED: kzcc{toolchain.processor} {options} {os.path.relpath(program.path)}: {outcome}",
-              flush=True)
+        form = " (precompiled)" if precompiled else ""
+        print(f"FAILED: kzcc{toolchain.processor} {options} {os.path.relpath(program.path)}{form}: "
+              f"{outcome}", flush=True)
     return outcome.passed
 
 
@@ -70,7 +92,8 @@ def main():
             sets = program.option_sets(processor)
             if sets and arguments.options is not None:
                 sets = [arguments.options]
-            runs += [(toolchain, program, options) for options in sets]
+            forms = [False, True] if program.setting("PRECOMPILE") else [False]
+            runs += [(toolchain, program, options, form) for options in sets for form in forms]
 
     with ThreadPoolExecutor(arguments.jobs) as pool:
         results = list(pool.map(lambda run: run_one(*run), runs))

@@ -32,6 +32,12 @@ ObjectRecord* BodyInstance::Variable(int32_t index) const {
   return bindings_[index].object;
 }
 
+ObjectRecord* BodyInstance::VariableAt(int32_t index) {
+  ObjectRecord* variable = Variable(index);
+  variable->useFlags |= kUseReferenced;
+  return variable;
+}
+
 ExprNode* BodyInstance::ArgumentValue(int32_t index, TypeRecord* type) {
   if (const ExprNode* substitute = bindings_[index].substitute)
     return CInline_Retype(CInline_CopyExpression(substitute), type);
@@ -49,6 +55,8 @@ ExprNode* BodyInstance::Copy(const ExprNode* e) {
     copy->object->useFlags |= kUseReferenced;
   } else if (e->kind == ELABEL) {
     copy->label = Label(e->index);
+  } else if (e->kind == EINSTRUCTION) {
+    BackEnd_ExpandAsmStatement(copy, *e->storedAsm, *this);
   }
   return copy;
 }

@@ -6,8 +6,9 @@
 
 #include "compiler/frontend/inlining/TreeCopier.h"
 #include "compiler/frontend/model/InlineFunction.h"
+#include "compiler/frontend/target/BackEnd.h"
 
-class BodyInstance : public TreeCopier {
+class BodyInstance : public TreeCopier, AsmExpandNames {
  public:
   // Each statement is made to lie inside `outerActions`.
   BodyInstance(const InlineFunction& record, ExceptionAction* outerActions);
@@ -32,6 +33,8 @@ class BodyInstance : public TreeCopier {
 
   ObjectRecord* Variable(int32_t index) const;
   CodeLabel* Label(int32_t index);
+  ObjectRecord* VariableAt(int32_t index) override;
+  CodeLabel* LabelAt(int32_t index) override { return Label(index); }
   ExceptionAction* Actions(int32_t index);
   SwitchInfo* CInline_CopySwitch(const InlineSwitch& stored);
 

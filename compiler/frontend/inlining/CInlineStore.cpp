@@ -16,6 +16,7 @@
 #include "compiler/frontend/precompiled/CPrec.h"
 #include "compiler/frontend/statements/BodyState.h"
 #include "compiler/frontend/statements/CFunc.h"
+#include "compiler/frontend/target/BackEnd.h"
 #include "compiler/frontend/target/CMachine.h"
 
 namespace {
@@ -27,11 +28,18 @@ bool HasExpandableSignature(const FunctionType* type) {
   return true;
 }
 
-// Assembly is tied to the variables and labels of the one function it was read in.
 bool ContainsAssembly(const Statement* statement) {
   for (; statement; statement = statement->next) {
-    if (statement->kind == StatementKind::Asm) return true;
     if (statement->HasExpression() && statement->expr->kind == EINSTRUCTION) return true;
+  }
+  return false;
+}
+
+// Assembly may leave the result in its register and return without a value, which only a call
+// receives.
+bool MayReturnInRegister(const FunctionType* type, const Statement* statement) {
+  for (; statement && !IsVoid(type->returnType); statement = statement->next) {
+    if (statement->kind == StatementKind::Return && !statement->expr) return true;
   }
   return false;
 }
@@ -49,7 +57,7 @@ Record* ToPermanentArray(const std::vector<Record>& records) {
   return array;
 }
 
-class BodyStorer : TreeCopier {
+class BodyStorer : TreeCopier, AsmStoreNames {
  public:
   explicit BodyStorer(InlineFunction& record) : TreeCopier(permanentPool), record_(record) {}
 
@@ -157,6 +165,9 @@ class BodyStorer : TreeCopier {
     return copy;
   }
 
+  int32_t IndexOfVariable(ObjectRecord* variable) override { return Use(variable, false); }
+  int32_t IndexOfLabel(CodeLabel* label) override { return IndexIn(labelIndexes_, label); }
+
   ExprNode* Copy(const ExprNode* e) override {
     if (IsVariable(e)) return CopyVariable(e, false);
     if (e->kind == EINDIRECT && IsVariable(e->operand)) {
@@ -171,6 +182,8 @@ class BodyStorer : TreeCopier {
     if (e->kind == ELABEL) {
       copy->label = nullptr;
       copy->index = IndexIn(labelIndexes_, e->label);
+    } else if (e->kind == EINSTRUCTION) {
+      copy->storedAsm = BackEnd_CopyAsmStatement(e, *this);
     }
     return copy;
   }
@@ -186,7 +199,12 @@ class BodyStorer : TreeCopier {
 
 InlineKind CInline_Classify(ObjectRecord* function, const Statement* first) {
   const FunctionType* type = function->Function();
-  if (!HasExpandableSignature(type) || ContainsAssembly(first)) return InlineKind::NotExpandable;
+  // An asm function makes its own frame.
+  if (!HasExpandableSignature(type) || (function->qualifiers & kQualAsm))
+    return InlineKind::NotExpandable;
+  // Expanded in front of a statement, assembly meets no temporary of the caller in a register.
+  if (ContainsAssembly(first))
+    return MayReturnInRegister(type, first) ? InlineKind::NotExpandable : InlineKind::Statements;
   for (const Statement* statement = first; statement; statement = statement->next) {
     const bool isFinalReturn = statement->kind == StatementKind::Return && !statement->next &&
                                (statement->expr || IsVoid(type->returnType));
@@ -198,8 +216,6 @@ InlineKind CInline_Classify(ObjectRecord* function, const Statement* first) {
 
 void CInline_StoreFunction(Statement* head, ObjectRecord* function, bool mustGenerate,
                            bool oldStyle) {
-  if (ContainsAssembly(head)) return CFunc_EmitFunction(head, function, oldStyle);
-
   InlineFunction* record = permanentPool.New<InlineFunction>();
   record->inlineKind = CInline_Classify(function, head->next);
   record->oldStyle = oldStyle;

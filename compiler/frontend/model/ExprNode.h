@@ -22,6 +22,7 @@ struct ExprNode;
 struct FunctionType;
 struct ObjectList;
 struct ObjectRecord;
+struct StoredAsm;
 struct TypeRecord;
 struct X86Instr;
 
@@ -207,6 +208,7 @@ struct ExprNode {
     ObjectList* candidates;     // EOBJLIST
     Member member;              // EMEMBER
     X86Instr* instruction;      // EINSTRUCTION
+    StoredAsm* storedAsm;       // EINSTRUCTION in a stored inline body
   };
 };
 

@@ -48,6 +48,15 @@ struct InlineSwitch {
   InlineCase* cases;
 };
 
+// An instruction of inline assembly, as the code generator stored it: bytes that hold no address,
+// and the objects that they name by their index here.
+struct StoredAsm {
+  uint8_t* bytes;
+  ObjectRecord** objects;
+  int32_t length;
+  int32_t objectCount;
+};
+
 // A label is the index of the statement that defines it.
 struct InlineStatement {
   StatementKind kind;

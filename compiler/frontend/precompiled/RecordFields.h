@@ -128,6 +128,7 @@ FIELDS(ExprNode, 48) {
     case EFUNCCALL:
     case EFUNCCALLP: w(take(&ExprNode::call).callee, r.call.arguments, r.call.functionType); break;
     case EMEMBER: w(take(&ExprNode::member).path, r.member.object, r.member.candidates); break;
+    case EINSTRUCTION: w(take(&ExprNode::storedAsm)); break;
     default: CError_InternalError();
   }
 }
@@ -143,6 +144,10 @@ FIELDS(InlineFunction, 80) {
   r.queued = false;
 }
 FIELDS(InlineVar, 24) { w(r.name, r.type); }
+FIELDS(StoredAsm, 24) {
+  w.Array(r.bytes, r.length);
+  w.Array(r.objects, r.objectCount);
+}
 FIELDS(InlineStatement, 32) { w(r.expr, r.switchInfo); }
 FIELDS(InlineCase, 16) {}
 FIELDS(InlineSwitch, 24) {

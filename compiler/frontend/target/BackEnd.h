@@ -4,11 +4,14 @@
 
 #include <cstdint>
 
+struct CodeLabel;
 struct DataRelocation;
 struct DeclInfo;
+struct ExprNode;
 struct NameEntry;
 struct ObjectRecord;
 struct Statement;
+struct StoredAsm;
 struct VarInfo;
 
 // The life of a unit, in the order of the calls
@@ -91,10 +94,29 @@ void BackEnd_GenerateAsmFunction(DeclInfo& declaration, ObjectRecord* function);
 void BackEnd_AsmStatement();
 // Called after an error in assembly; may resume at the assembler's own recovery point.
 void BackEnd_AsmErrorRecovery();
-// Stores an asm statement in the two words of an inline function's statement.
-void BackEnd_CopyAsmStatement(Statement* statement, void** operand, void** extra);
-// Rebuilds an asm statement from those two words.
-void BackEnd_ExpandAsmStatement(Statement* statement, void* operand, void* extra);
+// How a stored body names the variables and labels of the function that it was stored from.
+class AsmStoreNames {
+ public:
+  // Notes that the assembly may write the variable, too.
+  virtual int32_t IndexOfVariable(ObjectRecord* variable) = 0;
+  virtual int32_t IndexOfLabel(CodeLabel* label) = 0;
+
+ protected:
+  ~AsmStoreNames() = default;
+};
+// And what stands for them where the body is used.
+class AsmExpandNames {
+ public:
+  virtual ObjectRecord* VariableAt(int32_t index) = 0;
+  virtual CodeLabel* LabelAt(int32_t index) = 0;
+
+ protected:
+  ~AsmExpandNames() = default;
+};
+// Copies an instruction of inline assembly (an EINSTRUCTION) into a stored body.
+StoredAsm* BackEnd_CopyAsmStatement(const ExprNode* instruction, AsmStoreNames& names);
+// Makes the copy of a stored instruction the instruction again, in the current function.
+void BackEnd_ExpandAsmStatement(ExprNode* copy, const StoredAsm& stored, AsmExpandNames& names);
 
 // The optimizer, which both compilers link
 

@@ -11,6 +11,7 @@
 #include "common/support/ByteBuffer.h"
 #include "common/support/NameTable.h"
 #include "common/support/ScopeGuards.h"
+#include "compiler/frontend/driver/CompileContext.h"
 #include "compiler/frontend/driver/CompilerOptions.h"
 #include "compiler/frontend/inlining/CInline.h"
 #include "compiler/frontend/model/Objects.h"
@@ -334,6 +335,8 @@ const AsmRegisterName* InlineAssembler_FindRegisterName() {
 }
 
 void BackEnd_GenerateAsmFunction(DeclInfo&, ObjectRecord* function) {
+  // The code is assembled as it is read, and a header can't hold code.
+  if (gContext.precompiling) CError_Error(ErrorCode::IllegalUseOfPrecompiledHeader);
   function->useFlags |= kUseEmitted;
   if (gOptions.sym) ObjGen_BeginFunctionSymbolics(function);
   assembly = {};
@@ -352,6 +355,9 @@ void BackEnd_AsmErrorRecovery() {
 // Inside a C function, assembly may only be empty.
 void BackEnd_AsmStatement() { CPrep_NextToken(); }
 
-void BackEnd_CopyAsmStatement(Statement*, void**, void**) { CError_InternalError(); }
+// Only asm functions hold assembly here, and they are never stored.
+StoredAsm* BackEnd_CopyAsmStatement(const ExprNode*, AsmStoreNames&) { CError_InternalError(); }
 
-void BackEnd_ExpandAsmStatement(Statement*, void*, void*) { CError_InternalError(); }
+void BackEnd_ExpandAsmStatement(ExprNode*, const StoredAsm&, AsmExpandNames&) {
+  CError_InternalError();
+}

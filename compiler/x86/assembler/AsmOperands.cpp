@@ -167,9 +167,7 @@ AsmOperand FunctionOperand(ObjectRecord* function) {
 
 X86Operand StorageOf(ObjectRecord* variable) {
   if (variable->dataKind == DataKind::Local) {
-    VarInfo* info = variable->varInfo;
-    ++info->useWeight;
-    info->used = info->addressTaken = info->namedInAssembly = true;
+    X86Asm_NameVariable(variable);
     return Oper_MakeLocalRef(variable);
   }
   if (variable->dataKind == DataKind::Absolute) return Oper_MakeAbsoluteMemory(variable->address);
@@ -387,6 +385,12 @@ class OperandParser {
 };
 
 }  // namespace
+
+void X86Asm_NameVariable(ObjectRecord* local) {
+  VarInfo* info = local->varInfo;
+  ++info->useWeight;
+  info->used = info->addressTaken = info->namedInAssembly = true;
+}
 
 void X86Asm_Fail(ErrorCode code, ErrorArguments arguments) {
   CError_Error(code, arguments);

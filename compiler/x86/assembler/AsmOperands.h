@@ -28,3 +28,5 @@ std::string X86Asm_CurrentWord();
 bool X86Asm_AtInstructionEnd();
 // Reads an operand, and leaves the token after it current.
 AsmOperand X86Asm_ParseOperand();
+// Notes that assembly names the local variable, which must then stay in memory.
+void X86Asm_NameVariable(ObjectRecord* local);

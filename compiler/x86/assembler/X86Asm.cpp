@@ -1,13 +1,18 @@
 // The inline assembler. Each instruction becomes an expression statement of the function, which the
 // code generator appends unchanged. The encoder decides here already whether it exists.
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <span>
 #include <unordered_map>
+#include <vector>
 
 #include "common/support/MemPool.h"
 #include "common/support/Text.h"
 #include "compiler/frontend/expressions/CExpr.h"
+#include "compiler/frontend/inlining/CInline.h"
 #include "compiler/frontend/model/ExprNode.h"
+#include "compiler/frontend/model/InlineFunction.h"
 #include "compiler/frontend/model/Objects.h"
 #include "compiler/frontend/preprocessor/CPrep.h"
 #include "compiler/frontend/statements/BodyState.h"
@@ -16,6 +21,7 @@
 #include "compiler/frontend/target/BackEnd.h"
 #include "compiler/x86/assembler/AsmOperands.h"
 #include "compiler/x86/assembler/Encoder.h"
+#include "compiler/x86/object/ObjX86.h"
 
 namespace {
 
@@ -167,6 +173,29 @@ void CheckInstruction(X86Instr& instr) {
 
 // Statements
 
+// An instruction as a stored body holds it: its pointers are cleared, and an operand that names a
+// variable, a label or an object has the index of that in `names`.
+struct StoredInstruction {
+  X86Instr instruction;
+  int32_t names[kX86OperandCount];
+};
+
+// Field by field into zeroed bytes, so that equal instructions give equal bytes.
+StoredInstruction* NewStoredInstruction(const X86Instr& instr) {
+  void* bytes =
+      std::memset(permanentPool.Alloc(sizeof(StoredInstruction)), 0, sizeof(StoredInstruction));
+  auto* stored = new (bytes) StoredInstruction;
+  X86Instr& copy = stored->instruction;
+  copy.opcode = instr.opcode;
+  copy.size = instr.size;
+  copy.loopDepth = instr.loopDepth;
+  copy.keep = instr.keep;
+  copy.wordDestination = instr.wordDestination;
+  copy.position = instr.position;
+  std::ranges::copy(instr.operands, copy.operands);
+  return stored;
+}
+
 void X86Asm_AppendInstruction(X86Instr instr) {
   instr.keep = true;
   ExprNode* node = CExpr_NewNode(EINSTRUCTION, &TypeVoid);
@@ -303,10 +332,54 @@ void BackEnd_GenerateAsmFunction(DeclInfo&, ObjectRecord* function) {
   gBody.positions.endOffset = gBody.sourceOffset;
   CFunc_CheckLabels();
   function->qualifiers |= kQualAsm;
+  if (function->qualifiers & kQualInline)
+    return CInline_StoreFunction(head, function, false, false);
   CFunc_EmitFunction(head, function, false);
 }
 
-// A line recovers from its own errors, and a function with assembly is never stored for inlining.
+// A line recovers from its own errors.
 void BackEnd_AsmErrorRecovery() {}
-void BackEnd_CopyAsmStatement(Statement*, void**, void**) {}
-void BackEnd_ExpandAsmStatement(Statement*, void*, void*) {}
+
+StoredAsm* BackEnd_CopyAsmStatement(const ExprNode* node, AsmStoreNames& names) {
+  StoredInstruction* stored = NewStoredInstruction(*node->instruction);
+  std::vector<ObjectRecord*> objects;
+  for (int i = 0; i < kX86OperandCount; ++i) {
+    X86Operand& operand = stored->instruction.operands[i];
+    int32_t& name = stored->names[i];
+    if (operand.Is(LocalRef)) {
+      name = names.IndexOfVariable(operand.local);
+    } else if (operand.Is(LabelRef)) {
+      name = names.IndexOfLabel(operand.label);
+    } else if (operand.Is(SymbolAddress) || operand.Is(SymbolMemory)) {
+      name = int32_t(objects.size());
+      objects.push_back(ObjX86_RefObject(operand.reg));
+      operand.reg = 0;
+    }
+    operand.local = nullptr;
+  }
+  ObjectRecord** copied = permanentPool.NewArray<ObjectRecord*>(objects.size());
+  std::ranges::copy(objects, copied);
+  return permanentPool.Copy(StoredAsm{reinterpret_cast<uint8_t*>(stored), copied,
+                                      int32_t(sizeof *stored), int32_t(objects.size())});
+}
+
+void BackEnd_ExpandAsmStatement(ExprNode* copy, const StoredAsm& stored, AsmExpandNames& names) {
+  CError_Assert(stored.length == sizeof(StoredInstruction));
+  StoredInstruction instruction;
+  std::memcpy(&instruction, stored.bytes, sizeof instruction);
+  for (int i = 0; i < kX86OperandCount; ++i) {
+    X86Operand& operand = instruction.instruction.operands[i];
+    const int32_t name = instruction.names[i];
+    if (operand.Is(LocalRef)) {
+      X86Asm_NameVariable(operand.local = names.VariableAt(name));
+    } else if (operand.Is(LabelRef)) {
+      operand.label = names.LabelAt(name);
+    } else if (operand.Is(SymbolAddress) || operand.Is(SymbolMemory)) {
+      CError_Assert(name < stored.objectCount);
+      ObjectRecord* object = stored.objects[name];
+      CInline_MarkObjectUsed(object);
+      operand.reg = ObjX86_ObjectRef(object);
+    }
+  }
+  copy->instruction = functionPool.Copy(instruction.instruction);
+}

@@ -62,6 +62,7 @@ struct PendingFixup {
 struct Unit {
   std::vector<ObjRef> references;
   std::unordered_map<const ObjectRecord*, int32_t> referenceOf;
+  std::unordered_map<int32_t, ObjectRecord*> objectOf;
   std::unordered_map<const NameEntry*, int32_t> plainReferenceOf;  // by the imported name
   std::vector<PendingFixup> fixups;
 
@@ -278,9 +279,17 @@ int32_t ObjX86_CodeRef() { return unit.codeReference; }
 int32_t ObjX86_ObjectRef(ObjectRecord* object) {
   while (object->dataKind == DataKind::Alias) object = object->aliased;
   const auto [entry, isNew] = unit.referenceOf.try_emplace(object);
-  if (isNew)
+  if (isNew) {
     entry->second = ObjX86_NewNameRef(CMangler_GetLinkName(object), IsFunction(object->type));
+    unit.objectOf.emplace(entry->second, object);
+  }
   return entry->second;
+}
+
+ObjectRecord* ObjX86_RefObject(int32_t reference) {
+  const auto found = unit.objectOf.find(reference);
+  CError_Assert(found != unit.objectOf.end());
+  return found->second;
 }
 
 int32_t ObjX86_PlainRef(ObjectRecord* object) {

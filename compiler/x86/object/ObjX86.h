@@ -38,6 +38,8 @@ int32_t ObjX86_CodeRef();
 int32_t ObjX86_ObjectRef(ObjectRecord* object);
 // The same, but for an imported function the reference of its plain name.
 int32_t ObjX86_PlainRef(ObjectRecord* object);
+// The object of a reference that ObjX86_ObjectRef made.
+ObjectRecord* ObjX86_RefObject(int32_t reference);
 // A new reference to an external name, such as that of a run-time routine.
 int32_t ObjX86_NewNameRef(NameEntry* linkName, bool isFunction);
 // Adds bytes to the unit's data, and returns a reference to them.
