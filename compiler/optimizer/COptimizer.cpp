@@ -12,6 +12,7 @@
 #include "compiler/frontend/diagnostics/CError.h"
 #include "compiler/frontend/driver/CompilerOptions.h"
 #include "compiler/frontend/expressions/CExpr.h"
+#include "compiler/frontend/inlining/CInline.h"
 #include "compiler/frontend/model/Objects.h"
 #include "compiler/frontend/model/Statement.h"
 #include "compiler/frontend/target/BackEnd.h"
@@ -169,14 +170,6 @@ void COptimizer_MarkUnreachable(Cleanup& cleanup) {
   }
 }
 
-// Assembly may jump to any label, and nothing here sees where.
-bool ContainsAssembly(const Statement* statement) {
-  for (; statement; statement = statement->next) {
-    if (statement->HasExpression() && statement->expr->kind == EINSTRUCTION) return true;
-  }
-  return false;
-}
-
 void UnlinkNops(Statement* head) {
   for (Statement* statement = head; statement; statement = statement->next) {
     while (statement->next && statement->next->kind == Nop) statement->next = statement->next->next;
@@ -258,6 +251,7 @@ Statement* COptimizer_PrepareFunction(ObjectRecord* function, Statement* head,
 }
 
 void COptimizer_CheckFunction(ObjectRecord* function, Statement* head) {
-  if (!ContainsAssembly(head)) COptimizer_RemoveUnreachable(head, nullptr);
+  // Assembly may jump to any label, and nothing here sees where.
+  if (!CInline_ContainsAssembly(head)) COptimizer_RemoveUnreachable(head, nullptr);
   COptimizer_CheckReturn(function, head);
 }

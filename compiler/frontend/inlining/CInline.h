@@ -27,6 +27,8 @@ bool CInline_HasSideEffects(const ExprNode* expression);
 // Folds the constants of a tree, bottom up.
 ExprNode* CInline_FoldExpression(ExprNode* expression);
 
+// Whether the statements from `first` on hold inline assembly.
+bool CInline_ContainsAssembly(const Statement* first);
 // How the body that starts with `first` can be expanded.
 InlineKind CInline_Classify(ObjectRecord* function, const Statement* first);
 // Stores the current body. It is generated at once with `mustGenerate`, or if it is already needed.

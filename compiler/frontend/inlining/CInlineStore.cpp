@@ -28,13 +28,6 @@ bool HasExpandableSignature(const FunctionType* type) {
   return true;
 }
 
-bool ContainsAssembly(const Statement* statement) {
-  for (; statement; statement = statement->next) {
-    if (statement->HasExpression() && statement->expr->kind == EINSTRUCTION) return true;
-  }
-  return false;
-}
-
 // Assembly may leave the result in its register and return without a value, which only a call
 // receives.
 bool MayReturnInRegister(const FunctionType* type, const Statement* statement) {
@@ -184,6 +177,7 @@ class BodyStorer : TreeCopier, AsmStoreNames {
       copy->index = IndexIn(labelIndexes_, e->label);
     } else if (e->kind == EINSTRUCTION) {
       copy->storedAsm = BackEnd_CopyAsmStatement(e, *this);
+      if (copy->storedAsm->isTiedToFrame) record_.inlineKind = InlineKind::NotExpandable;
     }
     return copy;
   }
@@ -197,13 +191,20 @@ class BodyStorer : TreeCopier, AsmStoreNames {
 
 }  // namespace
 
+bool CInline_ContainsAssembly(const Statement* statement) {
+  for (; statement; statement = statement->next) {
+    if (statement->HasExpression() && statement->expr->kind == EINSTRUCTION) return true;
+  }
+  return false;
+}
+
 InlineKind CInline_Classify(ObjectRecord* function, const Statement* first) {
   const FunctionType* type = function->Function();
   // An asm function makes its own frame.
   if (!HasExpandableSignature(type) || (function->qualifiers & kQualAsm))
     return InlineKind::NotExpandable;
   // Expanded in front of a statement, assembly meets no temporary of the caller in a register.
-  if (ContainsAssembly(first))
+  if (CInline_ContainsAssembly(first))
     return MayReturnInRegister(type, first) ? InlineKind::NotExpandable : InlineKind::Statements;
   for (const Statement* statement = first; statement; statement = statement->next) {
     const bool isFinalReturn = statement->kind == StatementKind::Return && !statement->next &&

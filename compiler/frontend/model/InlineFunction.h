@@ -55,6 +55,7 @@ struct StoredAsm {
   ObjectRecord** objects;
   int32_t length;
   int32_t objectCount;
+  bool isTiedToFrame;  // It reaches the frame of its function, which no expansion has.
 };
 
 // A label is the index of the statement that defines it.

@@ -144,7 +144,7 @@ FIELDS(InlineFunction, 80) {
   r.queued = false;
 }
 FIELDS(InlineVar, 24) { w(r.name, r.type); }
-FIELDS(StoredAsm, 24) {
+FIELDS(StoredAsm, 32) {
   w.Array(r.bytes, r.length);
   w.Array(r.objects, r.objectCount);
 }

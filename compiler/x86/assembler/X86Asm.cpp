@@ -173,8 +173,8 @@ void CheckInstruction(X86Instr& instr) {
 
 // Statements
 
-// An instruction as a stored body holds it: its pointers are cleared, and an operand that names a
-// variable, a label or an object has the index of that in `names`.
+// An instruction as a stored body keeps it: without pointers, and with the index of the variable,
+// label or object that each operand names in `names`.
 struct StoredInstruction {
   X86Instr instruction;
   int32_t names[kX86OperandCount];
@@ -194,6 +194,23 @@ StoredInstruction* NewStoredInstruction(const X86Instr& instr) {
   copy.position = instr.position;
   std::ranges::copy(instr.operands, copy.operands);
   return stored;
+}
+
+bool IsFrameRegister(int32_t reg) { return reg == kEsp || reg == kEbp; }
+
+// Whether the instruction leaves or reads the frame of its own function: a return, or a use of
+// ESP or EBP other than pushing and popping.
+bool IsTiedToFrame(const X86Instr& instr) {
+  const OpcodeInfo& info = Opcode_Info(instr.opcode);
+  if (Opcode_IsReturn(instr.opcode) || instr.opcode == X86Opcode::Iret ||
+      ((info.reads | info.writes) & kMaskEbp))
+    return true;
+  return std::ranges::any_of(instr.operands, [&](const X86Operand& operand) {
+    // With BYTE, 4 and 5 are AH and CH.
+    return (operand.Is(Register) && instr.size != Byte && IsFrameRegister(operand.reg)) ||
+           (operand.Is(RegisterMemory) && IsFrameRegister(operand.reg)) ||
+           (operand.IsMemory() && IsFrameRegister(operand.index));
+  });
 }
 
 void X86Asm_AppendInstruction(X86Instr instr) {
@@ -360,7 +377,8 @@ StoredAsm* BackEnd_CopyAsmStatement(const ExprNode* node, AsmStoreNames& names) 
   ObjectRecord** copied = permanentPool.NewArray<ObjectRecord*>(objects.size());
   std::ranges::copy(objects, copied);
   return permanentPool.Copy(StoredAsm{reinterpret_cast<uint8_t*>(stored), copied,
-                                      int32_t(sizeof *stored), int32_t(objects.size())});
+                                      int32_t(sizeof *stored), int32_t(objects.size()),
+                                      IsTiedToFrame(*node->instruction)});
 }
 
 void BackEnd_ExpandAsmStatement(ExprNode* copy, const StoredAsm& stored, AsmExpandNames& names) {

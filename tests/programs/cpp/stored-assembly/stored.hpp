@@ -58,6 +58,16 @@ inline int CallsTwice(int n) {
   return result;
 }
 
+// Reads its argument where its own frame holds it, so it is never expanded.
+inline int FromFrame(int n) {
+  int result;
+  asm {
+    mov eax, [ebp + 8]
+    mov result, eax
+  }
+  return result;
+}
+
 struct Counter {
   int padding, count;
   int Next() {
@@ -85,6 +95,7 @@ inline int CountDown(int n) { int steps = 0; asm {}; while (n--) ++steps; return
 inline int Negated(int value) { asm {}; return -value; }
 inline int HighOf(const Pair *pair) { asm {}; return pair->high; }
 inline int CallsTwice(int n) { asm {}; return Twice(n); }
+inline int FromFrame(int n) { asm {}; return n; }
 struct Counter {
   int padding, count;
   int Next() { asm {}; return ++count; }
