@@ -123,9 +123,9 @@ void CLOptions_ReportBadParameter(std::string_view option, std::string_view valu
       "%s", DescribeBadParameter(option, value, expected, suffix, repeatOption).c_str());
 }
 
-void CLOptions_WarnBadParameter(std::string_view option, std::string_view value,
-                                std::string_view expected, std::string_view suffix,
-                                bool repeatOption) {
+void CLOptions_ReportBadParameter(std::string_view option, std::string_view value,
+                                  std::string_view expected, WarningOnly, std::string_view suffix,
+                                  bool repeatOption) {
   CLMessages_PrintWarning(
       stderr, "### %s Usage Warning:\n# %s\n", gTool.name,
       DescribeBadParameter(option, value, expected, suffix, repeatOption).c_str());

@@ -56,9 +56,11 @@ void CLOptions_CheckComponentLengths(std::string_view path, std::string_view opt
                                                std::string_view suffix = {},
                                                bool repeatOption = false);
 // The same text as a usage warning, which shows even when those are off.
-void CLOptions_WarnBadParameter(std::string_view option, std::string_view value,
-                                std::string_view expected, std::string_view suffix = {},
-                                bool repeatOption = false);
+struct WarningOnly {};
+inline constexpr WarningOnly kWarningOnly;
+void CLOptions_ReportBadParameter(std::string_view option, std::string_view value,
+                                  std::string_view expected, WarningOnly,
+                                  std::string_view suffix = {}, bool repeatOption = false);
 
 // The OS error for a path that can't be resolved; `option` may be empty. The caller ends the run.
 void CLOptions_ReportPathError(std::string_view option, std::string_view path, status_t error);

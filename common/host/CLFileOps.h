@@ -44,7 +44,7 @@ bool CLFileOps_LocateDirectory(std::string_view path);
 // Makes `spec` that of `path`, or the path as it stands when there is no such file.
 void CLGlue_ResolveRelativeSpec(FileSpec& spec, std::string_view path);
 // Whether writing to one would change the other: the same path, or links to one regular file.
-bool CLFileOps_IsSameFile(const FileSpec& a, const FileSpec& b);
+bool CLGlue_SameFileSpec(const FileSpec& a, const FileSpec& b);
 
 // Open files
 
@@ -71,9 +71,9 @@ enum class OpenMode {
   Update,  // for reading and writing, created when missing
 };
 
-status_t CLFileOps_OpenSpec(const FileSpec& spec, OpenMode mode, FileRef& file);
+status_t CLFileOps_OpenFile(const FileSpec& spec, OpenMode mode, FileRef& file);
 inline status_t CLGlue_OpenForRead(const FileSpec& spec, FileRef& file) {
-  return CLFileOps_OpenSpec(spec, OpenMode::Read, file);
+  return CLFileOps_OpenFile(spec, OpenMode::Read, file);
 }
 
 // Transfer exactly `count` bytes; fewer is QO_IO_ERROR.

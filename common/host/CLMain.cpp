@@ -17,7 +17,7 @@ namespace {
 
 bool cleanedUp = false;
 
-ExitStatus ReportExitStatus(ExitStatus status) {
+ExitStatus CLMain_ReportExitStatus(ExitStatus status) {
   if (CLMain_UserBreakPending()) {
     std::fprintf(stderr, "\n### %s: User Canceled Aborting...\n", gTool.name);
     status = ExitStatus::Interrupted;
@@ -51,7 +51,7 @@ ExitStatus CLMain_CleanupOnce(ExitStatus status) {
     CLMessages_OSError("Write error on stdout");
     status = ExitStatus::SystemFailure;
   }
-  status = ReportExitStatus(status);
+  status = CLMain_ReportExitStatus(status);
   if (gTool.cleanUp) gTool.cleanUp();
   return status;
 }
@@ -60,7 +60,7 @@ void CLMain_Exit(ExitStatus status) {
   std::exit(CLMain_CleanupOnce(status) == ExitStatus::Success ? EXIT_SUCCESS : EXIT_FAILURE);
 }
 
-void CLMain_WriteToStdout(std::string_view text) {
+void CLMain_WriteHandleToStdout(std::string_view text) {
   // Short enough that an interrupt is noticed soon behind a slow reader.
   constexpr size_t kPieceSize = 4096;
   if (text.ends_with('\0')) text.remove_suffix(1);

@@ -49,7 +49,7 @@ ExitStatus CLMain_CleanupOnce(ExitStatus status);
 [[noreturn]] void CLMain_Exit(ExitStatus status);
 
 // Writes a text, less a final NUL, to standard output. A failed write or an interrupt ends the run.
-void CLMain_WriteToStdout(std::string_view text);
+void CLMain_WriteHandleToStdout(std::string_view text);
 
 // Names the function being compiled, when verbose.
 void CLMain_ShowFunctionName(const char* name);

@@ -87,7 +87,7 @@ void CLGlue_ResolveRelativeSpec(FileSpec& spec, std::string_view path) {
   spec = resolved.status == QO_OK ? resolved.spec : FileSpec(path);
 }
 
-bool CLFileOps_IsSameFile(const FileSpec& a, const FileSpec& b) {
+bool CLGlue_SameFileSpec(const FileSpec& a, const FileSpec& b) {
   struct stat first, second;
   if (!GetStatus(a, first) || !GetStatus(b, second)) return a == b;
   return S_ISREG(first.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;

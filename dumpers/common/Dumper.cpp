@@ -21,7 +21,7 @@ void PrintHelp(const DumperTraits& traits) {
   std::string text(traits.helpHead);
   text.append(kHelpRule).append("             *** Disassembler Options ***\n");
   text.append("All options are uncased.\n").append(kHelpRule).append(traits.helpOptions);
-  CLMain_WriteToStdout(text);
+  CLMain_WriteHandleToStdout(text);
 }
 
 void PrintBannerOnce(const DumperTraits& traits) {
@@ -117,7 +117,7 @@ ExitStatus Dumper_Deliver(std::string text) {
   CLMain_ExitOnUserBreak();
   text += '\0';
   if (!gTool.ideMode) {
-    CLMain_WriteToStdout(text);
+    CLMain_WriteHandleToStdout(text);
     return ExitStatus::Success;
   }
   return CLIDEPort_SendAreaText(AsBytes(text)) == QO_OK ? ExitStatus::Success : ExitStatus::Errors;

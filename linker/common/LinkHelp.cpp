@@ -99,7 +99,7 @@ void LinkPPC_PrintVersion(const LinkerTraits& traits) {
 }
 
 void LinkPPC_PrintHelp(const LinkerTraits& traits) {
-  CLMain_WriteToStdout(Text_Format(
+  CLMain_WriteHandleToStdout(Text_Format(
       "\n%s          # Orvane linker for QoOS\n%s [options...] objectFile...\n%s%s%s", traits.name,
       traits.name, kFirstOptions, traits.hasExportOptions ? kExportOptions : "", kOtherOptions));
 }

@@ -69,7 +69,7 @@ void ParseDeadOption(LinkCommandLine& line, LinkSettings& settings) {
   } else if (Text_EqualNoCase(value, "off")) {
     settings.keepAllCode = true;
   } else if (Text_EqualNoCase(value, "code")) {
-    CLOptions_WarnBadParameter(line.Option(), value, kExpected, kIgnored);
+    CLOptions_ReportBadParameter(line.Option(), value, kExpected, kWarningOnly, kIgnored);
   } else {
     line.RefuseValue(kExpected);
   }
@@ -92,7 +92,7 @@ void ParseFragmentNames(LinkCommandLine& line, std::vector<std::string>& list) {
   const std::string_view value = line.Value();
   const std::vector<std::string_view> names = CLOptions_SplitList(value, ',');
   if (names.empty() && !gTool.usageWarningsOff) {
-    CLOptions_WarnBadParameter(option, value, "a fragment name", kIgnored);
+    CLOptions_ReportBadParameter(option, value, "a fragment name", kWarningOnly, kIgnored);
   }
   for (const std::string_view name : names) {
     if (name.size() < kNameLimit) {

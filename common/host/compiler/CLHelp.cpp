@@ -207,7 +207,7 @@ void CLMain_PrintVersion() {
 }
 
 void CLMain_PrintHelp() {
-  CLMain_WriteToStdout(
+  CLMain_WriteHandleToStdout(
       Text_Format("\n%-17s# Orvane C/C++ compiler for QoOS\n%s [options...] [file[,file...]]\n%s",
                   kCompilerTool.name, kCompilerTool.name, kHelp));
 }

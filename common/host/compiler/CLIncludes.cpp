@@ -34,7 +34,7 @@ Found SearchDirectories(std::span<const FileSpec> directories, std::string_view 
   return {};
 }
 
-Found SearchAccessPaths(std::string_view name, bool quoted) {
+Found CLIncludes_SearchAccessPaths(std::string_view name, bool quoted) {
   if (CLFileOps_HasLongComponent(name)) return {};
   if (CLFileOps_IsAbsolutePath(name)) return {CLFileOps_ResolvePath(name)};
 
@@ -91,7 +91,7 @@ status_t CLIncludes_FindIncludeFile(std::string_view name, const FileSpec& sourc
   }
   if (gTool.ideMode) return AskIde(name, request);
 
-  Found found = SearchAccessPaths(name, request.quoted);
+  Found found = CLIncludes_SearchAccessPaths(name, request.quoted);
   if (!found.path.IsFile()) return QO_ENTRY_NOT_FOUND;
   auto [path, isNew] = included.paths.emplace(found.path.spec.Path());
   if (isNew) included.inOrder.push_back(&*path);
@@ -106,5 +106,5 @@ status_t CLIncludes_FindIncludeFile(std::string_view name, const FileSpec& sourc
 void CLIncludes_PrintDependencies(const FileRecord& file) {
   std::string rule = QuoteForMake(file.ruleTarget) + ": " + QuoteForMake(file.argument);
   for (const std::string* path : included.inOrder) rule += " \\\n\t" + QuoteForMake(*path);
-  CLMain_WriteToStdout(rule + "\n\n");
+  CLMain_WriteHandleToStdout(rule + "\n\n");
 }

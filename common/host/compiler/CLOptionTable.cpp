@@ -96,7 +96,7 @@ void SetInlining(const OptionUse& use) {
     language.dontInline = CLOptions_ValueIs(use, {"none", "off"});
     language.inlineDepth = 0;
   } else if (CLOptions_ValueIs(use, {"static"})) {
-    CLOptions_AppendPrefixLine("#pragma static_inlines on");
+    CLOptions_AppendPrefixText("#pragma static_inlines on");
   } else if (CLOptions_ValueIs(use, {"auto"})) {
     language.autoInline = true;
   } else if (std::optional<int32_t> depth = CLOptions_ParseCount(use.value)) {
@@ -136,21 +136,22 @@ void RequireSymbol(std::string_view name, std::string_view parameter) {
 }
 
 // name | name=value
-void DefineSymbol(const OptionUse& use) {
+void CLOptions_DefineSymbol(const OptionUse& use) {
   std::string name(use.value.substr(0, use.value.find('=')));
   RequireSymbol(name, use.value);
   std::string value(name.size() < use.value.size() ? use.value.substr(name.size() + 1) : "1");
-  CLOptions_AppendPrefixLine("#define " + name + " " + value);
+  CLOptions_AppendPrefixText("#define " + name + " " + value);
 }
 
-void UndefineSymbol(const OptionUse& use) {
+void CLOptions_UndefineSymbol(const OptionUse& use) {
   RequireSymbol(use.value, use.value);
-  CLOptions_AppendPrefixLine("#undef " + std::string(use.value));
+  CLOptions_AppendPrefixText("#undef " + std::string(use.value));
 }
 
 void UndefineNextSymbol(const OptionUse& use) {
   if (CLOptions_HasNextValue(use.arguments)) {
-    return UndefineSymbol({use.option, CLOptions_RequireParameter(use.arguments), use.arguments});
+    return CLOptions_UndefineSymbol(
+        {use.option, CLOptions_RequireParameter(use.arguments), use.arguments});
   }
   const char* option = use.option.data();
   CLMessages_UsageWarning(
@@ -160,17 +161,17 @@ void UndefineNextSymbol(const OptionUse& use) {
 }
 
 void AddPragma(const OptionUse& use) {
-  CLOptions_AppendPrefixLine("#pragma " + std::string(use.value));
+  CLOptions_AppendPrefixText("#pragma " + std::string(use.value));
 }
 
 void AddPrefixFile(const OptionUse& use) {
   CLOptions_ReportBadPath(use.value, use.option, true, false, use.value.size() > kMaxPathLength);
-  CLOptions_AppendPrefixLine("#include \"" + std::string(use.value) + "\"");
+  CLOptions_AppendPrefixText("#include \"" + std::string(use.value) + "\"");
 }
 
 template <bool once>
 void SetOnce(const OptionUse&) {
-  CLOptions_AppendPrefixLine(once ? "#pragma once on" : "#pragma once off");
+  CLOptions_AppendPrefixText(once ? "#pragma once on" : "#pragma once off");
 }
 
 // The search for includes
@@ -300,8 +301,8 @@ constexpr Option kOptions[] = {
     {"-sym", Parameter, CLOptions_ParseSymKeywords},
 
     // The prefix text
-    {"-d", Parameter, DefineSymbol},
-    {"-define", Parameter, DefineSymbol},
+    {"-d", Parameter, CLOptions_DefineSymbol},
+    {"-define", Parameter, CLOptions_DefineSymbol},
     {"-notonce", Nothing, SetOnce<false>},
     {"-once", Nothing, SetOnce<true>},
     {"-pragma", Parameter, AddPragma},
@@ -361,10 +362,10 @@ void PassWholeArgument(const OptionUse& use) { CLOptions_AddLinkerArg(use.argume
 
 // The forms whose parameter is attached. Their names are cased.
 constexpr Option kAttachedForms[] = {
-    {"-D", Nothing, DefineSymbol},      {"-H", Nothing, [](const OptionUse&) {}},
-    {"-I", Nothing, AddIncludePaths},   {"-L", Nothing, PassWholeArgument},
-    {"-l", Nothing, PassWholeArgument}, {"-O", Nothing, CLOptions_ParseOptLevel},
-    {"-U", Nothing, UndefineSymbol},    {"-w", Nothing, CLOptions_ParseWarnLevel},
+    {"-D", Nothing, CLOptions_DefineSymbol},   {"-H", Nothing, [](const OptionUse&) {}},
+    {"-I", Nothing, AddIncludePaths},          {"-L", Nothing, PassWholeArgument},
+    {"-l", Nothing, PassWholeArgument},        {"-O", Nothing, CLOptions_ParseOptLevel},
+    {"-U", Nothing, CLOptions_UndefineSymbol}, {"-w", Nothing, CLOptions_ParseWarnLevel},
 };
 
 bool Matches(const Option& option, std::string_view argument) {

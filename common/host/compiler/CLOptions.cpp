@@ -22,17 +22,17 @@ constexpr char kIncludesVariable[] = "QOINCLUDES";
 // The files that the command line names, sources or not.
 using Inputs = std::vector<FileSpec>;
 
-void SetDefaults() {
+void CLOptions_SetDefaults() {
   kCompilerTool.setCommandLineDefaults();
   CompilerPanel& compiler = gSettings.compiler;
   compiler.requirePrototypes = false;
   compiler.exceptions = compiler.enumsAlwaysInt = compiler.boolKeywords = compiler.rtti = true;
-  CLOptions_AppendPrefixLine("#pragma ignore_oldstyle on");
+  CLOptions_AppendPrefixText("#pragma ignore_oldstyle on");
   gProject.currentDirectory = FileSpec(CLFileOps_GetWorkingDir());
 }
 
 // Returns false, after a message, for a file that can't be used.
-bool AddFile(std::string_view argument, Inputs& inputs) {
+bool CLOptions_AddSourceFile(std::string_view argument, Inputs& inputs) {
   ResolvedPath path = CLFileOps_ResolvePath(argument);
   CLOptions_ReportBadPath(argument, {}, !gSettings.keepGoing, path.isDirectory, path.TooLong());
   if (path.isDirectory) return false;
@@ -60,7 +60,7 @@ Inputs ReadArguments(ArgumentCursor arguments) {
       CLOptions_ParseOption(arguments);
     } else if (argument.starts_with('*')) {
       CLOptions_ReportUnexpectedParameter(argument);
-    } else if (!argument.empty() && !AddFile(argument, inputs)) {
+    } else if (!argument.empty() && !CLOptions_AddSourceFile(argument, inputs)) {
       if (!gSettings.keepGoing) CLMain_Exit(ExitStatus::Errors);
       gSettings.skippedFile = true;
     }
@@ -75,7 +75,7 @@ void FinishPrefixText() {
   std::ranges::copy(kCommandLineDefinesName, gSettings.compiler.prefixFileName);
 }
 
-void StorePrefPanels() {
+void CLOptions_StorePrefPanels() {
   for (const PrefPanelRow& row : kCompilerTool.panels) CLPrefs_Set(row);
   CLPrefs_Set(gSettings.compiler);
   CLPrefs_Set(gSettings.warnings);
@@ -116,7 +116,7 @@ void ProtectInputs(const Inputs& inputs, std::string_view option, const FileSpec
                    std::string_view shownName) {
   if (!CLFileOps_MakeFileSpec(output.Path()).IsFile()) return;
   for (const FileSpec& input : inputs) {
-    if (!CLFileOps_IsSameFile(input, output)) continue;
+    if (!CLGlue_SameFileSpec(input, output)) continue;
     CLOptions_ReportPathError(option, shownName, QO_BAD_VALUE);
     CLMain_Exit(ExitStatus::Errors);
   }
@@ -173,7 +173,7 @@ bool AddDirectory(CLAccessPaths& paths, std::string_view text) {
 }  // namespace
 
 void CLOptions_ParseCommandLine(int argc, char** argv) {
-  SetDefaults();
+  CLOptions_SetDefaults();
   if (argc <= 1) {
     gTool.verbose = true;
     CLMain_PrintVersion();
@@ -182,7 +182,7 @@ void CLOptions_ParseCommandLine(int argc, char** argv) {
   }
   Inputs inputs = ReadArguments({argc, argv});
   FinishPrefixText();
-  StorePrefPanels();
+  CLOptions_StorePrefPanels();
   CheckFileCounts(inputs);
   if (gSettings.useSystemIncludes) AddSystemIncludes();
   SettleOutputs(inputs);
@@ -192,7 +192,7 @@ void CLOptions_AddLinkerArg(std::string_view argument) {
   gSettings.linkerArguments.emplace_back(argument);
 }
 
-void CLOptions_AppendPrefixLine(std::string_view line) {
+void CLOptions_AppendPrefixText(std::string_view line) {
   gSettings.prefixText.append(line).append("\n");
 }
 

@@ -20,7 +20,7 @@ void CLOptions_ParseWarnLevel(const OptionUse& use);
 // Adds an argument for the linker.
 void CLOptions_AddLinkerArg(std::string_view argument);
 // Adds a line to the text that is compiled ahead of every source.
-void CLOptions_AppendPrefixLine(std::string_view line);
+void CLOptions_AppendPrefixText(std::string_view line);
 // Adds a directory, or a list of them separated by ';'.
 void CLOptions_AddIncludePaths(CLAccessPaths& paths, std::string_view text);
 

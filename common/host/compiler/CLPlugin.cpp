@@ -26,20 +26,20 @@ PluginParamBlock MakeBlock(PluginRequest request) {
   return block;
 }
 
-bool Call(PluginEntry entry, PluginParamBlock& block) {
+bool CLPlugin_CallV6(PluginEntry entry, PluginParamBlock& block) {
   ScopedValue current(gCurrentParamBlock, &block);
   return int16_t(entry(block)) != 0;
 }
 
-void SendLifecycleRequest(PluginEntry entry, PluginRequest request) {
+void CLPlugin_SendLifecycleRequest(PluginEntry entry, PluginRequest request) {
   PluginParamBlock block = MakeBlock(request);
-  if (entry) Call(entry, block);
+  if (entry) CLPlugin_CallV6(entry, block);
 }
 
 void SelectEntry(PluginEntry entry) {
   if (entry == currentEntry) return;
   CLPlugin_Terminate();
-  SendLifecycleRequest(entry, PluginRequest::Initialize);
+  CLPlugin_SendLifecycleRequest(entry, PluginRequest::Initialize);
   currentEntry = entry;
 }
 
@@ -100,7 +100,7 @@ CompileResult CLPlugin_CompileFile(int32_t fileIndex) {
   CLMessages_Progress("Compiling: '%s'\n", file.argument.data());
   PluginParamBlock block = MakeCompileBlock(file, fileIndex);
   CLMain_ExitOnUserBreak();
-  bool succeeded = Call(entry, block);
+  bool succeeded = CLPlugin_CallV6(entry, block);
 
   const ObjectDataRecord& results = block.results;
   CompileResult result = {true, OwnedHandle(results.objectData), OwnedHandle(results.browseData),
@@ -113,5 +113,5 @@ CompileResult CLPlugin_CompileFile(int32_t fileIndex) {
 }
 
 void CLPlugin_Terminate() {
-  SendLifecycleRequest(std::exchange(currentEntry, nullptr), PluginRequest::Terminate);
+  CLPlugin_SendLifecycleRequest(std::exchange(currentEntry, nullptr), PluginRequest::Terminate);
 }

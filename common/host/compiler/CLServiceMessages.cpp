@@ -123,7 +123,8 @@ status_t CLServices_ReportOSErrorLine(PluginParamBlock&, std::string_view text, 
   return error ? PrintCountedError(Header(source, false) + OSErrorLine(text, error)) : QO_OK;
 }
 
-status_t CLServices_ReportPlainError(PluginParamBlock&, std::span<const std::string_view> lines) {
+status_t CLServices_ReportPascalStrings(PluginParamBlock&,
+                                        std::span<const std::string_view> lines) {
   std::string body;
   for (size_t i = 0; i < std::min(lines.size(), kMostPlainLines) && !lines[i].empty(); ++i) {
     body += Line(lines[i]);
@@ -132,6 +133,6 @@ status_t CLServices_ReportPlainError(PluginParamBlock&, std::span<const std::str
   return QO_OK;
 }
 
-status_t CLServices_ReportPlainOSError(PluginParamBlock&, std::string_view text, status_t error) {
+status_t CLServices_ReportPascalOSError(PluginParamBlock&, std::string_view text, status_t error) {
   return PrintCountedError(PlainHeader() + OSErrorLine(text, error));
 }

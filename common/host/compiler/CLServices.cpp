@@ -17,7 +17,7 @@ status_t Always(PluginParamBlock&, Arguments...) {
 }
 
 template <class... Ignored>
-status_t CheckUserBreak(PluginParamBlock&, Ignored...) {
+status_t CLServices_CheckUserBreak(PluginParamBlock&, Ignored...) {
   return CLMain_UserBreakPending() ? QO_ERROR : QO_OK;
 }
 
@@ -25,30 +25,32 @@ const FileRecord* FindFileRecord(int32_t index) {
   return size_t(index) < gProject.files.size() ? &gProject.files[size_t(index)] : nullptr;
 }
 
-status_t FindIncludeFile(PluginParamBlock& block, std::string_view name, IncludeRequest& request) {
+status_t CLServices_FindIncludeFile(PluginParamBlock& block, std::string_view name,
+                                    IncludeRequest& request) {
   return CLIncludes_FindIncludeFile(name, block.sourceSpec, request);
 }
 
-status_t GetNamedPrefs(PluginParamBlock&, std::string_view name, MemHandle& panel) {
+status_t CLServices_GetNamedPrefs(PluginParamBlock&, std::string_view name, MemHandle& panel) {
   panel = CLPrefs_Get(name);
   return panel ? QO_OK : QO_NO_MEMORY;
 }
 
-status_t GetFileInfo(PluginParamBlock&, int32_t index, FileInfo& info) {
+status_t CLServices_GetFileInfo(PluginParamBlock&, int32_t index, FileInfo& info) {
   const FileRecord* file = FindFileRecord(index);
   if (!file) return kServiceNotOffered;
   info = {file->source, file->type, kDefaultSegment, gSettings.symbolics};
   return QO_OK;
 }
 
-status_t GetSegmentInfo(PluginParamBlock&, int16_t number, SegmentInfo& info) {
+status_t CLServices_GetSegmentInfo(PluginParamBlock&, int16_t number, SegmentInfo& info) {
   if (number < 1 || size_t(number) > gProject.segments.size()) return kServiceNoSuchSegment;
   const SegmentRecord& segment = gProject.segments[size_t(number - 1)];
   info = {segment.name, segment.attributes};
   return QO_OK;
 }
 
-status_t StoreObjectData(PluginParamBlock&, int32_t index, const ObjectDataRecord& results) {
+status_t CLServices_StoreObjectData(PluginParamBlock&, int32_t index,
+                                    const ObjectDataRecord& results) {
   const FileRecord* file = FindFileRecord(index);
   if (!results.objectData) return QO_BAD_VALUE;
   if (!file) return kServiceNotOffered;
@@ -57,7 +59,7 @@ status_t StoreObjectData(PluginParamBlock&, int32_t index, const ObjectDataRecor
   return QO_OK;
 }
 
-status_t ShowStatus(PluginParamBlock&, std::string_view text, std::string_view detail) {
+status_t CLServices_ShowStatus(PluginParamBlock&, std::string_view text, std::string_view detail) {
   if (gTool.ideMode) return QO_OK;
   if (CLMain_UserBreakPending()) return QO_ERROR;
   CLMessages_Progress("%s%s%s\n", std::string(text).c_str(), detail.empty() ? "" : "    ",
@@ -65,7 +67,7 @@ status_t ShowStatus(PluginParamBlock&, std::string_view text, std::string_view d
   return QO_OK;
 }
 
-status_t Unsupported18(PluginParamBlock&, void* first, void* second, int32_t) {
+status_t CLServices_Unsupported18(PluginParamBlock&, void* first, void* second, int32_t) {
   return first && second ? QO_ERROR : QO_BAD_VALUE;
 }
 
@@ -82,13 +84,13 @@ status_t FindInCache(PluginParamBlock&, const FileSpec& spec, MemHandle& content
   return contents ? QO_OK : QO_ENTRY_NOT_FOUND;
 }
 
-status_t ReleaseCachedFileText(PluginParamBlock&, MemHandle text) {
+status_t CLServices_ReleaseCachedFileText(PluginParamBlock&, MemHandle text) {
   CLFileCache_Release(text);
   return QO_OK;
 }
 
 // The compiler ends lines with CR. The length stays, since the IDE goes by offsets into the file.
-status_t ConvertLineEnds(PluginParamBlock&, std::span<char> text) {
+status_t CLServices_ConvertLineEnds(PluginParamBlock&, std::span<char> text) {
   std::string_view view(text.data(), text.size());
   size_t converted = view.npos;
   for (size_t at = view.find('\n'); at != view.npos; at = view.find('\n', at + 1)) {
@@ -98,7 +100,7 @@ status_t ConvertLineEnds(PluginParamBlock&, std::span<char> text) {
   return QO_OK;
 }
 
-status_t GetPrecompileTarget(PluginParamBlock&, FileSpec& target, const char* name) {
+status_t CLServices_GetPrecompileTarget(PluginParamBlock&, FileSpec& target, const char* name) {
   if (name) {
     CLMessages_PrintWarning(
         stderr, "### %s Compiler Warning:\n# #pragma precompile_target \"%s\" IGNORED\n",
@@ -108,41 +110,41 @@ status_t GetPrecompileTarget(PluginParamBlock&, FileSpec& target, const char* na
   return QO_OK;
 }
 
-status_t FindFile(PluginParamBlock&, std::string_view name) {
+status_t CLServices_FindFile(PluginParamBlock&, std::string_view name) {
   return name.empty() ? QO_BAD_VALUE : QO_ENTRY_NOT_FOUND;
 }
 
 }  // namespace
 
 constinit const HostServiceTable kHostServices = {
-    .findIncludeFile = FindIncludeFile,
-    .getNamedPrefs = GetNamedPrefs,
-    .getFileInfo = GetFileInfo,
-    .getSegmentInfo = GetSegmentInfo,
+    .findIncludeFile = CLServices_FindIncludeFile,
+    .getNamedPrefs = CLServices_GetNamedPrefs,
+    .getFileInfo = CLServices_GetFileInfo,
+    .getSegmentInfo = CLServices_GetSegmentInfo,
     .unsupported4 = Always<kServiceNotOffered>,
-    .storeObjectData = StoreObjectData,
+    .storeObjectData = CLServices_StoreObjectData,
     .unsupported6 = Always<kServiceNotOffered>,
     .reportError = CLServices_ReportError,
     .reportWarning = CLServices_ReportWarning,
     .reportMessageAtPosition = CLServices_ReportMessageAtPosition,
     .reportErrorLine = CLServices_ReportErrorLine,
     .reportOSErrorLine = CLServices_ReportOSErrorLine,
-    .reportPlainError = CLServices_ReportPlainError,
-    .reportPlainOSError = CLServices_ReportPlainOSError,
-    .checkUserBreak = CheckUserBreak,
-    .showStatus = ShowStatus,
-    .reportProgress = CheckUserBreak,
+    .reportPascalStrings = CLServices_ReportPascalStrings,
+    .reportPascalOSError = CLServices_ReportPascalOSError,
+    .checkUserBreak = CLServices_CheckUserBreak,
+    .showStatus = CLServices_ShowStatus,
+    .reportProgress = CLServices_CheckUserBreak,
     .unsupported17 = Always<QO_ERROR>,
-    .unsupported18 = Unsupported18,
+    .unsupported18 = CLServices_Unsupported18,
     .cacheFileText = OfferToCache<CLFileCache_Add>,
     .findCachedFileText = FindInCache<CLFileCache_Find>,
-    .releaseCachedFileText = ReleaseCachedFileText,
+    .releaseCachedFileText = CLServices_ReleaseCachedFileText,
     .cachePrecompiledHeader = OfferToCache<CLFileCache_SetPrecompiledHeader>,
     .findCachedPrecompiledHeader = FindInCache<CLFileCache_FindPrecompiledHeader>,
-    .convertLineEnds = ConvertLineEnds,
-    .getPrecompileTarget = GetPrecompileTarget,
+    .convertLineEnds = CLServices_ConvertLineEnds,
+    .getPrecompileTarget = CLServices_GetPrecompileTarget,
     .noteFileWritten = Always<QO_OK>,
-    .findFile = FindFile,
+    .findFile = CLServices_FindFile,
     .ignore28 = Always<QO_OK>,
     .ignore29 = Always<QO_OK>,
     .ignore30 = Always<QO_OK>,

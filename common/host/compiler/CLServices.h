@@ -30,8 +30,8 @@ status_t CLServices_ReportErrorLine(PluginParamBlock& block, std::string_view te
 status_t CLServices_ReportOSErrorLine(PluginParamBlock& block, std::string_view text,
                                       status_t error, MessageSource source);
 // An error from no part in particular, of up to four lines; not counted.
-status_t CLServices_ReportPlainError(PluginParamBlock& block,
-                                     std::span<const std::string_view> lines);
+status_t CLServices_ReportPascalStrings(PluginParamBlock& block,
+                                        std::span<const std::string_view> lines);
 // The same, of one line, for a failure of the system; counted.
-status_t CLServices_ReportPlainOSError(PluginParamBlock& block, std::string_view text,
-                                       status_t error);
+status_t CLServices_ReportPascalOSError(PluginParamBlock& block, std::string_view text,
+                                        status_t error);

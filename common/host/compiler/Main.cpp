@@ -36,7 +36,7 @@ bool DeliverText(const FileRecord& file, const CompileResult& result) {
   if (gSettings.mode == RunMode::Dependencies) CLIncludes_PrintDependencies(file);
   if (gSettings.mode != RunMode::Preprocess) return true;
   if (gTool.ideMode) return CLIDEPort_SendAreaText(BytesOf(result.output)) == QO_OK;
-  CLMain_WriteToStdout(AsText(BytesOf(result.output)));
+  CLMain_WriteHandleToStdout(AsText(BytesOf(result.output)));
   return true;
 }
 

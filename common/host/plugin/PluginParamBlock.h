@@ -52,8 +52,8 @@ struct HostServiceTable {
   Service<const MessagePosition&, Text, Text, MessageSource> reportMessageAtPosition;
   Service<Text, MessageSource> reportErrorLine;
   Service<Text, status_t, MessageSource> reportOSErrorLine;
-  Service<std::span<const Text>> reportPlainError;
-  Service<Text, status_t> reportPlainOSError;
+  Service<std::span<const Text>> reportPascalStrings;
+  Service<Text, status_t> reportPascalOSError;
   Service<> checkUserBreak;
   Service<Text, Text> showStatus;
   Service<int32_t> reportProgress;
@@ -91,8 +91,8 @@ struct HostCallbackTable {
   bool (*reportMessageAtPosition)(const MessagePosition&, Text, Text, MessageSource);
   bool (*reportErrorLine)(Text, MessageSource);
   bool (*reportOSErrorLine)(Text, status_t, MessageSource);
-  status_t (*reportPlainError)(std::span<const Text>);
-  status_t (*reportPlainOSError)(Text, status_t);
+  status_t (*reportPascalStrings)(std::span<const Text>);
+  status_t (*reportPascalOSError)(Text, status_t);
   bool (*checkUserBreak)();
   status_t (*showStatus)(Text, Text);
   bool (*reportProgress)(int32_t);

@@ -26,7 +26,7 @@ constexpr PrefPanelRow kPanels[] = {codeGen, kDisassembler, kLinker, kProject, k
 void SetCommandLineDefaults() {
   codeGen.structAlignment = kPowerAlignment;
   codeGen.peephole = false;
-  CLOptions_AppendPrefixLine("#pragma side_effects off");
+  CLOptions_AppendPrefixText("#pragma side_effects off");
 }
 
 // Optimization

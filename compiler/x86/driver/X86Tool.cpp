@@ -75,7 +75,7 @@ constexpr AlignmentWord kAlignmentWords[] = {
 
 void SetAlignment(const OptionUse& use) {
   if (CLOptions_ValueIs(use, {"array", "arraymembers"})) {
-    return CLOptions_AppendPrefixLine("#pragma align_array_members on");
+    return CLOptions_AppendPrefixText("#pragma align_array_members on");
   }
   for (const AlignmentWord& alignment : kAlignmentWords) {
     if (!CLOptions_ValueIs(use, {alignment.word})) continue;

@@ -69,11 +69,11 @@ void CallRareServices(const HostCallbackTable& host) {
   const std::string_view lines[] = {"one", "two", "", "four"};
   host.showStatus("status", "detail");
   host.reportWarning("careful", "second line", MessageSource::Linker);
-  host.reportPlainError(std::span(lines));
+  host.reportPascalStrings(std::span(lines));
   host.reportOSErrorLine("no failure", QO_OK, MessageSource::Other);
   host.reportOSErrorLine("no file", QO_NO_MORE_FDS, MessageSource::Other);
   host.reportErrorLine("one line", MessageSource::Compiler);
-  host.reportPlainOSError("last", QO_IO_ERROR);
+  host.reportPascalOSError("last", QO_IO_ERROR);
 }
 
 class Probe {
