@@ -15,7 +15,7 @@ int main() {
   Pair pair = {1, 9};
   CHECK(HighOf(&pair) == 9 && CallsTwice(21) == 42);
   int fromFrame = FromFrame(12);
-  CHECK(fromFrame == 12);
+  CHECK(fromFrame == 12 && Seven() == 7);
   Counter counter = {0, 5};
   CHECK(counter.Next() == 6 && counter.Next() == 7 && counter.Last() == 7);
   CHECK(Complement(5) == ~5 && Complement(short(-3)) == 2);

@@ -58,6 +58,11 @@ inline int CallsTwice(int n) {
   return result;
 }
 
+// Its result is in EAX, where only a call receives it.
+inline int Seven() {
+  asm { mov eax, 7 }
+}
+
 // Reads its argument where its own frame holds it, so it is never expanded.
 inline int FromFrame(int n) {
   int result;
@@ -96,6 +101,7 @@ inline int Negated(int value) { asm {}; return -value; }
 inline int HighOf(const Pair *pair) { asm {}; return pair->high; }
 inline int CallsTwice(int n) { asm {}; return Twice(n); }
 inline int FromFrame(int n) { asm {}; return n; }
+inline int Seven() { asm {}; return 7; }
 struct Counter {
   int padding, count;
   int Next() { asm {}; return ++count; }
