@@ -102,7 +102,7 @@ FileRef::~FileRef() {
 
 int FileRef::Release() { return std::exchange(descriptor_, -1); }
 
-status_t CLFileOps_OpenFile(const FileSpec& spec, OpenMode mode, FileRef& file) {
+status_t CLFileOps_OpenSpec(const FileSpec& spec, OpenMode mode, FileRef& file) {
   if (mode == OpenMode::Read) return Open(spec, O_RDONLY, file);
   return Open(spec, O_RDWR | O_CREAT | (mode == OpenMode::Create ? O_TRUNC : 0), file);
 }
@@ -149,7 +149,7 @@ FileType CLFileOps_FileTypeFor(type_code type) {
 status_t CLGlue_CreateAndOpen(const FileSpec& spec, FileRef& file, FileType type) {
   if (IsSpecial(spec)) return Open(spec, O_WRONLY, file) ? QO_IO_ERROR : QO_OK;
   CLFileOps_DeleteFile(spec);
-  if (CLFileOps_OpenFile(spec, OpenMode::Create, file)) return QO_IO_ERROR;
+  if (CLFileOps_OpenSpec(spec, OpenMode::Create, file)) return QO_IO_ERROR;
   MarkFile(spec, file, type);
   return QO_OK;
 }

@@ -71,9 +71,9 @@ enum class OpenMode {
   Update,  // for reading and writing, created when missing
 };
 
-status_t CLFileOps_OpenFile(const FileSpec& spec, OpenMode mode, FileRef& file);
+status_t CLFileOps_OpenSpec(const FileSpec& spec, OpenMode mode, FileRef& file);
 inline status_t CLGlue_OpenForRead(const FileSpec& spec, FileRef& file) {
-  return CLFileOps_OpenFile(spec, OpenMode::Read, file);
+  return CLFileOps_OpenSpec(spec, OpenMode::Read, file);
 }
 
 // Transfer exactly `count` bytes; fewer is QO_IO_ERROR.

@@ -157,7 +157,7 @@ void ListingX86_Open() {
   listing = {};
   const std::string path = PathOfListing(gContext.sourceSpec);
   if (path.size() <= kMaxPathLength)
-    CLFileOps_OpenFile(FileSpec(path), OpenMode::Create, listing.file);
+    CLFileOps_OpenSpec(FileSpec(path), OpenMode::Create, listing.file);
 }
 
 bool ListingX86_IsOpen() { return listing.file.IsOpen(); }
