@@ -142,7 +142,8 @@ bool CABI_SetLinkageFlags(ObjectRecord* object, const ClassType* cls) {
   return isExported;
 }
 
-bool CABI_ForcesCopyConstructor(const ClassType* cls) { return cls->dll & kQualDllExport; }
+// The library exports them; its users declare them too, since they decide how a value is returned.
+bool CABI_ForcesCopyConstructor(const ClassType* cls) { return cls->dll & kQualDll; }
 
 void CABI_AdjustImplicitMember(ObjectRecord* member, const ClassType* cls) {
   if (!(cls->dll & kQualDllExport)) return;
