@@ -1,5 +1,7 @@
 // Scheduling for the two pipes of the Pentium. Where an instruction can't issue together with the
 // next one, a later instruction of the same straight line that can is moved up between them.
+#include <vector>
+
 #include "compiler/x86/passes/Effects.h"
 #include "compiler/x86/passes/Passes.h"
 
@@ -88,17 +90,24 @@ bool EndsWindow(const X86Instr& instr) {
          Opcode_InRange(instr.opcode, Op::Call, Op::Int) || instr.opcode == Op::Iret;
 }
 
+// What an instruction reads and writes. A search meets each instruction up to the length of its
+// window, so each is worked out once, by the instruction's number.
+struct Resources {
+  ResourceMask reads, writes;
+};
+using ResourceTable = std::vector<Resources>;
+
 // Returns the link that points at the partner for `first`, or null.
-X86Instr** Schedule_FindPartner(const X86Instr& first, X86Instr* second) {
+X86Instr** Schedule_FindPartner(const X86Instr& first, X86Instr* second,
+                                const ResourceTable& resources) {
   if (EndsWindow(*second) || !second->next || EndsWindow(*second->next)) return nullptr;
-  ResourceMask reads = Schedule_ReadMask(*second), writes = Schedule_WriteMask(*second);
+  auto [reads, writes] = resources[second->position];
   X86Instr* before = second;
   for (int i = 0; i < kMaxLookAhead && before->next; ++i, before = before->next) {
     const X86Instr& candidate = *before->next;
     if (EndsWindow(candidate)) break;
     if (Schedule_PairClass(candidate) == PairClass::Pseudo) continue;
-    const ResourceMask itsReads = Schedule_ReadMask(candidate);
-    const ResourceMask itsWrites = Schedule_WriteMask(candidate);
+    const auto [itsReads, itsWrites] = resources[candidate.position];
     if (!(itsReads & writes) && !(itsWrites & (reads | writes)) &&
         !Opcode_IsPrefix(before->opcode) && Schedule_CanPair(first, candidate) &&
         !Schedule_DependsOn(first, candidate) &&
@@ -110,7 +119,7 @@ X86Instr** Schedule_FindPartner(const X86Instr& first, X86Instr* second) {
   return nullptr;
 }
 
-void FillSecondPipe(X86Instr& first) {
+void FillSecondPipe(X86Instr& first, const ResourceTable& resources) {
   const PairClass pairing = Schedule_PairClass(first);
   if (first.keep || pairing == PairClass::Pseudo || pairing == PairClass::Never) return;
   X86Instr** place = &first.next;
@@ -120,7 +129,7 @@ void FillSecondPipe(X86Instr& first) {
   if (!second || Schedule_PairClass(*second) == PairClass::Pseudo) return;
   if (Schedule_CanPair(first, *second) && !Schedule_DependsOn(first, *second)) return;
 
-  X86Instr** link = Schedule_FindPartner(first, second);
+  X86Instr** link = Schedule_FindPartner(first, second, resources);
   if (!link) return;
   X86Instr* partner = *link;
   *link = partner->next;
@@ -131,10 +140,13 @@ void FillSecondPipe(X86Instr& first) {
 }  // namespace
 
 void Schedule_Function() {
-  int32_t number = 0;
-  for (X86Instr* instr = gInstrList.head; instr; instr = instr->next) instr->position = ++number;
+  ResourceTable resources(1);
   for (X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
-    FillSecondPipe(*instr);
+    instr->position = int32_t(resources.size());
+    resources.push_back({Schedule_ReadMask(*instr), Schedule_WriteMask(*instr)});
+  }
+  for (X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
+    FillSecondPipe(*instr, resources);
     gInstrList.tail = instr;
   }
 }
