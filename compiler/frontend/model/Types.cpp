@@ -3,6 +3,7 @@
 
 #include "compiler/frontend/model/Types.h"
 
+#include <bit>
 #include <iterator>
 
 #include "common/support/MemPool.h"
@@ -165,10 +166,54 @@ bool CParser_IsVolatileNode(const ExprNode* node) {
   return CParser_IsVolatileType(node->type, node->flags);
 }
 
+// Most structures are searched as the list they are. A long one gets an open-addressed index of
+// the first member of each name at its first search, which is built again once the list has
+// another head or tail. Only the list decides which member is found, so no output depends on it.
+struct StructMemberIndex {
+  const StructMember* first;
+  const StructMember* last;
+  size_t mask;
+  StructMember** slots;
+};
+
+namespace {
+
+constexpr size_t kMaxUnindexedMembers = 16;
+constexpr size_t kSlotsPerMember = 4;
+
+StructMember*& SlotOf(const StructMemberIndex& index, const NameEntry* name) {
+  constexpr uint64_t kGoldenRatio = 0x9E3779B97F4A7C15;
+  size_t slot = (reinterpret_cast<uintptr_t>(name) * kGoldenRatio >> 32) & index.mask;
+  while (index.slots[slot] && index.slots[slot]->name != name) slot = (slot + 1) & index.mask;
+  return index.slots[slot];
+}
+
+const StructMemberIndex& IndexOf(const StructType* type) {
+  const StructMemberIndex* known = type->index;
+  if (known && known->first == type->members && !known->last->next) return *known;
+  size_t count = 0;
+  const StructMember* last = nullptr;
+  for (const StructMember* member = type->members; member; member = member->next, ++count)
+    last = member;
+  const size_t size = std::bit_ceil(count * kSlotsPerMember);
+  auto* index = permanentPool.Copy(StructMemberIndex{type->members, last, size - 1,
+                                                     permanentPool.NewArray<StructMember*>(size)});
+  for (StructMember* member = type->members; member; member = member->next) {
+    StructMember*& slot = SlotOf(*index, member->name);
+    if (!slot) slot = member;
+  }
+  return *(type->index = index);
+}
+
+}  // namespace
+
 StructMember* CParser_FindStructMember(const StructType* type, const NameEntry* name) {
   StructMember* member = type->members;
-  while (member && member->name != name) member = member->next;
-  return member;
+  for (size_t searched = 0; member && searched < kMaxUnindexedMembers; ++searched) {
+    if (member->name == name) return member;
+    member = member->next;
+  }
+  return member ? SlotOf(IndexOf(type), name) : nullptr;
 }
 
 void CParser_AppendStructMember(StructType* type, StructMember* member) {

@@ -115,12 +115,16 @@ struct StructMember {
   Qualifiers qualifiers;
 };
 
+struct StructMemberIndex;
+
 struct StructType : TypeRecord {
   NameEntry* name;  // the tag, or null
   StructMember* members;
   bool isUnion;
   uint8_t alignment;
   bool isBeingDefined;  // its body is being parsed
+  // A cache over a long `members`, keyed by address. Whoever stores the type leaves it null.
+  mutable StructMemberIndex* index;
 
   static bool Holds(TypeKind k) { return k == TypeKind::Struct; }
 };

@@ -39,7 +39,10 @@ void Fields(auto& w, Record*& r) {
 FIELDS(PointerType, 32) { w(r.target, r.protocols); }
 FIELDS(ArrayType, 16) { w(r.element); }
 FIELDS(EnumType, 40) { w(r.nameSpace, r.enumerators, r.underlying, r.name); }
-FIELDS(StructType, 32) { w(r.name, r.members); }
+FIELDS(StructType, 40) {
+  w(r.name, r.members);
+  r.index = nullptr;
+}
 FIELDS(StructMember, 32) { w(r.next, r.type, r.name); }
 FIELDS(BitfieldType, 24) { w(r.base); }
 FIELDS(MemberPointerType, 32) { w(r.target, r.cls); }

@@ -101,6 +101,33 @@ static void Results(int yes) {
   CHECK((yes ? (Called(), Expanded()) : lastTicket).number == 6);
 }
 
+/* Long structures are searched by an index; names shared with another structure, and the members
+   of unnamed structures taken over, must be found as in a short one. */
+#define TEN(p) int p##0, p##1, p##2, p##3, p##4, p##5, p##6, p##7, p##8, p##9;
+struct Long {
+  TEN(a)
+  TEN(b)
+  struct { char inner; short further; };
+  TEN(c)
+  double last;
+};
+struct Other {
+  TEN(c)
+  char inner;
+  TEN(a)
+};
+
+static void LongStructures(void) {
+  struct Long s = {0};
+  struct Other o = {0};
+  s.a0 = 1, s.b9 = 2, s.c5 = 3, s.inner = 4, s.further = 5, s.last = 6.5;
+  o.c5 = 7, o.a0 = 8, o.inner = 9;
+  CHECK(s.a0 == 1 && s.b9 == 2 && s.c5 == 3 && s.inner == 4 && s.further == 5 && s.last == 6.5);
+  CHECK(o.c5 == 7 && o.a0 == 8 && o.inner == 9 && s.a1 == 0 && o.a9 == 0);
+  CHECK((char *)&s.c0 - (char *)&s == 20 * sizeof(int) + 2 * sizeof(short));
+  CHECK((char *)&o.a0 - (char *)&o == 11 * sizeof(int) && (char *)&s.b9 - (char *)&s.a0 == 76);
+}
+
 int main(void) {
   struct Node nodes[3];
   nodes[0].next = nodes + 1;
@@ -111,5 +138,6 @@ int main(void) {
   FarPlaces(-32758);
   Blocks();
   Results(1);
+  LongStructures();
   return FAILURES;
 }
