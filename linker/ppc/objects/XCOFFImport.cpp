@@ -10,6 +10,9 @@
 
 namespace {
 
+// A library's long symbol lists are cancelled a little at a time.
+constexpr uint32_t kSymbolsBetweenBreakChecks = 20;
+
 void AddLoaderExports(const XCOFFModule& module, ObjectBuilder& object) {
   const ByteReader auxHeader =
       module.File().Slice(Record_Size<XCOFFFileHeader>(), module.Header().auxHeaderSize);
@@ -18,6 +21,7 @@ void AddLoaderExports(const XCOFFModule& module, ObjectBuilder& object) {
   const auto header = Record_Read<XCOFFLoaderHeader>(loader);
   const ByteReader strings = loader.Slice(header.stringsOffset, header.stringsLength);
   for (uint32_t i = 0; i < header.symbolCount; ++i) {
+    if (i % kSymbolsBetweenBreakChecks == 0) LinkMsg_CheckUserBreak();
     const ByteReader nameField(loader.Bytes(kXCOFFNameSize), Endian::Big);
     const auto symbol = Record_Read<XCOFFLoaderSymbol>(loader);
     if (!(symbol.type & XCOFFLoaderSymbol::kExported)) continue;
@@ -50,7 +54,10 @@ class CsectWriter {
   void WriteGroup(const FileGroup& group) {
     tocAnchor_ = group.tocAnchor;
     if (stabs_) stabs_->ConvertStabs(group);
-    for (const Csect* csect : group.csects) Write(*csect);
+    for (const Csect* csect : group.csects) {
+      LinkMsg_CheckUserBreak();
+      Write(*csect);
+    }
   }
 
  private:
