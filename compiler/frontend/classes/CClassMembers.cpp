@@ -31,6 +31,13 @@ bool HasNonSimplePart(const ClassType* cls) {
   return false;
 }
 
+bool DeclaresConstructor(const ClassType* cls) {
+  for (const ObjectList* cell = CClass_GetConstructors(cls); cell; cell = cell->next) {
+    if (!HasFunctionFlag(cell->object->TryAs<ObjectRecord>(), kFuncGenerated)) return true;
+  }
+  return false;
+}
+
 // Of the copy operations, for which `sourceOf` gives an argument, one that accepts a const object
 // or else the first.
 template <typename SourceOf>
@@ -136,10 +143,29 @@ void CClass_UpdateNonSimpleFlag(ClassType* cls) {
     cls->flags |= kClassNonSimple;
 }
 
+bool CClass_NeedsConstructors(const ClassType* cls) {
+  if (DeclaresConstructor(cls) || cls->vtable || HasVirtualBases(cls)) return true;
+  for (const BaseClass* entry = cls->bases; entry; entry = entry->next) {
+    if (CClass_NeedsConstructors(entry->base)) return true;
+  }
+  for (const MemberVar* member = cls->dataMembers; member; member = member->next) {
+    const ClassType* memberClass = ElementClass(member->type);
+    if (memberClass && CClass_NeedsConstructors(memberClass)) return true;
+  }
+  return false;
+}
+
+bool CClass_IsSharedMember(const ObjectRecord* function) {
+  const FunctionType* type = function->Function();
+  return !(type->flags & kFuncConstructor) || !(type->flags & kFuncGenerated) ||
+         CClass_NeedsConstructors(type->cls);
+}
+
 bool CClass_IsNonSimpleClass(ClassType* cls) {
   if (cls->size == 0) CTemplate_CompleteClassType(cls);
   if (gOptions.simple_class_byval) return cls->flags & kClassNonSimple;
-  return CClass_FindDestructor(cls) || CClass_FindCopyConstructor(cls);
+  const ObjectRecord* copyConstructor = CClass_FindCopyConstructor(cls);
+  return CClass_FindDestructor(cls) || (copyConstructor && CClass_IsSharedMember(copyConstructor));
 }
 
 ObjectRecord* CClass_LookupThisObject() {

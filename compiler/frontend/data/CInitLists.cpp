@@ -52,8 +52,10 @@ MemberVar* NextInitialized(MemberVar* member) {
   return next;
 }
 
+// The constructors that a unit generates only because it exports the class don't count, so that the
+// same braces initialise the class in every unit.
 bool TakesInitializerList(const ClassType* cls) {
-  if (cls->bases || cls->vtable || CClass_GetConstructors(cls)) return false;
+  if (cls->bases || cls->vtable || CClass_NeedsConstructors(cls)) return false;
   for (const MemberVar* member = cls->dataMembers; member; member = member->next)
     if (member->access != Access::Public) return false;
   return true;

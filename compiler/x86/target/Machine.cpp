@@ -1,15 +1,17 @@
 // Where the x86's description differs from the shared one.
+#include "compiler/frontend/classes/CClass.h"
 #include "compiler/frontend/model/NameSpace.h"
 #include "compiler/frontend/target/CMachine.h"
 
 namespace {
 
-// Implicitly declared special members count too.
+// Implicitly declared special members count too, but only those that every unit declares: the
+// exporting and the importing unit must agree on how the class is returned.
 bool HasMemberFunctions(const ClassType* cls) {
   ObjectIterator members;
   CScope_InitObjectIterator(&members, cls->members);
   while (const ObjectRecord* member = CScope_NextObject(&members)) {
-    if (IsFunction(member->type)) return true;
+    if (IsFunction(member->type) && CClass_IsSharedMember(member)) return true;
   }
   return false;
 }
