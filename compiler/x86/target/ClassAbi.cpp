@@ -142,8 +142,9 @@ bool CABI_SetLinkageFlags(ObjectRecord* object, const ClassType* cls) {
   return isExported;
 }
 
-// The library exports them; its users declare them too, since they decide how a value is returned.
-bool CABI_ForcesCopyConstructor(const ClassType* cls) { return cls->dll & kQualDll; }
+// The library exports them. Its users don't declare them, which is why how a value is passed or
+// returned counts only the constructors that every unit declares.
+bool CABI_ForcesCopyConstructor(const ClassType* cls) { return cls->dll & kQualDllExport; }
 
 void CABI_AdjustImplicitMember(ObjectRecord* member, const ClassType* cls) {
   if (!(cls->dll & kQualDllExport)) return;
