@@ -328,7 +328,8 @@ ExprNode* CTemplate_MakeNonTypeArgument(ExprNode* value, const TemplateParameter
     CError_Error(ErrorCode::IllegalConstantExpression);
     value = CExpr_NewErrorNode();
   }
-  ExprNode* copy = permanentPool.Copy(*value);
+  // The argument is a value of its own, even when it was read from a const object.
+  ExprNode* copy = CExpr_ForgetConstObject(permanentPool.Copy(*value));
   copy->type = parameter->type;
   copy->flags = IsPointer(copy->type) ? parameter->qualifiers : 0;
   return copy;

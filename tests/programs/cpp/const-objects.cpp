@@ -57,8 +57,22 @@ static void References() {
   CHECK(&bound == &k && &chosen == &k);
 }
 
+// A template argument is a value, whichever object it was read from.
+template <int N> struct Argument {
+  static bool Passed() { return Same(N, &k); }
+  static bool Bound() {
+    const int& r = N;
+    return &r == &k;
+  }
+  bool ByDefault(const int& r = N) { return &r == &k; }
+};
+template <int N> struct Tag {};
+template <int N> bool Deduced(Tag<N>) { return Same(N, &k); }
+
 // A value that was computed from the constant is an object of its own.
 static void Values() {
+  CHECK(!Argument<k>::Passed() && !Argument<k>::Bound() && !Argument<k>().ByDefault());
+  CHECK(!Deduced(Tag<k>()));
   CHECK(!Same(k + 0, &k) && !Same(+k, &k) && !Same(-(-k), &k));
   CHECK(!Same(true ? k : 1, &k) && !SameReal(real * 1.0, &real) && !Same(color, (int*)&color));
   const int& converted = real;

@@ -22,6 +22,7 @@ int main() {
   CHECK(built == 7 && own.number && inOther.number);
   CHECK(SingleInOther() == &Owner<int>::single && Owner<int>::Calls() == 1);
   CHECK(NextTicket() == 1 && TicketInOther() == 2 && NextTicket() == 3);
+  CHECK(Rounds() == 1 && RoundsInOther() == 1);
   CHECK(Tally(1) == 111 && TallyInOther() == 212 && Tally(2) == 313);
   CHECK(Clerk().Serve() == 1 && ServeInOther() == 2);
   CHECK(SharedResourceInOther() == &SharedResource() && SharedResource().number == 108);

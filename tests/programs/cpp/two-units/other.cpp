@@ -15,6 +15,7 @@ int built;
 Resource inOther;
 static Resource own;
 int TicketInOther() { return NextTicket(); }
+int RoundsInOther() { return Rounds(); }
 int TallyInOther() { return Tally(1); }
 int ServeInOther() { return Clerk().Serve(); }
 Resource* SharedResourceInOther() { return &SharedResource(); }

@@ -75,8 +75,16 @@ struct Clerk {
     return ++served;
   }
 };
+// A function of an unnamed name space is that of each unit, and so are its statics.
+namespace {
+inline int Rounds() {
+  static int rounds;
+  return ++rounds;
+}
+}  // namespace
 int TicketInOther();
 int TallyInOther();
+int RoundsInOther();
 int ServeInOther();
 Resource* SharedResourceInOther();
 
