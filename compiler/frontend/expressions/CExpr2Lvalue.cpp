@@ -140,6 +140,8 @@ ExprNode* CExpr2_SaveAddress(ExprNode* e) {
       e = e->right;
     else if (IsIncDecKind(e->kind) || IsAssignmentKind(e->kind))
       e = e->left;
+    else if (ExprNode* object = CExpr_ConstObjectOf(e))
+      e = object;  // the read of a const object, folded to its value
     else
       return nullptr;
   }

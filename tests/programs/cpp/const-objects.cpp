@@ -55,6 +55,9 @@ static void References() {
   const int& bound = k;
   const int& chosen = local == 9 ? k : other;
   CHECK(&bound == &k && &chosen == &k);
+  int counter = 0;
+  const int& afterComma = (++counter, other);
+  CHECK(&afterComma == &other && Same((0, k), &k) && &(counter, k) == &k && counter == 1);
 }
 
 // A template argument is a value, whichever object it was read from.
