@@ -55,6 +55,7 @@ void CheckOverloadable(const ObjectList* candidates, const ObjectRecord* functio
 ObjectRecord* DeclareNewFunction(const DeclInfo* decl, const ObjectList* overloads) {
   if (decl->qualifyingScope) CError_Error(ErrorCode::NameNotDeclaredInScope);
   ObjectRecord* function = CParser_NewFunctionObject(decl);
+  if (decl->storage == StorageClass::Static) function->qualifiers |= kQualDeclaredStatic;
   if (decl->qualifiers & kQualInline) {
     if (decl->storage != StorageClass::None && decl->storage != StorageClass::Static) {
       CError_Error(ErrorCode::IllegalInlineDefinition);
@@ -406,6 +407,8 @@ void CDecl_MergeFunctionRedeclaration(ObjectRecord* function, DeclInfo* decl, bo
                                : function->storage != StorageClass::Static && gOptions.cplusplus;
     if (conflicts) CError_Error(ErrorCode::InconsistentLinkage);
   }
+  if (decl->storage == StorageClass::Static && !function->Function()->cls)
+    function->qualifiers |= kQualDeclaredStatic;
   if (isInline || decl->storage == StorageClass::Static) function->storage = StorageClass::Static;
   function->qualifiers |= decl->qualifiers;
 

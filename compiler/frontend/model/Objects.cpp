@@ -141,7 +141,11 @@ bool CParser_HasInternalLinkage(ObjectRecord* object) {
   if (InvolvesUnnamedNameSpace(object)) return true;
   if (object->qualifiers & (kQualMultiplyDefinable | kQualOverload)) return false;
   if (object->storage != StorageClass::Static) return false;
-  if ((object->qualifiers & kQualInline) && !gOptions.static_inlines) {
+  // An inline function is one of the whole program, as in C++, unless it was declared static:
+  // another unit may then have a different function of its name.
+  const Qualifiers qualifiers = object->qualifiers;
+  if ((qualifiers & kQualInline) && !(qualifiers & kQualDeclaredStatic) &&
+      !gOptions.static_inlines) {
     object->qualifiers |= kQualMultiplyDefinable;
     return false;
   }

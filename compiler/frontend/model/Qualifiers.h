@@ -36,6 +36,8 @@ constexpr Qualifiers kQualTakenOver = 0x40000;
 constexpr Qualifiers kQualCppLinkage = 0x80000;
 // On a pointer: it carries an Objective-C protocol list.
 constexpr Qualifiers kQualHasProtocols = 0x100000;
+// On a function: declared `static`, which keeps it in its unit also when it is inline.
+constexpr Qualifiers kQualDeclaredStatic = 0x200000;
 constexpr Qualifiers kQualCdecl = 0x04000000;
 constexpr Qualifiers kQualDllExport = 0x08000000;
 constexpr Qualifiers kQualDllImport = 0x10000000;

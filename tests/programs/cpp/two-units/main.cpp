@@ -4,6 +4,9 @@
 
 static Resource own;
 
+// The other unit has a different function of this name.
+static inline int Unit() { return 1; }
+
 inline int Private::Key() { return 10 + PrivateCount<Private>::count++; }
 
 int main() {
@@ -23,6 +26,9 @@ int main() {
   CHECK(SingleInOther() == &Owner<int>::single && Owner<int>::Calls() == 1);
   CHECK(NextTicket() == 1 && TicketInOther() == 2 && NextTicket() == 3);
   CHECK(Rounds() == 1 && RoundsInOther() == 1);
+  CHECK(Visits() == 1 && VisitsInOther() == 1 && Visits() == 2 && VisitsInOther() == 2);
+  int (*unit)() = Unit;
+  CHECK(unit() == 1 && UnitInOther()() == 2 && Unit() == 1);
   CHECK(Tally(1) == 111 && TallyInOther() == 212 && Tally(2) == 313);
   CHECK(Clerk().Serve() == 1 && ServeInOther() == 2);
   CHECK(SharedResourceInOther() == &SharedResource() && SharedResource().number == 108);

@@ -16,6 +16,9 @@ Resource inOther;
 static Resource own;
 int TicketInOther() { return NextTicket(); }
 int RoundsInOther() { return Rounds(); }
+int VisitsInOther() { return Visits(); }
+static inline int Unit() { return 2; }
+int (*UnitInOther())() { return Unit() == 2 ? Unit : 0; }
 int TallyInOther() { return Tally(1); }
 int ServeInOther() { return Clerk().Serve(); }
 Resource* SharedResourceInOther() { return &SharedResource(); }

@@ -75,7 +75,12 @@ struct Clerk {
     return ++served;
   }
 };
-// A function of an unnamed name space is that of each unit, and so are its statics.
+// A static inline function and one of an unnamed name space are those of each unit, and so are
+// their statics.
+static inline int Visits() {
+  static int visits;
+  return ++visits;
+}
 namespace {
 inline int Rounds() {
   static int rounds;
@@ -85,6 +90,8 @@ inline int Rounds() {
 int TicketInOther();
 int TallyInOther();
 int RoundsInOther();
+int VisitsInOther();
+int (*UnitInOther())();
 int ServeInOther();
 Resource* SharedResourceInOther();
 
