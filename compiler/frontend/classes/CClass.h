@@ -45,8 +45,8 @@ bool CClass_IsEmptyClass(const ClassType* cls);
 void CClass_UpdateNonSimpleFlag(ClassType* cls);
 // Whether arguments and results of the class go through its copy constructor.
 bool CClass_IsNonSimpleClass(ClassType* cls);
-// Whether every unit gives the class constructors: it declares one, or it or a part needs them.
-bool CClass_NeedsConstructors(const ClassType* cls);
+// Whether the class has constructors that every unit declares, not only the unit that exports it.
+bool CClass_HasSharedConstructors(const ClassType* cls);
 // Whether every unit that sees the class has this member function. The unit that exports a class
 // gives it generated constructors that the units importing it lack.
 bool CClass_IsSharedMember(const ObjectRecord* function);

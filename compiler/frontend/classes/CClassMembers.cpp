@@ -38,6 +38,19 @@ bool DeclaresConstructor(const ClassType* cls) {
   return false;
 }
 
+// Whether every unit gives the class constructors: it declares one, or it or a part needs them.
+bool NeedsConstructors(const ClassType* cls) {
+  if (DeclaresConstructor(cls) || cls->vtable || HasVirtualBases(cls)) return true;
+  for (const BaseClass* entry = cls->bases; entry; entry = entry->next) {
+    if (NeedsConstructors(entry->base)) return true;
+  }
+  for (const MemberVar* member = cls->dataMembers; member; member = member->next) {
+    const ClassType* memberClass = ElementClass(member->type);
+    if (memberClass && NeedsConstructors(memberClass)) return true;
+  }
+  return false;
+}
+
 // Of the copy operations, for which `sourceOf` gives an argument, one that accepts a const object
 // or else the first.
 template <typename SourceOf>
@@ -143,22 +156,14 @@ void CClass_UpdateNonSimpleFlag(ClassType* cls) {
     cls->flags |= kClassNonSimple;
 }
 
-bool CClass_NeedsConstructors(const ClassType* cls) {
-  if (DeclaresConstructor(cls) || cls->vtable || HasVirtualBases(cls)) return true;
-  for (const BaseClass* entry = cls->bases; entry; entry = entry->next) {
-    if (CClass_NeedsConstructors(entry->base)) return true;
-  }
-  for (const MemberVar* member = cls->dataMembers; member; member = member->next) {
-    const ClassType* memberClass = ElementClass(member->type);
-    if (memberClass && CClass_NeedsConstructors(memberClass)) return true;
-  }
-  return false;
+bool CClass_HasSharedConstructors(const ClassType* cls) {
+  return CClass_GetConstructors(cls) && NeedsConstructors(cls);
 }
 
 bool CClass_IsSharedMember(const ObjectRecord* function) {
   const FunctionType* type = function->Function();
   return !(type->flags & kFuncConstructor) || !(type->flags & kFuncGenerated) ||
-         CClass_NeedsConstructors(type->cls);
+         NeedsConstructors(type->cls);
 }
 
 bool CClass_IsNonSimpleClass(ClassType* cls) {

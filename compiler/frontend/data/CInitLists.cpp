@@ -52,10 +52,8 @@ MemberVar* NextInitialized(MemberVar* member) {
   return next;
 }
 
-// The constructors that a unit generates only because it exports the class don't count, so that the
-// same braces initialise the class in every unit.
 bool TakesInitializerList(const ClassType* cls) {
-  if (cls->bases || cls->vtable || CClass_NeedsConstructors(cls)) return false;
+  if (cls->bases || cls->vtable || CClass_HasSharedConstructors(cls)) return false;
   for (const MemberVar* member = cls->dataMembers; member; member = member->next)
     if (member->access != Access::Public) return false;
   return true;
@@ -225,9 +223,11 @@ class ListParser {
 
 }  // namespace
 
+// The constructors that a unit generates only because it exports the class don't count here or in
+// what takes a list, so that every unit initialises the class alike.
 bool CInit_ClassNeedsConstruction(const TypeRecord* type) {
   auto* cls = type->TryAs<ClassType>();
-  return cls && (CClass_GetConstructors(cls) || CClass_FindDestructor(cls));
+  return cls && (CClass_HasSharedConstructors(cls) || CClass_FindDestructor(cls));
 }
 
 void CInit_BuildImage(DataImage& image, TypeRecord* type, Qualifiers qualifiers,
