@@ -38,10 +38,11 @@ ExprNode* ElementDestructorOf(const ClassType* cls) {
   return AddressOrNull(destructor);
 }
 
-// The class of an array's elements when the array has a header; else null.
+// The class of an array's elements when the array has a header; else null. Every unit must agree,
+// since one may delete what another made.
 ClassType* ClassWithArrayHeader(TypeRecord* type) {
   ClassType* cls = StripArrays(type)->TryAs<ClassType>();
-  return cls && (CClass_GetConstructors(cls) || CClass_FindDestructor(cls)) ? cls : nullptr;
+  return cls && (CClass_HasSharedConstructors(cls) || CClass_FindDestructor(cls)) ? cls : nullptr;
 }
 
 // The type.
@@ -338,7 +339,7 @@ ExprNode* CExpr2_ParseNewExpression(bool global) {
   if (cls && cls->objc) return CObjCModern_Alloc(cls);
   if (!CDecl_CheckCompleteType(type) || !CDecl_CheckValueType(type)) return CExpr_NewErrorNode();
 
-  const bool isConstructed = cls && CClass_GetConstructors(cls);
+  const bool isConstructed = cls && CClass_HasSharedConstructors(cls);
   ExprList* initializer = nullptr;
   if (gToken.code == '(') {
     CPrep_NextToken();
