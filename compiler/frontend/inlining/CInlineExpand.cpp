@@ -18,9 +18,11 @@
 #include "compiler/frontend/inlining/BodyInstance.h"
 #include "compiler/frontend/inlining/CInline.h"
 #include "compiler/frontend/model/Objects.h"
+#include "compiler/frontend/statements/BodyState.h"
 #include "compiler/frontend/statements/CException.h"
 #include "compiler/frontend/statements/CFunc.h"
 #include "compiler/frontend/target/CMachine.h"
+#include "compiler/frontend/target/TargetTraits.h"
 
 namespace {
 
@@ -226,6 +228,14 @@ class Expansion : BodyInstance {
 };
 
 // Whether the last statement returns a value, and no other returns.
+// What an expansion may add to the frame: a variable for every argument and local.
+int64_t VariableBytes(const InlineFunction& record) {
+  int64_t bytes = 0;
+  for (int32_t i = 0; i < record.argCount + record.localCount; ++i)
+    bytes += record.Variable(i).type->size;
+  return bytes;
+}
+
 bool ReturnsOnlyAtEnd(const InlineFunction& record) {
   for (int32_t i = 0; i < record.statementCount; ++i) {
     if (record.statements[i].kind == StatementKind::Return)
@@ -296,9 +306,20 @@ class FunctionExpander {
     if (!CParser_IsSameType(e->call.functionType->returnType, function->Function()->returnType) ||
         !ArgumentsFit(e->call.arguments, *record))
       return false;
+    // The callee's variables join this function's, which must still fit in a frame.
+    if (FrameBytes() + VariableBytes(*record) > kTarget.largestInlinedVariables) return false;
     if (gOptions.always_inline) return !IsInsideOwnExpansion(e);
     return gOptions.inlineDepth != kInlineDepthSmart ||
            record->statementCount <= kSmartStatementLimits[depth_];
+  }
+
+  // The bytes of the function's variables, with those that expansions have added.
+  int64_t FrameBytes() {
+    if (!std::exchange(frameKnown_, true)) {
+      for (const VariableList* local = gBody.locals; local; local = local->next)
+        frameBytes_ += local->object->type->size;
+    }
+    return frameBytes_;
   }
 
   Expansion Begin(ExprNode* call, ExceptionAction* outerActions) {
@@ -307,6 +328,7 @@ class FunctionExpander {
         if (statement->HasExpression()) MarkEscapedLocals(statement->expr);
     }
     changed_ = true;
+    frameBytes_ = FrameBytes() + VariableBytes(RecordOf(call));
     return Expansion(call, outerActions, gOptions.always_inline ? &origins_ : nullptr);
   }
 
@@ -365,6 +387,8 @@ class FunctionExpander {
   int depth_ = 0;
   bool changed_ = false;
   bool escapesKnown_ = false;
+  bool frameKnown_ = false;
+  int64_t frameBytes_ = 0;
   CallOrigins origins_;  // Kept only when no depth ends the passes.
 
   // Of the current statement.

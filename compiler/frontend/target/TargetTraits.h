@@ -47,6 +47,12 @@ struct TargetTraits {
   bool hasMemberCallForResult;
   // Added to the slot's offset in a pointer to a virtual function, so that it never equals null.
   int memberSlotBias;
+
+  // Inlining
+
+  // The most bytes of variables that expansions may leave in one function. It is below the largest
+  // frame, so that saved registers, spills and outgoing arguments still find room.
+  int64_t largestInlinedVariables;
 };
 
 extern const TargetTraits kTarget;

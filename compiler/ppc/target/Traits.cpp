@@ -1,4 +1,5 @@
 #include "compiler/frontend/target/TargetTraits.h"
+#include "compiler/ppc/codegen/StackFrame.h"
 
 namespace {
 constexpr std::string_view kProcessorMacros[] = {"powerc", "__powerc", "__POWERPC__"};
@@ -20,4 +21,5 @@ const TargetTraits kTarget = {
     .memberCallTakesObjectFirst = false,
     .hasMemberCallForResult = true,
     .memberSlotBias = 0,
+    .largestInlinedVariables = kLargestFrame / 2,
 };

@@ -26,8 +26,6 @@ using enum X86Opcode;
 constexpr int32_t kCalleeSaved[] = {kEbx, kEsi, kEdi, kEbp};
 // A frame of a page or more is left to the run-time library.
 constexpr int32_t kPageBytes = 4096;
-// Leaves room for the saved registers and the pushes of calls within 32-bit offsets.
-constexpr int64_t kLargestFrame = INT32_MAX / 2;
 
 int32_t CheckedSize(int64_t size) {
   if (size > kLargestFrame) CError_ErrorTerm(ErrorCode::LocalDataTooLarge);

@@ -1,4 +1,5 @@
 #include "compiler/frontend/target/TargetTraits.h"
+#include "compiler/x86/codegen/StackFrame.h"
 
 namespace {
 constexpr std::string_view kProcessorMacros[] = {"__INTEL__"};
@@ -23,4 +24,5 @@ const TargetTraits kTarget = {
     .memberCallTakesObjectFirst = true,
     .hasMemberCallForResult = false,
     .memberSlotBias = 8,
+    .largestInlinedVariables = kLargestFrame / 2,
 };

@@ -1,4 +1,6 @@
 /* Every statement, switches of each shape, scopes, and inline functions in each position. */
+#include <string.h>
+
 #include "check.h"
 
 static int Dense(int n) {
@@ -107,6 +109,17 @@ static inline void Swap(int *a, int *b) {
 }
 static inline int Factorial(int n) { return n ? n * Factorial(n - 1) : 1; }
 static inline int ReadAfterWrite(int before) { return effects = 50, before; }
+/* Expanded together, their buffers would pass the largest frame of a PowerPC function. */
+static inline int FirstBuffer(int seed) {
+  char buffer[20000];
+  memset(buffer, seed, sizeof buffer);
+  return buffer[seed] + buffer[sizeof buffer - 1];
+}
+static inline int SecondBuffer(int seed) {
+  char buffer[20000];
+  memset(buffer, seed + 1, sizeof buffer);
+  return buffer[seed] + buffer[0];
+}
 
 static void Inlining(void) {
   int a = -7, b = 2, (*address)(int) = Square;
@@ -116,6 +129,7 @@ static void Inlining(void) {
   Swap(&a, &b);
   CHECK(a == 2 && b == -7 && effects == 1 && Factorial(5) == 120);
   CHECK(ReadAfterWrite(effects) == 1 && effects == 50);
+  CHECK(FirstBuffer(3) + SecondBuffer(4) == 16);
 }
 
 int main(void) {
