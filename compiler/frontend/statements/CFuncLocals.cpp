@@ -70,6 +70,10 @@ ObjectRecord* DeclareStatic(DeclInfo& declaration) {
   ObjectRecord* object = CParser_NewDataObject(&declaration);
   ObjectRecord* alias = CParser_NewAliasObject(object, 0);
   object->nameSpace = gGlobalNameSpace;
+  // A function's static lies in the image that holds the function: the pragmas that import and
+  // export the names around it pass it by.
+  object->useFlags &= ~kUseLibExport;
+  object->qualifiers &= ~kQualDll;
   ShareWithOtherUnits(object, gScope.function);
   object->name = CParser_GetUniqueNameWithPrefix(object->name->Text());
   if (gOptions.cplusplus)

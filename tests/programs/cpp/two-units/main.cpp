@@ -26,6 +26,8 @@ int main() {
   CHECK(SingleInOther() == &Owner<int>::single && Owner<int>::Calls() == 1);
   CHECK(NextTicket() == 1 && TicketInOther() == 2 && NextTicket() == 3);
   CHECK(Rounds() == 1 && RoundsInOther() == 1);
+  CHECK(Imported() == 41 && ImportedInOther() == 41 && Imported() == 42);
+  CHECK(Exported() == 1 && ExportedInOther() == 2);
   CHECK(Visits() == 1 && VisitsInOther() == 1 && Visits() == 2 && VisitsInOther() == 2);
   int (*unit)() = Unit;
   CHECK(unit() == 1 && UnitInOther()() == 2 && Unit() == 1);

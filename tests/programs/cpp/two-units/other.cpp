@@ -15,6 +15,8 @@ int built;
 Resource inOther;
 static Resource own;
 int TicketInOther() { return NextTicket(); }
+int ImportedInOther() { return Imported(); }
+int ExportedInOther() { return Exported(); }
 int RoundsInOther() { return Rounds(); }
 int VisitsInOther() { return Visits(); }
 static inline int Unit() { return 2; }

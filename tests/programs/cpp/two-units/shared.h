@@ -87,7 +87,22 @@ inline int Rounds() {
   return ++rounds;
 }
 }  // namespace
+// The statics of a function lie in the image that holds it, whatever the pragmas import or export.
+#pragma import on
+static int Imported() {
+  static int calls = 40;
+  return ++calls;
+}
+#pragma import off
+#pragma export on
+inline int Exported() {
+  static int calls;
+  return ++calls;
+}
+#pragma export off
 int TicketInOther();
+int ImportedInOther();
+int ExportedInOther();
 int TallyInOther();
 int RoundsInOther();
 int VisitsInOther();
