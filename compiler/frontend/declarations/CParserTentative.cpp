@@ -20,11 +20,11 @@ struct Expectation {
 // The attempt's answer, or false after an error. Neither the position nor the scope changes.
 template <class Attempt>
 bool Probe(Attempt attempt) {
-  const int32_t position = CPrep_GetTokenPosition();
+  const TokenPositionHold start;
   ScopeGuard scope;
   bool answer = false;
   CError_Try([&] { answer = attempt(); });
-  CPrep_SetTokenPosition(position);
+  start.GoBack();
   return answer;
 }
 

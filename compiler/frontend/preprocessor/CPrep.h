@@ -76,8 +76,24 @@ void CPrep_SetTokenPosition(int32_t position);
 // As CPrep_SetTokenPosition; returns the code of the token that is current again.
 TokenCode CPrep_RestartAtPosition(int32_t position);
 
-// Forgets the tokens already read, unless some are buffered ahead. Positions become invalid.
+// Forgets the tokens already read, unless some are buffered ahead or a position is held. Positions
+// become invalid.
 void CPrep_ResetTokenBuffer();
+
+// Holds the current position while it lives, so that a trial parse can go back there however far it
+// went: the buffer keeps its tokens meanwhile, past the ends of declarations too.
+class TokenPositionHold {
+ public:
+  TokenPositionHold();
+  ~TokenPositionHold();
+  TokenPositionHold(const TokenPositionHold&) = delete;
+  TokenPositionHold& operator=(const TokenPositionHold&) = delete;
+
+  void GoBack() const { CPrep_SetTokenPosition(position_); }
+
+ private:
+  int32_t position_;
+};
 
 // --- Stored tokens
 

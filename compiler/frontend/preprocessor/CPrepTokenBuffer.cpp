@@ -150,11 +150,18 @@ TokenCode CPrep_RestartAtPosition(int32_t position) {
 
 void CPrep_ResetTokenBuffer() {
   // Whoever inserted a stream still holds a position in the buffer.
-  if (buffer.next != buffer.tokens.size() || buffer.insertedStreams > 0) return;
+  if (buffer.next != buffer.tokens.size() || buffer.insertedStreams > 0 || buffer.heldPositions > 0)
+    return;
   buffer.tokens.front() = Current();
   buffer.tokens.resize(1);
   buffer.next = 1;
 }
+
+TokenPositionHold::TokenPositionHold() : position_(CPrep_GetTokenPosition()) {
+  ++buffer.heldPositions;
+}
+
+TokenPositionHold::~TokenPositionHold() { --buffer.heldPositions; }
 
 void CPrep_CaptureFunctionBody(TokenStream* stream, bool isAsmFunction,
                                IdentifierCallback callback) {

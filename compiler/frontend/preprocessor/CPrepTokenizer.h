@@ -49,7 +49,8 @@ struct TokenBuffer {
   std::vector<TokenRecord> tokens{TokenRecord{}};
   size_t next = 1;
   int insertedStreams = 0;
-  int endsRead = 0;  // how often in a row the end of the input has been asked for
+  int heldPositions = 0;  // by a TokenPositionHold
+  int endsRead = 0;       // how often in a row the end of the input has been asked for
 };
 
 // Starts a unit with no tokens.
