@@ -68,6 +68,15 @@ def statements(count):
     return ordinary.c_function(1, count)
 
 
+def members(count):
+    return ("struct S {\n" + repeat(count, "int m{n};") + "};\n"
+            "int Sum(struct S* s) {\nint t = 0;\n" + repeat(count, "t += s->m{n};") + "return t;\n}\n")
+
+
+def labels(count):
+    return "int f(int x) {\n" + repeat(count, "L{n}: if (x == {n}) goto L{previous};") + "return x;\n}\n"
+
+
 @dataclass
 class Dimension:
     name: str
@@ -89,4 +98,6 @@ DIMENSIONS = [
     Dimension("rows of an initializer", initializer, 2000),
     Dimension("cases of a switch", cases, 500),
     Dimension("statements of a function", statements, 1000),
+    Dimension("members of a structure", members, 500),
+    Dimension("labels of a function", labels, 500),
 ]
