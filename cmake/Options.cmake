@@ -21,7 +21,9 @@ if(TARNWICK_FUZZABLE)
   add_library(fork_server STATIC tests/fuzz/ForkServer.cpp tests/fuzz/ForkServerMain.cpp)
   target_compile_options(fork_server PRIVATE -O2 -fPIC -Wall -Wextra)
   link_libraries(fork_server)
-  string(APPEND CMAKE_EXE_LINKER_FLAGS " -Wl,--wrap=main")
+  # Programs only, and not through CMAKE_EXE_LINKER_FLAGS: the checks that configuring compiles
+  # would link with it too, and then find no threads for want of a __wrap_main.
+  add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:LINKER:--wrap=main>")
   add_compile_options(-fsanitize-coverage=trace-pc)
 endif()
 
