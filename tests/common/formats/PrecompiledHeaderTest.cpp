@@ -34,9 +34,19 @@ TEST(PrecompiledHeader, RunsEndAtTheirLimits) {
 
 TEST(PrecompiledHeader, UnpacksExactlyWhatWasPacked) {
   std::mt19937 random(1);
-  for (int round = 0; round < 200; ++round) {
+  for (int round = 0; round < 400; ++round) {
+    // Short runs of few values, and then stretches of zeros or of other bytes up to past the
+    // longest runs.
     std::string image;
-    for (int i = 0; i <= round; ++i) image.append(1 + random() % 70, char(random() % 3));
+    for (int i = 0; i <= round % 200; ++i) {
+      if (round < 200) {
+        image.append(1 + random() % 70, char(random() % 3));
+      } else if (random() % 2) {
+        image.append(1 + random() % 300, '\0');
+      } else {
+        for (int n = 1 + random() % 300; n > 0; --n) image += char(1 + random() % 255);
+      }
+    }
     const std::string packed = Packed(image);
     ASSERT_EQ(Unpacked(packed, image.size()), image);
     ASSERT_THROW(Unpacked(packed, image.size() - 1), MalformedInput);
