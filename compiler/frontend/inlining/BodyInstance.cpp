@@ -27,9 +27,16 @@ ObjectRecord* BodyInstance::NewVariable(int32_t index, NameEntry* name) {
              CFunc_NewVariable(name, stored.type, stored.qualifiers, stored.storage);
 }
 
+// A stored index may come from a precompiled header; one beyond the maps is an internal error.
+const BodyInstance::Binding& BodyInstance::BindingOf(int32_t index) const {
+  CError_Assert(index >= 0 && size_t(index) < bindings_.size());
+  return bindings_[index];
+}
+
 ObjectRecord* BodyInstance::Variable(int32_t index) const {
-  CError_Assert(bindings_[index].object);
-  return bindings_[index].object;
+  ObjectRecord* object = BindingOf(index).object;
+  CError_Assert(object);
+  return object;
 }
 
 ObjectRecord* BodyInstance::VariableAt(int32_t index) {
@@ -39,14 +46,14 @@ ObjectRecord* BodyInstance::VariableAt(int32_t index) {
 }
 
 ExprNode* BodyInstance::ArgumentValue(int32_t index, TypeRecord* type) {
-  if (const ExprNode* substitute = bindings_[index].substitute)
+  if (const ExprNode* substitute = BindingOf(index).substitute)
     return CInline_Retype(CInline_CopyExpression(substitute), type);
   return CExpr_NewIndirectNode(CExpr_NewObjectRefNode(Variable(index), true), type);
 }
 
 ExprNode* BodyInstance::Copy(const ExprNode* e) {
   if (e->kind == EINDIRECT && e->operand->kind == EARGOBJ &&
-      bindings_[e->operand->index].substitute)
+      BindingOf(e->operand->index).substitute)
     return ArgumentValue(e->operand->index, e->type);
   ExprNode* copy = TreeCopier::Copy(e);
   if (e->kind == EARGOBJ || e->kind == ELOCOBJ) {
@@ -62,6 +69,7 @@ ExprNode* BodyInstance::Copy(const ExprNode* e) {
 }
 
 CodeLabel* BodyInstance::Label(int32_t index) {
+  CError_Assert(index >= 0 && index < record_.statementCount);
   labels_.resize(record_.statementCount);
   if (!labels_[index]) labels_[index] = CFunc_NewLabel();
   return labels_[index];
@@ -69,6 +77,7 @@ CodeLabel* BodyInstance::Label(int32_t index) {
 
 ExceptionAction* BodyInstance::Actions(int32_t index) {
   if (index == kNoIndex) return outerActions_;
+  CError_Assert(index >= 0 && index < record_.actionCount);
   if (actions_[index]) return actions_[index];
   CError_CheckNesting();
   const InlineAction& stored = record_.actions[index];

@@ -31,6 +31,7 @@ class BodyInstance : public TreeCopier, AsmExpandNames {
     ExprNode* substitute = nullptr;
   };
 
+  const Binding& BindingOf(int32_t index) const;
   ObjectRecord* Variable(int32_t index) const;
   CodeLabel* Label(int32_t index);
   ObjectRecord* VariableAt(int32_t index) override;

@@ -393,7 +393,7 @@ void BackEnd_ExpandAsmStatement(ExprNode* copy, const StoredAsm& stored, AsmExpa
     } else if (operand.Is(LabelRef)) {
       operand.label = names.LabelAt(name);
     } else if (operand.Is(SymbolAddress) || operand.Is(SymbolMemory)) {
-      CError_Assert(name < stored.objectCount);
+      CError_Assert(name >= 0 && name < stored.objectCount);
       ObjectRecord* object = stored.objects[name];
       CInline_MarkObjectUsed(object);
       operand.reg = ObjX86_ObjectRef(object);

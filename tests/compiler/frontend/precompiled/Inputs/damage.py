@@ -8,7 +8,8 @@ import subprocess
 import sys
 from pathlib import Path
 
-HEADER_SIZE = 20712
+from image import HEADER_SIZE, sealed
+
 BAD_DATA = "illegal data in precompiled header"
 path, command = Path(sys.argv[1]), sys.argv[2:]
 good = path.read_bytes()
@@ -20,25 +21,6 @@ def word(at):
 
 def replaced(at, new):
     return good[:at] + new + good[at + len(new):]
-
-
-def sealed(data):
-    """The file with the checksum that fits it, so that only the reader's other checks are left."""
-    rest, mask = data[20:], 2**64 - 1
-
-    def mix(total, value):
-        total = (total ^ value) * 0x9E3779B97F4A7C15 & mask
-        return (total << 29 | total >> 35) & mask
-
-    lanes, whole = [len(rest), 1, 2, 3], len(rest) // 8
-    words = struct.unpack_from(f"={whole}Q", rest)
-    blocks = whole // 4 * 4
-    for at in range(blocks):
-        lanes[at % 4] = mix(lanes[at % 4], words[at])
-    total = lanes[0]
-    for value in lanes[1:] + list(words[blocks:]) + list(rest[8 * whole:]):
-        total = mix(total, value)
-    return data[:12] + struct.pack("=Q", total) + rest
 
 
 def expect(what, data, message):
