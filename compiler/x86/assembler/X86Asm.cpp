@@ -381,10 +381,32 @@ StoredAsm* BackEnd_CopyAsmStatement(const ExprNode* node, AsmStoreNames& names) 
                                       IsTiedToFrame(*node->instruction)});
 }
 
+// Whether the passes may index their tables by the instruction's opcode and registers. A stored
+// instruction may come from a precompiled header.
+bool IsSound(const X86Instr& instr) {
+  using enum X86OperandKind;
+  if (!Opcode_InRange(instr.opcode, X86Opcode::Db, X86Opcode::Noop) ||
+      instr.size < X86SizeCode::Short || instr.size > X86SizeCode::Fword)
+    return false;
+  return std::ranges::all_of(instr.operands, [](const X86Operand& operand) {
+    const bool isAllocated = operand.Is(FrameSlot) || operand.Is(VirtualRegister) ||
+                             operand.Is(VirtualMemory) || operand.Is(ThreadMemory);
+    const bool namesRegister = operand.Is(Register) || operand.Is(RegisterMemory) ||
+                               operand.Is(FpuStack) || operand.Is(SegmentRegister) ||
+                               operand.Is(MmxRegister);
+    // Registers of every kind number from 0 to 7, and a scale is a shift of 0 to 3.
+    const auto isRegister = [](int32_t reg) { return reg >= 0 && reg < kFirstVirtualRegister; };
+    return operand.kind <= LabelRef && !isAllocated && operand.scale <= 3 &&
+           (!namesRegister || isRegister(operand.reg)) &&
+           (!operand.HasIndex() || isRegister(operand.index));
+  });
+}
+
 void BackEnd_ExpandAsmStatement(ExprNode* copy, const StoredAsm& stored, AsmExpandNames& names) {
   CError_Assert(stored.length == sizeof(StoredInstruction));
   StoredInstruction instruction;
   std::memcpy(&instruction, stored.bytes, sizeof instruction);
+  CError_Assert(IsSound(instruction.instruction));
   for (int i = 0; i < kX86OperandCount; ++i) {
     X86Operand& operand = instruction.instruction.operands[i];
     const int32_t name = instruction.names[i];
