@@ -268,7 +268,7 @@ ClassType* CDecl_NewClassType(NameSpace* scope, NameEntry* name, ClassKey classK
   else
     CScope_AddTag(scope, name, cls);
   CDecl_BindClassInItself(cls);
-  if (gScope.function) cls->members->name = CParser_GetUniqueFileName(name->Text());
+  if (gScope.function) cls->members->name = CParser_GetLocalTypeName(name->Text());
   if (gOptions.direct_to_som && scope == gGlobalNameSpace && name->Text() == "SOMObject")
     CSOM_MakeSOMClass(cls);
   return cls;

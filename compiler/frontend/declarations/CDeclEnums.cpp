@@ -90,7 +90,7 @@ EnumType* NewEnumType(NameEntry* name) {
   type->underlying = &TypeInt;
   if (name) {
     CScope_AddTag(scope, name, type);
-    type->name = scope->isPermanent ? name : CParser_GetUniqueFileName(name->Text());
+    type->name = scope->isPermanent ? name : CParser_GetLocalTypeName(name->Text());
   }
   return type;
 }

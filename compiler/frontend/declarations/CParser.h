@@ -171,6 +171,10 @@ NameEntry* CParser_GetUniqueName();
 NameEntry* CParser_GetUniqueNameWithPrefix(std::string_view prefix);
 // "prefix$12main_c", which differs between units.
 NameEntry* CParser_GetUniqueFileName(std::string_view prefix);
+// The name of a class or enumeration declared in the current function: "Next__Fv$1$name" when the
+// function is one of the whole program, so that every unit gives it, and so its members, tables
+// and type information, the same names; else a name of this unit.
+NameEntry* CParser_GetLocalTypeName(std::string_view name);
 // Interns the two texts as one name.
 NameEntry* CParser_JoinNames(std::string_view first, std::string_view second);
 // True for no name and for a name that the compiler made.

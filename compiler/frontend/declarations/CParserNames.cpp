@@ -8,6 +8,9 @@
 #include "compiler/frontend/declarations/CDecl.h"
 #include "compiler/frontend/declarations/CParser.h"
 #include "compiler/frontend/declarations/Syntax.h"
+#include "compiler/frontend/model/NameSpace.h"
+#include "compiler/frontend/model/Objects.h"
+#include "compiler/frontend/statements/BodyState.h"
 #include "compiler/frontend/target/CMangler.h"
 
 namespace {
@@ -52,6 +55,28 @@ NameEntry* CParser_GetUniqueFileName(std::string_view prefix) {
   }
   name.resize(std::min(name.size(), kMaxNameLength));
   return NameTable_Intern(name);
+}
+
+NameEntry* CParser_GetLocalTypeName(std::string_view name) {
+  ObjectRecord* function = gScope.function;
+  if (!function || !CParser_IsSharedFunction(function)) return CParser_GetUniqueFileName(name);
+  // Both manglers keep a class's name whole, but the one ends it at a '@' and the demangler reads
+  // a '<' as its template arguments: other characters of the function's name are written as '$'
+  // and two letters, so that the name stays that of one function. A '$' and a digit ends it.
+  std::string_view linkName = CMangler_GetLinkName(function)->Text();
+  // Without the '.' or '?' that begins it, the name is still that of one function.
+  if (linkName.starts_with('.') || linkName.starts_with('?')) linkName.remove_prefix(1);
+  std::string text;
+  for (char c : linkName) {
+    if (IsLetterOrDigit(c) || c == '_') {
+      text += c;
+    } else {
+      const auto code = uint8_t(c);
+      text += {'$', char('A' + (code >> 4)), char('A' + (code & 15))};
+    }
+  }
+  text += '$' + std::to_string(++gBody.typeCount) + '$';
+  return NameTable_Intern(text.append(name));
 }
 
 NameEntry* CParser_JoinNames(std::string_view first, std::string_view second) {

@@ -152,6 +152,12 @@ bool CParser_HasInternalLinkage(ObjectRecord* object) {
   return true;
 }
 
+bool CParser_IsSharedFunction(ObjectRecord* function) {
+  // Asking for the linkage makes an inline function multiply definable.
+  if (CParser_HasInternalLinkage(function)) return false;
+  return function->qualifiers & (kQualMultiplyDefinable | kQualOverload);
+}
+
 bool CParser_GetVirtualFunctionSlot(const ObjectRecord* object, ClassType** cls, int32_t* offset) {
   if (object->dataKind != DataKind::VirtualFunction) return false;
   *cls = object->Function()->cls;

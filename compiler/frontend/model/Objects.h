@@ -211,6 +211,9 @@ bool CParser_IsConstObject(const ObjectRecord* object);
 bool CParser_IsVolatileObject(const ObjectRecord* object);
 // Whether other units cannot see it. A static inline function may become multiply definable here.
 bool CParser_HasInternalLinkage(ObjectRecord* object);
+// Whether the function is one of the whole program although each unit may define it, as an inline
+// function or a template's instance is.
+bool CParser_IsSharedFunction(ObjectRecord* function);
 // For a virtual function: true, with its class and the offset of its slot.
 bool CParser_GetVirtualFunctionSlot(const ObjectRecord* object, ClassType** cls, int32_t* offset);
 // Whether the object is a pascal function.

@@ -17,6 +17,7 @@ struct BodyState {
   VariableList* locals;   // Declared variables and temporaries, the newest first.
   int32_t variableCount;  // Numbers the VarInfo records of the function.
   int32_t staticCount;    // Numbers its static objects.
+  int32_t typeCount;      // Numbers its named classes and enumerations.
   BodyPositions positions;
   CtorInitializer* ctorInitializers;
 

@@ -55,9 +55,7 @@ void DeclareExtern(DeclInfo& declaration) {
 // Their names come from the function's and from their order in it, which are the same in every
 // unit.
 void ShareWithOtherUnits(ObjectRecord* object, ObjectRecord* function) {
-  // Asking for the linkage makes an inline function multiply definable.
-  if (CParser_HasInternalLinkage(function)) return;
-  if (!(function->qualifiers & (kQualMultiplyDefinable | kQualOverload))) return;
+  if (!CParser_IsSharedFunction(function)) return;
   object->qualifiers |= kQualMultiplyDefinable;
   std::string name(CMangler_GetLinkName(function)->Text());
   name += '$' + std::to_string(++gBody.staticCount) + '$';

@@ -35,6 +35,14 @@ int main() {
   CHECK(Clerk().Serve() == 1 && ServeInOther() == 2);
   CHECK(SharedResourceInOther() == &SharedResource() && SharedResource().number == 108);
   CHECK(built == 8);
+  Shape* square = SquareInOther(0);
+  CHECK(Square(square) == square && SquareInOther(Square(0)) != 0);
+  CHECK(square->Sides() == 41 && Square(0)->Sides() == 42);
+  CHECK(Laps() == 1 && LapsInOther() == 2 && Laps() == 3);
+  CHECK(Alarm(false) == 7);
+  CHECK(Kind(2) == KindInOther() && Kind('c') != KindInOther());
+  CHECK(OwnKind() != OwnKindInOther() && OwnKind() == OwnKind());
+  CHECK(OwnLaps() == 1 && OwnLapsInOther() == 1 && OwnLaps() == 2);
   try {
     ThrowInOther();
   } catch (Counter<long>&) {

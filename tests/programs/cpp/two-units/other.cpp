@@ -24,6 +24,12 @@ int (*UnitInOther())() { return Unit() == 2 ? Unit : 0; }
 int TallyInOther() { return Tally(1); }
 int ServeInOther() { return Clerk().Serve(); }
 Resource* SharedResourceInOther() { return &SharedResource(); }
+Shape* SquareInOther(Shape* probe) { return Square(probe); }
+int LapsInOther() { return Laps(); }
+void AlarmInOther() { Alarm(true); }
+const type_info& KindInOther() { return Kind(1); }
+const type_info& OwnKindInOther() { return OwnKind(); }
+int OwnLapsInOther() { return OwnLaps(); }
 Resource* SingleInOther() { return ++Owner<int>::Calls(), &Owner<int>::single; }
 void ThrowInOther() { throw Counter<int>(); }
 

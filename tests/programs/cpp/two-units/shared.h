@@ -1,5 +1,6 @@
 // Both units instantiate these templates and need these tables; the program has one of each.
 #include <stdlib.h>
+#include <typeinfo>
 
 template <class T>
 struct Counter {
@@ -109,6 +110,73 @@ int VisitsInOther();
 int (*UnitInOther())();
 int ServeInOther();
 Resource* SharedResourceInOther();
+
+// A class defined in a function that each unit defines is one class of the program: its
+// members and their statics, its table and its type.
+struct Shape {
+  virtual int Sides() = 0;
+};
+inline Shape* Square(Shape* probe) {
+  struct Square : Shape {
+    int Sides() {
+      static int calls;
+      return 40 + ++calls;
+    }
+  };
+  return probe ? dynamic_cast<Square*>(probe) : new Square;
+}
+inline int Laps() {
+  enum Step { kStep = 1 };
+  struct Lap {
+    int Next(Step step) {
+      static int laps;
+      return laps += step;
+    }
+  };
+  return Lap().Next(kStep);
+}
+inline int Alarm(bool raise) {
+  struct Signal {
+    int code;
+  };
+  if (raise) {
+    Signal signal = {7};
+    throw signal;
+  }
+  try {
+    extern void AlarmInOther();
+    AlarmInOther();
+  } catch (Signal& signal) {
+    return signal.code;
+  } catch (...) {
+  }
+  return 0;
+}
+template <class T> inline const type_info& Kind(T) {
+  struct Mark {};
+  return typeid(Mark);
+}
+// Those of a static inline function and of a function in an unnamed name space are each unit's.
+static inline const type_info& OwnKind() {
+  struct Mark {};
+  return typeid(Mark);
+}
+namespace {
+inline int OwnLaps() {
+  struct Lap {
+    int Next() {
+      static int laps;
+      return ++laps;
+    }
+  };
+  return Lap().Next();
+}
+}  // namespace
+Shape* SquareInOther(Shape* probe);
+int LapsInOther();
+const type_info& KindInOther();
+const type_info& OwnKindInOther();
+int OwnLapsInOther();
 
 // Each unit has its own description of a type.
 void ThrowInOther();
