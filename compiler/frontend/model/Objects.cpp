@@ -119,7 +119,12 @@ void CParser_ApplyLinkageFlags(ObjectRecord* object, const DeclInfo* decl) {
   if (gOptions.import) object->useFlags |= kUseImport;
   if (gOptions.export_) object->useFlags |= kUseExport;
   if (gOptions.lib_export) object->useFlags |= kUseLibExport;
-  object->qualifiers = CParser_AddPragmaDllQualifiers(object->qualifiers);
+  Qualifiers added = CParser_AddPragmaDllQualifiers(object->qualifiers) & ~object->qualifiers;
+  // The pragma imports the data that the unit declares, not the data that it defines.
+  const bool definesData =
+      decl && object->dataKind == DataKind::Data && object->storage != StorageClass::Extern;
+  if (definesData) added &= ~kQualDllImport;
+  object->qualifiers |= added;
 }
 
 Qualifiers CParser_AddPragmaDllQualifiers(Qualifiers qualifiers) {

@@ -69,6 +69,19 @@ void CheckDefinition(ObjectRecord* function, const DeclInfo& declaration) {
   if (!IsVoid(type->returnType)) CDecl_CheckCompleteType(type->returnType);
 }
 
+// The import pragma marks what a header declares; a function that the unit defines under it is the
+// unit's own, so that calls not expanded inline reach it directly. A dllimport word on the
+// definition, or a dllimport class, still leaves an inline body to the exporting image.
+void KeepDefinitionLocal(ObjectRecord* function, const DeclInfo& declaration) {
+  const FunctionType* type = function->Function();
+  if (!gOptions.import || !(type->flags & kFuncDllImport)) return;
+  if (declaration.qualifiers & kQualDllImport) return;
+  if (type->cls && (type->cls->dll & kQualDllImport)) return;
+  function->type = CDecl_CopyFunctionType(type);
+  function->Function()->flags &= ~kFuncDllImport;
+  function->qualifiers &= ~kQualDllImport;
+}
+
 // Moves on to the body's `{`; false when there is none.
 bool FindBody() {
   CPrep_ResetTokenBuffer();
@@ -180,6 +193,7 @@ void CFunc_ParseFunctionBody(ObjectRecord* function, DeclInfo& declaration, Clas
   const uint32_t errorsBefore = gErrors.errorCount;
   CheckDefinition(function, declaration);
   CParser_UpdateObject(function, &declaration);
+  KeepDefinitionLocal(function, declaration);
   ScopeGuard scope;
   EnterFunctionScope(function, cls, explicitClass, isStatic, keepCurrentScope);
 

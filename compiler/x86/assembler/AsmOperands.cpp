@@ -174,7 +174,7 @@ X86Operand StorageOf(ObjectRecord* variable) {
   // No single operand reaches an imported or a thread variable.
   X86Asm_Require(
       (variable->dataKind == DataKind::Data || variable->dataKind == DataKind::HeldData) &&
-      !(variable->qualifiers & (kQualThread | kQualDllImport)));
+      !(variable->qualifiers & kQualThread) && !ObjX86_IsImported(variable));
   CInline_MarkObjectUsed(variable);
   return Oper_MakeSymbolMemory(ObjX86_ObjectRef(variable));
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/support/NameTable.h"
@@ -64,6 +65,7 @@ struct Unit {
   std::unordered_map<const ObjectRecord*, int32_t> referenceOf;
   std::unordered_map<int32_t, ObjectRecord*> objectOf;
   std::unordered_map<const NameEntry*, int32_t> plainReferenceOf;  // by the imported name
+  std::unordered_set<const ObjectRecord*> importedObjects;  // whose reference is the import pointer
   std::vector<PendingFixup> fixups;
 
   CoffSection* directives = nullptr;
@@ -179,14 +181,22 @@ void BeginFunction(ObjectRecord* function) {
   CodeView_BeginFunction(symbol);
 }
 
-// Code that was compiled while the object counted as imported reads its address from a pointer,
-// which the unit now supplies itself.
+// Whether the declarations import the object, defined here or not.
+bool IsDeclaredImported(const ObjectRecord* object) {
+  return IsFunction(object->type) ? object->Function()->flags & kFuncDllImport
+                                  : object->qualifiers & kQualDllImport;
+}
+
+// A definition makes the object this unit's own. Code that was compiled while it counted as
+// imported reads its address from a pointer, which the unit now supplies itself.
 void StopImporting(ObjectRecord* object) {
-  const NameEntry* imported = CMangler_GetLinkName(object);
-  if (imported->Text().starts_with(kImportPrefix))
-    object->linkName = NameTable_Intern(imported->Text().substr(kImportPrefix.size()));
+  const bool isReferred = unit.importedObjects.erase(object);
+  if (!isReferred && !IsDeclaredImported(object)) return;
+  const std::string_view imported = CMangler_GetLinkName(object)->Text();
+  if (imported.starts_with(kImportPrefix))
+    object->linkName = NameTable_Intern(imported.substr(kImportPrefix.size()));
+  if (!isReferred) return;
   const auto pointer = unit.referenceOf.extract(object);
-  if (pointer.empty()) return;
   CoffSection* data = UnitData(kPointerSize);
   unit.references[pointer.mapped()] = {ObjRef::Kind::Place, data->Size(), data};
   ObjX86_AppendAddress(data, ObjX86_ObjectRef(object));
@@ -255,8 +265,11 @@ Placement DeclareZeroed(ObjectRecord* object, bool isInternal) {
 
 bool ObjX86_WantsBody(ObjectRecord* function) {
   const FunctionType* type = function->Function();
-  if (!(type->flags & kFuncDllImport)) return true;
-  if ((function->qualifiers & kQualInline) || (type->flags & kFuncGenerated)) return false;
+  const bool isImported = type->flags & kFuncDllImport;
+  // The image that exports an imported inline function holds its body; here it is only expanded.
+  if (isImported && ((function->qualifiers & kQualInline) || (type->flags & kFuncGenerated)))
+    return false;
+  if (!isImported) return true;
   StopImporting(function);
   function->type = CDecl_CopyFunctionType(type);
   function->Function()->flags &= ~kFuncDllImport;
@@ -276,12 +289,21 @@ CoffSection* ObjX86_CodeSection() { return unit.code; }
 
 int32_t ObjX86_CodeRef() { return unit.codeReference; }
 
+bool ObjX86_IsImported(const ObjectRecord* object) {
+  return IsDeclaredImported(object) &&
+         (IsFunction(object->type) || !(object->useFlags & kUseEmitted));
+}
+
 int32_t ObjX86_ObjectRef(ObjectRecord* object) {
   while (object->dataKind == DataKind::Alias) object = object->aliased;
+  const bool isImported = ObjX86_IsImported(object);
+  // The unit has defined an object since it was last referred to as imported.
+  if (!isImported && unit.importedObjects.contains(object)) StopImporting(object);
   const auto [entry, isNew] = unit.referenceOf.try_emplace(object);
   if (isNew) {
     entry->second = ObjX86_NewNameRef(CMangler_GetLinkName(object), IsFunction(object->type));
     unit.objectOf.emplace(entry->second, object);
+    if (isImported) unit.importedObjects.insert(object);
   }
   return entry->second;
 }
@@ -334,7 +356,7 @@ void ObjX86_AppendAddress(CoffSection* section, int32_t reference, uint32_t adde
 
 void BackEnd_DeclareData(ObjectRecord* object, const uint8_t* bytes, DataRelocation* relocations,
                          bool) {
-  if (object->qualifiers & kQualDllImport) StopImporting(object);
+  StopImporting(object);
   const bool isInternal = CParser_HasInternalLinkage(object);
   const bool isThreadLocal = object->qualifiers & kQualThread;
   if (!isInternal && (object->qualifiers & kQualDllExport))

@@ -33,6 +33,9 @@ CoffSection* ObjX86_CodeSection();
 // The reference to the start of the current code section.
 int32_t ObjX86_CodeRef();
 
+// Whether the object is reached through an import pointer. Data that the unit defines is its own,
+// whatever its declarations said.
+bool ObjX86_IsImported(const ObjectRecord* object);
 // The reference of a function or of an object with static storage, made on first use. For an
 // imported one it names the import pointer.
 int32_t ObjX86_ObjectRef(ObjectRecord* object);

@@ -53,11 +53,6 @@ int32_t SignExtended(int32_t value, X86SizeCode size) {
                         : value;
 }
 
-bool IsImported(const ObjectRecord* object) {
-  return IsFunction(object->type) ? object->Function()->flags & kFuncDllImport
-                                  : object->qualifiers & kQualDllImport;
-}
-
 X86Operand ThreadMemory(ObjectRecord* object) {
   auto runtime = [](RuntimeSymbol symbol) {
     return Oper_MakeSymbolMemory(NewCG_RuntimeReference(symbol));
@@ -242,14 +237,14 @@ X86Operand NewCG_ObjectOperand(ObjectRecord* object) {
     case DataKind::Function:
     case DataKind::VirtualFunction: {
       const X86Operand symbol = Oper_MakeSymbolMemory(ObjX86_ObjectRef(object));
-      return IsImported(object) ? NewCG_Dereference(symbol) : symbol;
+      return ObjX86_IsImported(object) ? NewCG_Dereference(symbol) : symbol;
     }
     default: CError_InternalError();
   }
 }
 
 X86Operand NewCG_ObjectAddress(ObjectRecord* object) {
-  if (IsImported(object)) return Oper_MakeSymbolMemory(ObjX86_ObjectRef(object));
+  if (ObjX86_IsImported(object)) return Oper_MakeSymbolMemory(ObjX86_ObjectRef(object));
   return NewCG_AddressOf(NewCG_ObjectOperand(object));
 }
 

@@ -8,6 +8,20 @@ static int table[4] = {10, 20, 30, 40};
 
 static int Twice(int n) { return 2 * n; }
 
+// Data that the unit defines is named in place, even under the import pragma.
+#pragma import on
+int owned = 11;
+static int Owned() {
+  int result;
+  asm {
+    mov eax, owned
+    inc owned
+    mov result, eax
+  }
+  return result;
+}
+#pragma import off
+
 static int Names(int index) {
   Record local = global;
   int row[3] = {5, 6, 7}, result;
@@ -163,5 +177,6 @@ int main() {
   CHECK(Negated(5) == -5 && Negated(short(-3)) == 3);
   CHECK(Naked(9, 2) == 7);
   CHECK(Root(2.25) == 1.5);
+  CHECK(Owned() == 11 && owned == 12);
   return FAILURES;
 }
