@@ -160,8 +160,7 @@ AsmOperand ParseMembers(AsmOperand operand, const TypeRecord* type) {
 AsmOperand FunctionOperand(ObjectRecord* function) {
   CInline_MarkObjectUsed(function);
   const int32_t reference = ObjX86_ObjectRef(function);
-  if (function->Function()->flags & kFuncDllImport)
-    return {Oper_MakeSymbolMemory(reference), Dword};
+  if (ObjX86_IsImported(function)) return {Oper_MakeSymbolMemory(reference), Dword};
   return {Oper_MakeSymbolAddress(reference), Near};
 }
 

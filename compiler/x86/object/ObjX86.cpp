@@ -289,14 +289,23 @@ CoffSection* ObjX86_CodeSection() { return unit.code; }
 
 int32_t ObjX86_CodeRef() { return unit.codeReference; }
 
-bool ObjX86_IsImported(const ObjectRecord* object) {
+// Whether a reference made now would be the import pointer.
+bool WouldImport(const ObjectRecord* object) {
   return IsDeclaredImported(object) &&
          (IsFunction(object->type) || !(object->useFlags & kUseEmitted));
 }
 
+bool ObjX86_IsImported(const ObjectRecord* object) {
+  while (object->dataKind == DataKind::Alias) object = object->aliased;
+  // Code already compiled reaches the object by its plain name: a later declaration that imports
+  // it leaves the reference as it is.
+  const bool isPlain = unit.referenceOf.contains(object) && !unit.importedObjects.contains(object);
+  return WouldImport(object) && !isPlain;
+}
+
 int32_t ObjX86_ObjectRef(ObjectRecord* object) {
   while (object->dataKind == DataKind::Alias) object = object->aliased;
-  const bool isImported = ObjX86_IsImported(object);
+  const bool isImported = WouldImport(object);
   // The unit has defined an object since it was last referred to as imported.
   if (!isImported && unit.importedObjects.contains(object)) StopImporting(object);
   const auto [entry, isNew] = unit.referenceOf.try_emplace(object);

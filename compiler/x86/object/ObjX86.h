@@ -34,7 +34,7 @@ CoffSection* ObjX86_CodeSection();
 int32_t ObjX86_CodeRef();
 
 // Whether the object is reached through an import pointer. Data that the unit defines is its own,
-// whatever its declarations said.
+// whatever its declarations said, and so is an object that code already reaches by its name.
 bool ObjX86_IsImported(const ObjectRecord* object);
 // The reference of a function or of an object with static storage, made on first use. For an
 // imported one it names the import pointer.
