@@ -45,7 +45,11 @@ class MemPool {
   template <class T>
   T* New(size_t extra = 0) {
     CheckStorable<T>();
-    return new (AllocZeroed(sizeof(T) + extra)) T();
+    // A trivial record needs nothing but its zero bytes; initializing it would clear them again.
+    if constexpr (std::is_trivially_default_constructible_v<T>)
+      return static_cast<T*>(AllocZeroed(sizeof(T) + extra));
+    else
+      return new (AllocZeroed(sizeof(T) + extra)) T();
   }
 
   // A copy of a record.
