@@ -23,10 +23,9 @@ inline PairClass Schedule_PairClass(const X86Instr& instr) {
   }
 }
 
-bool Schedule_CanPair(const X86Instr& first, const X86Instr& second) {
+bool Schedule_CanPair(PairClass a, PairClass b) {
   using enum PairClass;
-  const PairClass b = Schedule_PairClass(second);
-  switch (Schedule_PairClass(first)) {
+  switch (a) {
     case Carry: return b == Branch || b == Any;
     case Branch: return b == Carry || b == Any;
     case Any: return b == Carry || b == Branch || b == Any;
@@ -90,26 +89,33 @@ bool EndsWindow(const X86Instr& instr) {
          Opcode_InRange(instr.opcode, Op::Call, Op::Int) || instr.opcode == Op::Iret;
 }
 
-// What an instruction reads and writes. A search meets each instruction up to the length of its
-// window, so each is worked out once, by the instruction's number.
+// What the search needs of an instruction. It meets each one up to the length of its window, so
+// each is worked out once, by the instruction's number.
 struct Resources {
   ResourceMask reads, writes;
+  PairClass pairing;
+  bool endsWindow;
 };
 using ResourceTable = std::vector<Resources>;
 
 // Returns the link that points at the partner for `first`, or null.
 X86Instr** Schedule_FindPartner(const X86Instr& first, X86Instr* second,
                                 const ResourceTable& resources) {
-  if (EndsWindow(*second) || !second->next || EndsWindow(*second->next)) return nullptr;
-  auto [reads, writes] = resources[second->position];
+  const auto endsWindow = [&](const X86Instr& instr) {
+    return resources[instr.position].endsWindow;
+  };
+  if (endsWindow(*second) || !second->next || endsWindow(*second->next)) return nullptr;
+  const PairClass pairing = resources[first.position].pairing;
+  ResourceMask reads = resources[second->position].reads;
+  ResourceMask writes = resources[second->position].writes;
   X86Instr* before = second;
   for (int i = 0; i < kMaxLookAhead && before->next; ++i, before = before->next) {
     const X86Instr& candidate = *before->next;
-    if (EndsWindow(candidate)) break;
-    if (Schedule_PairClass(candidate) == PairClass::Pseudo) continue;
-    const auto [itsReads, itsWrites] = resources[candidate.position];
+    const auto [itsReads, itsWrites, itsPairing, itsEndsWindow] = resources[candidate.position];
+    if (itsEndsWindow) break;
+    if (itsPairing == PairClass::Pseudo) continue;
     if (!(itsReads & writes) && !(itsWrites & (reads | writes)) &&
-        !Opcode_IsPrefix(before->opcode) && Schedule_CanPair(first, candidate) &&
+        !Opcode_IsPrefix(before->opcode) && Schedule_CanPair(pairing, itsPairing) &&
         !Schedule_DependsOn(first, candidate) &&
         !((writes & kMaskFlags) && Schedule_FlagsUsedAfter(&candidate)))
       return &before->next;
@@ -120,14 +126,16 @@ X86Instr** Schedule_FindPartner(const X86Instr& first, X86Instr* second,
 }
 
 void FillSecondPipe(X86Instr& first, const ResourceTable& resources) {
-  const PairClass pairing = Schedule_PairClass(first);
+  const PairClass pairing = resources[first.position].pairing;
   if (first.keep || pairing == PairClass::Pseudo || pairing == PairClass::Never) return;
   X86Instr** place = &first.next;
   while (*place && ((*place)->opcode == Op::Line || (*place)->opcode == Op::Even))
     place = &(*place)->next;
   X86Instr* second = *place;
-  if (!second || Schedule_PairClass(*second) == PairClass::Pseudo) return;
-  if (Schedule_CanPair(first, *second) && !Schedule_DependsOn(first, *second)) return;
+  if (!second) return;
+  const PairClass secondPairing = resources[second->position].pairing;
+  if (secondPairing == PairClass::Pseudo) return;
+  if (Schedule_CanPair(pairing, secondPairing) && !Schedule_DependsOn(first, *second)) return;
 
   X86Instr** link = Schedule_FindPartner(first, second, resources);
   if (!link) return;
@@ -143,7 +151,8 @@ void Schedule_Function() {
   ResourceTable resources(1);
   for (X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
     instr->position = int32_t(resources.size());
-    resources.push_back({Schedule_ReadMask(*instr), Schedule_WriteMask(*instr)});
+    resources.push_back({Schedule_ReadMask(*instr), Schedule_WriteMask(*instr),
+                         Schedule_PairClass(*instr), EndsWindow(*instr)});
   }
   for (X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
     FillSecondPipe(*instr, resources);
