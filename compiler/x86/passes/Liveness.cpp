@@ -115,7 +115,8 @@ class LivenessFinder {
     return variableSize == 0 || variableSize > 1 << int(size);
   }
 
-  void NoteReads(const X86Instr& instr, ResourceMask implicit) {
+  // Returns whether an operand is a label.
+  bool NoteReads(const X86Instr& instr, ResourceMask implicit) {
     // Assembly saves registers without caring what they hold.
     const bool onlySaves =
         instr.keep && (instr.opcode == X86Opcode::Push || instr.opcode == X86Opcode::Pusha);
@@ -124,19 +125,22 @@ class LivenessFinder {
         return Note(Occurrence::Touch, reg, ReadMoment(number_));
       NoteUse(reg);
     };
+    const bool clears = Effects_ClearsRegister(instr);
+    bool namesLabel = false;
     for (int i = 0; i < kX86OperandCount; ++i) {
       const X86Operand& operand = instr.operands[i];
       if (operand.Is(X86OperandKind::None)) continue;
+      namesLabel |= operand.Is(X86OperandKind::Label);
       if (operand.HasIndex()) NoteUse(operand.index);
       if (Effects_HasBaseRegister(operand)) NoteUse(operand.reg);
       if (!operand.IsRegister()) continue;
       const int32_t reg = Effects_WholeRegister(instr, i);
-      const bool isRead =
-          Effects_Access(instr, i) != OperandAccess::Write && !Effects_ClearsRegister(instr);
+      const bool isRead = Effects_Access(instr, i) != OperandAccess::Write && !clears;
       if (isRead || KeepsRest(reg, Effects_OperandSize(instr, i))) read(reg);
     }
     for (unsigned rest = implicit & kMaskRegisters; rest; rest &= rest - 1)
       read(std::countr_zero(rest));
+    return namesLabel;
   }
 
   void NoteWrites(const X86Instr& instr, ResourceMask implicit) {
@@ -194,7 +198,7 @@ class LivenessFinder {
 
   // Returns whether the instruction ends its block. A jump table is a block that leads to each of
   // its entries.
-  bool NoteControlFlow(const X86Instr& instr) {
+  bool NoteControlFlow(const X86Instr& instr, bool namesLabel) {
     const X86Operand& target = instr.operands[0];
     if (instr.opcode == X86Opcode::Label) return blockOfLabel_[target.reg] = currentBlock_, false;
     if (instr.opcode == X86Opcode::ExceptionMark) return NoteUnwinding(target.actions);
@@ -203,8 +207,7 @@ class LivenessFinder {
       jumps_.emplace_back(currentBlock_, target.reg);
       hasUnknownFlow_ |= target.disp != 0 || (instr.keep && target.HasIndex());
     } else {
-      for (const X86Operand& operand : instr.operands)
-        hasUnknownFlow_ |= operand.Is(X86OperandKind::Label);
+      hasUnknownFlow_ |= namesLabel;
     }
     return isJump || Opcode_IsReturn(instr.opcode);
   }
@@ -228,9 +231,9 @@ class LivenessFinder {
       if (endsBlock || instr->opcode == X86Opcode::Label) StartBlock(fallsThrough);
       blocks_.back().span.last = WriteMoment(number_);
       const ImplicitEffects implicit = Effects_Implicit(*instr);
-      NoteReads(*instr, implicit.reads);
+      const bool namesLabel = NoteReads(*instr, implicit.reads);
       NoteWrites(*instr, implicit.writes);
-      endsBlock = NoteControlFlow(*instr);
+      endsBlock = NoteControlFlow(*instr, namesLabel);
       fallsThrough = instr->opcode != X86Opcode::Jmp && instr->opcode != X86Opcode::Dd &&
                      !Opcode_IsReturn(instr->opcode);
     }
