@@ -241,17 +241,56 @@ const ObjectRecord* SkipAliases(const ObjectRecord* object) {
   return object;
 }
 
-// Only what is the same by being one record or one number counts.
-size_t HashOf(const TemplateArgument* argument) {
-  if (!argument->isType) {
-    const ExprNode* value = argument->value;
-    return value && value->kind == EINTCONST ? value->intValue.Low() : 0;
+// Folds one more fact into a hash.
+size_t Mix(size_t hash, size_t fact) {
+  constexpr size_t kMultiplier = 0x100000001b3;
+  return (hash ^ fact) * kMultiplier;
+}
+
+size_t Identity(const void* record) { return reinterpret_cast<uintptr_t>(record); }
+
+size_t HashOfType(const TypeRecord* type);
+
+// What CParser_IsSameType compares at the end of the chain. Neither the arguments of a function
+// count, since an old-style list matches a promoted one, nor more of a member pointer's target
+// than its kind, since the targets only need to be compatible. Every other end is one record.
+size_t HashOfLeaf(const TypeRecord* type) {
+  if (const auto* function = type->TryAs<FunctionType>()) {
+    return Mix(Mix(HashOfType(function->returnType), function->flags & kFuncConventionMask),
+               function->returnQualifiers);
   }
-  TypeRecord* type = StripArrays(argument->type);
-  while (const auto* pointer = type->TryAs<PointerType>()) type = StripArrays(pointer->target);
-  const auto* cls = type->TryAs<ClassType>();
-  const bool isUnique = cls ? !(cls->flags & kClassDependent) : IsEnum(type);
-  return isUnique ? reinterpret_cast<uintptr_t>(type) : 0;
+  if (const auto* pointer = type->TryAs<MemberPointerType>())
+    return Mix(HashOfType(pointer->cls), static_cast<size_t>(StripArrays(pointer->target)->kind));
+  if (const auto* cls = type->TryAs<ClassType>())
+    return cls->flags & kClassDependent ? Identity(cls->templateInfo) : Identity(cls);
+  return IsTemplateParam(type) ? 0 : Identity(type);
+}
+
+// Equal for types that CParser_IsSameType finds the same: the chain of arrays and pointers with
+// the qualifiers of each pointer, then its end. An array's bound does not count, since an unknown
+// one matches every other.
+size_t HashOfType(const TypeRecord* type) {
+  size_t hash = 0;
+  for (;;) {
+    hash = Mix(hash, static_cast<size_t>(type->kind));
+    if (const auto* array = type->TryAs<ArrayType>()) {
+      type = array->element;
+    } else if (const auto* pointer = type->TryAs<PointerType>()) {
+      hash = Mix(hash, pointer->qualifiers & (kQualCV | kQualReference));
+      type = pointer->target;
+    } else {
+      return Mix(hash, HashOfLeaf(type));
+    }
+  }
+}
+
+// Equal for arguments that CTemplate_IsSameArgument finds the same.
+size_t HashOf(const TemplateArgument* argument) {
+  if (argument->isType) return Mix(HashOfType(argument->type), argument->qualifiers);
+  const ExprNode* value = argument->value;
+  if (!value) return static_cast<size_t>(argument->dependentIndex);
+  if (value->kind == EINTCONST) return value->intValue.Low();
+  return value->kind == EOBJREF ? Identity(SkipAliases(value->object)) : 0;
 }
 
 }  // namespace
@@ -353,9 +392,8 @@ bool CTemplate_IsSameArgumentList(const TemplateArgument* a, const TemplateArgum
 }
 
 size_t CTemplate_HashArguments(const TemplateArgument* arguments) {
-  constexpr size_t kMultiplier = 31;
   size_t hash = 0;
-  for (; arguments; arguments = arguments->next) hash = hash * kMultiplier + HashOf(arguments);
+  for (; arguments; arguments = arguments->next) hash = Mix(hash, HashOf(arguments));
   return hash;
 }
 

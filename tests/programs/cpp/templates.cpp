@@ -162,11 +162,33 @@ template <class T> int Late<T>::value = Seven();
 template <class T> int* AddressOfLate(T) { return &Late<T>::value; }
 static int* late = AddressOfLate('c');
 
+// One argument spelled twice names one instance; an argument that differs in a pointer, a
+// qualifier or a type it is made of names another.
+template <class T> struct Tally { static int count; };
+template <class T> int Tally<T>::count;
+struct Node { int Twice(int n) { return 2 * n; } };
+
+static void Spellings() {
+  ++Tally<int[3]>::count, ++Tally<int[]>::count;  // an unknown bound matches every other
+  ++Tally<const char* const*>::count, ++Tally<const char* const*>::count;
+  ++Tally<int (*)(int)>::count, ++Tally<int (*)(int)>::count;
+  ++Tally<int (Node::*)(int)>::count, ++Tally<int (Node::*)(int)>::count;
+  ++Tally<Stack<int>**>::count, ++Tally<Stack<int, 3>**>::count;
+  CHECK(Tally<int[3]>::count == 2 && Tally<const char* const*>::count == 2);
+  CHECK(Tally<int (*)(int)>::count == 2 && Tally<int (Node::*)(int)>::count == 2);
+  CHECK(Tally<Stack<int>**>::count == 2 && Tally<Stack<int>*>::count == 0);
+  CHECK(Tally<int[3][3]>::count == 0 && Tally<int*>::count == 0 && Tally<int>::count == 0);
+  CHECK(Tally<const char**>::count == 0 && Tally<char* const*>::count == 0);
+  CHECK(Tally<int (*)(long)>::count == 0 && Tally<long (*)(int)>::count == 0);
+  CHECK((Tally<int (&)(int)>::count == 0 && Tally<Stack<int, 4>**>::count == 0));
+}
+
 int main() {
   CHECK(*late == 7);
   Members();
   Arguments();
   Deduction();
   FriendsAndVirtuals();
+  Spellings();
   return FAILURES;
 }
