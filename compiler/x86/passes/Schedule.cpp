@@ -98,6 +98,8 @@ struct Resources {
 };
 using ResourceTable = std::vector<Resources>;
 
+ResourceTable functionResources;  // kept for its room
+
 // Returns the link that points at the partner for `first`, or null.
 X86Instr** Schedule_FindPartner(const X86Instr& first, X86Instr* second,
                                 const ResourceTable& resources) {
@@ -148,7 +150,8 @@ void FillSecondPipe(X86Instr& first, const ResourceTable& resources) {
 }  // namespace
 
 void Schedule_Function() {
-  ResourceTable resources(1);
+  ResourceTable& resources = functionResources;
+  resources.assign(1, {});
   for (X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
     instr->position = int32_t(resources.size());
     resources.push_back({Schedule_ReadMask(*instr), Schedule_WriteMask(*instr),
