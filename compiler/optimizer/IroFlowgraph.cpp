@@ -95,6 +95,7 @@ void IroJump_MarkReachable() {
   std::vector<FlowNode*>& order = gIro.reachedBlocks;
   order.clear();
   std::vector<Visit> path;
+  path.reserve(gIro.blocks.size());
   auto enter = [&](FlowNode* block) {
     if (!std::exchange(block->reached, true)) path.push_back({block, block->succ.size()});
   };

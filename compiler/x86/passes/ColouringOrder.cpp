@@ -44,6 +44,7 @@ double SpillMetric(double weight, int32_t degree) {
 
 std::vector<int32_t> OpenRegisters(const Allocation& allocation) {
   std::vector<int32_t> open;
+  open.reserve(allocation.registers.size() - kFirstVirtualRegister);
   for (size_t reg = kFirstVirtualRegister; reg < allocation.registers.size(); ++reg)
     if (allocation.registers[reg].state == RegState::Open) open.push_back(int32_t(reg));
   return open;
