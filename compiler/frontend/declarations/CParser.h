@@ -169,7 +169,8 @@ uint32_t CParser_NewPrecompId();
 NameEntry* CParser_GetUniqueName();
 // "prefix$12".
 NameEntry* CParser_GetUniqueNameWithPrefix(std::string_view prefix);
-// "prefix$12main_c", which differs between units.
+// "prefix$12$.1f0c93ab_main_c", a name of this unit made from the path of its file. What it names
+// has internal linkage.
 NameEntry* CParser_GetUniqueFileName(std::string_view prefix);
 // The name of a class or enumeration declared in the current function: "Next__Fv$1$name" when the
 // function is one of the whole program, so that every unit gives it, and so its members, tables

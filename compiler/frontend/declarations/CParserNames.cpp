@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <string>
 
 #include "common/support/NameTable.h"
@@ -10,6 +11,7 @@
 #include "compiler/frontend/declarations/Syntax.h"
 #include "compiler/frontend/model/NameSpace.h"
 #include "compiler/frontend/model/Objects.h"
+#include "compiler/frontend/preprocessor/CPrep.h"
 #include "compiler/frontend/statements/BodyState.h"
 #include "compiler/frontend/target/CMangler.h"
 
@@ -21,6 +23,15 @@ constexpr size_t kMaxFilePrefixLength = 200;
 
 std::string Numbered(std::string_view prefix, char separator) {
   return std::string(prefix) + separator + std::to_string(CParser_NewPrecompId());
+}
+
+// Eight hexadecimal digits of a 32-bit FNV-1a hash of the text.
+std::string ShortHash(std::string_view text) {
+  uint32_t hash = 2166136261u;
+  for (char c : text) hash = (hash ^ uint8_t(c)) * 16777619u;
+  char digits[9];
+  std::snprintf(digits, sizeof digits, "%08x", unsigned(hash));
+  return digits;
 }
 
 bool IsLetterOrDigit(char c) {
@@ -50,6 +61,10 @@ NameEntry* CParser_GetUniqueNameWithPrefix(std::string_view prefix) {
 
 NameEntry* CParser_GetUniqueFileName(std::string_view prefix) {
   std::string name = Numbered(prefix.substr(0, kMaxFilePrefixLength), '$');
+  // Types are compared by name at run time, and units of one file name in different folders must
+  // not give theirs the same names.
+  name += kUnitNameMark;
+  name += ShortHash(CPrep_GetMainFilePath()) + '_';
   for (char c : std::string_view(CPrep_GetFileNameText(true, false))) {
     name += IsLetterOrDigit(c) ? c : '_';
   }

@@ -39,6 +39,10 @@ struct NameSpace {
 
 // The name of every unnamed name space.
 constexpr std::string_view kUnnamedNameSpace = "@unnamed@";
+// What the compiler writes before the unit's file name in the names that it gives the types of one
+// unit. No identifier holds it, and every link name that involves such a type does, so that these,
+// like those of an unnamed name space, stay in their unit.
+constexpr std::string_view kUnitNameMark = "$.";
 
 // Where the parser stands.
 struct ScopeState {

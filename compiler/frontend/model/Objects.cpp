@@ -43,13 +43,16 @@ ObjectRecord* NewStaticObject(DataKind dataKind, const DeclInfo* decl) {
   return object;
 }
 
-// Besides its members, that holds for their tables and thunks and for templates instantiated with
-// them. Every unit spells these names alike, and means something else by them.
-bool InvolvesUnnamedNameSpace(ObjectRecord* object) {
+// What an unnamed name space holds, and what is named after a type that the unit named for itself:
+// members, tables, type information, thunks and templates instantiated with them. Other units may
+// spell these names alike, and mean something else by them.
+bool BelongsToUnit(ObjectRecord* object) {
   for (const NameSpace* scope = object->nameSpace; scope; scope = scope->enclosing) {
     if (scope->isUnnamed) return true;
   }
-  return CMangler_GetLinkName(object)->Text().find(kUnnamedNameSpace) != std::string_view::npos;
+  const std::string_view linkName = CMangler_GetLinkName(object)->Text();
+  return linkName.find(kUnnamedNameSpace) != std::string_view::npos ||
+         linkName.find(kUnitNameMark) != std::string_view::npos;
 }
 
 }  // namespace
@@ -143,7 +146,7 @@ bool CParser_IsVolatileObject(const ObjectRecord* object) {
 }
 
 bool CParser_HasInternalLinkage(ObjectRecord* object) {
-  if (InvolvesUnnamedNameSpace(object)) return true;
+  if (BelongsToUnit(object)) return true;
   if (object->qualifiers & (kQualMultiplyDefinable | kQualOverload)) return false;
   if (object->storage != StorageClass::Static) return false;
   // An inline function is one of the whole program, as in C++, unless it was declared static:

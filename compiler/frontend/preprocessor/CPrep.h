@@ -144,6 +144,8 @@ void CPrep_SetObjectSourceFile(const SourcePosition* position);
 
 // The name, without folders, of the current or the main file, in the permanent pool.
 const char* CPrep_GetFileNameText(bool mainFile, bool quoted);
+// The absolute path of the main file.
+std::string_view CPrep_GetMainFilePath();
 
 // --- The rest of a directive's line
 

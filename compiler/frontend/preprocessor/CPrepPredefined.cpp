@@ -136,3 +136,5 @@ const char* CPrep_GetFileNameText(bool mainFile, bool quoted) {
   const std::string_view leaf = (mainFile ? gReader.files[0] : gReader.file)->spec->Leaf();
   return permanentPool.CopyText(quoted ? Quoted(leaf) : leaf);
 }
+
+std::string_view CPrep_GetMainFilePath() { return gReader.files[0]->spec->Path(); }
