@@ -94,6 +94,7 @@ void IroJump_MarkReachable() {
   for (FlowNode* block : gIro.blocks) block->reached = false;
   std::vector<FlowNode*>& order = gIro.reachedBlocks;
   order.clear();
+  order.reserve(gIro.blocks.size());
   std::vector<Visit> path;
   path.reserve(gIro.blocks.size());
   auto enter = [&](FlowNode* block) {
