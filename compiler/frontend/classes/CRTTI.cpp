@@ -171,11 +171,21 @@ class BaseTableBuilder {
   WordWriter data_;
 };
 
-// Types are compared by name, and only its member scope tells a local class from its namesakes.
+bool InUnnamedNameSpace(const ClassType* cls) {
+  for (const NameSpace* scope = cls->members; scope; scope = scope->enclosing) {
+    if (scope->isUnnamed) return true;
+  }
+  return false;
+}
+
+// Types are compared by name, and only its member scope tells a local class from its namesakes,
+// and only the unit's tag a class of an unnamed name space from those of other units.
 std::string LocalClassMark(const TypeRecord* type) {
   while (IsPointer(type = StripArrays(type))) type = type->As<PointerType>()->target;
   const auto* cls = type->TryAs<ClassType>();
-  if (!cls || cls->templateInfo || cls->members->name == cls->name) return "";
+  if (!cls) return "";
+  if (InUnnamedNameSpace(cls)) return " (" + std::string(CParser_GetUnitTag()) + ")";
+  if (cls->templateInfo || cls->members->name == cls->name) return "";
   return " (" + std::string(cls->members->name->Text()) + ")";
 }
 

@@ -176,6 +176,9 @@ NameEntry* CParser_GetUniqueFileName(std::string_view prefix);
 // function is one of the whole program, so that every unit gives it, and so its members, tables
 // and type information, the same names; else a name of this unit.
 NameEntry* CParser_GetLocalTypeName(std::string_view name);
+// "$.1f0c93ab": the mark and a hash of the unit's path, which tell its own types from those that
+// other units spell alike.
+std::string_view CParser_GetUnitTag();
 // Interns the two texts as one name.
 NameEntry* CParser_JoinNames(std::string_view first, std::string_view second);
 // True for no name and for a name that the compiler made.

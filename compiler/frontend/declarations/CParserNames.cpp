@@ -63,13 +63,16 @@ NameEntry* CParser_GetUniqueFileName(std::string_view prefix) {
   std::string name = Numbered(prefix.substr(0, kMaxFilePrefixLength), '$');
   // Types are compared by name at run time, and units of one file name in different folders must
   // not give theirs the same names.
-  name += kUnitNameMark;
-  name += ShortHash(CPrep_GetMainFilePath()) + '_';
+  name.append(CParser_GetUnitTag()) += '_';
   for (char c : std::string_view(CPrep_GetFileNameText(true, false))) {
     name += IsLetterOrDigit(c) ? c : '_';
   }
   name.resize(std::min(name.size(), kMaxNameLength));
   return NameTable_Intern(name);
+}
+
+std::string_view CParser_GetUnitTag() {
+  return NameTable_Intern(std::string(kUnitNameMark) + ShortHash(CPrep_GetMainFilePath()))->Text();
 }
 
 NameEntry* CParser_GetLocalTypeName(std::string_view name) {

@@ -16,6 +16,7 @@
 #include "compiler/frontend/classes/CClass.h"
 #include "compiler/frontend/data/CInit.h"
 #include "compiler/frontend/declarations/CDecl.h"
+#include "compiler/frontend/declarations/CParser.h"
 #include "compiler/frontend/diagnostics/CError.h"
 #include "compiler/frontend/expressions/CExpr.h"
 #include "compiler/frontend/model/NameSpace.h"
@@ -28,10 +29,15 @@
 namespace {
 
 // The name of a member scope has the arguments of a template instance, unlike that of its class.
+// Every unit's unnamed name space has one name, and the unit's tag tells them apart.
 std::string QualifiedName(const ClassType* cls) {
   std::string text(cls->members->name->Text());
-  for (const NameSpace* scope = cls->members->enclosing; scope; scope = scope->enclosing)
-    if (scope->name) text.insert(0, "::").insert(0, scope->name->Text());
+  for (const NameSpace* scope = cls->members->enclosing; scope; scope = scope->enclosing) {
+    if (!scope->name) continue;
+    text.insert(0, "::");
+    if (scope->isUnnamed) text.insert(0, CParser_GetUnitTag());
+    text.insert(0, scope->name->Text());
+  }
   return text + '!';
 }
 

@@ -21,6 +21,17 @@ int main() {
   CHECK(dynamic_cast<Keyless*>(all[2]) == all[2]);
   Keyed* mine = new Private;
   CHECK(mine->Key() == 11 && PrivateInOther()->Key() == 21);
+  Keyed* theirs = PrivateInOther();
+  CHECK(!dynamic_cast<Private*>(theirs) && typeid(*mine) != typeid(*theirs));
+  int caught = 0;
+  try {
+    ThrowPrivateInOther();
+  } catch (Private&) {
+    caught = 1;
+  } catch (Keyed&) {
+    caught = 2;
+  }
+  CHECK(caught == 2);
 
   CHECK(built == 7 && own.number && inOther.number);
   CHECK(SingleInOther() == &Owner<int>::single && Owner<int>::Calls() == 1);

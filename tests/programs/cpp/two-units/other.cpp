@@ -35,3 +35,4 @@ void ThrowInOther() { throw Counter<int>(); }
 
 inline int Private::Key() { return 20 + PrivateCount<Private>::count++; }
 Keyed* PrivateInOther() { return new Private; }
+void ThrowPrivateInOther() { throw Private(); }

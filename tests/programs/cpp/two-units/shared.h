@@ -181,7 +181,8 @@ int OwnLapsInOther();
 // Each unit has its own description of a type.
 void ThrowInOther();
 
-// Each unit has its own classes in an unnamed name space, with their own tables and instances.
+// Each unit has its own classes in an unnamed name space, with their own tables, instances and type
+// information.
 namespace {
 struct Front {
   virtual void Shift() {}
@@ -196,3 +197,4 @@ struct PrivateCount {
 };
 template <class T> int PrivateCount<T>::count = 1;
 Keyed* PrivateInOther();
+void ThrowPrivateInOther();
