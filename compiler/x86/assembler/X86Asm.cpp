@@ -269,7 +269,11 @@ X86Opcode ParseMnemonic() {
   if (isDirective) CPrep_NextToken();
   std::string word = X86Asm_CurrentWord();
   if (word.empty()) X86Asm_Fail(ErrorCode::IdentifierExpected);
-  if (isDirective) std::ranges::transform(word.insert(0, "."), word.begin(), Text_ToLower);
+  if (isDirective) {
+    // The dot goes in first, since it can move the text that the iterators point into.
+    word = '.' + word;
+    std::ranges::transform(word, word.begin(), Text_ToLower);
+  }
   const X86Opcode opcode = FindOpcode(word);
   CPrep_NextToken();
   return opcode;
