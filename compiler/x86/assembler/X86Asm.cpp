@@ -353,6 +353,8 @@ void BackEnd_GenerateAsmFunction(DeclInfo&, ObjectRecord* function) {
   gBody.positions.endOffset = gBody.sourceOffset;
   CFunc_CheckLabels();
   function->qualifiers |= kQualAsm;
+  // After an error the body may name labels that it never defined: the unit fails, so keep none.
+  if (gErrors.errorsOccurred) return;
   if (function->qualifiers & kQualInline)
     return CInline_StoreFunction(head, function, false, false);
   CFunc_EmitFunction(head, function, false);
