@@ -3,6 +3,7 @@
 #include "common/support/NameTable.h"
 
 #include <bit>
+#include <cstring>
 
 #include "common/support/ByteWriter.h"
 #include "common/support/MemPool.h"
@@ -11,17 +12,32 @@ namespace {
 
 constexpr size_t kFirstSlotCount = 1024;
 
-// The look-up key: a multiplicative hash over eight characters at a time.
-uint32_t KeyOf(std::string_view text) {
-  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15;
-  uint64_t key = text.size();
-  for (; text.size() >= sizeof key; text.remove_prefix(sizeof key)) {
-    key = std::rotl((key ^ ByteOrder_Load<uint64_t>(text.data(), kHostEndian)) * kMultiplier, 32);
-  }
+// Names are short, so they are read eight bytes at a time, and what is left in pieces of four, two
+// and one, so that no byte after a text is read.
+uint64_t Word(const char* p) { return ByteOrder_Load<uint64_t>(p, kHostEndian); }
+
+uint64_t Tail(const char* p, size_t size) {
   uint64_t rest = 0;
-  for (char c : text) rest = rest << 8 | uint8_t(c);
-  key = (key ^ rest) * kMultiplier;
+  if (size & 4) rest = ByteOrder_Load<uint32_t>(p, kHostEndian), p += 4;
+  if (size & 2) rest = rest << 16 | ByteOrder_Load<uint16_t>(p, kHostEndian), p += 2;
+  if (size & 1) rest = rest << 8 | uint8_t(*p);
+  return rest;
+}
+
+// The look-up key: a multiplicative hash over eight characters at a time.
+inline uint32_t KeyOf(std::string_view text) {
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15;
+  const char* p = text.data();
+  size_t size = text.size();
+  uint64_t key = size;
+  for (; size >= sizeof key; p += sizeof key, size -= sizeof key)
+    key = std::rotl((key ^ Word(p)) * kMultiplier, 32);
+  key = (key ^ Tail(p, size)) * kMultiplier;
   return uint32_t((key ^ key >> 32) * kMultiplier >> 32);
+}
+
+bool HasText(const NameEntry* entry, std::string_view text) {
+  return entry->length == text.size() && std::memcmp(entry->name, text.data(), text.size()) == 0;
 }
 
 }  // namespace
@@ -44,6 +60,16 @@ NameTable::NameTable(MemPool& pool, int hashBits)
       slots_(pool.NewArray<Slot>(kFirstSlotCount), kFirstSlotCount),
       heads_(kNameBucketCount),
       tails_(kNameBucketCount) {}
+
+// The slot that holds the text, or the free one where it belongs.
+inline size_t NameTable::SlotOf(std::string_view text, uint32_t key) const {
+  size_t mask = slots_.size() - 1;
+  size_t index = key & mask;
+  for (;; index = (index + 1) & mask) {
+    const Slot& slot = slots_[index];
+    if (!slot.entry || (slot.key == key && HasText(slot.entry, text))) return index;
+  }
+}
 
 NameEntry* NameTable::Find(std::string_view text) const {
   return slots_[SlotOf(text, KeyOf(text))].entry;
@@ -97,16 +123,6 @@ NameEntry* NameTable::Adopt(NameEntry* stored) {
   stored->id = kNoNameId;
   stored->tag = 0;
   return Insert(stored, key);
-}
-
-// The slot that holds the text, or the free one where it belongs.
-size_t NameTable::SlotOf(std::string_view text, uint32_t key) const {
-  size_t mask = slots_.size() - 1;
-  size_t index = key & mask;
-  while (slots_[index].entry && (slots_[index].key != key || slots_[index].entry->Text() != text)) {
-    index = (index + 1) & mask;
-  }
-  return index;
 }
 
 NameEntry* NameTable::NewEntry(std::string_view text, uint16_t hash) {
