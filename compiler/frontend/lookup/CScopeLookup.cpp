@@ -155,6 +155,17 @@ ObjectList* ScopeWalk::SearchScope(NameSpace* scope) {
     return members;
   }
 
+  // Most scopes are reached by no using-directive, and one search settles them.
+  if (nominations_.empty()) {
+    ObjectList* found = CScope_FindObjectList(scope, name_);
+    if (found) {
+      result_->nameSpace = scope;
+      result_->basePath = nullptr;
+      result_->isAmbiguous = false;
+    }
+    return found;
+  }
+
   MergedFind find;
   find.Search(scope, name_);
   for (const Nomination& nomination : nominations_) {
