@@ -22,6 +22,12 @@ ExprNode* SetFlag(ObjectRecord* flag, bool value) {
   return CFunc_MakeInitialization(flag, CExpr_NewIntConstNode(flag->type, value));
 }
 
+// Constants and the values of plain variables, which most operands are, are left as they are.
+bool HoldsNothingToLower(const ExprNode* e) {
+  return e->kind == EINTCONST ||
+         (IsObjectValue(e) && e->operand->object->dataKind != DataKind::Alias);
+}
+
 class TemporaryLowering {
  public:
   // Returns the last statement that came of `statement`, which follows `previous`.
@@ -145,7 +151,8 @@ class TemporaryLowering {
     if (e->kind == EMEMBER && e->member.object)
       e->member.object = Lower(e->member.object, conditional);
     ForEachOperand(e, [&](ExprNode*& operand) {
-      operand = Lower(operand, conditional || IsSequenced(e, operand));
+      if (!HoldsNothingToLower(operand))
+        operand = Lower(operand, conditional || IsSequenced(e, operand));
     });
   }
 
