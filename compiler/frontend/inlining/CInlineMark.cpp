@@ -30,6 +30,11 @@ void MarkFunction(ObjectRecord* function) {
   neededFunctions.push_back(function);
 }
 
+void MarkReference(ExprNode* reference) {
+  CInline_MarkObjectUsed(reference->object);
+  if (reference->object->dataKind == DataKind::Alias) CExpr2_ResolveAliasRef(reference);
+}
+
 }  // namespace
 
 void CInline_Init() { neededFunctions.clear(); }
@@ -56,10 +61,7 @@ void CInline_MarkObjectUsed(ObjectRecord* object) {
 void CInline_MarkExpressionObjects(ExprNode* e, bool valueIsUsed) {
   CError_CheckNesting();
   switch (e->kind) {
-    case EOBJREF:
-      CInline_MarkObjectUsed(e->object);
-      if (e->object->dataKind == DataKind::Alias) CExpr2_ResolveAliasRef(e);
-      break;
+    case EOBJREF: MarkReference(e); break;
     case EOBJLIST:
       if (valueIsUsed) CError_Error(ErrorCode::AmbiguousOverload);
       *e = *CExpr_NewErrorNode();
@@ -75,6 +77,11 @@ void CInline_MarkExpressionObjects(ExprNode* e, bool valueIsUsed) {
       break;
     case ETYPCON: CInline_MarkExpressionObjects(e->operand, !IsVoid(e->type)); break;
     default:
-      ForEachOperand(e, [](ExprNode* operand) { CInline_MarkExpressionObjects(operand, true); });
+      ForEachOperand(e, [](ExprNode* operand) {
+        // Constants and plain variables, which most operands are, are settled here.
+        if (operand->kind == EINTCONST) return;
+        if (IsObjectValue(operand)) return MarkReference(operand->operand);
+        CInline_MarkExpressionObjects(operand, true);
+      });
   }
 }
