@@ -148,22 +148,23 @@ void ScopeWalk::NoteDirectives(NameSpace* scope) {
 }
 
 ObjectList* ScopeWalk::SearchScope(NameSpace* scope) {
+  // Most scopes are no class and are reached by no using-directive, and one search settles them.
+  if (scope->owner || !nominations_.empty()) return SearchWithMembersOrDirectives(scope);
+  ObjectList* found = CScope_FindObjectList(scope, name_);
+  if (found) {
+    result_->nameSpace = scope;
+    result_->basePath = nullptr;
+    result_->isAmbiguous = false;
+  }
+  return found;
+}
+
+ObjectList* ScopeWalk::SearchWithMembersOrDirectives(NameSpace* scope) {
   if (scope->owner) {
     if (classes_ == Classes::Skip) return nullptr;
     ObjectList* members = CScope_FindMembers(result_, scope, name_);
     if (members) result_->nameSpace = scope;
     return members;
-  }
-
-  // Most scopes are reached by no using-directive, and one search settles them.
-  if (nominations_.empty()) {
-    ObjectList* found = CScope_FindObjectList(scope, name_);
-    if (found) {
-      result_->nameSpace = scope;
-      result_->basePath = nullptr;
-      result_->isAmbiguous = false;
-    }
-    return found;
   }
 
   MergedFind find;

@@ -28,6 +28,7 @@ class ScopeWalk {
 
   void NoteDirectives(NameSpace* scope);
   ObjectList* SearchScope(NameSpace* scope);
+  [[gnu::noinline]] ObjectList* SearchWithMembersOrDirectives(NameSpace* scope);
 
   NameSpace* scope_;
   NameEntry* name_;

@@ -19,7 +19,6 @@ ScopeState gScope;
 
 namespace {
 
-constexpr uint32_t kMaxUnindexedNames = 8;
 constexpr uint32_t kSlotsPerNameWhenBuilt = 4;
 constexpr uint32_t kMinSlotsPerName = 2;
 
@@ -100,19 +99,9 @@ NameSpace* CScope_NewNameSpace(NameEntry* name, bool permanent) {
   return scope;
 }
 
-NameLink* CScope_FindNameEntry(NameSpace* nameSpace, const NameEntry* name) {
-  if (nameSpace->nameCount > kMaxUnindexedNames) {
-    if (!nameSpace->index) BuildIndex(nameSpace);
-    return SlotOf(nameSpace, name);
-  }
-  NameLink* link = nameSpace->names;
-  while (link && link->name != name) link = link->next;
-  return link;
-}
-
-ObjectList* CScope_FindObjectList(NameSpace* nameSpace, const NameEntry* name) {
-  NameLink* link = CScope_FindNameEntry(nameSpace, name);
-  return link ? &link->first : nullptr;
+NameLink* CScope_FindIndexedNameEntry(NameSpace* nameSpace, const NameEntry* name) {
+  if (!nameSpace->index) BuildIndex(nameSpace);
+  return SlotOf(nameSpace, name);
 }
 
 ObjectList* CScope_NewNameEntry(NameSpace* nameSpace, NameEntry* name) {

@@ -80,10 +80,23 @@ void CScope_Init();
 NameSpace* CScope_NewHashedNameSpace(NameEntry* name);
 // A scope from the permanent pool or the function pool. The caller sets `enclosing`.
 NameSpace* CScope_NewNameSpace(NameEntry* name, bool permanent);
+// A scope of more names than this is searched through an index.
+constexpr uint32_t kMaxUnindexedNames = 8;
+// The name's entry in a scope of more than kMaxUnindexedNames names, or null.
+NameLink* CScope_FindIndexedNameEntry(NameSpace* nameSpace, const NameEntry* name);
 // The name's entry in this one scope, or null.
-NameLink* CScope_FindNameEntry(NameSpace* nameSpace, const NameEntry* name);
+inline NameLink* CScope_FindNameEntry(NameSpace* nameSpace, const NameEntry* name) {
+  if (nameSpace->nameCount > kMaxUnindexedNames)
+    return CScope_FindIndexedNameEntry(nameSpace, name);
+  NameLink* link = nameSpace->names;
+  while (link && link->name != name) link = link->next;
+  return link;
+}
 // The objects bound to the name in this one scope, or null.
-ObjectList* CScope_FindObjectList(NameSpace* nameSpace, const NameEntry* name);
+inline ObjectList* CScope_FindObjectList(NameSpace* nameSpace, const NameEntry* name) {
+  NameLink* link = CScope_FindNameEntry(nameSpace, name);
+  return link ? &link->first : nullptr;
+}
 // The same, but null for a name that is only a tag.
 ObjectList* CScope_FindOrdinaryObjects(NameSpace* nameSpace, const NameEntry* name);
 // Enters a name that is not yet in the scope; returns its empty first cell.
