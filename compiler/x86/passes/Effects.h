@@ -12,8 +12,9 @@ struct ImplicitEffects {
   ResourceMask reads, writes;
 };
 
-inline ImplicitEffects Effects_Implicit(const X86Instr& instr) {
-  const OpcodeInfo& info = Opcode_Info(instr.opcode);
+// Each of these also comes in a form that takes the instruction's row of the opcode table, for the
+// passes that ask several of them about every operand.
+inline ImplicitEffects Effects_Implicit(const X86Instr& instr, const OpcodeInfo& info) {
   ImplicitEffects effects = {info.reads, info.writes};
   if (instr.opcode == X86Opcode::Imul && instr.operands[1].Is(X86OperandKind::None))
     effects = {kMaskEax, kMaskEax | kMaskEdx | kMaskFlags};
@@ -27,20 +28,26 @@ inline ImplicitEffects Effects_Implicit(const X86Instr& instr) {
   }
   return effects;
 }
+inline ImplicitEffects Effects_Implicit(const X86Instr& instr) {
+  return Effects_Implicit(instr, Opcode_Info(instr.opcode));
+}
 
 // Read, Write or Update.
-inline OperandAccess Effects_Access(const X86Instr& instr, int operand) {
-  const OperandAccess access = Opcode_Info(instr.opcode).access;
+inline OperandAccess Effects_Access(const X86Instr& instr, const OpcodeInfo& info, int operand) {
+  const OperandAccess access = info.access;
   if (access == OperandAccess::Swap) return OperandAccess::Update;
   if (operand > 0) return OperandAccess::Read;
   if (instr.opcode != X86Opcode::Imul) return access;
   if (instr.operands[1].Is(X86OperandKind::None)) return OperandAccess::Read;
   return instr.operands[2].Is(X86OperandKind::None) ? access : OperandAccess::Write;
 }
+inline OperandAccess Effects_Access(const X86Instr& instr, int operand) {
+  return Effects_Access(instr, Opcode_Info(instr.opcode), operand);
+}
 
 // How much of a register operand the instruction uses.
-inline X86SizeCode Effects_OperandSize(const X86Instr& instr, int operand) {
-  switch (Opcode_Info(instr.opcode).form) {
+inline X86SizeCode Effects_OperandSize(const X86Instr& instr, const OpcodeInfo& info, int operand) {
+  switch (info.form) {
     case OpcodeForm::Extend: return operand == 0 ? X86SizeCode::Dword : instr.size;
     case OpcodeForm::SetCondition: return X86SizeCode::Byte;
     case OpcodeForm::Empty:
@@ -48,13 +55,19 @@ inline X86SizeCode Effects_OperandSize(const X86Instr& instr, int operand) {
     default: return instr.size;
   }
 }
+inline X86SizeCode Effects_OperandSize(const X86Instr& instr, int operand) {
+  return Effects_OperandSize(instr, Opcode_Info(instr.opcode), operand);
+}
 
 // The number of the register that is, or contains, a register operand: EAX for AH.
-inline int32_t Effects_WholeRegister(const X86Instr& instr, int operand) {
+inline int32_t Effects_WholeRegister(const X86Instr& instr, const OpcodeInfo& info, int operand) {
   const X86Operand& op = instr.operands[operand];
-  const bool isByte =
-      op.Is(X86OperandKind::Register) && Effects_OperandSize(instr, operand) == X86SizeCode::Byte;
+  const bool isByte = op.Is(X86OperandKind::Register) &&
+                      Effects_OperandSize(instr, info, operand) == X86SizeCode::Byte;
   return isByte ? op.reg % kByteRegisterCount : op.reg;
+}
+inline int32_t Effects_WholeRegister(const X86Instr& instr, int operand) {
+  return Effects_WholeRegister(instr, Opcode_Info(instr.opcode), operand);
 }
 
 // Whether the instruction is XOR r, r, whose result doesn't depend on r.

@@ -1,8 +1,10 @@
 // Live sets, from the flow graph of the instruction list. Each register is followed backwards from
-// its uses to its definitions, so the work is proportional to the size of the result.
+// its uses to its definitions, so the work is proportional to the size of the result. Allocation
+// asks for them again after every round of spills, so the finder keeps its tables for their room.
 #include <algorithm>
 #include <bit>
 #include <unordered_map>
+#include <vector>
 
 #include "compiler/frontend/driver/CompilerOptions.h"
 #include "compiler/frontend/model/ExceptionAction.h"
@@ -18,7 +20,7 @@ constexpr Moment kNever = INT32_MAX;
 constexpr int kMaxWrittenOperands = 2;  // of an exchange
 
 template <class T>
-using List = PoolVector<T, optimizerPool>;
+using List = std::vector<T>;
 
 struct Block {
   Span span;
@@ -39,7 +41,7 @@ struct Edge {
 struct Occurrence {
   enum Kind : uint8_t { Use, Definition, Touch };  // Touch: occupies the register, and no more
 
-  Occurrence* next;
+  Occurrence* next;  // of the same register
   Kind kind;
   int32_t block;
   Moment moment;
@@ -53,6 +55,13 @@ struct Chain {
   bool occurs = false;  // also where the occurrences are not kept
 };
 
+// What the scan does with a register that an instruction names.
+enum class Tracking : uint8_t {
+  Ignored,      // ESP, and EBP as the frame pointer
+  Occurs,       // a variable that is live throughout wherever it occurs
+  Occurrences,  // the rest, followed one occurrence at a time
+};
+
 // Only the optimizer's lifetime analysis lets variables share a register, so that a debugger can
 // show them at any point of an unoptimized function.
 bool VariablesHaveLifetimes() {
@@ -62,12 +71,8 @@ bool VariablesHaveLifetimes() {
 
 class LivenessFinder {
  public:
-  explicit LivenessFinder(Allocation& allocation)
-      : allocation_(allocation),
-        blockOfLabel_(gNewCG.labelCount, kNone),
-        chains_(allocation.registers.size()) {}
-
-  void Run() {
+  void Run(Allocation& allocation) {
+    Reset(allocation);
     ScanFunction();
     for (const auto& [from, label] : jumps_)
       if (blockOfLabel_[label] != kNone) AddEdge(from, blockOfLabel_[label]);
@@ -75,6 +80,29 @@ class LivenessFinder {
   }
 
  private:
+  void Reset(Allocation& allocation) {
+    allocation_ = &allocation;
+    number_ = 0;
+    currentBlock_ = kNone;
+    unreadWrites_ = 0;
+    hasUnknownFlow_ = false;
+    variablesHaveLifetimes_ = VariablesHaveLifetimes();
+    blocks_.clear();
+    edges_.clear();
+    blockOfLabel_.assign(gNewCG.labelCount, kNone);
+    jumps_.clear();
+    chains_.assign(allocation.registers.size(), {});
+    nextRelevant_.clear();
+    tracking_.resize(allocation.registers.size());
+    for (size_t reg = 0; reg < tracking_.size(); ++reg) {
+      const bool isVariable = allocation.registers[reg].variableSize != 0;
+      tracking_[reg] =
+          !variablesHaveLifetimes_ && isVariable ? Tracking::Occurs : Tracking::Occurrences;
+    }
+    tracking_[kEsp] = Tracking::Ignored;
+    if (gNewCG.useFramePointer) tracking_[kEbp] = Tracking::Ignored;
+  }
+
   // The flow graph and the occurrences
 
   void AddEdge(int32_t from, int32_t to) {
@@ -90,11 +118,11 @@ class LivenessFinder {
   }
 
   void Note(Occurrence::Kind kind, int32_t reg, Moment moment) {
-    if (reg == kEsp || (reg == kEbp && gNewCG.useFramePointer)) return;
+    const Tracking tracking = tracking_[reg];
+    if (tracking == Tracking::Ignored) return;
     Chain& chain = chains_[reg];
     chain.occurs = true;
-    // Such a variable is live throughout wherever it occurs.
-    if (!variablesHaveLifetimes_ && allocation_.registers[reg].variableSize != 0) return;
+    if (tracking == Tracking::Occurs) return;
     auto* occurrence = optimizerPool.Copy(Occurrence{nullptr, kind, currentBlock_, moment});
     chain.last = (chain.last ? chain.last->next : chain.first) = occurrence;
     if (kind == Occurrence::Definition)
@@ -111,12 +139,12 @@ class LivenessFinder {
   bool KeepsRest(int32_t reg, X86SizeCode size) const {
     if (size != X86SizeCode::Byte && size != X86SizeCode::Word) return false;
     if (reg < kFirstVirtualRegister) return unreadWrites_ & MaskOf(reg);
-    const int32_t variableSize = allocation_.registers[reg].variableSize;
+    const int32_t variableSize = allocation_->registers[reg].variableSize;
     return variableSize == 0 || variableSize > 1 << int(size);
   }
 
   // Returns whether an operand is a label.
-  bool NoteReads(const X86Instr& instr, ResourceMask implicit) {
+  bool NoteReads(const X86Instr& instr, const OpcodeInfo& info, ResourceMask implicit) {
     // Assembly saves registers without caring what they hold.
     const bool onlySaves =
         instr.keep && (instr.opcode == X86Opcode::Push || instr.opcode == X86Opcode::Pusha);
@@ -134,23 +162,23 @@ class LivenessFinder {
       if (operand.HasIndex()) NoteUse(operand.index);
       if (Effects_HasBaseRegister(operand)) NoteUse(operand.reg);
       if (!operand.IsRegister()) continue;
-      const int32_t reg = Effects_WholeRegister(instr, i);
-      const bool isRead = Effects_Access(instr, i) != OperandAccess::Write && !clears;
-      if (isRead || KeepsRest(reg, Effects_OperandSize(instr, i))) read(reg);
+      const int32_t reg = Effects_WholeRegister(instr, info, i);
+      const bool isRead = Effects_Access(instr, info, i) != OperandAccess::Write && !clears;
+      if (isRead || KeepsRest(reg, Effects_OperandSize(instr, info, i))) read(reg);
     }
     for (unsigned rest = implicit & kMaskRegisters; rest; rest &= rest - 1)
       read(std::countr_zero(rest));
     return namesLabel;
   }
 
-  void NoteWrites(const X86Instr& instr, ResourceMask implicit) {
+  void NoteWrites(const X86Instr& instr, const OpcodeInfo& info, ResourceMask implicit) {
     for (unsigned rest = implicit & kMaskRegisters; rest; rest &= rest - 1)
       NoteDefinition(std::countr_zero(rest));
     unreadWrites_ &= ~implicit;
     for (int i = 0; i < kMaxWrittenOperands; ++i) {
-      if (!instr.operands[i].IsRegister() || Effects_Access(instr, i) == OperandAccess::Read)
+      if (!instr.operands[i].IsRegister() || Effects_Access(instr, info, i) == OperandAccess::Read)
         continue;
-      const int32_t reg = Effects_WholeRegister(instr, i);
+      const int32_t reg = Effects_WholeRegister(instr, info, i);
       NoteDefinition(reg);
       if (reg < kFirstVirtualRegister) unreadWrites_ |= MaskOf(reg);
     }
@@ -160,7 +188,7 @@ class LivenessFinder {
   int32_t RegisterOf(const ObjectRecord* variable) const {
     int32_t reg = variable ? variable->varInfo->reg : 0;
     if (!reg) return kNoRegister;
-    const std::vector<RegInfo>& registers = allocation_.registers;
+    const std::vector<RegInfo>& registers = allocation_->registers;
     while (registers[reg].state == RegState::Coalesced) reg = registers[reg].location;
     return registers[reg].state == RegState::Spilled ? kNoRegister : reg;
   }
@@ -217,7 +245,7 @@ class LivenessFinder {
     StartBlock(false);
     if (gNewCG.ecxParameter) NoteDefinition(kEcx);
     for (int32_t reg = kFirstVirtualRegister; reg < gNewCG.firstTemporary; ++reg) {
-      const RegInfo& info = allocation_.registers[reg];
+      const RegInfo& info = allocation_->registers[reg];
       if (info.home && info.state != RegState::Spilled) NoteDefinition(reg);
     }
     blocks_.back().span.last = WriteMoment(number_);
@@ -230,14 +258,15 @@ class LivenessFinder {
       instr->position = ++number_;
       if (endsBlock || instr->opcode == X86Opcode::Label) StartBlock(fallsThrough);
       blocks_.back().span.last = WriteMoment(number_);
-      const ImplicitEffects implicit = Effects_Implicit(*instr);
-      const bool namesLabel = NoteReads(*instr, implicit.reads);
-      NoteWrites(*instr, implicit.writes);
+      const OpcodeInfo& info = Opcode_Info(instr->opcode);
+      const ImplicitEffects implicit = Effects_Implicit(*instr, info);
+      const bool namesLabel = NoteReads(*instr, info, implicit.reads);
+      NoteWrites(*instr, info, implicit.writes);
       endsBlock = NoteControlFlow(*instr, namesLabel);
       fallsThrough = instr->opcode != X86Opcode::Jmp && instr->opcode != X86Opcode::Dd &&
                      !Opcode_IsReturn(instr->opcode);
     }
-    allocation_.instructionCount = number_;
+    allocation_->instructionCount = number_;
   }
 
   // The live set of one register
@@ -316,10 +345,10 @@ class LivenessFinder {
   }
 
   void FollowRegister(int32_t reg) {
-    RegInfo& info = allocation_.registers[reg];
+    RegInfo& info = allocation_->registers[reg];
     const bool isVariable = info.variableSize != 0;
     if (isVariable && (hasUnknownFlow_ || !variablesHaveLifetimes_))
-      return info.live.push_back(allocation_.WholeFunction());
+      return info.live.push_back(allocation_->WholeFunction());
 
     // Only a variable can bring a value round a loop to a place before its first definition.
     earliest_ = chains_[reg].firstDefinition;
@@ -331,29 +360,32 @@ class LivenessFinder {
 
   void FollowRegisters() {
     for (size_t reg = 0; reg < chains_.size(); ++reg) {
-      allocation_.registers[reg].live.clear();
+      allocation_->registers[reg].live.clear();
       if (chains_[reg].occurs) FollowRegister(int32_t(reg));
     }
   }
 
-  Allocation& allocation_;
+  Allocation* allocation_ = nullptr;
   int32_t number_ = 0;  // of the instruction being scanned
   int32_t currentBlock_ = kNone;
   ResourceMask unreadWrites_ = 0;  // the physical registers that this block has set but not read
   bool hasUnknownFlow_ = false;    // assembly computes with the address of a label
-  const bool variablesHaveLifetimes_ = VariablesHaveLifetimes();
+  bool variablesHaveLifetimes_ = false;
 
   List<Block> blocks_;
   List<Edge> edges_;
   List<int32_t> blockOfLabel_;
   List<std::pair<int32_t, int32_t>> jumps_;  // from a block to a label
   List<Chain> chains_;                       // by register
+  List<Tracking> tracking_;                  // by register
   std::unordered_map<const ExceptionAction*, ExceptionAction*> nextRelevant_;
 
   Moment earliest_ = 0;  // the register being followed holds nothing before this moment
   List<Span> spans_;
   List<int32_t> work_;
 };
+
+LivenessFinder finder;
 
 LiveSet::const_iterator FirstEndingAtOrAfter(const LiveSet& live, Moment moment) {
   return std::ranges::lower_bound(live, moment, {}, &Span::last);
@@ -362,7 +394,7 @@ LiveSet::const_iterator FirstEndingAtOrAfter(const LiveSet& live, Moment moment)
 }  // namespace
 
 void Liveness_Compute(Allocation& allocation) {
-  LivenessFinder(allocation).Run();
+  finder.Run(allocation);
   MemPool_ResetOptimizerPool();
 }
 
