@@ -13,9 +13,9 @@ using Op = X86Opcode;
 // Hardly anything is independent of so many instructions, and the search must not be quadratic.
 constexpr int kMaxLookAhead = 32;
 
-inline PairClass Schedule_PairClass(const X86Instr& instr) {
+inline PairClass Schedule_PairClass(const X86Instr& instr, const OpcodeInfo& info) {
   const auto anyIf = [](bool pairs) { return pairs ? PairClass::Any : PairClass::Never; };
-  switch (const PairClass pairing = Opcode_Info(instr.opcode).pairing) {
+  switch (const PairClass pairing = info.pairing) {
     case PairClass::Test: return anyIf(!instr.operands[1].IsConstant());
     case PairClass::Shift: return anyIf(!instr.operands[1].Is(Register));
     case PairClass::Stack: return anyIf(instr.operands[0].Is(Register));
@@ -35,43 +35,62 @@ bool Schedule_CanPair(PairClass a, PairClass b) {
   }
 }
 
+// What the masks below need of an instruction, worked out once.
+struct Decoded {
+  const X86Instr& instr;
+  const OpcodeInfo& info;
+  ImplicitEffects implicit;
+  ResourceMask operands[kX86OperandCount];  // the registers that each names
+};
+
 // The registers that an operand names.
-inline ResourceMask RegistersOf(const X86Instr& instr, int index) {
+inline ResourceMask RegistersOf(const X86Instr& instr, const OpcodeInfo& info, int index) {
   const X86Operand& operand = instr.operands[index];
   ResourceMask mask = operand.HasIndex() ? MaskOf(operand.index) : 0;
-  if (operand.Is(Register)) mask |= MaskOf(Effects_WholeRegister(instr, index));
+  if (operand.Is(Register)) mask |= MaskOf(Effects_WholeRegister(instr, info, index));
   if (operand.Is(RegisterMemory)) mask |= MaskOf(operand.reg);
   return mask;
 }
 
+Decoded Decode(const X86Instr& instr) {
+  const OpcodeInfo& info = Opcode_Info(instr.opcode);
+  return {instr,
+          info,
+          Effects_Implicit(instr, info),
+          {RegistersOf(instr, info, 0), RegistersOf(instr, info, 1), RegistersOf(instr, info, 2)}};
+}
+
 // Whatever is no register or number counts as memory, even a missing operand. That keeps the x87
 // instructions, and all with effects that the masks don't tell, in their order.
-ResourceMask Schedule_ReadMask(const X86Instr& instr) {
-  ResourceMask mask = Effects_Implicit(instr).reads | RegistersOf(instr, 2);
+ResourceMask Schedule_ReadMask(const Decoded& decoded) {
+  const X86Instr& instr = decoded.instr;
+  ResourceMask mask = decoded.implicit.reads | decoded.operands[2];
   for (int i = 0; i < 2; ++i) {
     const X86Operand& operand = instr.operands[i];
     if (!operand.Is(Register) && !operand.Is(Immediate)) mask |= kMaskMemory;
-    if (!operand.Is(Register) || Effects_Access(instr, i) != OperandAccess::Write)
-      mask |= RegistersOf(instr, i);
+    if (!operand.Is(Register) || Effects_Access(instr, decoded.info, i) != OperandAccess::Write)
+      mask |= decoded.operands[i];
   }
   return mask;
 }
 
-ResourceMask Schedule_WriteMask(const X86Instr& instr) {
+ResourceMask Schedule_WriteMask(const Decoded& decoded) {
+  const X86Instr& instr = decoded.instr;
   const auto written = [&](int i) {
-    return instr.operands[i].Is(Register) ? RegistersOf(instr, i) : kMaskMemory;
+    return instr.operands[i].Is(Register) ? decoded.operands[i] : kMaskMemory;
   };
-  ResourceMask mask = Effects_Implicit(instr).writes;
+  ResourceMask mask = decoded.implicit.writes;
   if (instr.opcode != Op::Push && instr.opcode != Op::Cmp) mask |= written(0);
-  if (Opcode_Info(instr.opcode).access == OperandAccess::Swap) mask |= written(1);
+  if (decoded.info.access == OperandAccess::Swap) mask |= written(1);
   // Moving ESP makes and frees the frame.
   return mask & kMaskEsp ? mask | kMaskMemory : mask;
 }
 
-bool Schedule_DependsOn(const X86Instr& first, const X86Instr& second) {
-  return first.operands[0].Is(Register) &&
-         (RegistersOf(first, 0) & (RegistersOf(second, 0) | RegistersOf(second, 1)));
+// The dependence test is `Destination(first) & Named(second)`.
+ResourceMask Destination(const Decoded& decoded) {
+  return decoded.instr.operands[0].Is(Register) ? decoded.operands[0] : 0;
 }
+ResourceMask Named(const Decoded& decoded) { return decoded.operands[0] | decoded.operands[1]; }
 
 bool Schedule_FlagsUsedAfter(const X86Instr* instr) {
   for (int i = 0; i < kMaxLookAhead; ++i) {
@@ -93,10 +112,26 @@ bool EndsWindow(const X86Instr& instr) {
 // each is worked out once, by the instruction's number.
 struct Resources {
   ResourceMask reads, writes;
+  ResourceMask destination, named;  // for Schedule_DependsOn
   PairClass pairing;
   bool endsWindow;
 };
 using ResourceTable = std::vector<Resources>;
+
+Resources ResourcesOf(const X86Instr& instr) {
+  const Decoded decoded = Decode(instr);
+  return {Schedule_ReadMask(decoded),
+          Schedule_WriteMask(decoded),
+          Destination(decoded),
+          Named(decoded),
+          Schedule_PairClass(instr, decoded.info),
+          EndsWindow(instr)};
+}
+
+// Whether the second instruction names the register that the first writes.
+bool Schedule_DependsOn(const Resources& first, const Resources& second) {
+  return first.destination & second.named;
+}
 
 ResourceTable functionResources;  // kept for its room
 
@@ -107,37 +142,41 @@ X86Instr** Schedule_FindPartner(const X86Instr& first, X86Instr* second,
     return resources[instr.position].endsWindow;
   };
   if (endsWindow(*second) || !second->next || endsWindow(*second->next)) return nullptr;
-  const PairClass pairing = resources[first.position].pairing;
+  const Resources& firstResources = resources[first.position];
+  const PairClass pairing = firstResources.pairing;
   ResourceMask reads = resources[second->position].reads;
   ResourceMask writes = resources[second->position].writes;
   X86Instr* before = second;
   for (int i = 0; i < kMaxLookAhead && before->next; ++i, before = before->next) {
     const X86Instr& candidate = *before->next;
-    const auto [itsReads, itsWrites, itsPairing, itsEndsWindow] = resources[candidate.position];
-    if (itsEndsWindow) break;
-    if (itsPairing == PairClass::Pseudo) continue;
-    if (!(itsReads & writes) && !(itsWrites & (reads | writes)) &&
-        !Opcode_IsPrefix(before->opcode) && Schedule_CanPair(pairing, itsPairing) &&
-        !Schedule_DependsOn(first, candidate) &&
+    const Resources& its = resources[candidate.position];
+    if (its.endsWindow) break;
+    if (its.pairing == PairClass::Pseudo) continue;
+    if (!(its.reads & writes) && !(its.writes & (reads | writes)) &&
+        !Opcode_IsPrefix(before->opcode) && Schedule_CanPair(pairing, its.pairing) &&
+        !Schedule_DependsOn(firstResources, its) &&
         !((writes & kMaskFlags) && Schedule_FlagsUsedAfter(&candidate)))
       return &before->next;
-    reads |= itsReads;
-    writes |= itsWrites;
+    reads |= its.reads;
+    writes |= its.writes;
   }
   return nullptr;
 }
 
 void FillSecondPipe(X86Instr& first, const ResourceTable& resources) {
-  const PairClass pairing = resources[first.position].pairing;
+  const Resources& firstResources = resources[first.position];
+  const PairClass pairing = firstResources.pairing;
   if (first.keep || pairing == PairClass::Pseudo || pairing == PairClass::Never) return;
   X86Instr** place = &first.next;
   while (*place && ((*place)->opcode == Op::Line || (*place)->opcode == Op::Even))
     place = &(*place)->next;
   X86Instr* second = *place;
   if (!second) return;
-  const PairClass secondPairing = resources[second->position].pairing;
-  if (secondPairing == PairClass::Pseudo) return;
-  if (Schedule_CanPair(pairing, secondPairing) && !Schedule_DependsOn(first, *second)) return;
+  const Resources& secondResources = resources[second->position];
+  if (secondResources.pairing == PairClass::Pseudo) return;
+  if (Schedule_CanPair(pairing, secondResources.pairing) &&
+      !Schedule_DependsOn(firstResources, secondResources))
+    return;
 
   X86Instr** link = Schedule_FindPartner(first, second, resources);
   if (!link) return;
@@ -154,8 +193,7 @@ void Schedule_Function() {
   resources.assign(1, {});
   for (X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
     instr->position = int32_t(resources.size());
-    resources.push_back({Schedule_ReadMask(*instr), Schedule_WriteMask(*instr),
-                         Schedule_PairClass(*instr), EndsWindow(*instr)});
+    resources.push_back(ResourcesOf(*instr));
   }
   for (X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
     FillSecondPipe(*instr, resources);
