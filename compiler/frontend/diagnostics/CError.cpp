@@ -291,6 +291,7 @@ void CError_AbstractClassError(ClassType* type) {
 }
 
 bool CError_QualifierError(Qualifiers qualifiers) {
+  if (!qualifiers) return false;
   bool named = false;
   for (auto [bit, word] : kQualifierWords) {
     if (!(qualifiers & bit)) continue;

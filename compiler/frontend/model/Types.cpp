@@ -143,21 +143,6 @@ bool CParser_IsUnsignedType(const TypeRecord* type) {
   }
 }
 
-Qualifiers CParser_GetCVQualifiers(const TypeRecord* type, Qualifiers qualifiers) {
-  type = StripArrays(type);
-  if (auto* pointer = type->TryAs<PointerType>()) return pointer->qualifiers & kQualCV;
-  if (auto* pointer = type->TryAs<MemberPointerType>()) return pointer->qualifiers & kQualCV;
-  return qualifiers & kQualCV;
-}
-
-bool CParser_IsConstType(const TypeRecord* type, Qualifiers qualifiers) {
-  return CParser_GetCVQualifiers(type, qualifiers) & kQualConst;
-}
-
-bool CParser_IsVolatileType(const TypeRecord* type, Qualifiers qualifiers) {
-  return CParser_GetCVQualifiers(type, qualifiers) & kQualVolatile;
-}
-
 bool CParser_IsConstNode(const ExprNode* node) {
   return CParser_IsConstType(node->type, node->flags);
 }

@@ -367,11 +367,20 @@ BasicType* CParser_GetBoolResultType();
 // type.
 bool CParser_IsUnsignedType(const TypeRecord* type);
 // The const and volatile that apply to a value of the type: a pointer's own, else those given.
-Qualifiers CParser_GetCVQualifiers(const TypeRecord* type, Qualifiers qualifiers);
+inline Qualifiers CParser_GetCVQualifiers(const TypeRecord* type, Qualifiers qualifiers) {
+  type = StripArrays(type);
+  if (auto* pointer = type->TryAs<PointerType>()) return pointer->qualifiers & kQualCV;
+  if (auto* pointer = type->TryAs<MemberPointerType>()) return pointer->qualifiers & kQualCV;
+  return qualifiers & kQualCV;
+}
 // Whether a value of the type and qualifiers is const.
-bool CParser_IsConstType(const TypeRecord* type, Qualifiers qualifiers);
+inline bool CParser_IsConstType(const TypeRecord* type, Qualifiers qualifiers) {
+  return CParser_GetCVQualifiers(type, qualifiers) & kQualConst;
+}
 // Whether a value of the type and qualifiers is volatile.
-bool CParser_IsVolatileType(const TypeRecord* type, Qualifiers qualifiers);
+inline bool CParser_IsVolatileType(const TypeRecord* type, Qualifiers qualifiers) {
+  return CParser_GetCVQualifiers(type, qualifiers) & kQualVolatile;
+}
 // Whether the expression is const.
 bool CParser_IsConstNode(const ExprNode* node);
 // Whether the expression is volatile.
