@@ -25,12 +25,28 @@ void NoteEndOfInput() {
   if (++buffer.endsRead > kMaxEndsRead) CError_AbortAtEndOfFile();
 }
 
+// Room for more tokens is made out of line, so that the common read saves no registers for it.
+[[gnu::noinline]] void MakeRoom() { buffer.tokens.reserve(2 * buffer.tokens.size() + 64); }
+
+// The token after a string is the first that is not one; the strings become the string's value.
+[[gnu::noinline]] void JoinStrings() {
+  const TokenRecord following = CPrep_JoinAdjacentStrings(buffer.tokens.back());
+  if (buffer.tokens.size() == buffer.tokens.capacity()) MakeRoom();
+  buffer.tokens.push_back(following);
+}
+
 // The token is scanned in place. A pragma on the way uses another buffer, so the record stays put.
 void ReadAhead() {
+  if (buffer.tokens.size() == buffer.tokens.capacity()) [[unlikely]]
+    MakeRoom();
+  // There is room now, which the compiler can't see for itself.
+  if (buffer.tokens.size() == buffer.tokens.capacity()) __builtin_unreachable();
   TokenRecord& token = buffer.tokens.emplace_back();
   CPrep_ScanToken(token);
-  if (IsStringToken(token)) buffer.tokens.push_back(CPrep_JoinAdjacentStrings(token));
-  if (buffer.tokens.back().code == Token::EndOfInput) NoteEndOfInput();
+  if (IsStringToken(token)) [[unlikely]]
+    JoinStrings();
+  if (buffer.tokens.back().code == Token::EndOfInput) [[unlikely]]
+    NoteEndOfInput();
 }
 
 // Makes sure that there is a token after the current one.
