@@ -3,6 +3,7 @@
 //
 // Operands are made values first. In C++ they are then offered to operator overloading, and only
 // after that to the builder of the built-in operator.
+#include <array>
 #include <optional>
 
 #include "common/support/ScopeGuards.h"
@@ -23,7 +24,7 @@ struct BinaryOperator {
 
 constexpr int kLoosestPrecedence = 1;
 
-constexpr BinaryOperator BinaryOperatorOf(TokenCode token) {
+constexpr BinaryOperator BinaryOperatorOfCode(TokenCode token) {
   switch (token) {
     case Token::LogicalOr: return {ELOR, 1};
     case Token::LogicalAnd: return {ELAND, 2};
@@ -47,7 +48,7 @@ constexpr BinaryOperator BinaryOperatorOf(TokenCode token) {
   }
 }
 
-constexpr std::optional<ExprKind> AssignmentKindOf(TokenCode token) {
+constexpr std::optional<ExprKind> AssignmentKindOfCode(TokenCode token) {
   switch (token) {
     case '=': return EASS;
     case Token::MulAssign: return EMULASS;
@@ -62,6 +63,27 @@ constexpr std::optional<ExprKind> AssignmentKindOf(TokenCode token) {
     case Token::OrAssign: return EORASS;
     default: return std::nullopt;
   }
+}
+
+// Every operand is followed by a look-up in these, so they are tables over the codes that can be
+// operators; the others are none.
+constexpr TokenCode kOperatorCodeLimit = Token::ColonColon + 1;
+
+template <typename Entry, Entry (*entryOf)(TokenCode)>
+constexpr auto kOperatorTable = [] {
+  std::array<Entry, kOperatorCodeLimit> table{};
+  for (TokenCode code = 0; code < kOperatorCodeLimit; ++code) table[code] = entryOf(code);
+  return table;
+}();
+
+BinaryOperator BinaryOperatorOf(TokenCode token) {
+  constexpr auto& table = kOperatorTable<BinaryOperator, BinaryOperatorOfCode>;
+  return token >= 0 && token < kOperatorCodeLimit ? table[token] : BinaryOperator{};
+}
+
+std::optional<ExprKind> AssignmentKindOf(TokenCode token) {
+  constexpr auto& table = kOperatorTable<std::optional<ExprKind>, AssignmentKindOfCode>;
+  return token >= 0 && token < kOperatorCodeLimit ? table[token] : std::nullopt;
 }
 
 ExprNode* ParseCastValue() { return CExpr_MakeRValue(CExpr_ParseCastExpression()); }
