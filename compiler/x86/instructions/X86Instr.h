@@ -46,6 +46,22 @@ enum class X86OperandKind : uint8_t {
   LabelRef,  // becomes the Label of `label`
 };
 
+// The kinds as bits, so that a question about several of them is one test.
+constexpr uint32_t Oper_KindBit(X86OperandKind kind) {
+  return uint32_t{1} << static_cast<int>(kind);
+}
+constexpr uint32_t kRegisterKinds =
+    Oper_KindBit(X86OperandKind::Register) | Oper_KindBit(X86OperandKind::VirtualRegister);
+constexpr uint32_t kLabelKinds =
+    Oper_KindBit(X86OperandKind::Label) | Oper_KindBit(X86OperandKind::LabelRef);
+constexpr uint32_t kMemoryKinds =
+    Oper_KindBit(X86OperandKind::AbsoluteMemory) | Oper_KindBit(X86OperandKind::RegisterMemory) |
+    Oper_KindBit(X86OperandKind::SymbolMemory) | Oper_KindBit(X86OperandKind::FrameSlot) |
+    Oper_KindBit(X86OperandKind::VirtualMemory) | Oper_KindBit(X86OperandKind::ThreadMemory) |
+    Oper_KindBit(X86OperandKind::LocalRef);
+constexpr uint32_t kNumberKinds =
+    Oper_KindBit(X86OperandKind::Immediate) | Oper_KindBit(X86OperandKind::SymbolAddress);
+
 // Any memory operand may add `index` << `scale`.
 struct X86Operand {
   X86OperandKind kind = X86OperandKind::None;
@@ -65,21 +81,17 @@ struct X86Operand {
   bool HasIndex() const { return index != kNoRegister; }
 
   // Whether it is a general register, physical or virtual.
-  bool IsRegister() const {
-    return Is(X86OperandKind::Register) || Is(X86OperandKind::VirtualRegister);
-  }
+  bool IsRegister() const { return Oper_KindBit(kind) & kRegisterKinds; }
 
   bool IsMemory() const {
-    using enum X86OperandKind;
-    return Is(AbsoluteMemory) || Is(RegisterMemory) || Is(SymbolMemory) || Is(FrameSlot) ||
-           Is(VirtualMemory) || Is(ThreadMemory) || Is(LocalRef) ||
-           ((Is(Label) || Is(LabelRef)) && HasIndex());
+    const uint32_t bit = Oper_KindBit(kind);
+    return (bit & kMemoryKinds) || ((bit & kLabelKinds) && HasIndex());
   }
 
   // Whether it is encoded as an immediate: a number, or the address of a symbol or a label.
   bool IsConstant() const {
-    using enum X86OperandKind;
-    return Is(Immediate) || Is(SymbolAddress) || ((Is(Label) || Is(LabelRef)) && !HasIndex());
+    const uint32_t bit = Oper_KindBit(kind);
+    return (bit & kNumberKinds) || ((bit & kLabelKinds) && !HasIndex());
   }
 
   // The same operand, `bytes` further on. Addresses wrap.
