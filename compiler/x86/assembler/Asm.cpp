@@ -54,6 +54,13 @@ bool MayBecomeShort(const X86Instr& instr) {
          instr.size == X86SizeCode::Near && Oper_IsPlainLabel(instr.operands[0]);
 }
 
+// Labels, line numbers and marks, which make no bytes of their own.
+bool MakesNoBytes(X86Opcode opcode) {
+  using enum OpcodeForm;
+  const OpcodeForm form = Opcode_Info(opcode).form;
+  return form == Empty || form == Label || form == Line || form == ExceptionMark;
+}
+
 void EncodeAll() {
   int32_t offset = 0;
   for (X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
@@ -62,13 +69,15 @@ void EncodeAll() {
     if (opcode == X86Opcode::Label || opcode == X86Opcode::Even || MayBecomeShort(*instr))
       assembly.branches.push_back({uint32_t(assembly.code.size()), offset});
 
-    Encoder_CompleteOperands(*instr);
     Encoded& entry = assembly.code.emplace_back(instr);
+    if (MakesNoBytes(opcode)) continue;
+    Encoder_CompleteOperands(*instr);
     Encode(entry);
     if (opcode == X86Opcode::Even)
       entry.encoding.bytes[entry.encoding.length++] = Opcode_Info(X86Opcode::Nop).code;
     offset += entry.encoding.length;
   }
+  assembly.codeSize = offset;
 }
 
 // One walk over the branch list. `shrink` returns the bytes that it saves at an entry.
@@ -106,9 +115,8 @@ int32_t DropNeedlessPadding(Encoded& entry, int32_t offset, int32_t) {
 }
 
 void Asm_ShortenBranches() {
-  while (WalkBranches(ShortenJump) > 0) {
-  }
-  WalkBranches(DropNeedlessPadding);
+  while (const int32_t saved = WalkBranches(ShortenJump)) assembly.codeSize -= saved;
+  assembly.codeSize -= WalkBranches(DropNeedlessPadding);
 }
 
 void CompleteLabelField(Encoding& encoding, const EncodedField& field, const X86Operand& label,
@@ -151,6 +159,7 @@ void Asm_RecordLine(int32_t position, uint32_t offset) {
 }
 
 void EmitAll(ByteBuffer& code) {
+  ByteBuffer_Grow(code, assembly.codeSize);
   const bool isListed = ListingX86_IsOpen();
   for (Encoded& entry : assembly.code) {
     const X86Instr& instr = *entry.instr;

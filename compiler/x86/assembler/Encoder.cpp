@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "common/support/ByteOrder.h"
+
 namespace {
 
 using enum X86OperandKind;
@@ -86,7 +88,13 @@ class Encoder {
     if (width < kWordBytes && role == Role::Value && !op.Is(Immediate)) valid_ = false;
     out_.fields[out_.fieldCount++] = {out_.length, uint8_t(width), role,
                                       uint8_t(&op - instr_.operands)};
-    for (int i = 0; i < width; ++i) out_.bytes[out_.length++] = uint32_t(op.disp) >> 8 * i;
+    uint8_t* bytes = out_.bytes + out_.length;
+    if (width == kWordBytes) {
+      ByteOrder_Store<uint32_t>(bytes, op.disp, Endian::Little);
+    } else {
+      for (int i = 0; i < width; ++i) bytes[i] = uint32_t(op.disp) >> 8 * i;
+    }
+    out_.length += width;
     return true;
   }
 
@@ -413,13 +421,14 @@ class Encoder {
 void Encoder_CompleteOperands(X86Instr& instr) {
   X86Operand& first = instr.operands[0];
   X86Operand& second = instr.operands[1];
+  const bool isCompare = instr.opcode == X86Opcode::Fcom || instr.opcode == X86Opcode::Fcomp;
+  // Most instructions name their operands.
+  if (!isCompare && !first.Is(None)) return;
   const OpcodeForm form = Opcode_Info(instr.opcode).form;
-  if (instr.opcode == X86Opcode::Fcom || instr.opcode == X86Opcode::Fcomp) {
+  if (isCompare) {
     if (first.IsMemory() || !second.Is(None)) return;
     second = first.Is(None) ? Oper_MakeFpuStack(1) : first;
     first = Oper_MakeFpuStack(0);
-  } else if (!first.Is(None)) {
-    return;
   } else if (form == OpcodeForm::FpuArithmetic || form == OpcodeForm::FpuPopping) {
     if (form == OpcodeForm::FpuArithmetic)
       instr.opcode = Opcode_Offset(instr.opcode, kFpuGroupSize);
