@@ -24,12 +24,14 @@ constexpr int kShortJumpLength = 2;
 struct Encoded {
   X86Instr* instr;
   Encoding encoding;
+  X86Opcode opcode;  // the instruction's, so that the walks over the code need not visit it
 };
 
 // A label, an .even, or a jump that may become short.
 struct BranchEntry {
   uint32_t index;  // of the instruction
   int32_t offset;
+  int32_t label;  // the one it defines or jumps to
 };
 
 // Of the function at hand; the vectors are kept for their room.
@@ -67,9 +69,9 @@ void EncodeAll() {
     const X86Opcode opcode = instr->opcode;
     if (opcode == X86Opcode::Label) LabelEntry(instr->operands[0].reg) = offset;
     if (opcode == X86Opcode::Label || opcode == X86Opcode::Even || MayBecomeShort(*instr))
-      assembly.branches.push_back({uint32_t(assembly.code.size()), offset});
+      assembly.branches.push_back({uint32_t(assembly.code.size()), offset, instr->operands[0].reg});
 
-    Encoded& entry = assembly.code.emplace_back(instr);
+    Encoded& entry = assembly.code.emplace_back(instr, Encoding{}, opcode);
     if (MakesNoBytes(opcode)) continue;
     Encoder_CompleteOperands(*instr);
     Encode(entry);
@@ -87,18 +89,20 @@ int32_t WalkBranches(Shrink shrink) {
   for (BranchEntry& branch : assembly.branches) {
     branch.offset -= saved;
     Encoded& entry = assembly.code[branch.index];
-    if (entry.instr->opcode == X86Opcode::Label)
-      LabelEntry(entry.instr->operands[0].reg) = branch.offset;
+    if (entry.opcode == X86Opcode::Label)
+      LabelEntry(branch.label) = branch.offset;
     else
-      saved += shrink(entry, branch.offset, saved);
+      saved += shrink(entry, branch, saved);
   }
   return saved;
 }
 
-int32_t ShortenJump(Encoded& jump, int32_t offset, int32_t savedSoFar) {
-  if (!MayBecomeShort(*jump.instr)) return 0;
+// A jump that is short already has nothing more to give.
+int32_t ShortenJump(Encoded& jump, const BranchEntry& branch, int32_t savedSoFar) {
+  if (jump.opcode == X86Opcode::Even || jump.encoding.length == kShortJumpLength) return 0;
+  const int32_t offset = branch.offset;
   const int32_t gain = jump.encoding.length - kShortJumpLength;
-  int32_t target = Asm_LabelOffset(jump.instr->operands[0].reg);
+  int32_t target = Asm_LabelOffset(branch.label);
   // This walk has not reached a label that lies ahead.
   if (target > offset) target -= savedSoFar + gain;
   const int32_t distance = target - offset - kShortJumpLength;
@@ -108,8 +112,8 @@ int32_t ShortenJump(Encoded& jump, int32_t offset, int32_t savedSoFar) {
   return gain;
 }
 
-int32_t DropNeedlessPadding(Encoded& entry, int32_t offset, int32_t) {
-  if (entry.instr->opcode != X86Opcode::Even || offset % 2 != 0) return 0;
+int32_t DropNeedlessPadding(Encoded& entry, const BranchEntry& branch, int32_t) {
+  if (entry.opcode != X86Opcode::Even || branch.offset % 2 != 0) return 0;
   entry.encoding.length = 0;
   return 1;
 }
@@ -162,15 +166,14 @@ void EmitAll(ByteBuffer& code) {
   ByteBuffer_Grow(code, assembly.codeSize);
   const bool isListed = ListingX86_IsOpen();
   for (Encoded& entry : assembly.code) {
-    const X86Instr& instr = *entry.instr;
-    if (instr.opcode == X86Opcode::Line) {
-      Asm_RecordLine(instr.operands[0].disp, code.size);
+    if (entry.opcode == X86Opcode::Line) {
+      Asm_RecordLine(entry.instr->operands[0].disp, code.size);
       continue;
     }
-    if (instr.opcode == X86Opcode::ExceptionMark)
-      ExceptX86_AddRange(code.size, instr.operands[0].actions);
+    if (entry.opcode == X86Opcode::ExceptionMark)
+      ExceptX86_AddRange(code.size, entry.instr->operands[0].actions);
     CompleteFields(entry, code.size);
-    if (isListed) ListingX86_Instruction(instr, code.size, entry.encoding);
+    if (isListed) ListingX86_Instruction(*entry.instr, code.size, entry.encoding);
     ByteBuffer_Append(code, entry.encoding.bytes, entry.encoding.length);
   }
 }

@@ -52,10 +52,18 @@ bool IsSmallNumber(const X86Operand& op) { return op.Is(Immediate) && FitsByte(o
 bool IsNamed(const X86Operand& op, int32_t reg) { return op.Is(Register) && op.reg == reg; }
 bool IsAccumulator(const X86Operand& op) { return IsNamed(op, kEax); }
 bool IsTop(const X86Operand& op) { return op.Is(FpuStack) && op.reg == 0; }
-bool IsAddress(const X86Operand& op) {
-  return op.IsMemory() && !op.Is(FrameSlot) && !op.Is(VirtualMemory);
+// The memory that an instruction can address: not yet a slot or a virtual register's.
+constexpr uint32_t kAddressKinds =
+    kMemoryKinds & ~(Oper_KindBit(FrameSlot) | Oper_KindBit(VirtualMemory));
+bool IsIndexedLabel(const X86Operand& op) {
+  return (Oper_KindBit(op.kind) & kLabelKinds) && op.HasIndex();
 }
-bool IsRegOrMemory(const X86Operand& op) { return op.Is(Register) || IsAddress(op); }
+bool IsAddress(const X86Operand& op) {
+  return (Oper_KindBit(op.kind) & kAddressKinds) || IsIndexedLabel(op);
+}
+bool IsRegOrMemory(const X86Operand& op) {
+  return (Oper_KindBit(op.kind) & (kAddressKinds | Oper_KindBit(Register))) || IsIndexedLabel(op);
+}
 bool IsMmxOrMemory(const X86Operand& op) { return op.Is(MmxRegister) || IsAddress(op); }
 bool IsDirectMemory(const X86Operand& op) {
   return (op.Is(AbsoluteMemory) || op.Is(SymbolMemory)) && !op.HasIndex();
