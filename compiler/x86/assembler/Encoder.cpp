@@ -447,7 +447,8 @@ void Encoder_CompleteOperands(X86Instr& instr) {
   }
 }
 
-bool Encoder_Encode(const X86Instr& instr, Encoding& encoding) {
+// The forms and their pieces are small and run once an instruction, so they are inlined here.
+[[gnu::flatten]] bool Encoder_Encode(const X86Instr& instr, Encoding& encoding) {
   encoding.length = encoding.fieldCount = 0;
   return Encoder(instr, encoding).Run();
 }
