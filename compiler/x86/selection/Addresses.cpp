@@ -93,7 +93,8 @@ X86Operand NewCG_GenMemory(ExprNode* address) {
 X86Operand NewCG_GenLvalue(ExprNode* node) {
   CError_Assert(node->kind == EINDIRECT);
   X86Operand place = NewCG_GenMemory(node->operand);
-  place.isVolatile = NewCG_IsVolatileAccess(node);
+  // Preparation has found whether the access to a named object is volatile: it is its only effect.
+  place.isVolatile = IsObjectValue(node) ? node->hasSideEffects : NewCG_IsVolatileAccess(node);
   return place;
 }
 
