@@ -85,31 +85,12 @@ void NewCG_BeginUnit() {
   CInt64_Init();
 }
 
-ValueClass NewCG_ValueClass(const TypeRecord* type) {
-  if (IsFloating(type)) return ValueClass::Floating;
-  switch (type->size) {
-    case 1:
-    case 2:
-    case kWordBytes: return ValueClass::Scalar;
-    case kPairBytes: return ValueClass::Pair;
-    default: return IsVoid(type) ? ValueClass::None : ValueClass::Block;
-  }
-}
-
-X86SizeCode NewCG_TypeSizeCode(const TypeRecord* type) {
-  return type->size == 1 ? Byte : type->size == 2 ? Word : type->size == kPairBytes ? Qword : Dword;
-}
-
 X86Operand NewCG_NewTemporary() { return Oper_MakeVirtualRegister(NewRegAll_NewVirtualRegister()); }
 
 X86Operand NewCG_NewPair() {
   const X86Operand low = NewCG_NewTemporary();
   NewCG_NewTemporary();
   return low;
-}
-
-bool NewCG_IsTemporary(const X86Operand& operand) {
-  return operand.Is(Kind::VirtualRegister) && operand.reg >= gNewCG.firstTemporary;
 }
 
 X86Operand NewCG_NewFrameSlot(int32_t size) {

@@ -30,9 +30,20 @@ constexpr X86Operand kZero = Oper_MakeImmediate(0), kOne = Oper_MakeImmediate(1)
 enum class ValueClass : uint8_t { None, Scalar, Pair, Floating, Block };
 
 // How values of the type travel. A small aggregate counts as an integer of its size.
-ValueClass NewCG_ValueClass(const TypeRecord* type);
+inline ValueClass NewCG_ValueClass(const TypeRecord* type) {
+  if (IsFloating(type)) return ValueClass::Floating;
+  switch (type->size) {
+    case 1:
+    case 2:
+    case kWordBytes: return ValueClass::Scalar;
+    case kPairBytes: return ValueClass::Pair;
+    default: return IsVoid(type) ? ValueClass::None : ValueClass::Block;
+  }
+}
 // The size code of a type that is not a block.
-X86SizeCode NewCG_TypeSizeCode(const TypeRecord* type);
+inline X86SizeCode NewCG_TypeSizeCode(const TypeRecord* type) {
+  return type->size == 1 ? Byte : type->size == 2 ? Word : type->size == kPairBytes ? Qword : Dword;
+}
 inline X86SizeCode NewCG_SizeCode(const ExprNode* node) { return NewCG_TypeSizeCode(node->type); }
 
 // ---- Temporaries ----
@@ -41,7 +52,9 @@ X86Operand NewCG_NewTemporary();
 // Two temporaries with consecutive numbers.
 X86Operand NewCG_NewPair();
 // Whether it is a virtual register that is not a variable's.
-bool NewCG_IsTemporary(const X86Operand& operand);
+inline bool NewCG_IsTemporary(const X86Operand& operand) {
+  return operand.Is(X86OperandKind::VirtualRegister) && operand.reg >= gNewCG.firstTemporary;
+}
 // A slot in the frame that nothing else uses.
 X86Operand NewCG_NewFrameSlot(int32_t size);
 // The 8 bytes through which values pass between the general registers and the x87.
