@@ -25,12 +25,21 @@ bool FormTakesMemoryAt(const X86Instr& instr, int operand) {
 
 class SpillRewriter {
  public:
-  explicit SpillRewriter(Allocation& allocation) : registers_(allocation.registers) {}
+  explicit SpillRewriter(Allocation& allocation)
+      : registers_(allocation.registers), isSpilled_(registers_.size()) {
+    for (size_t reg = kFirstVirtualRegister; reg < registers_.size(); ++reg)
+      isSpilled_[reg] = registers_[reg].state == RegState::Spilled;
+  }
 
   void Run() {
     X86Instr** start = &gInstrList.head;  // of the instruction with its prefixes
     for (X86Instr* instr = *start; instr; instr = instr->next) {
       if (Opcode_IsPrefix(instr->opcode)) continue;
+      if (!NamesSpilled(*instr)) {
+        gInstrList.tail = instr;
+        start = &instr->next;
+        continue;
+      }
       instr_ = last_ = instr;
       beforeInstr_ = start;
       for (X86Operand& operand : instr->operands)
@@ -42,8 +51,19 @@ class SpillRewriter {
   }
 
  private:
+  // The scratch registers, which are added as the rewrite goes on, are never spilled.
   bool IsSpilled(int32_t reg) const {
-    return reg >= kFirstVirtualRegister && registers_[reg].state == RegState::Spilled;
+    return static_cast<uint32_t>(reg) < isSpilled_.size() && isSpilled_[reg];
+  }
+
+  // Most instructions name no spilled register, and are passed over.
+  bool NamesSpilled(const X86Instr& instr) const {
+    for (const X86Operand& operand : instr.operands) {
+      if (IsSpilled(operand.index)) return true;
+      if ((operand.Is(VirtualRegister) || operand.Is(VirtualMemory)) && IsSpilled(operand.reg))
+        return true;
+    }
+    return false;
   }
   X86Operand SlotOf(int32_t reg) const { return Oper_MakeFrameSlot(registers_[reg].location); }
 
@@ -111,6 +131,7 @@ class SpillRewriter {
   }
 
   std::vector<RegInfo>& registers_;
+  std::vector<uint8_t> isSpilled_;  // by register, as the round of colouring left them
   X86Instr* instr_ = nullptr;
   X86Instr** beforeInstr_ = nullptr;  // where its reloads go
   X86Instr* last_ = nullptr;          // the instruction, or the last store after it
