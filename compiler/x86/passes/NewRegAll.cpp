@@ -97,11 +97,13 @@ void DescribeVariables() {
 
 // Coalescing
 
-// A parameter is never merged away, since the prologue and a spill need its own slot.
-void TryToMerge(int32_t destination, int32_t source) {
+// A parameter is never merged away, since the prologue and a spill need its own slot. Returns
+// whether the two were merged.
+bool TryToMerge(int32_t destination, int32_t source) {
   RegInfo& kept = InfoOf(destination);
   RegInfo& merged = InfoOf(source);
-  if (destination == source || merged.home || Liveness_Intersect(kept.live, merged.live)) return;
+  if (destination == source || merged.home || Liveness_Intersect(kept.live, merged.live))
+    return false;
   if (kept.live.size() < merged.live.size()) std::swap(kept.live, merged.live);
   Liveness_Merge(merged.live, kept.live);
   merged.live = {};
@@ -109,14 +111,19 @@ void TryToMerge(int32_t destination, int32_t source) {
   merged.location = destination;
   // A temporary may be built from parts, so no narrow write ends the value of what holds one.
   if (kept.variableSize != merged.variableSize) kept.variableSize = kWordBytes;
+  return true;
 }
 
 void Coalesce() {
+  bool hasMerged = false;
   for (const X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
     const X86Operand &to = instr->operands[0], &from = instr->operands[1];
     if (IsRegisterMove(*instr) && to.Is(VirtualRegister) && from.Is(VirtualRegister))
-      TryToMerge(Representative(to.reg), Representative(from.reg));
+      hasMerged |= TryToMerge(Representative(to.reg), Representative(from.reg));
   }
+  // Without a merge every register is its own representative, and only the moves that already
+  // do nothing go.
+  if (!hasMerged) return RewriteOperands([](X86Operand&) {});
   RewriteOperands([](X86Operand& operand) {
     if (IsVirtual(operand)) operand.reg = Representative(operand.reg);
     if (operand.HasIndex()) operand.index = Representative(operand.index);
