@@ -3,6 +3,7 @@
 // completed.
 #include "compiler/x86/assembler/Asm.h"
 
+#include <cstring>
 #include <vector>
 
 #include "compiler/frontend/diagnostics/CError.h"
@@ -162,8 +163,10 @@ void Asm_RecordLine(int32_t position, uint32_t offset) {
   if (CodeView_IsOn()) CodeView_AddLine(SourceText_LineOf(position), offset);
 }
 
+// Each encoding is copied whole, which is quicker than a copy of its own length; the room left
+// past the end of the code takes the bytes beyond it, and the next copy covers them.
 void EmitAll(ByteBuffer& code) {
-  ByteBuffer_Grow(code, assembly.codeSize);
+  ByteBuffer_Grow(code, assembly.codeSize + Encoding::kMaxLength);
   const bool isListed = ListingX86_IsOpen();
   for (Encoded& entry : assembly.code) {
     if (entry.opcode == X86Opcode::Line) {
@@ -174,7 +177,8 @@ void EmitAll(ByteBuffer& code) {
       ExceptX86_AddRange(code.size, entry.instr->operands[0].actions);
     CompleteFields(entry, code.size);
     if (isListed) ListingX86_Instruction(*entry.instr, code.size, entry.encoding);
-    ByteBuffer_Append(code, entry.encoding.bytes, entry.encoding.length);
+    std::memcpy(ByteBuffer_Extend(code, entry.encoding.length), entry.encoding.bytes,
+                Encoding::kMaxLength);
   }
 }
 
