@@ -71,12 +71,11 @@ void FactorIndexes(ExprNode* sum) {
   sum->left = inner->left;
 }
 
-}  // namespace
-
-X86Operand NewCG_GenMemory(ExprNode* address) {
+// The memory at an address that has to be worked out. It is kept out of line, so that the common
+// case of NewCG_GenMemory runs without its frame.
+[[gnu::noinline]] X86Operand GenComputedMemory(ExprNode* address) {
   CError_CheckNesting();
   switch (address->kind) {
-    case EOBJREF: return NewCG_ObjectOperand(address->object);
     case EBITFIELD: return NewCG_GenMemory(address->operand);
     case ECOMMA: NewCG_Discard(address->left); return NewCG_GenMemory(address->right);
     case EADD:
@@ -88,6 +87,13 @@ X86Operand NewCG_GenMemory(ExprNode* address) {
     default: break;
   }
   return NewCG_Dereference(NewCG_GenInteger(address));
+}
+
+}  // namespace
+
+X86Operand NewCG_GenMemory(ExprNode* address) {
+  if (address->kind == EOBJREF) return NewCG_ObjectOperand(address->object);
+  return GenComputedMemory(address);
 }
 
 X86Operand NewCG_GenLvalue(ExprNode* node) {
