@@ -78,6 +78,24 @@ std::optional<X86Operand> DirectAddress(const X86Operand& memory) {
   return {};
 }
 
+// The memory of an object that is not a local. It is kept out of line, so that a local's operand
+// is found without its frame.
+[[gnu::noinline]] X86Operand StaticOperand(ObjectRecord* object) {
+  switch (object->dataKind) {
+    case DataKind::Absolute: return Oper_MakeAbsoluteMemory(static_cast<int32_t>(object->address));
+    case DataKind::Data:
+    case DataKind::HeldData:
+      if (object->qualifiers & kQualThread) return ThreadMemory(object);
+      [[fallthrough]];
+    case DataKind::Function:
+    case DataKind::VirtualFunction: {
+      const X86Operand symbol = Oper_MakeSymbolMemory(ObjX86_ObjectRef(object));
+      return ObjX86_IsImported(object) ? NewCG_Dereference(symbol) : symbol;
+    }
+    default: CError_InternalError();
+  }
+}
+
 }  // namespace
 
 void NewCG_BeginUnit() {
@@ -203,25 +221,10 @@ void NewCG_LoadAddress(const X86Operand& destination, const X86Operand& memory) 
 }
 
 X86Operand NewCG_ObjectOperand(ObjectRecord* object) {
-  switch (object->dataKind) {
-    case DataKind::Local: {
-      const VarInfo* info = object->varInfo;
-      CError_Assert(info->reg || info->frameOffset);
-      return info->reg ? Oper_MakeVirtualRegister(info->reg)
-                       : Oper_MakeFrameSlot(info->frameOffset);
-    }
-    case DataKind::Absolute: return Oper_MakeAbsoluteMemory(static_cast<int32_t>(object->address));
-    case DataKind::Data:
-    case DataKind::HeldData:
-      if (object->qualifiers & kQualThread) return ThreadMemory(object);
-      [[fallthrough]];
-    case DataKind::Function:
-    case DataKind::VirtualFunction: {
-      const X86Operand symbol = Oper_MakeSymbolMemory(ObjX86_ObjectRef(object));
-      return ObjX86_IsImported(object) ? NewCG_Dereference(symbol) : symbol;
-    }
-    default: CError_InternalError();
-  }
+  if (object->dataKind != DataKind::Local) return StaticOperand(object);
+  const VarInfo* info = object->varInfo;
+  CError_Assert(info->reg || info->frameOffset);
+  return info->reg ? Oper_MakeVirtualRegister(info->reg) : Oper_MakeFrameSlot(info->frameOffset);
 }
 
 X86Operand NewCG_ObjectAddress(ObjectRecord* object) {
