@@ -153,6 +153,7 @@ NameEntry* ParseDestructorName(const NameSpace* scope, NameUse use) {
 // `scope` is what qualifies it, or null.
 NameEntry* ParseUnqualifiedId(NameSpace* scope, NameUse use) {
   const bool declaring = use == NameUse::Declaration;
+  if (gToken.code == Token::Identifier && !declaring) return gToken.name;  // as most are
   if (gToken.code == '~') return ParseDestructorName(scope, use);
   if (gToken.code == Token::Operator) {
     ScopeGuard conversionTypeScope(declaring ? scope : nullptr);
@@ -188,9 +189,11 @@ bool ParseName(NameLookupResult* result, NameUse use) {
     }
   }
 
-  *result = {};
   NameEntry* name = ParseUnqualifiedId(nullptr, use);
-  if (!name) return false;
+  if (!name) {
+    *result = {};
+    return false;
+  }
   if (ObjectList* list = CScope_LookupName(result, name)) {
     return CScope_SetLookupResult(result, list, name);
   }

@@ -45,8 +45,10 @@ TokenCode ScanFloat(TokenRecord& token) {
 // integer-suffix: ['U'] ['L' | "LL"] | "LU"
 IntegralKind ScanIntegerKind(CInt64 value) {
   using enum IntegralKind;
-  bool isUnsigned = AcceptSuffix('u');
-  const bool isLong = AcceptSuffix('l');
+  // Most constants have no suffix, and then no letter follows them.
+  const bool mayHaveSuffix = IsOfClass(*gReader.pos, kLetter | kRespelled);
+  bool isUnsigned = mayHaveSuffix && AcceptSuffix('u');
+  const bool isLong = mayHaveSuffix && AcceptSuffix('l');
   const bool isLongLong = isLong && gOptions.longlong && AcceptSuffix('l');
   if (isLong && !isLongLong && !isUnsigned) isUnsigned = AcceptSuffix('u');
 
