@@ -86,12 +86,6 @@ ResourceMask Schedule_WriteMask(const Decoded& decoded) {
   return mask & kMaskEsp ? mask | kMaskMemory : mask;
 }
 
-// The dependence test is `Destination(first) & Named(second)`.
-ResourceMask Destination(const Decoded& decoded) {
-  return decoded.instr.operands[0].Is(Register) ? decoded.operands[0] : 0;
-}
-ResourceMask Named(const Decoded& decoded) { return decoded.operands[0] | decoded.operands[1]; }
-
 bool Schedule_FlagsUsedAfter(const X86Instr* instr) {
   for (int i = 0; i < kMaxLookAhead; ++i) {
     if (!(instr = instr->next)) return false;
@@ -109,23 +103,38 @@ bool EndsWindow(const X86Instr& instr) {
 }
 
 // What the search needs of an instruction. It meets each one up to the length of its window, so
-// each is worked out once, by the instruction's number.
+// each is worked out once, by the instruction's number. Only the search for a partner asks for the
+// read and write masks, so they are worked out when it first does.
 struct Resources {
-  ResourceMask reads, writes;
   ResourceMask destination, named;  // for Schedule_DependsOn
   PairClass pairing;
   bool endsWindow;
+  bool hasMasks;
+  ResourceMask reads, writes;
 };
 using ResourceTable = std::vector<Resources>;
 
 Resources ResourcesOf(const X86Instr& instr) {
-  const Decoded decoded = Decode(instr);
-  return {Schedule_ReadMask(decoded),
-          Schedule_WriteMask(decoded),
-          Destination(decoded),
-          Named(decoded),
-          Schedule_PairClass(instr, decoded.info),
-          EndsWindow(instr)};
+  const OpcodeInfo& info = Opcode_Info(instr.opcode);
+  const ResourceMask first = RegistersOf(instr, info, 0);
+  return {.destination = instr.operands[0].Is(Register) ? first : ResourceMask(0),
+          .named = ResourceMask(first | RegistersOf(instr, info, 1)),
+          .pairing = Schedule_PairClass(instr, info),
+          .endsWindow = EndsWindow(instr),
+          .hasMasks = false,
+          .reads = 0,
+          .writes = 0};
+}
+
+const Resources& MasksOf(const X86Instr& instr, ResourceTable& resources) {
+  Resources& entry = resources[instr.position];
+  if (!entry.hasMasks) {
+    const Decoded decoded = Decode(instr);
+    entry.reads = Schedule_ReadMask(decoded);
+    entry.writes = Schedule_WriteMask(decoded);
+    entry.hasMasks = true;
+  }
+  return entry;
 }
 
 // Whether the second instruction names the register that the first writes.
@@ -136,22 +145,22 @@ bool Schedule_DependsOn(const Resources& first, const Resources& second) {
 ResourceTable functionResources;  // kept for its room
 
 // Returns the link that points at the partner for `first`, or null.
-X86Instr** Schedule_FindPartner(const X86Instr& first, X86Instr* second,
-                                const ResourceTable& resources) {
+X86Instr** Schedule_FindPartner(const X86Instr& first, X86Instr* second, ResourceTable& resources) {
   const auto endsWindow = [&](const X86Instr& instr) {
     return resources[instr.position].endsWindow;
   };
   if (endsWindow(*second) || !second->next || endsWindow(*second->next)) return nullptr;
   const Resources& firstResources = resources[first.position];
   const PairClass pairing = firstResources.pairing;
-  ResourceMask reads = resources[second->position].reads;
-  ResourceMask writes = resources[second->position].writes;
+  const Resources& secondResources = MasksOf(*second, resources);
+  ResourceMask reads = secondResources.reads;
+  ResourceMask writes = secondResources.writes;
   X86Instr* before = second;
   for (int i = 0; i < kMaxLookAhead && before->next; ++i, before = before->next) {
     const X86Instr& candidate = *before->next;
-    const Resources& its = resources[candidate.position];
-    if (its.endsWindow) break;
-    if (its.pairing == PairClass::Pseudo) continue;
+    if (resources[candidate.position].endsWindow) break;
+    if (resources[candidate.position].pairing == PairClass::Pseudo) continue;
+    const Resources& its = MasksOf(candidate, resources);
     if (!(its.reads & writes) && !(its.writes & (reads | writes)) &&
         !Opcode_IsPrefix(before->opcode) && Schedule_CanPair(pairing, its.pairing) &&
         !Schedule_DependsOn(firstResources, its) &&
@@ -163,7 +172,7 @@ X86Instr** Schedule_FindPartner(const X86Instr& first, X86Instr* second,
   return nullptr;
 }
 
-void FillSecondPipe(X86Instr& first, const ResourceTable& resources) {
+void FillSecondPipe(X86Instr& first, ResourceTable& resources) {
   const Resources& firstResources = resources[first.position];
   const PairClass pairing = firstResources.pairing;
   if (first.keep || pairing == PairClass::Pseudo || pairing == PairClass::Never) return;
