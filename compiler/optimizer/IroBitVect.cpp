@@ -52,6 +52,15 @@ void IroBitVect_Or(const IroBitVect* source, IroBitVect* destination) {
   Combine(source, destination, [](Word to, Word from) { return to | from; });
 }
 
+bool IroBitVect_Merge(const IroBitVect* source, IroBitVect* destination) {
+  Word added = 0;
+  Combine(source, destination, [&](Word to, Word from) {
+    added |= from & ~to;
+    return to | from;
+  });
+  return added != 0;
+}
+
 void IroBitVect_AndNot(const IroBitVect* source, IroBitVect* destination) {
   Combine(source, destination, [](Word to, Word from) { return to & ~from; });
 }

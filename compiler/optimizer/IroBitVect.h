@@ -37,6 +37,8 @@ inline bool IroBitVect_Test(uint32_t bit, const IroBitVect* set) {
 
 // destination |= source
 void IroBitVect_Or(const IroBitVect* source, IroBitVect* destination);
+// destination |= source, and whether that added a member.
+bool IroBitVect_Merge(const IroBitVect* source, IroBitVect* destination);
 // destination &= ~source
 void IroBitVect_AndNot(const IroBitVect* source, IroBitVect* destination);
 // destination = source

@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <span>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -138,6 +137,24 @@ struct FlowNode {
   IroBitVect* genSet;
 };
 
+// The variables by their objects: an open-addressed table of pointers in the optimizer pool.
+// Lookups alone use it, so its order never shows.
+class IroVarIndex {
+ public:
+  // The entry of the object, or null.
+  IroVar* Find(const ObjectRecord* object) const;
+  // Adds an entry whose object has none yet.
+  void Add(IroVar* var);
+
+ private:
+  uint32_t SlotOf(const ObjectRecord* object) const;
+  void Grow();
+
+  IroVar** slots_ = nullptr;
+  uint32_t mask_ = 0;  // the slot count less 1
+  uint32_t count_ = 0;
+};
+
 struct IroFunction {
   ObjectRecord* object = nullptr;  // null for a static initializer
 
@@ -153,7 +170,7 @@ struct IroFunction {
   uint32_t visitCount = 0;
 
   std::vector<IroVar*> vars;  // by index, less 1
-  std::unordered_map<const ObjectRecord*, IroVar*> varOfObject;
+  IroVarIndex varOfObject;
 
   Stamp now = 0;
   Stamp clobberedAt = 0;      // the last call or store through a pointer

@@ -29,8 +29,10 @@ void IrOptimizer_WeightVarUse(const LinearNode* reference, int32_t weight) {
   const bool isUpdate = isDirect && IroUtil_IsAssigned(access) && IroUtil_IsRead(access);
   info->used = true;
   info->useWeight += isUpdate ? 2 * weight : weight;
-  info->addressTaken |=
-      !isDirect || IroUtil_Reinterprets(access->type, object->type) || IroUtil_IsVolatile(access);
+  if (!info->addressTaken) {
+    info->addressTaken =
+        !isDirect || IroUtil_Reinterprets(access->type, object->type) || IroUtil_IsVolatile(access);
+  }
 }
 
 // A variable that an address is made of gains more from a register, and counts twice.
@@ -134,13 +136,14 @@ Statement* BuildStatement(const LinearNode* root, const Statement* previous) {
 }  // namespace
 
 void IrOptimizer_WeightLocalUses() {
+  auto weightOf = [](const LinearNode* node) {
+    return kWeightAtDepth[std::min<size_t>(node->block->loopDepth, std::size(kWeightAtDepth) - 1)];
+  };
   for (const LinearNode* node : AllNodes()) {
-    const int32_t weight =
-        kWeightAtDepth[std::min<size_t>(node->block->loopDepth, std::size(kWeightAtDepth) - 1)];
     if (node->Is(EOBJREF))
-      IrOptimizer_WeightVarUse(node, weight);
+      IrOptimizer_WeightVarUse(node, weightOf(node));
     else if (node->Is(EINDIRECT))
-      IrOptimizer_WeightAddressUse(node->left, weight);
+      IrOptimizer_WeightAddressUse(node->left, weightOf(node));
   }
 }
 

@@ -3,6 +3,7 @@
 #include "compiler/optimizer/IroVars.h"
 
 #include <unordered_set>
+#include <vector>
 
 #include "common/support/MemPool.h"
 #include "common/support/NameTable.h"
@@ -28,11 +29,11 @@ bool IsVariable(const ObjectRecord* object) {
 }
 
 IroVar* EnterVar(ObjectRecord* object) {
-  IroVar*& var = gIro.varOfObject[object];
-  if (var) return var;
-  var = optimizerPool.New<IroVar>();
-  gIro.vars.push_back(var);
+  if (IroVar* known = gIro.varOfObject.Find(object)) return known;
+  IroVar* var = optimizerPool.New<IroVar>();
   var->object = object;
+  gIro.varOfObject.Add(var);
+  gIro.vars.push_back(var);
   var->index = static_cast<uint32_t>(gIro.vars.size());
   var->isGlobal = object->dataKind != DataKind::Local;
   var->isVolatile = CParser_IsVolatileObject(object);
@@ -43,12 +44,12 @@ IroVar* EnterVar(ObjectRecord* object) {
   return var;
 }
 
-// The unwinder reads these variables at any call, including those that a code generator adds.
-void IroUtil_AddActionVars() {
+// The unwinder reads these variables at any call, including those that a code generator adds. The
+// chains of actions, one for each statement root in the order of the code, share their tails.
+void IroUtil_AddActionVars(std::span<ExceptionAction* const> chains) {
   std::unordered_set<const ExceptionAction*> seen;
-  for (const LinearNode* node : AllNodes()) {
-    if (!node->IsStatementRoot() || !node->statement) continue;
-    for (ExceptionAction* action = node->statement->actions; action && seen.insert(action).second;
+  for (ExceptionAction* chain : chains) {
+    for (ExceptionAction* action = chain; action && seen.insert(action).second;
          action = action->next) {
       for (ObjectRecord** field : action->Variables()) {
         if (*field) EnterVar(*field)->pinned = true;
@@ -71,13 +72,10 @@ void FindReadsAndAssignments(FlowNode* block) {
 
 // Each genSet comes to hold what is assigned on some path from the entry to the block's end.
 void SpreadAssignments() {
-  IroBitVect* before = IroVars_NewSet();
   for (bool changed = true; std::exchange(changed, false);) {
     for (FlowNode* block : gIro.reachedBlocks) {
-      IroBitVect_Copy(block->genSet, before);
       for (const FlowNode* predecessor : block->pred)
-        IroBitVect_Or(predecessor->genSet, block->genSet);
-      changed |= !IroBitVect_Equal(before, block->genSet);
+        changed |= IroBitVect_Merge(predecessor->genSet, block->genSet);
     }
   }
 }
@@ -91,12 +89,16 @@ bool DeservesWarning(const ObjectRecord* local) {
 
 }  // namespace
 
+// The variables of the actions come after those of the code, so one walk finds both.
 void IroUtil_CollectVars() {
+  std::vector<ExceptionAction*> chains;
   for (LinearNode* node : AllNodes()) {
     if (node->Is(EOBJREF) && IsVariable(node->expr->object))
       node->var = EnterVar(node->expr->object);
+    if (node->IsStatementRoot() && node->statement && node->statement->actions)
+      chains.push_back(node->statement->actions);
   }
-  IroUtil_AddActionVars();
+  IroUtil_AddActionVars(chains);
 }
 
 void IroUtil_UpdateAddressed() {
@@ -110,9 +112,40 @@ void IroUtil_UpdateAddressed() {
   }
 }
 
-IroVar* IroUtil_FindVar(const ObjectRecord* object) {
-  const auto found = gIro.varOfObject.find(object);
-  return found == gIro.varOfObject.end() ? nullptr : found->second;
+IroVar* IroUtil_FindVar(const ObjectRecord* object) { return gIro.varOfObject.Find(object); }
+
+// The table is kept at most half full, so that a search soon meets an empty slot.
+
+IroVar* IroVarIndex::Find(const ObjectRecord* object) const {
+  if (!slots_) return nullptr;
+  for (uint32_t slot = SlotOf(object);; slot = (slot + 1) & mask_) {
+    if (!slots_[slot] || slots_[slot]->object == object) return slots_[slot];
+  }
+}
+
+void IroVarIndex::Add(IroVar* var) {
+  if (2 * (count_ + 1) > mask_ + 1 || !slots_) Grow();
+  uint32_t slot = SlotOf(var->object);
+  while (slots_[slot]) slot = (slot + 1) & mask_;
+  slots_[slot] = var;
+  ++count_;
+}
+
+uint32_t IroVarIndex::SlotOf(const ObjectRecord* object) const {
+  constexpr uint64_t kGoldenRatio = 0x9E3779B97F4A7C15;
+  return static_cast<uint32_t>((reinterpret_cast<uintptr_t>(object) >> 3) * kGoldenRatio >> 32) &
+         mask_;
+}
+
+void IroVarIndex::Grow() {
+  const std::span old(slots_, slots_ ? mask_ + 1 : 0);
+  const uint32_t size = slots_ ? 2 * (mask_ + 1) : 64;
+  slots_ = optimizerPool.NewArray<IroVar*>(size);
+  mask_ = size - 1;
+  count_ = 0;
+  for (IroVar* var : old) {
+    if (var) Add(var);
+  }
 }
 
 IroVar* IroVars_NewTemp(TypeRecord* type) {
