@@ -12,12 +12,16 @@
 #include <new>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "common/support/OutOfMemory.h"
 
 class MemPool {
  public:
   static constexpr size_t kAlignment = 8;
+  static constexpr size_t kLargestPlainClear = 64;
+  static constexpr size_t kWideClear = 16;
+  static constexpr size_t kLargestWideClear = 256;
 
   constexpr explicit MemPool(size_t firstBlockSize = 0x10000) : firstBlockSize_(firstBlockSize) {}
   MemPool(const MemPool&) = delete;
@@ -40,16 +44,36 @@ class MemPool {
   // `size` zero bytes.
   void* AllocZeroed(size_t size) { return std::memset(Alloc(size), 0, size); }
 
-  // A record with its default values, zero where it has none. `extra` zero bytes follow it, for a
-  // record that ends in an array.
+  // `Size` zero bytes. A compiler clears a small record with wide stores, but turns a memset of a
+  // hundred bytes into a string instruction that starts slowly, so such a record is cleared in
+  // parts.
+  template <size_t Size>
+  void* AllocZeroedRecord() {
+    char* memory = static_cast<char*>(Alloc(Size));
+    if constexpr (Size > kLargestPlainClear && Size <= kLargestWideClear) {
+      [memory]<size_t... chunk>(std::index_sequence<chunk...>) {
+        (std::memset(memory + chunk * kWideClear, 0, kWideClear), ...);
+      }
+      (std::make_index_sequence<Size / kWideClear>());
+      std::memset(memory + Size / kWideClear * kWideClear, 0, Size % kWideClear);
+    } else {
+      std::memset(memory, 0, Size);
+    }
+    return memory;
+  }
+
+  // A record with its default values, zero where it has none.
   template <class T>
-  T* New(size_t extra = 0) {
+  T* New() {
     CheckStorable<T>();
-    // A trivial record needs nothing but its zero bytes; initializing it would clear them again.
-    if constexpr (std::is_trivially_default_constructible_v<T>)
-      return static_cast<T*>(AllocZeroed(sizeof(T) + extra));
-    else
-      return new (AllocZeroed(sizeof(T) + extra)) T();
+    return Initialize<T>(AllocZeroedRecord<sizeof(T)>());
+  }
+
+  // The same, followed by `extra` zero bytes, for a record that ends in an array.
+  template <class T>
+  T* New(size_t extra) {
+    CheckStorable<T>();
+    return Initialize<T>(AllocZeroed(sizeof(T) + extra));
   }
 
   // A copy of a record.
@@ -85,6 +109,15 @@ class MemPool {
 
  private:
   struct Block;
+
+  // A trivial record needs nothing but its zero bytes; initializing it would clear them again.
+  template <class T>
+  static T* Initialize(void* zeroBytes) {
+    if constexpr (std::is_trivially_default_constructible_v<T>)
+      return static_cast<T*>(zeroBytes);
+    else
+      return new (zeroBytes) T();
+  }
 
   template <class T>
   static constexpr void CheckStorable() {
