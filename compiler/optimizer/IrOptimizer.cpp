@@ -110,7 +110,6 @@ Statement* IrOptimizer_OptimizeFunction(ObjectRecord* function, Statement* head)
     CleanUp();
   }
 
-  IrOptimizer_WeightLocalUses();
   head = IrOptimizer_RebuildStatements();
   MemPool_ResetOptimizerPool();
   COptimizer_DumpStatements(head);

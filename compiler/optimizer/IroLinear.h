@@ -155,6 +155,14 @@ class IroVarIndex {
   uint32_t count_ = 0;
 };
 
+// A reference to a local as the uninitialized-variable warning sees it: a read, or an assignment or
+// the taking of its address.
+struct IroLocalUse {
+  FlowNode* block;
+  uint32_t var;  // the index
+  bool reads;
+};
+
 struct IroFunction {
   ObjectRecord* object = nullptr;  // null for a static initializer
 
@@ -163,6 +171,7 @@ struct IroFunction {
   uint32_t nodeCount = 0;
   bool hasAssembly = false;
   bool hasHandlers = false;
+  bool hasActions = false;  // some statement has exception actions
   bool callsSetjmp = false;
 
   std::vector<FlowNode*> blocks;         // by id, which is the order of the code
@@ -171,6 +180,7 @@ struct IroFunction {
 
   std::vector<IroVar*> vars;  // by index, less 1
   IroVarIndex varOfObject;
+  std::vector<IroLocalUse> localUses;  // in the order of the code, until the warning is given
 
   Stamp now = 0;
   Stamp clobberedAt = 0;      // the last call or store through a pointer
@@ -229,9 +239,8 @@ void ForEachJumpTarget(LinearNode* node, Visitor&& visit) {
 void IrOptimizer_SplitStatements(Statement* head);
 // Builds the linear code of statements that have been split. It ends with an End node.
 void IrOptimizer_LinearizeFunction(Statement* head);
-// Counts the uses of locals into their VarInfo records, weighted by the depth of loops.
-void IrOptimizer_WeightLocalUses();
-// Builds statements from the linear code, in the function pool, and returns their head.
+// Builds statements from the linear code, in the function pool, and returns their head. On the way
+// it counts the uses of locals into their VarInfo records, weighted by the depth of loops.
 Statement* IrOptimizer_RebuildStatements();
 
 // A numbered node that is not yet in the list, and the consumer of the operands given.

@@ -125,6 +125,7 @@ void IrOptimizer_LinearizeFunction(Statement* head) {
   IrOptimizer_AppendLinearNode(Nop);
   for (Statement* statement = head->next; statement; statement = statement->next) {
     const LinearNode* before = gIro.tail;
+    gIro.hasActions |= statement->actions != nullptr;
     LinearizeStatement(statement);
     for (LinearNode* node : NodeRange{before->next, nullptr}) node->statement = statement;
   }

@@ -18,8 +18,9 @@ using enum LinearKind;
 
 constexpr int32_t kWeightAtDepth[] = {1, 4, 16, 64};
 
+// Every reference to a variable knows its entry, which spares a visit to the expression.
 void IrOptimizer_WeightVarUse(const LinearNode* reference, int32_t weight) {
-  const ObjectRecord* object = reference->expr->object;
+  const ObjectRecord* object = reference->var ? reference->var->object : reference->expr->object;
   CError_Assert(object->dataKind != DataKind::Alias);
   VarInfo* info = object->varInfo;
   if (object->dataKind != DataKind::Local || !info) return;
@@ -133,25 +134,26 @@ Statement* BuildStatement(const LinearNode* root, const Statement* previous) {
   return statement;
 }
 
-}  // namespace
-
-void IrOptimizer_WeightLocalUses() {
+// The uses that one node makes.
+void IrOptimizer_WeightLocalUses(const LinearNode* node) {
   auto weightOf = [](const LinearNode* node) {
     return kWeightAtDepth[std::min<size_t>(node->block->loopDepth, std::size(kWeightAtDepth) - 1)];
   };
-  for (const LinearNode* node : AllNodes()) {
-    if (node->Is(EOBJREF))
-      IrOptimizer_WeightVarUse(node, weightOf(node));
-    else if (node->Is(EINDIRECT))
-      IrOptimizer_WeightAddressUse(node->left, weightOf(node));
-  }
+  if (node->Is(EOBJREF))
+    IrOptimizer_WeightVarUse(node, weightOf(node));
+  else if (node->Is(EINDIRECT))
+    IrOptimizer_WeightAddressUse(node->left, weightOf(node));
 }
 
+}  // namespace
+
+// The weights are counted in the same walk, since building reads nothing that they write.
 Statement* IrOptimizer_RebuildStatements() {
   Statement* head = functionPool.Copy(Statement{.kind = StatementKind::Nop, .weight = 1});
   Statement* tail = head;
   uint32_t position = 0;
   for (LinearNode* node : AllNodes()) {
+    IrOptimizer_WeightLocalUses(node);
     node->index = position++;
     if (node->IsStatementRoot() && node->kind != End)
       tail = tail->next = BuildStatement(node, tail);

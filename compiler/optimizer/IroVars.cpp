@@ -61,13 +61,10 @@ void IroUtil_AddActionVars(std::span<ExceptionAction* const> chains) {
 // Uninitialized variables
 
 // Taking a variable's address counts as assigning it.
-void FindReadsAndAssignments(FlowNode* block) {
-  for (const LinearNode* node : NodesOf(block)) {
-    if (!node->var || node->var->isGlobal) continue;
-    const LinearNode* access = IroUtil_DirectAccessOf(node);
-    IroBitVect_Set(node->var->index,
-                   access && IroUtil_IsRead(access) ? block->inSet : block->genSet);
-  }
+void NoteLocalUse(const LinearNode* reference) {
+  const LinearNode* access = IroUtil_DirectAccessOf(reference);
+  gIro.localUses.push_back(
+      {reference->block, reference->var->index, access && IroUtil_IsRead(access)});
 }
 
 // Each genSet comes to hold what is assigned on some path from the entry to the block's end.
@@ -89,13 +86,17 @@ bool DeservesWarning(const ObjectRecord* local) {
 
 }  // namespace
 
-// The variables of the actions come after those of the code, so one walk finds both.
+// The variables of the actions come after those of the code, so one walk finds both. It notes the
+// uses of locals too, which spares the warning a walk of its own.
 void IroUtil_CollectVars() {
   std::vector<ExceptionAction*> chains;
+  if (gBody.locals) gIro.localUses.reserve(gIro.nodeCount);  // at most one a node
   for (LinearNode* node : AllNodes()) {
-    if (node->Is(EOBJREF) && IsVariable(node->expr->object))
+    if (node->Is(EOBJREF) && IsVariable(node->expr->object)) {
       node->var = EnterVar(node->expr->object);
-    if (node->IsStatementRoot() && node->statement && node->statement->actions)
+      if (gBody.locals && !node->var->isGlobal) NoteLocalUse(node);
+    }
+    if (gIro.hasActions && node->IsStatementRoot() && node->statement && node->statement->actions)
       chains.push_back(node->statement->actions);
   }
   IroUtil_AddActionVars(chains);
@@ -175,8 +176,9 @@ void IroVars_FindUninitialized() {
   for (FlowNode* block : gIro.blocks) {
     block->inSet = IroVars_NewSet();
     block->genSet = IroVars_NewSet();
-    FindReadsAndAssignments(block);
   }
+  for (const IroLocalUse& use : std::exchange(gIro.localUses, {}))
+    IroBitVect_Set(use.var, use.reads ? use.block->inSet : use.block->genSet);
   SpreadAssignments();
 
   IroBitVect* suspicious = IroVars_NewSet();

@@ -3,7 +3,8 @@
 
 #include "compiler/optimizer/IroUtil.h"
 
-// Builds the table, and links each reference in the linear code to its entry.
+// Builds the table, and links each reference in the linear code to its entry. It also notes the
+// uses of locals for IroVars_FindUninitialized, which must come before the code changes.
 void IroUtil_CollectVars();
 // Finds anew which variables are addressed or volatile, after passes have changed the code.
 void IroUtil_UpdateAddressed();
