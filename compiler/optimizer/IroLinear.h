@@ -32,6 +32,7 @@ struct IroVar {
   bool addressed;   // used other than by a direct access
   bool pinned;      // always addressed: named by an exception action, or placed in memory
   bool isVolatile;  // declared so, or accessed so somewhere
+  bool declaredVolatile;
   Stamp changedAt;
 
   // Whether a call or a store through a pointer may change it.
@@ -171,7 +172,8 @@ struct IroFunction {
   uint32_t nodeCount = 0;
   bool hasAssembly = false;
   bool hasHandlers = false;
-  bool hasActions = false;  // some statement has exception actions
+  bool hasActions = false;           // some statement has exception actions
+  Statement* linearizing = nullptr;  // the statement whose nodes are being appended
   bool callsSetjmp = false;
 
   std::vector<FlowNode*> blocks;         // by id, which is the order of the code
@@ -268,3 +270,20 @@ inline constexpr StatementForm kStatementForms[] = {
     {StatementKind::EndHandlerDestroy, LinearKind::EndCatchDtor},
     {StatementKind::Asm, LinearKind::Passthrough},
 };
+
+// The same pairs, as tables indexed by either kind. A kind that has no form maps to null.
+struct StatementFormIndex {
+  static constexpr size_t kStatementKinds = static_cast<size_t>(StatementKind::Asm) + 1;
+  static constexpr size_t kNodeKinds = static_cast<size_t>(LinearKind::End) + 1;
+
+  const StatementForm* ofStatement[kStatementKinds] = {};
+  const StatementForm* ofNode[kNodeKinds] = {};
+
+  constexpr StatementFormIndex() {
+    for (const StatementForm& form : kStatementForms) {
+      ofStatement[static_cast<size_t>(form.statement)] = &form;
+      ofNode[static_cast<size_t>(form.node)] = &form;
+    }
+  }
+};
+inline constexpr StatementFormIndex kStatementFormIndex;

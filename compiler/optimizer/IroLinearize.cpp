@@ -16,9 +16,21 @@ using enum LinearKind;
 
 LinearNode* IrOptimizer_LinearizeExpression(ExprNode* e);
 
+LinearNode* NewNode(LinearKind kind, LinearNode* left, LinearNode* right) {
+  LinearNode* node = optimizerPool.New<LinearNode>();
+  node->kind = kind;
+  node->index = gIro.nodeCount++;
+  node->left = left;
+  node->right = right;
+  if (left) left->consumer = node;
+  if (right) right->consumer = node;
+  return node;
+}
+
 LinearNode* IrOptimizer_AppendLinearNode(LinearKind kind, LinearNode* left = nullptr,
                                          LinearNode* right = nullptr) {
-  LinearNode* node = IrOptimizer_NewLinearNode(kind, left, right);
+  LinearNode* node = NewNode(kind, left, right);
+  node->statement = gIro.linearizing;
   node->previous = gIro.tail;
   (gIro.tail ? gIro.tail->next : gIro.head) = node;
   return gIro.tail = node;
@@ -88,8 +100,8 @@ void LinearizeStatement(const Statement* statement) {
       statement->HasExpression() ? IrOptimizer_LinearizeExpression(statement->expr) : nullptr;
   if (statement->kind == StatementKind::Expression) return;
 
-  const auto* form = std::ranges::find(kStatementForms, statement->kind, &StatementForm::statement);
-  CError_Assert(form != std::end(kStatementForms));
+  const StatementForm* form = kStatementFormIndex.ofStatement[static_cast<size_t>(statement->kind)];
+  CError_Assert(form);
   LinearNode* node = IrOptimizer_AppendLinearNode(form->node, value);
   if (node->kind == Switch)
     node->switchInfo = statement->switchInfo;
@@ -106,14 +118,7 @@ void LinearizeStatement(const Statement* statement) {
 }  // namespace
 
 LinearNode* IrOptimizer_NewLinearNode(LinearKind kind, LinearNode* left, LinearNode* right) {
-  LinearNode* node = optimizerPool.New<LinearNode>();
-  node->kind = kind;
-  node->index = gIro.nodeCount++;
-  node->left = left;
-  node->right = right;
-  if (left) left->consumer = node;
-  if (right) right->consumer = node;
-  return node;
+  return NewNode(kind, left, right);
 }
 
 void IrOptimizer_RenumberNodes() {
@@ -124,10 +129,10 @@ void IrOptimizer_RenumberNodes() {
 void IrOptimizer_LinearizeFunction(Statement* head) {
   IrOptimizer_AppendLinearNode(Nop);
   for (Statement* statement = head->next; statement; statement = statement->next) {
-    const LinearNode* before = gIro.tail;
     gIro.hasActions |= statement->actions != nullptr;
+    gIro.linearizing = statement;
     LinearizeStatement(statement);
-    for (LinearNode* node : NodeRange{before->next, nullptr}) node->statement = statement;
   }
+  gIro.linearizing = nullptr;
   IrOptimizer_AppendLinearNode(End);
 }

@@ -124,7 +124,7 @@ Statement* BuildStatement(const LinearNode* root, const Statement* previous) {
     statement->expr = BuildExpr(root);
     return statement;
   }
-  statement->kind = std::ranges::find(kStatementForms, root->kind, &StatementForm::node)->statement;
+  statement->kind = kStatementFormIndex.ofNode[static_cast<size_t>(root->kind)]->statement;
   if (root->left) statement->expr = BuildExpr(root->left);
   if (root->kind == Switch)
     statement->switchInfo = root->switchInfo;

@@ -26,6 +26,17 @@ bool IroUtil_ConstantsEqual(const ExprNode* a, const ExprNode* b) {
   }
 }
 
+// The object of an EOBJREF. A reference to a variable knows its entry, which spares a visit to the
+// expression.
+const ObjectRecord* ObjectOf(const LinearNode* reference) {
+  return reference->var ? reference->var->object : reference->expr->object;
+}
+
+bool IsDeclaredVolatile(const LinearNode* reference) {
+  return reference->var ? reference->var->declaredVolatile
+                        : CParser_IsVolatileObject(reference->expr->object);
+}
+
 // The node is an operand, so it is not the only one of its block.
 void Unlink(LinearNode* node) {
   if (node->block->first == node) node->block->first = node->next;
@@ -81,26 +92,12 @@ int IroUtil_PowerOfTwo(const LinearNode* node) {
 bool IroUtil_IsVolatile(const LinearNode* node) {
   if (!node->Is(EINDIRECT)) return false;
   if (CParser_IsVolatileType(node->type, node->exprFlags)) return true;
-  const ObjectRecord* object = IroUtil_GetVarAccess(node);
-  if (object && IsPointer(object->type)) return CParser_IsVolatileObject(object);
+  const LinearNode* address = node->left;
+  if (address->Is(EOBJREF) && IsPointer(ObjectOf(address)->type))
+    return IsDeclaredVolatile(address);
   if (node->exprFlags & kExprVolatile) return true;
-  const LinearNode* base = node->left->Is(EADD) ? node->left->left : node->left;
-  return base->Is(EOBJREF) && CParser_IsVolatileObject(base->expr->object);
-}
-
-IroVar* IroUtil_AccessedVar(const LinearNode* node) {
-  if (!node->Is(EINDIRECT)) return nullptr;
-  IroVar* var = (IroUtil_IsObjectPlusOffset(node->left) ? node->left->left : node->left)->var;
-  // Variables at fixed addresses may overlap anything.
-  if (!var || var->object->dataKind == DataKind::Absolute) return nullptr;
-  const int32_t offset = IroUtil_AccessOffset(node);
-  return offset >= 0 && offset <= var->object->type->size - node->type->size ? var : nullptr;
-}
-
-LinearNode* IroUtil_DirectAccessOf(const LinearNode* reference) {
-  LinearNode* access = reference->consumer;
-  if (access && IroUtil_IsObjectPlusOffset(access)) access = access->consumer;
-  return access && IroUtil_AccessedVar(access) ? access : nullptr;
+  const LinearNode* base = address->Is(EADD) ? address->left : address;
+  return base->Is(EOBJREF) && IsDeclaredVolatile(base);
 }
 
 bool IroUtil_ExprEqual(const LinearNode* a, const LinearNode* b) {

@@ -65,9 +65,20 @@ inline int32_t IroUtil_AccessOffset(const LinearNode* access) {
   return access->left->Is(EADD) ? access->left->right->expr->intValue.SignedLow() : 0;
 }
 // The variable, when the node is an EINDIRECT of known bytes within one; otherwise null.
-IroVar* IroUtil_AccessedVar(const LinearNode* node);
+inline IroVar* IroUtil_AccessedVar(const LinearNode* node) {
+  if (!node->Is(EINDIRECT)) return nullptr;
+  IroVar* var = (IroUtil_IsObjectPlusOffset(node->left) ? node->left->left : node->left)->var;
+  // Variables at fixed addresses may overlap anything.
+  if (!var || var->object->dataKind == DataKind::Absolute) return nullptr;
+  const int32_t offset = IroUtil_AccessOffset(node);
+  return offset >= 0 && offset <= var->object->type->size - node->type->size ? var : nullptr;
+}
 // The EINDIRECT by which an EOBJREF is accessed in that way; null when its address is taken.
-LinearNode* IroUtil_DirectAccessOf(const LinearNode* reference);
+inline LinearNode* IroUtil_DirectAccessOf(const LinearNode* reference) {
+  LinearNode* access = reference->consumer;
+  if (access && IroUtil_IsObjectPlusOffset(access)) access = access->consumer;
+  return access && IroUtil_AccessedVar(access) ? access : nullptr;
+}
 
 // Whether two expressions compute the same, operand for operand.
 bool IroUtil_ExprEqual(const LinearNode* a, const LinearNode* b);

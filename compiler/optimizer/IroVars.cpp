@@ -36,7 +36,7 @@ IroVar* EnterVar(ObjectRecord* object) {
   gIro.vars.push_back(var);
   var->index = static_cast<uint32_t>(gIro.vars.size());
   var->isGlobal = object->dataKind != DataKind::Local;
-  var->isVolatile = CParser_IsVolatileObject(object);
+  var->isVolatile = var->declaredVolatile = CParser_IsVolatileObject(object);
   if (!var->isGlobal && object->varInfo) {
     var->pinned = object->varInfo->addressTaken;
     object->varInfo->useWeight = 0;
