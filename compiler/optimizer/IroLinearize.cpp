@@ -16,7 +16,9 @@ using enum LinearKind;
 
 LinearNode* IrOptimizer_LinearizeExpression(ExprNode* e);
 
-LinearNode* NewNode(LinearKind kind, LinearNode* left, LinearNode* right) {
+// Appending makes most nodes, so it is kept one straight run of code.
+[[gnu::always_inline]] inline LinearNode* NewNode(LinearKind kind, LinearNode* left,
+                                                  LinearNode* right) {
   LinearNode* node = optimizerPool.New<LinearNode>();
   node->kind = kind;
   node->index = gIro.nodeCount++;
@@ -83,16 +85,30 @@ LinearNode* LinearizeCall(ExprNode* e) {
   return node;
 }
 
-LinearNode* IrOptimizer_LinearizeExpression(ExprNode* e) {
-  CError_CheckNesting();
-  LinearNode* node = IsUnaryKind(e->kind)                  ? LinearizeUnary(e)
-                     : IsKindBetween(e->kind, EMUL, EBSET) ? LinearizeBinary(e)
-                     : IsCallKind(e->kind)                 ? LinearizeCall(e)
-                                                           : LinearizeLeaf(e);
+LinearNode* Describe(LinearNode* node, const ExprNode* e) {
   node->op = e->kind;
   node->type = e->type;
   node->exprFlags = e->flags;
   return node;
+}
+
+bool IsOperator(const ExprNode* e) {
+  return IsUnaryKind(e->kind) || IsKindBetween(e->kind, EMUL, EBSET) || IsCallKind(e->kind);
+}
+
+// Kept out of line, so that a leaf's way through IrOptimizer_LinearizeExpression saves no
+// registers.
+[[gnu::noinline]] LinearNode* LinearizeOperator(ExprNode* e) {
+  CError_CheckNesting();
+  LinearNode* node = IsUnaryKind(e->kind)                  ? LinearizeUnary(e)
+                     : IsKindBetween(e->kind, EMUL, EBSET) ? LinearizeBinary(e)
+                                                           : LinearizeCall(e);
+  return Describe(node, e);
+}
+
+// Most nodes are leaves, which are made without the frame that an operator's recursion needs.
+LinearNode* IrOptimizer_LinearizeExpression(ExprNode* e) {
+  return IsOperator(e) ? LinearizeOperator(e) : Describe(LinearizeLeaf(e), e);
 }
 
 void LinearizeStatement(const Statement* statement) {

@@ -73,14 +73,22 @@ void BuildCall(ExprNode* e, const LinearNode* node) {
   e->cost = kMaxCost;
 }
 
-ExprNode* BuildExpr(const LinearNode* node) {
-  ExprNode* e =
-      node->kind == Operand ? functionPool.Copy(*node->expr) : functionPool.New<ExprNode>();
+// The fields that every rebuilt node takes from its linear node.
+ExprNode* Describe(ExprNode* e, const LinearNode* node) {
   e->kind = node->op;
   e->type = node->type;
   e->flags = node->exprFlags & ~kExprSwapped;
+  if (kOptimizerTarget.followsLinearOrder) {
+    e->position = static_cast<int32_t>(node->index);
+    if (node->kind == Binary && node->rightFirst) e->flags |= kExprSwapped;
+  }
+  return e;
+}
+
+// Kept out of line, so that a leaf's way through BuildExpr saves no registers.
+[[gnu::noinline]] ExprNode* BuildOperator(const LinearNode* node) {
+  ExprNode* e = Describe(functionPool.New<ExprNode>(), node);
   switch (node->kind) {
-    case Operand: break;
     case Unary:
       e->operand = BuildExpr(node->left);
       e->cost = std::max<uint8_t>(e->operand->cost, 1);
@@ -95,11 +103,14 @@ ExprNode* BuildExpr(const LinearNode* node) {
       IroDump_Log("Oh, oh, bad expression type in BuildExpr at: %d\n", node->index);
       CError_InternalError();
   }
-  if (kOptimizerTarget.followsLinearOrder) {
-    e->position = static_cast<int32_t>(node->index);
-    if (node->kind == Binary && node->rightFirst) e->flags |= kExprSwapped;
-  }
   return e;
+}
+
+// Most nodes are leaves, whose copies are made without the frame that an operator's recursion
+// needs. A copy keeps every field of its expression, the cost too.
+ExprNode* BuildExpr(const LinearNode* node) {
+  return node->kind == Operand ? Describe(functionPool.Copy(*node->expr), node)
+                               : BuildOperator(node);
 }
 
 // Statements

@@ -170,14 +170,17 @@ class Splitter {
     }
   }
 
+  // Leaves, which are most expressions, hold nothing to split.
   void IrOptimizer_SplitExpression(ExprNode* e, bool discarded) {
+    const bool isLeaf = IsKindBetween(e->kind, EINTCONST, ESTRINGCONST) || e->kind == EOBJREF ||
+                        e->kind == EINSTRUCTION;
+    if (!isLeaf) SplitOperator(e, discarded);
+  }
+
+  // Kept out of line, so that a leaf's way through IrOptimizer_SplitExpression saves no registers.
+  [[gnu::noinline]] void SplitOperator(ExprNode* e, bool discarded) {
     CError_CheckNesting();
     switch (e->kind) {
-      case EINTCONST:
-      case EFLOATCONST:
-      case ESTRINGCONST:
-      case EOBJREF:
-      case EINSTRUCTION: return;
       case ELAND:
       case ELOR: return SplitLogical(e);
       case ECOND: return SplitConditional(e, discarded);

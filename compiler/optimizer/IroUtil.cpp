@@ -69,6 +69,7 @@ bool IroUtil_TypesMatch(const TypeRecord* a, const TypeRecord* b) {
 }
 
 bool IroUtil_Reinterprets(const TypeRecord* accessed, const TypeRecord* declared) {
+  if (accessed == declared) return false;
   return accessed->size != declared->size || IsBlockType(accessed) != IsBlockType(declared) ||
          IsFloating(accessed) != IsFloating(declared);
 }
