@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "common/support/ByteOrder.h"
 #include "common/support/MemPool.h"
 #include "compiler/frontend/diagnostics/CError.h"
 
@@ -34,12 +35,31 @@ bool IsEmptyFrom(size_t word, const IroBitVect* set) {
   return std::ranges::all_of(set->Words().subspan(word), [](Word bits) { return !bits; });
 }
 
+uint32_t WordCountFor(uint32_t size) { return size / IroBitVect::kWordBits + 1; }
+
+// The bytes of a set, rounded as the pool rounds them.
+size_t StrideOf(uint32_t wordCount) {
+  return AlignUp(sizeof(IroBitVect) + wordCount * sizeof(Word), MemPool::kAlignment);
+}
+
 }  // namespace
 
 void IroBitVect_Alloc(IroBitVect** set, uint32_t size) {
-  const uint32_t wordCount = size / IroBitVect::kWordBits + 1;
+  const uint32_t wordCount = WordCountFor(size);
   *set = optimizerPool.New<IroBitVect>(wordCount * sizeof(Word));
   (*set)->wordCount = wordCount;
+}
+
+IroBitVect* IroBitVect_AllocMany(uint32_t count, uint32_t size) {
+  const uint32_t wordCount = WordCountFor(size);
+  char* memory = static_cast<char*>(optimizerPool.AllocZeroed(count * StrideOf(wordCount)));
+  for (uint32_t i = 0; i < count; ++i)
+    reinterpret_cast<IroBitVect*>(memory + i * StrideOf(wordCount))->wordCount = wordCount;
+  return reinterpret_cast<IroBitVect*>(memory);
+}
+
+IroBitVect* IroBitVect_Following(IroBitVect* set) {
+  return reinterpret_cast<IroBitVect*>(reinterpret_cast<char*>(set) + StrideOf(set->wordCount));
 }
 
 void IroBitVect_Set(uint32_t bit, IroBitVect* set) { WordOf(bit, set) |= IroBitVect::MaskOf(bit); }

@@ -24,6 +24,9 @@ struct IroBitVect {
 
 // An empty set for the bits 0 to `size`, from the optimizer pool.
 void IroBitVect_Alloc(IroBitVect** set, uint32_t size);
+// `count` such sets in one piece of the pool; IroBitVect_Following steps from one to the next.
+IroBitVect* IroBitVect_AllocMany(uint32_t count, uint32_t size);
+IroBitVect* IroBitVect_Following(IroBitVect* set);
 
 // Adds a member; one beyond the set's size is an internal error.
 void IroBitVect_Set(uint32_t bit, IroBitVect* set);

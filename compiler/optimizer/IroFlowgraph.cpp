@@ -27,9 +27,10 @@ void ForEachHandler(const LinearNode* call, Visitor&& visit) {
   }
 }
 
+// Only a function with handlers has such calls.
 bool CanThrowToHandler(const LinearNode* node) {
   bool found = false;
-  if (gIro.hasHandlers && node->IsCall()) ForEachHandler(node, [&](CodeLabel*) { found = true; });
+  if (node->IsCall()) ForEachHandler(node, [&](CodeLabel*) { found = true; });
   return found;
 }
 
@@ -145,17 +146,35 @@ void NumberDominatorTree(std::span<FlowNode*> laterBlocks) {
   }
 }
 
+// What a node of each kind does to the blocks around it, looked up once for each node.
+struct BlockRole {
+  bool starts[kLinearKinds] = {};
+  bool ends[kLinearKinds] = {};
+
+  constexpr BlockRole() {
+    for (size_t kind = 0; kind < kLinearKinds; ++kind) {
+      LinearNode node = {};
+      node.kind = static_cast<LinearKind>(kind);
+      starts[kind] = node.kind == Label || node.kind == End;
+      ends[kind] = !node.FallsThrough() || node.IsConditionalJump();
+    }
+  }
+};
+constexpr BlockRole kBlockRole;
+
 }  // namespace
 
 void IroFlowgraph_Build() {
   gIro.blocks.clear();
+  const bool hasHandlers = gIro.hasHandlers;
   FlowNode* open = nullptr;
   for (LinearNode* node : AllNodes()) {
-    if (!open || node->kind == Label || node->kind == End) open = IroFlowgraph_NewNode(node);
+    const size_t kind = static_cast<size_t>(node->kind);
+    if (!open || kBlockRole.starts[kind]) open = IroFlowgraph_NewNode(node);
     node->block = open;
     open->last = node;
-    if (CanThrowToHandler(node)) open->throwingCall = node;
-    if (!node->FallsThrough() || node->IsConditionalJump() || open->throwingCall) open = nullptr;
+    if (hasHandlers && CanThrowToHandler(node)) open->throwingCall = node;
+    if (kBlockRole.ends[kind] || open->throwingCall) open = nullptr;
   }
   IroFlowgraph_BuildEdges();
 }

@@ -59,6 +59,7 @@ enum class LinearKind : uint8_t {
   Passthrough,   // an asm statement
   End,
 };
+inline constexpr size_t kLinearKinds = static_cast<size_t>(LinearKind::End) + 1;
 
 struct LinearCall {
   std::span<LinearNode*> arguments;  // in the order of the source
@@ -95,13 +96,17 @@ struct LinearNode {
   };
 
   bool Is(ExprKind operation) const { return IsExpression() && op == operation; }
-  bool IsExpression() const { return kind >= LinearKind::Operand && kind <= LinearKind::Funccall; }
-  bool IsConditionalJump() const { return kind == LinearKind::If || kind == LinearKind::IfNot; }
+  constexpr bool IsExpression() const {
+    return kind >= LinearKind::Operand && kind <= LinearKind::Funccall;
+  }
+  constexpr bool IsConditionalJump() const {
+    return kind == LinearKind::If || kind == LinearKind::IfNot;
+  }
   bool IsStatementRoot() const { return !consumer && kind != LinearKind::Nop; }
   // Whether it runs code that the optimizer can't see.
   bool IsCall() const { return kind == LinearKind::Funccall || kind == LinearKind::EndCatchDtor; }
   // Whether control can go on to `next`.
-  bool FallsThrough() const {
+  constexpr bool FallsThrough() const {
     return kind != LinearKind::Goto && kind != LinearKind::Return && kind != LinearKind::Switch &&
            kind != LinearKind::End;
   }
@@ -274,10 +279,9 @@ inline constexpr StatementForm kStatementForms[] = {
 // The same pairs, as tables indexed by either kind. A kind that has no form maps to null.
 struct StatementFormIndex {
   static constexpr size_t kStatementKinds = static_cast<size_t>(StatementKind::Asm) + 1;
-  static constexpr size_t kNodeKinds = static_cast<size_t>(LinearKind::End) + 1;
 
   const StatementForm* ofStatement[kStatementKinds] = {};
-  const StatementForm* ofNode[kNodeKinds] = {};
+  const StatementForm* ofNode[kLinearKinds] = {};
 
   constexpr StatementFormIndex() {
     for (const StatementForm& form : kStatementForms) {

@@ -173,9 +173,12 @@ IroBitVect* IroVars_NewAliasedSet() {
 
 void IroVars_FindUninitialized() {
   if (!gBody.locals || IroFlowgraph_IsTooLargeForSets()) return;
+  const uint32_t setSize = static_cast<uint32_t>(gIro.vars.size()) + 1;
+  IroBitVect* set = IroBitVect_AllocMany(2 * static_cast<uint32_t>(gIro.blocks.size()), setSize);
   for (FlowNode* block : gIro.blocks) {
-    block->inSet = IroVars_NewSet();
-    block->genSet = IroVars_NewSet();
+    block->inSet = set;
+    block->genSet = IroBitVect_Following(set);
+    set = IroBitVect_Following(block->genSet);
   }
   for (const IroLocalUse& use : std::exchange(gIro.localUses, {}))
     IroBitVect_Set(use.var, use.reads ? use.block->inSet : use.block->genSet);
