@@ -163,23 +163,26 @@ void Asm_RecordLine(int32_t position, uint32_t offset) {
   if (CodeView_IsOn()) CodeView_AddLine(SourceText_LineOf(position), offset);
 }
 
-// Each encoding is copied whole, which is quicker than a copy of its own length; the room left
-// past the end of the code takes the bytes beyond it, and the next copy covers them.
+// The code is written in place. Each encoding is copied whole, which is quicker than a copy of its
+// own length, and the room left past the end takes the bytes beyond the last.
 void EmitAll(ByteBuffer& code) {
-  ByteBuffer_Grow(code, assembly.codeSize + Encoding::kMaxLength);
+  uint8_t* const bytes = ByteBuffer_Extend(code, assembly.codeSize + Encoding::kMaxLength);
   const bool isListed = ListingX86_IsOpen();
+  uint32_t offset = 0;
   for (Encoded& entry : assembly.code) {
     if (entry.opcode == X86Opcode::Line) {
-      Asm_RecordLine(entry.instr->operands[0].disp, code.size);
+      Asm_RecordLine(entry.instr->operands[0].disp, offset);
       continue;
     }
     if (entry.opcode == X86Opcode::ExceptionMark)
-      ExceptX86_AddRange(code.size, entry.instr->operands[0].actions);
-    CompleteFields(entry, code.size);
-    if (isListed) ListingX86_Instruction(*entry.instr, code.size, entry.encoding);
-    std::memcpy(ByteBuffer_Extend(code, entry.encoding.length), entry.encoding.bytes,
-                Encoding::kMaxLength);
+      ExceptX86_AddRange(offset, entry.instr->operands[0].actions);
+    CompleteFields(entry, offset);
+    if (isListed) ListingX86_Instruction(*entry.instr, offset, entry.encoding);
+    std::memcpy(bytes + offset, entry.encoding.bytes, Encoding::kMaxLength);
+    offset += entry.encoding.length;
   }
+  CError_Assert(offset == assembly.codeSize);
+  code.size = offset;
 }
 
 }  // namespace
