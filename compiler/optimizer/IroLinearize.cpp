@@ -16,7 +16,7 @@ using enum LinearKind;
 
 LinearNode* IrOptimizer_LinearizeExpression(ExprNode* e);
 
-// Appending makes most nodes, so it is kept one straight run of code.
+// Appending makes most nodes, so it is kept one straight run of code in each place that appends.
 [[gnu::always_inline]] inline LinearNode* NewNode(LinearKind kind, LinearNode* left,
                                                   LinearNode* right) {
   LinearNode* node = optimizerPool.New<LinearNode>();
@@ -29,8 +29,8 @@ LinearNode* IrOptimizer_LinearizeExpression(ExprNode* e);
   return node;
 }
 
-LinearNode* IrOptimizer_AppendLinearNode(LinearKind kind, LinearNode* left = nullptr,
-                                         LinearNode* right = nullptr) {
+[[gnu::always_inline]] inline LinearNode* IrOptimizer_AppendLinearNode(
+    LinearKind kind, LinearNode* left = nullptr, LinearNode* right = nullptr) {
   LinearNode* node = NewNode(kind, left, right);
   node->statement = gIro.linearizing;
   node->previous = gIro.tail;

@@ -37,7 +37,9 @@ void IrOptimizer_WeightVarUse(const LinearNode* reference, int32_t weight) {
 }
 
 // A variable that an address is made of gains more from a register, and counts twice.
+// A leaf, most often the variable of a direct access, is neither a load nor a scaled index.
 void IrOptimizer_WeightAddressUse(const LinearNode* address, int32_t weight) {
+  if (address->kind == Operand) return;
   if (address->Is(EADD)) {
     IrOptimizer_WeightAddressUse(address->left, weight);
     IrOptimizer_WeightAddressUse(address->right, weight);
