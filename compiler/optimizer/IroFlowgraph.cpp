@@ -47,8 +47,9 @@ FlowNode* IroFlowgraph_NewNode(LinearNode* first) {
 
 // Edges
 
+// The caller fills every entry, so the array is not cleared first.
 std::span<FlowNode*> NewBlockArray(size_t count) {
-  return {optimizerPool.NewArray<FlowNode*>(count), count};
+  return {static_cast<FlowNode**>(optimizerPool.Alloc(count * sizeof(FlowNode*))), count};
 }
 
 void FindSuccessors(const FlowNode* block, std::vector<FlowNode*>& successors) {
@@ -77,7 +78,7 @@ void BuildSuccessors() {
 }
 
 void BuildPredecessors() {
-  std::vector<uint32_t> counts(gIro.blocks.size());
+  const std::span counts(optimizerPool.NewArray<uint32_t>(gIro.blocks.size()), gIro.blocks.size());
   for (const FlowNode* block : gIro.blocks) {
     for (const FlowNode* successor : block->succ) ++counts[successor->id];
   }

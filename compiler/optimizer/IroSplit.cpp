@@ -156,7 +156,6 @@ class Splitter {
     auto split = [this](ExprNode* operand, int32_t = 0) {
       IrOptimizer_SplitExpression(operand, false);
     };
-    if (IsObjectValue(e)) return;
     if (IsUnaryKind(e->kind)) {
       IrOptimizer_SplitExpression(e->operand, e->kind == ETYPCON && IsVoid(e->type));
     } else if (IsCallKind(e->kind)) {
@@ -170,11 +169,11 @@ class Splitter {
     }
   }
 
-  // Leaves, which are most expressions, hold nothing to split.
+  // Leaves and the values of variables, which are most expressions, hold nothing to split.
   void IrOptimizer_SplitExpression(ExprNode* e, bool discarded) {
     const bool isLeaf = IsKindBetween(e->kind, EINTCONST, ESTRINGCONST) || e->kind == EOBJREF ||
                         e->kind == EINSTRUCTION;
-    if (!isLeaf) SplitOperator(e, discarded);
+    if (!isLeaf && !IsObjectValue(e)) SplitOperator(e, discarded);
   }
 
   // Kept out of line, so that a leaf's way through IrOptimizer_SplitExpression saves no registers.
