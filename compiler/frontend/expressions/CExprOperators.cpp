@@ -281,6 +281,8 @@ uint32_t CExpr_ParseSizeof() {
 // unary = prefix-operator operand | sizeof | ::? new | ::? delete | postfix
 ExprNode* CExpr_ParseUnaryExpression() {
   CError_CheckNesting();
+  // Names and constants, which most operands are, begin no prefix operation.
+  if (gToken.code < 0) return CExpr_ParsePostfixExpression(false);
   const bool global = gToken.code == Token::ColonColon &&
                       (CPrep_PeekToken() == Token::New || CPrep_PeekToken() == Token::Delete);
   if (global) CPrep_NextToken();
