@@ -360,6 +360,18 @@ ExprNode* ParsePostfixOperand(bool addressOf) {
   }
 }
 
+// Most operands have no postfix operator, so the loop over them keeps these out of its frame.
+[[gnu::noinline]] ExprNode* ParsePostfixOperator(ExprNode* e) {
+  switch (gToken.code) {
+    case '(': return ParseCallOperator(e);
+    case '[': return ParseSubscript(e);
+    case '.': return ParseDot(e);
+    case Token::Arrow: return ParseArrow(e);
+    case Token::Increment: return ParsePostIncDec(e, EPOSTINC);
+    default: return ParsePostIncDec(e, EPOSTDEC);
+  }
+}
+
 }  // namespace
 
 ExprNode* CExpr_NewMemberNode(const NameLookupResult& found, ExprNode* object) {
@@ -457,17 +469,8 @@ ExprNode* CExpr_ParsePostfixExpression(bool addressOf) {
   if (gOptions.cplusplus && IsSimpleTypeKeyword(gToken.code)) return CExpr_ParseTypeConstruction();
 
   ExprNode* e = ParsePostfixOperand(addressOf);
-  for (;;) {
-    switch (gToken.code) {
-      case '(': e = ParseCallOperator(e); break;
-      case '[': e = ParseSubscript(e); break;
-      case '.': e = ParseDot(e); break;
-      case Token::Arrow: e = ParseArrow(e); break;
-      case Token::Increment: e = ParsePostIncDec(e, EPOSTINC); break;
-      case Token::Decrement: e = ParsePostIncDec(e, EPOSTDEC); break;
-      default: return e;
-    }
-  }
+  while (IsPostfixOperator(gToken.code)) e = ParsePostfixOperator(e);
+  return e;
 }
 
 // expression-list = assignment (, assignment)*
