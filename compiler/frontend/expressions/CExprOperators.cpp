@@ -221,13 +221,19 @@ ExprNode* ParseLogicalOperand(BinaryOperator op, const ExprNode* left) {
   return right;
 }
 
-// binary = pointer-to-member (binary-operator pointer-to-member)*
-ExprNode* ParseBinary(int loosest) {
-  ExprNode* left = CExpr_ParsePointerToMemberExpression();
+// Whether the current token ends an operand of an operator of precedence `loosest`.
+bool EndsBinaryOperand(int loosest) {
+  const TokenCode token = gToken.code;
+  return BinaryOperatorOf(token).precedence < loosest ||
+         (token == '>' && gExprParser.inTemplateArguments);
+}
+
+// The operators that follow `left`. Out of line, as most operands are followed by none.
+[[gnu::noinline]] ExprNode* ParseBinaryOperators(ExprNode* left, int loosest) {
   for (;;) {
+    if (EndsBinaryOperand(loosest)) return left;
     const TokenCode token = gToken.code;
     const BinaryOperator op = BinaryOperatorOf(token);
-    if (op.precedence < loosest || (token == '>' && gExprParser.inTemplateArguments)) return left;
 
     left = CExpr_MakeRValue(left);
     CPrep_NextToken();
@@ -237,6 +243,12 @@ ExprNode* ParseBinary(int loosest) {
     ExprNode* call = CExpr2_TryOperatorOverload(token, left, right);
     left = call ? call : OperationResult(CExpr_MakeBinaryOperation(op.kind, left, right));
   }
+}
+
+// binary = pointer-to-member (binary-operator pointer-to-member)*
+ExprNode* ParseBinary(int loosest) {
+  ExprNode* left = CExpr_ParsePointerToMemberExpression();
+  return EndsBinaryOperand(loosest) ? left : ParseBinaryOperators(left, loosest);
 }
 
 // In C++, an array that is the result of `,` or `?:` stays one; `value` is what it has decayed to.
@@ -278,11 +290,10 @@ uint32_t CExpr_ParseSizeof() {
   return type->size;
 }
 
-// unary = prefix-operator operand | sizeof | ::? new | ::? delete | postfix
-ExprNode* CExpr_ParseUnaryExpression() {
-  CError_CheckNesting();
-  // Names and constants, which most operands are, begin no prefix operation.
-  if (gToken.code < 0) return CExpr_ParsePostfixExpression(false);
+namespace {
+
+// Out of line, as most operands have no prefix operator.
+[[gnu::noinline]] ExprNode* ParsePrefixedUnary() {
   const bool global = gToken.code == Token::ColonColon &&
                       (CPrep_PeekToken() == Token::New || CPrep_PeekToken() == Token::Delete);
   if (global) CPrep_NextToken();
@@ -303,6 +314,16 @@ ExprNode* CExpr_ParseUnaryExpression() {
   }
 }
 
+}  // namespace
+
+// unary = prefix-operator operand | sizeof | ::? new | ::? delete | postfix
+ExprNode* CExpr_ParseUnaryExpression() {
+  CError_CheckNesting();
+  // Names and constants, which most operands are, begin no prefix operation.
+  if (gToken.code < 0) return CExpr_ParsePostfixExpression(false);
+  return ParsePrefixedUnary();
+}
+
 // cast = ( type-id ) cast | ( type-id ) { initializers } | unary
 ExprNode* CExpr_ParseCastExpression() {
   if (!IsAtParenthesizedType()) return CExpr_ParseUnaryExpression();
@@ -316,11 +337,10 @@ ExprNode* CExpr_ParseCastExpression() {
 
 ExprNode* CExpr_ParseLogicalOrExpression() { return ParseBinary(kLoosestPrecedence); }
 
-// conditional = binary (? expression : conditional)?
-// In C++ the last operand is an assignment.
-ExprNode* CExpr_ParseConditionalExpression() {
-  ExprNode* condition = CExpr_ParseLogicalOrExpression();
-  if (gToken.code != '?') return condition;
+namespace {
+
+// At the `?` after the condition. Out of line, as most expressions have none.
+[[gnu::noinline]] ExprNode* ParseConditionalArms(ExprNode* condition) {
   condition = CExpr2_ConvertCondition(condition, false, true);
   if (!IsScalar(condition->type)) condition = ErrorExpression(ErrorCode::IllegalOperand);
 
@@ -337,6 +357,15 @@ ExprNode* CExpr_ParseConditionalExpression() {
   return sameType ? KeepArray(result, written) : result;
 }
 
+}  // namespace
+
+// conditional = binary (? expression : conditional)?
+// In C++ the last operand is an assignment.
+ExprNode* CExpr_ParseConditionalExpression() {
+  ExprNode* condition = CExpr_ParseLogicalOrExpression();
+  return gToken.code == '?' ? ParseConditionalArms(condition) : condition;
+}
+
 // assignment = throw-expression | conditional (assignment-operator assignment)?
 ExprNode* CExpr_ParseAssignmentExpression() {
   if (gToken.code == Token::Throw) return CException_ParseThrow();
@@ -350,9 +379,10 @@ ExprNode* CExpr_ParseAssignmentValue() {
   return CExpr_MakeRValue(CExpr_ParseAssignmentExpression());
 }
 
-// expression = assignment (, assignment)*
-ExprNode* CExpr_ParseExpression() {
-  ExprNode* left = CExpr_ParseAssignmentExpression();
+namespace {
+
+// The operands after the first `,`. Out of line, as most expressions have none.
+[[gnu::noinline]] ExprNode* ParseCommaOperands(ExprNode* left) {
   while (gToken.code == ',') {
     left = CExpr_MakeRValue(left);
     CPrep_NextToken();
@@ -367,6 +397,14 @@ ExprNode* CExpr_ParseExpression() {
     left = KeepArray(CExpr_MakeCommaLValue(left, right), written);
   }
   return left;
+}
+
+}  // namespace
+
+// expression = assignment (, assignment)*
+ExprNode* CExpr_ParseExpression() {
+  ExprNode* left = CExpr_ParseAssignmentExpression();
+  return gToken.code == ',' ? ParseCommaOperands(left) : left;
 }
 
 ExprNode* CExpr_ParseExpressionValue() { return CExpr_MakeRValue(CExpr_ParseExpression()); }
