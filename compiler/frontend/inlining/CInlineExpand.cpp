@@ -362,6 +362,11 @@ class FunctionExpander {
   ExprNode* CInline_ExpandCallsInExpression(ExprNode* e, bool canDefer) {
     CError_CheckNesting();
     ExpandOperands(e, canDefer);
+    return IsCallKind(e->kind) ? ExpandCall(e, canDefer) : e;
+  }
+
+  // Out of line, as most nodes are no call, so that the walk over them needs no large frame.
+  [[gnu::noinline]] ExprNode* ExpandCall(ExprNode* e, bool canDefer) {
     if (!CInline_CanExpand(e)) return e;
     if (RecordOf(e).inlineKind == InlineKind::Expression) {
       expansionDone_ = true;

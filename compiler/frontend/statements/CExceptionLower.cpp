@@ -163,6 +163,20 @@ class TemporaryLowering {
         if (e->object->dataKind == DataKind::Alias) CExpr2_ResolveAliasRef(e);
         return e;
       case ETEMP:
+      case EFUNCCALL:
+      case EFUNCCALLP:
+      case EASS:
+      case ENEWEXCEPTION:
+      case ENEWEXCEPTIONARRAY: return LowerWhatMayBuild(e, conditional);
+      default: LowerOperands(e, conditional); return e;
+    }
+  }
+
+  // The nodes that may construct a temporary. Out of line, so that the walk over the others needs
+  // no large frame.
+  [[gnu::noinline]] ExprNode* LowerWhatMayBuild(ExprNode* e, bool conditional) {
+    switch (e->kind) {
+      case ETEMP:
         if (AsNewDestructibleTemp(e)) return LowerConstruction(nullptr, e, conditional);
         GiveObject(e);
         return e;
