@@ -60,6 +60,15 @@ bool CParser_TryDeclaration(const Expectation& expected) {
   return expected.requireInitializer ? gToken.code == '=' : MayFollowDeclarator(gToken.code);
 }
 
+// Out of line, as only C++ needs it, so that the test before it needs no large frame.
+[[gnu::noinline]] bool ProbeTypeIdAfterParen(bool mustBeAbstract) {
+  return Probe([&] {
+    CPrep_NextToken();
+    return !MayBeExpression() ||
+           CParser_TryDeclaration({.needDeclarator = true, .mustBeAbstract = mustBeAbstract});
+  });
+}
+
 }  // namespace
 
 bool CParser_IsDeclarationStart(bool needDeclarator, bool mustBeAbstract, bool newType,
@@ -76,11 +85,7 @@ bool CParser_IsTypeIdAfterParen(bool mustBeAbstract) {
   if (!CanStartDeclaration(next.code, next.code == Token::Identifier ? next.name : nullptr)) {
     return false;
   }
-  return !gOptions.cplusplus || Probe([&] {
-    CPrep_NextToken();
-    return !MayBeExpression() ||
-           CParser_TryDeclaration({.needDeclarator = true, .mustBeAbstract = mustBeAbstract});
-  });
+  return !gOptions.cplusplus || ProbeTypeIdAfterParen(mustBeAbstract);
 }
 
 bool CParser_TryParameterList(bool notClass) {
