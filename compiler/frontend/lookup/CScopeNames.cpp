@@ -149,11 +149,9 @@ NameEntry* ParseDestructorName(const NameSpace* scope, NameUse use) {
   return nullptr;
 }
 
-// unqualified-id: identifier | operator-name | destructor-name
-// `scope` is what qualifies it, or null.
-NameEntry* ParseUnqualifiedId(NameSpace* scope, NameUse use) {
+// The forms other than a plain identifier in an expression, out of the frame of the common one.
+[[gnu::noinline]] NameEntry* ParseOtherUnqualifiedId(NameSpace* scope, NameUse use) {
   const bool declaring = use == NameUse::Declaration;
-  if (gToken.code == Token::Identifier && !declaring) return gToken.name;  // as most are
   if (gToken.code == '~') return ParseDestructorName(scope, use);
   if (gToken.code == Token::Operator) {
     ScopeGuard conversionTypeScope(declaring ? scope : nullptr);
@@ -163,6 +161,13 @@ NameEntry* ParseUnqualifiedId(NameSpace* scope, NameUse use) {
   const bool isConstructor =
       declaring && scope && scope->owner && scope->owner->name == gToken.name;
   return isConstructor ? gSpecialNames.constructor : gToken.name;
+}
+
+// unqualified-id: identifier | operator-name | destructor-name
+// `scope` is what qualifies it, or null.
+NameEntry* ParseUnqualifiedId(NameSpace* scope, NameUse use) {
+  if (gToken.code == Token::Identifier && use != NameUse::Declaration) return gToken.name;
+  return ParseOtherUnqualifiedId(scope, use);
 }
 
 // Parses the last part of a name and resolves it in exactly one scope.
