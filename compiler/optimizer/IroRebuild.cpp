@@ -54,7 +54,7 @@ void IrOptimizer_WeightAddressUse(const LinearNode* address, int32_t weight) {
 // What a division or a shift needs beyond other operators.
 constexpr int kFixedRegisterCost = 2;
 
-ExprNode* BuildExpr(const LinearNode* node);
+inline ExprNode* BuildExpr(const LinearNode* node);
 
 uint8_t BinaryCost(const ExprNode* e) {
   int cost =
@@ -109,8 +109,8 @@ ExprNode* Describe(ExprNode* e, const LinearNode* node) {
 }
 
 // Most nodes are leaves, whose copies are made without the frame that an operator's recursion
-// needs. A copy keeps every field of its expression, the cost too.
-ExprNode* BuildExpr(const LinearNode* node) {
+// needs, right where an operand is built. A copy keeps every field of its expression, the cost too.
+[[gnu::always_inline]] inline ExprNode* BuildExpr(const LinearNode* node) {
   return node->kind == Operand ? Describe(functionPool.Copy(*node->expr), node)
                                : BuildOperator(node);
 }
