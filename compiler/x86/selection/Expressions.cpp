@@ -237,6 +237,11 @@ void NewCG_PrepareExpression(ExprNode* node) {
     return NewCG_NoteUse(object, node->hasSideEffects || Reinterprets(node->type, object->type));
   }
   ForEachOperand(node, [node](ExprNode* operand) {
+    // A constant has neither, and its flags need no call.
+    if (operand->kind == EINTCONST) {
+      operand->containsCall = operand->hasSideEffects = false;
+      return;
+    }
     NewCG_PrepareExpression(operand);
     node->containsCall |= operand->containsCall;
     node->hasSideEffects |= operand->hasSideEffects;
