@@ -16,7 +16,16 @@ void NewCG_NoteUse(const ObjectRecord* object, bool needsMemory);
 void NewCG_PrepareExpression(ExprNode* node);
 // Evaluates a tree. Without `valueNeeded` the result means nothing, and the x87 stack gets none.
 X86Operand NewCG_GenExpression(ExprNode* node, bool valueNeeded);
-inline X86Operand NewCG_GenValue(ExprNode* node) { return NewCG_GenExpression(node, true); }
+// Whether the node reads a named object without effect, so that its value is the object's operand.
+inline bool NewCG_IsPlainObjectValue(const ExprNode* node) {
+  return IsObjectValue(node) && !node->hasSideEffects && !IsVoid(node->type) &&
+         !IsFunction(node->type);
+}
+// The walk through the kinds, the indirection and the address would come to the same operand.
+inline X86Operand NewCG_GenValue(ExprNode* node) {
+  if (NewCG_IsPlainObjectValue(node)) return NewCG_ObjectOperand(node->operand->object);
+  return NewCG_GenExpression(node, true);
+}
 inline void NewCG_Discard(ExprNode* node) { NewCG_GenExpression(node, false); }
 // An integer value that is good for `size`, extended if its own type is smaller.
 X86Operand NewCG_GenInteger(ExprNode* node, X86SizeCode size = Dword);
