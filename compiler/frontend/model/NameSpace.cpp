@@ -35,7 +35,8 @@ NameLink*& SlotOf(const NameSpace* scope, const NameEntry* name) {
   return scope->index[slot];
 }
 
-void BuildIndex(NameSpace* scope) {
+// Seldom needed, so kept out of the frame of every look-up.
+[[gnu::noinline]] void BuildIndex(NameSpace* scope) {
   scope->indexSize = std::bit_ceil(scope->nameCount * kSlotsPerNameWhenBuilt);
   scope->index = PoolOf(scope).NewArray<NameLink*>(scope->indexSize);
   for (NameLink* link = scope->names; link; link = link->next) {
