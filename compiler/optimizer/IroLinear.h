@@ -35,6 +35,11 @@ struct IroVar {
   bool declaredVolatile;
   Stamp changedAt;
 
+  // The type and flags of the last direct access that was found neither to reinterpret the
+  // variable nor to be volatile; most of its accesses are alike.
+  const TypeRecord* plainAccessType;
+  uint8_t plainAccessFlags;
+
   // Whether a call or a store through a pointer may change it.
   bool IsAliased() const { return isGlobal || addressed; }
   // Whether only the accesses in the linear code can reach it.

@@ -18,6 +18,19 @@ using enum LinearKind;
 
 constexpr int32_t kWeightAtDepth[] = {1, 4, 16, 64};
 
+// Whether a direct access reads the variable's bits as they are declared, and not as volatile. The
+// answer depends on the access's type and flags alone, so the last plain pair is remembered.
+bool IsPlainAccess(const ObjectRecord* object, IroVar* var, const LinearNode* access) {
+  if (var && access->type == var->plainAccessType && access->exprFlags == var->plainAccessFlags)
+    return true;
+  if (IroUtil_Reinterprets(access->type, object->type) || IroUtil_IsVolatile(access)) return false;
+  if (var) {
+    var->plainAccessType = access->type;
+    var->plainAccessFlags = access->exprFlags;
+  }
+  return true;
+}
+
 // Every reference to a variable knows its entry, which spares a visit to the expression.
 void IrOptimizer_WeightVarUse(const LinearNode* reference, int32_t weight) {
   const ObjectRecord* object = reference->var ? reference->var->object : reference->expr->object;
@@ -30,10 +43,8 @@ void IrOptimizer_WeightVarUse(const LinearNode* reference, int32_t weight) {
   const bool isUpdate = isDirect && IroUtil_IsAssigned(access) && IroUtil_IsRead(access);
   info->used = true;
   info->useWeight += isUpdate ? 2 * weight : weight;
-  if (!info->addressTaken) {
-    info->addressTaken =
-        !isDirect || IroUtil_Reinterprets(access->type, object->type) || IroUtil_IsVolatile(access);
-  }
+  if (!info->addressTaken)
+    info->addressTaken = !isDirect || !IsPlainAccess(object, reference->var, access);
 }
 
 // A variable that an address is made of gains more from a register, and counts twice.
