@@ -52,8 +52,12 @@ void CompareAndJump(const X86Operand& value, const X86Operand& constant, X86Opco
 
 // Labels that stand together share a number, so their cases join.
 std::vector<CaseRange> CollectRanges(const SwitchCase* cases, bool isSigned) {
+  size_t count = 0;
+  for (const SwitchCase* counted = cases; counted; counted = counted->next) ++count;
   std::vector<CaseRange> values;
+  values.reserve(count);
   std::unordered_map<int32_t, int32_t> ranks;
+  ranks.reserve(count);
   for (; cases; cases = cases->next) {
     const int32_t label = NewCG_LabelOperand(cases->label).reg;
     const int32_t rank = ranks.try_emplace(label, static_cast<int32_t>(ranks.size())).first->second;
@@ -62,6 +66,7 @@ std::vector<CaseRange> CollectRanges(const SwitchCase* cases, bool isSigned) {
   std::ranges::sort(values, isSigned ? CInt64_Less : CInt64_LessU, &CaseRange::low);
 
   std::vector<CaseRange> ranges;
+  ranges.reserve(values.size());
   for (const CaseRange& next : values) {
     if (!ranges.empty() && ranges.back().label == next.label &&
         CInt64_Add(ranges.back().high, 1) == next.low)
