@@ -174,8 +174,10 @@ void IroFlowgraph_Build() {
     if (!open || kBlockRole.starts[kind]) open = IroFlowgraph_NewNode(node);
     node->block = open;
     open->last = node;
-    if (hasHandlers && CanThrowToHandler(node)) open->throwingCall = node;
-    if (kBlockRole.ends[kind] || open->throwingCall) open = nullptr;
+    // A call that can throw to a handler ends its block, so it is the block's only one.
+    const bool throws = hasHandlers && CanThrowToHandler(node);
+    if (throws) open->throwingCall = node;
+    if (kBlockRole.ends[kind] || throws) open = nullptr;
   }
   IroFlowgraph_BuildEdges();
 }

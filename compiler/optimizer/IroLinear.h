@@ -100,7 +100,8 @@ struct LinearNode {
     LinearCall* call;
   };
 
-  bool Is(ExprKind operation) const { return IsExpression() && op == operation; }
+  // The operator first, which rules out most nodes at once.
+  bool Is(ExprKind operation) const { return op == operation && IsExpression(); }
   constexpr bool IsExpression() const {
     return kind >= LinearKind::Operand && kind <= LinearKind::Funccall;
   }

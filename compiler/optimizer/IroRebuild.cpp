@@ -163,9 +163,10 @@ void IrOptimizer_WeightLocalUses(const LinearNode* node) {
   auto weightOf = [](const LinearNode* node) {
     return kWeightAtDepth[std::min<size_t>(node->block->loopDepth, std::size(kWeightAtDepth) - 1)];
   };
-  if (node->Is(EOBJREF))
+  // An EOBJREF is always an Operand, and an EINDIRECT always Unary.
+  if (node->kind == Operand && node->op == EOBJREF)
     IrOptimizer_WeightVarUse(node, weightOf(node));
-  else if (node->Is(EINDIRECT))
+  else if (node->kind == Unary && node->op == EINDIRECT)
     IrOptimizer_WeightAddressUse(node->left, weightOf(node));
 }
 

@@ -90,9 +90,11 @@ bool DeservesWarning(const ObjectRecord* local) {
 // uses of locals too, which spares the warning a walk of its own.
 void IroUtil_CollectVars() {
   std::vector<ExceptionAction*> chains;
+  gIro.vars.reserve(gIro.nodeCount / 2);  // room for those of the code: each has two nodes at least
   if (gBody.locals) gIro.localUses.reserve(gIro.nodeCount);  // at most one a node
   for (LinearNode* node : AllNodes()) {
-    if (node->Is(EOBJREF) && IsVariable(node->expr->object)) {
+    if (node->kind == LinearKind::Operand && node->op == EOBJREF &&
+        IsVariable(node->expr->object)) {
       node->var = EnterVar(node->expr->object);
       if (gBody.locals && !node->var->isGlobal) NoteLocalUse(node);
     }
