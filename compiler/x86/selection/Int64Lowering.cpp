@@ -50,8 +50,9 @@ struct {
 
 ExprNode* CIRTransform_LowerInt64(ExprNode* node, bool used);
 
+// The size is tested first: few types have it.
 bool Is64Bit(const TypeRecord* type) {
-  return IsIntegralOrEnum(type) && type->size == TypeLongLong.size;
+  return type->size == TypeLongLong.size && IsIntegralOrEnum(type);
 }
 
 Routine BySign(Routine unsignedRoutine, const TypeRecord* type) {
