@@ -36,7 +36,8 @@ void NoteEndOfInput() {
 }
 
 // The token is scanned in place. A pragma on the way uses another buffer, so the record stays put.
-void ReadAhead() {
+// Nearly every token is read through here, so it is expanded where it is asked for.
+[[gnu::always_inline]] inline void ReadAhead() {
   if (buffer.tokens.size() == buffer.tokens.capacity()) [[unlikely]]
     MakeRoom();
   // There is room now, which the compiler can't see for itself.
