@@ -105,7 +105,10 @@ ExprNode* CExpr_NewFloatConstNode(TypeRecord* type, double value) {
 
 ExprNode* CExpr_NewErrorNode() { return CExpr_NewIntConstNode(&TypeLong, 0); }
 
-ExprNode* CExpr_NewObjectRefNode(ObjectRecord* object, bool markUsed) {
+namespace {
+
+// Every name of an object in an expression makes one, so it is expanded in the callers here.
+[[gnu::always_inline]] inline ExprNode* NewObjectRefNode(ObjectRecord* object, bool markUsed) {
   if (object->storage == StorageClass::Typedef)
     return Retyped(ErrorExpression(ErrorCode::ExpressionSyntaxError), &TypeVoidPtr);
 
@@ -116,11 +119,17 @@ ExprNode* CExpr_NewObjectRefNode(ObjectRecord* object, bool markUsed) {
   return node;
 }
 
+}  // namespace
+
+ExprNode* CExpr_NewObjectRefNode(ObjectRecord* object, bool markUsed) {
+  return NewObjectRefNode(object, markUsed);
+}
+
 ExprNode* CExpr_MakeObjectRef(ObjectRecord* object) {
   if (gExprParser.objectRefCheck && !gExprParser.objectRefCheck(nullptr, object))
     return CExpr_NewIntConstNode(&TypeVoidPtr, 0);
 
-  ExprNode* reference = CExpr_NewObjectRefNode(object, true);
+  ExprNode* reference = NewObjectRefNode(object, true);
   if (object->dataKind == DataKind::Alias && !object->aliasPath) CExpr2_ResolveAliasRef(reference);
   return reference;
 }
