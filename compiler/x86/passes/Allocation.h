@@ -43,12 +43,18 @@ struct RegInfo {
 struct Allocation {
   std::vector<RegInfo> registers;  // by number, the physical ones included
   int32_t instructionCount = 0;
+  // Whether the instructions have changed since the last round of liveness only as the spill code
+  // changes them, so that the next round may keep what that one found.
+  bool keepsLiveness = false;
 
   Span WholeFunction() const { return {0, WriteMoment(instructionCount)}; }
 };
 
-// Numbers the instructions and finds the live set of every register that isn't spilled.
+// Numbers the instructions and finds the live set of every register that isn't spilled. After the
+// first round it keeps what it found of the instructions that the spill code leaves alone.
 void Liveness_Compute(Allocation& allocation);
+// Frees what it keeps between rounds, once the function's registers are allocated.
+void Liveness_Discard();
 // Whether two live sets have a moment in common.
 bool Liveness_Intersect(const LiveSet& a, const LiveSet& b);
 // Adds a live set to one that it doesn't intersect.
@@ -60,4 +66,6 @@ std::vector<int32_t> ColouringOrder_ByGraph(const Allocation& allocation,
 std::vector<int32_t> ColouringOrder_ByPriority(const Allocation& allocation);
 
 // Replaces the spilled registers by their slots, through scratch registers where that is needed.
+// It negates the number of each instruction that it rewrites and leaves the moves that it adds at
+// 0, so that the next round of liveness reads those alone.
 void SpillCode_Insert(Allocation& allocation);

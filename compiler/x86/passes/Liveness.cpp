@@ -1,11 +1,20 @@
 // Live sets, from the flow graph of the instruction list. Each register is followed backwards from
-// its uses to its definitions, so the work is proportional to the size of the result. Allocation
-// asks for them again after every round of spills, so the finder keeps its tables for their room.
+// its uses to its definitions, so the work is proportional to the size of the result.
+//
+// Allocation asks for them again after every round of spills. The spill code only takes the spilled
+// registers out of their instructions, brings in scratch registers, and adds moves that neither
+// start nor end a block, so the flow graph and every other register's occurrences stay as they
+// were. The later rounds therefore renumber the instructions, move the occurrences they kept to the
+// new numbers, and read only the instructions that the spill code rewrote or added, for their
+// scratch registers. Coalescing, which renames registers and unlinks moves, makes the next round
+// read every instruction again.
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <unordered_map>
 #include <vector>
 
+#include "compiler/frontend/diagnostics/CError.h"
 #include "compiler/frontend/driver/CompilerOptions.h"
 #include "compiler/frontend/model/ExceptionAction.h"
 #include "compiler/frontend/model/Objects.h"
@@ -72,15 +81,21 @@ bool VariablesHaveLifetimes() {
 class LivenessFinder {
  public:
   void Run(Allocation& allocation) {
-    Reset(allocation);
-    ScanFunction();
-    for (const auto& [from, label] : jumps_)
-      if (blockOfLabel_[label] != kNone) AddEdge(from, blockOfLabel_[label]);
+    if (allocation.keepsLiveness) {
+      Renumber(allocation);
+    } else {
+      Reset(allocation);
+      ScanFunction();
+      for (const auto& [from, label] : jumps_)
+        if (blockOfLabel_[label] != kNone) AddEdge(from, blockOfLabel_[label]);
+    }
     FollowRegisters();
+    allocation.keepsLiveness = true;
   }
 
  private:
   void Reset(Allocation& allocation) {
+    MemPool_ResetOptimizerPool();
     allocation_ = &allocation;
     number_ = 0;
     currentBlock_ = kNone;
@@ -91,6 +106,7 @@ class LivenessFinder {
     edges_.clear();
     blockOfLabel_.assign(gNewCG.labelCount, kNone);
     jumps_.clear();
+    endsBlock_.assign(1, false);
     chains_.assign(allocation.registers.size(), {});
     nextRelevant_.clear();
     tracking_.resize(allocation.registers.size());
@@ -143,8 +159,10 @@ class LivenessFinder {
     return variableSize == 0 || variableSize > 1 << int(size);
   }
 
-  // Returns whether an operand is a label.
-  bool NoteReads(const X86Instr& instr, const OpcodeInfo& info, ResourceMask implicit) {
+  // Returns whether an operand is a label. Both the scan and the later rounds run it for each
+  // instruction that they read, so it stays inline in both.
+  [[gnu::always_inline]] bool NoteReads(const X86Instr& instr, const OpcodeInfo& info,
+                                        ResourceMask implicit) {
     // Assembly saves registers without caring what they hold.
     const bool onlySaves =
         instr.keep && (instr.opcode == X86Opcode::Push || instr.opcode == X86Opcode::Pusha);
@@ -171,7 +189,8 @@ class LivenessFinder {
     return namesLabel;
   }
 
-  void NoteWrites(const X86Instr& instr, const OpcodeInfo& info, ResourceMask implicit) {
+  [[gnu::always_inline]] void NoteWrites(const X86Instr& instr, const OpcodeInfo& info,
+                                         ResourceMask implicit) {
     for (unsigned rest = implicit & kMaskRegisters; rest; rest &= rest - 1)
       NoteDefinition(std::countr_zero(rest));
     unreadWrites_ &= ~implicit;
@@ -263,10 +282,80 @@ class LivenessFinder {
       const bool namesLabel = NoteReads(*instr, info, implicit.reads);
       NoteWrites(*instr, info, implicit.writes);
       endsBlock = NoteControlFlow(*instr, namesLabel);
+      endsBlock_.push_back(endsBlock);
       fallsThrough = instr->opcode != X86Opcode::Jmp && instr->opcode != X86Opcode::Dd &&
                      !Opcode_IsReturn(instr->opcode);
     }
     allocation_->instructionCount = number_;
+  }
+
+  // A later round
+
+  // Notes the occurrences of the scratch registers alone; every other register is left out.
+  void ScanScratchRegisters(const X86Instr& instr) {
+    const OpcodeInfo& info = Opcode_Info(instr.opcode);
+    const ImplicitEffects implicit = Effects_Implicit(instr, info);
+    NoteReads(instr, info, implicit.reads);
+    NoteWrites(instr, info, implicit.writes);
+  }
+
+  // Gives each instruction its new number and each block its new span, in the scan's own order. The
+  // spill code negated the number of each instruction that it rewrote, and left its own at 0.
+  void RenumberInstructions() {
+    newNumbers_.assign(endsBlock_.size(), 0);
+    newEndsBlock_.assign(1, false);
+    number_ = 0;
+    currentBlock_ = 0;
+    blocks_[0].span = {ReadMoment(0), WriteMoment(0)};
+    bool endsBlock = false;
+    int32_t lastOld = 0;
+    for (X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
+      const bool isRewritten = instr->position <= 0;
+      const int32_t old = std::abs(instr->position);
+      // Every instruction of the round before is still there, in its order.
+      CError_Assert(!old || old == lastOld + 1);
+      if (old) lastOld = old;
+      instr->position = ++number_;
+      if (endsBlock || instr->opcode == X86Opcode::Label)
+        blocks_[++currentBlock_].span.first = ReadMoment(number_);
+      blocks_[currentBlock_].span.last = WriteMoment(number_);
+      endsBlock = old && endsBlock_[old];
+      newEndsBlock_.push_back(endsBlock);
+      if (old) newNumbers_[old] = number_;
+      if (isRewritten) ScanScratchRegisters(*instr);
+    }
+    CError_Assert(lastOld == int32_t(endsBlock_.size()) - 1);
+    CError_Assert(currentBlock_ == int32_t(blocks_.size()) - 1);
+    std::swap(endsBlock_, newEndsBlock_);
+    allocation_->instructionCount = number_;
+  }
+
+  Moment NewMoment(Moment moment) const { return 2 * newNumbers_[moment / 2] + moment % 2; }
+
+  // The registers that the spill code took out no longer occur.
+  void MoveOccurrences() {
+    for (int32_t reg = 0; reg < firstScratch_; ++reg) {
+      Chain& chain = chains_[reg];
+      if (allocation_->registers[reg].state == RegState::Spilled) {
+        chain = {};
+        continue;
+      }
+      for (Occurrence* occurrence = chain.first; occurrence; occurrence = occurrence->next)
+        occurrence->moment = NewMoment(occurrence->moment);
+      if (chain.firstDefinition != kNever) chain.firstDefinition = NewMoment(chain.firstDefinition);
+    }
+  }
+
+  void Renumber(Allocation& allocation) {
+    allocation_ = &allocation;
+    firstScratch_ = int32_t(chains_.size());
+    const int32_t registerCount = int32_t(allocation.registers.size());
+    chains_.resize(registerCount);
+    tracking_.assign(registerCount, Tracking::Ignored);
+    std::fill(tracking_.begin() + firstScratch_, tracking_.end(), Tracking::Occurrences);
+    for (Block& block : blocks_) block.liveOut = block.liveIn = block.defines = kNone;
+    RenumberInstructions();
+    MoveOccurrences();
   }
 
   // The live set of one register
@@ -378,6 +467,10 @@ class LivenessFinder {
   List<std::pair<int32_t, int32_t>> jumps_;  // from a block to a label
   List<Chain> chains_;                       // by register
   List<Tracking> tracking_;                  // by register
+  List<uint8_t> endsBlock_;                  // by instruction number
+  List<uint8_t> newEndsBlock_;
+  List<int32_t> newNumbers_;  // by the number of the round before
+  int32_t firstScratch_ = 0;  // the first register that the last spills added
   std::unordered_map<const ExceptionAction*, ExceptionAction*> nextRelevant_;
 
   Moment earliest_ = 0;  // the register being followed holds nothing before this moment
@@ -393,10 +486,9 @@ LiveSet::const_iterator FirstEndingAtOrAfter(const LiveSet& live, Moment moment)
 
 }  // namespace
 
-void Liveness_Compute(Allocation& allocation) {
-  finder.Run(allocation);
-  MemPool_ResetOptimizerPool();
-}
+void Liveness_Compute(Allocation& allocation) { finder.Run(allocation); }
+
+void Liveness_Discard() { MemPool_ResetOptimizerPool(); }
 
 bool Liveness_Intersect(const LiveSet& a, const LiveSet& b) {
   if (a.size() > b.size()) return Liveness_Intersect(b, a);

@@ -52,20 +52,24 @@ bool IsRegisterMove(const X86Instr& instr) {
          instr.operands[1].IsRegister();
 }
 
-// Lets `rewrite` see each operand, and unlinks the moves that then do nothing.
+// Lets `rewrite` see each operand, and unlinks the moves that then do nothing. Returns whether it
+// unlinked any.
 template <typename Rewrite>
-void RewriteOperands(Rewrite rewrite) {
+bool RewriteOperands(Rewrite rewrite) {
+  bool hasUnlinked = false;
   gInstrList.tail = nullptr;
   for (X86Instr** link = &gInstrList.head; X86Instr* instr = *link;) {
     for (X86Operand& operand : instr->operands)
       if (!operand.Is(None)) rewrite(operand);
     if (IsRegisterMove(*instr) && instr->operands[0].reg == instr->operands[1].reg) {
       *link = instr->next;
+      hasUnlinked = true;
     } else {
       gInstrList.tail = instr;
       link = &instr->next;
     }
   }
+  return hasUnlinked;
 }
 
 // Variables
@@ -80,6 +84,7 @@ bool FitsRegister(const ObjectRecord* variable) {
 void DescribeVariables() {
   allocation.registers.clear();
   allocation.registers.resize(gNewCG.registerCount);
+  allocation.keepsLiveness = false;
   for (int32_t reg = 0; reg < kFirstVirtualRegister; ++reg) {
     InfoOf(reg).state = RegState::Coloured;
     InfoOf(reg).location = reg;
@@ -122,12 +127,14 @@ void Coalesce() {
       hasMerged |= TryToMerge(Representative(to.reg), Representative(from.reg));
   }
   // Without a merge every register is its own representative, and only the moves that already
-  // do nothing go.
-  if (!hasMerged) return RewriteOperands([](X86Operand&) {});
-  RewriteOperands([](X86Operand& operand) {
+  // do nothing go. Liveness has to read the instructions again if any of them changed.
+  const auto rename = [](X86Operand& operand) {
     if (IsVirtual(operand)) operand.reg = Representative(operand.reg);
     if (operand.HasIndex()) operand.index = Representative(operand.index);
-  });
+  };
+  const bool hasUnlinked =
+      hasMerged ? RewriteOperands(rename) : RewriteOperands([](X86Operand&) {});
+  if (hasMerged || hasUnlinked) allocation.keepsLiveness = false;
 }
 
 // Costs
@@ -318,6 +325,7 @@ void Allocate(Allocator allocator) {
     SpillCode_Insert(allocation);
     Liveness_Compute(allocation);
   }
+  Liveness_Discard();
   ApplyColours();
   LayOutFrame();
   ResolveFrameSlots();

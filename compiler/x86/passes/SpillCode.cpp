@@ -40,6 +40,7 @@ class SpillRewriter {
         start = &instr->next;
         continue;
       }
+      instr->position = -instr->position;  // for the next round of liveness
       instr_ = last_ = instr;
       beforeInstr_ = start;
       for (X86Operand& operand : instr->operands)

@@ -42,9 +42,23 @@ static int Reloads(int *p, int i) {
   return row[1] * 10 + global;
 }
 
+/* A self-assignment leaves a move that does nothing, which goes before the second round of
+   allocation that the spills of the other variables bring. */
+static int SelfAssigned(int a, int b, int c) {
+  int d = a + b, e = b + c, g = a * c, h = d - e, i = g ^ h, j = i + a, k = j - b, l = k * 3;
+  a = a;
+  if (a > b)
+    l += d;
+  else
+    l -= e;
+  return a + b + c + d + e + g + h + i + j + k + l + Mix(l, a, b);
+}
+
 int main(void) {
   int seed;
   for (seed = 0; seed < 200; seed += 37) CHECK(InRegisters(seed, 9) == InMemory(seed, 9));
   CHECK(Reloads(&global, 1) == 22);
+  CHECK(SelfAssigned(5, 3, 2) == 232);
+  CHECK(SelfAssigned(1, 4, 9) == -279);
   return FAILURES;
 }
