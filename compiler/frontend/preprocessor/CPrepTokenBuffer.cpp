@@ -50,8 +50,8 @@ void NoteEndOfInput() {
     NoteEndOfInput();
 }
 
-// Makes sure that there is a token after the current one.
-const TokenRecord& Following() {
+// Makes sure that there is a token after the current one. Expanded in place, as ReadAhead is.
+[[gnu::always_inline]] inline const TokenRecord& Following() {
   if (buffer.next == buffer.tokens.size()) ReadAhead();
   return buffer.tokens[buffer.next];
 }
