@@ -31,8 +31,14 @@ void MarkFunction(ObjectRecord* function) {
 }
 
 void MarkReference(ExprNode* reference) {
-  CInline_MarkObjectUsed(reference->object);
-  if (reference->object->dataKind == DataKind::Alias) CExpr2_ResolveAliasRef(reference);
+  ObjectRecord* object = reference->object;
+  // A local, as most objects named are, needs no more than the flag.
+  if (object->dataKind == DataKind::Local) {
+    object->useFlags |= kUseNeeded;
+    return;
+  }
+  CInline_MarkObjectUsed(object);
+  if (object->dataKind == DataKind::Alias) CExpr2_ResolveAliasRef(reference);
 }
 
 }  // namespace
