@@ -423,6 +423,7 @@ ExprNode* CExpr_MakeNameExpression(NameLookupResult* result, ExprNode* object, b
 
 // primary = literal | name | this | ( expression ) | objective-c-expression
 ExprNode* CExpr_ParsePrimaryExpression(bool addressOf) {
+  if (gToken.code == Token::Identifier) return ParseName(addressOf);  // as most are
   switch (gToken.code) {
     case Token::Identifier:
     case Token::ColonColon:
