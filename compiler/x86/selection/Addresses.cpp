@@ -114,11 +114,6 @@ X86Operand NewCG_ProtectPlace(const X86Operand& place, const ExprNode* next) {
   return result;
 }
 
-bool NewCG_IsVolatileAccess(const ExprNode* node) {
-  return CParser_IsVolatileNode(node) ||
-         (IsObjectValue(node) && CParser_IsVolatileObject(node->operand->object));
-}
-
 void NewCG_ReassociateAddress(ExprNode* sum) {
   CError_CheckNesting();
   if (sum->left->kind == EMUL) {

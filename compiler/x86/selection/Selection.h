@@ -4,6 +4,7 @@
 
 #include <span>
 
+#include "compiler/frontend/model/Objects.h"
 #include "compiler/x86/selection/Operands.h"
 
 struct Statement;
@@ -53,7 +54,10 @@ X86Operand NewCG_GenLvalue(ExprNode* node);
 // The same place, addressed so that evaluating `next` doesn't move it.
 X86Operand NewCG_ProtectPlace(const X86Operand& place, const ExprNode* next);
 // Whether an EINDIRECT accesses a volatile object.
-bool NewCG_IsVolatileAccess(const ExprNode* node);
+inline bool NewCG_IsVolatileAccess(const ExprNode* node) {
+  return CParser_IsVolatileNode(node) ||
+         (IsObjectValue(node) && CParser_IsVolatileObject(node->operand->object));
+}
 // Reorders the sum under an indirection so that one scaled index remains, on the right.
 void NewCG_ReassociateAddress(ExprNode* sum);
 
