@@ -158,6 +158,8 @@ ExprNode* CExpr_DecayArrayOrFunction(ExprNode* e) {
 
 ExprNode* CExpr_MakeRValue(ExprNode* e) {
   if (e->kind != EINDIRECT) return e;
+  // Most values are neither arrays nor functions, and decay to themselves.
+  if (!IsArray(e->type) && !IsFunction(e->type)) return CExpr_FoldConstObjectRead(e);
   return CExpr_FoldConstObjectRead(CExpr_DecayArrayOrFunction(e));
 }
 
