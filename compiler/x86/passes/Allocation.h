@@ -66,6 +66,6 @@ std::vector<int32_t> ColouringOrder_ByGraph(const Allocation& allocation,
 std::vector<int32_t> ColouringOrder_ByPriority(const Allocation& allocation);
 
 // Replaces the spilled registers by their slots, through scratch registers where that is needed.
-// It negates the number of each instruction that it rewrites and leaves the moves that it adds at
-// 0, so that the next round of liveness reads those alone.
+// It negates the number of each instruction that it gives a scratch register and leaves the moves
+// that it adds at 0, so that the next round of liveness reads those alone.
 void SpillCode_Insert(Allocation& allocation);

@@ -5,9 +5,9 @@
 // registers out of their instructions, brings in scratch registers, and adds moves that neither
 // start nor end a block, so the flow graph and every other register's occurrences stay as they
 // were. The later rounds therefore renumber the instructions, move the occurrences they kept to the
-// new numbers, and read only the instructions that the spill code rewrote or added, for their
-// scratch registers. Coalescing, which renames registers and unlinks moves, makes the next round
-// read every instruction again.
+// new numbers, and read only the instructions that have a scratch register, for its occurrences.
+// Coalescing, which renames registers and unlinks moves, makes the next round read every
+// instruction again.
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
@@ -300,7 +300,8 @@ class LivenessFinder {
   }
 
   // Gives each instruction its new number and each block its new span, in the scan's own order. The
-  // spill code negated the number of each instruction that it rewrote, and left its own at 0.
+  // spill code negated the number of each instruction that it gave a scratch register, and left its
+  // own moves at 0.
   void RenumberInstructions() {
     newNumbers_.assign(endsBlock_.size(), 0);
     newEndsBlock_.assign(1, false);
@@ -310,7 +311,7 @@ class LivenessFinder {
     bool endsBlock = false;
     int32_t lastOld = 0;
     for (X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
-      const bool isRewritten = instr->position <= 0;
+      const bool namesScratch = instr->position <= 0;
       const int32_t old = std::abs(instr->position);
       // Every instruction of the round before is still there, in its order.
       CError_Assert(!old || old == lastOld + 1);
@@ -322,7 +323,7 @@ class LivenessFinder {
       endsBlock = old && endsBlock_[old];
       newEndsBlock_.push_back(endsBlock);
       if (old) newNumbers_[old] = number_;
-      if (isRewritten) ScanScratchRegisters(*instr);
+      if (namesScratch) ScanScratchRegisters(*instr);
     }
     CError_Assert(lastOld == int32_t(endsBlock_.size()) - 1);
     CError_Assert(currentBlock_ == int32_t(blocks_.size()) - 1);

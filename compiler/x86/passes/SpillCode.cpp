@@ -40,12 +40,14 @@ class SpillRewriter {
         start = &instr->next;
         continue;
       }
-      instr->position = -instr->position;  // for the next round of liveness
+      const size_t registerCount = registers_.size();
       instr_ = last_ = instr;
       beforeInstr_ = start;
       for (X86Operand& operand : instr->operands)
         if (!operand.Is(None)) RewriteAddress(operand);
       for (int i = 0; i < kX86OperandCount; ++i) RewriteRegister(i);
+      // The next round of liveness reads again the instructions that name a scratch register.
+      if (registers_.size() != registerCount) instr->position = -instr->position;
       gInstrList.tail = instr = last_;
       start = &instr->next;
     }
