@@ -122,17 +122,30 @@ TokenCode ScanLineEnd() {
   return gReader.inDirective ? TokenCode{Token::EndOfInput} : kNoToken;
 }
 
-// Blanks are by far the most common space, so they are skipped without a call.
+bool IsMarker(char c) { return c == kMarkNoExpand || c == kMarkSeparator; }
+
+bool MayBeginOtherSpace(char c) {
+  return IsOfClass(c, kSlash | kControl | kRespelled) || c == kEndOfFileChar;
+}
+
+// Blanks are by far the most common space, so they are skipped without a call, and so are the
+// markers between the tokens of an expansion, which come next.
 SourceChar SkipToToken() {
   const char* p = gReader.pos;
   if (IsOfClass(*p, kBlank)) {
     gReader.pos = p = SkipWhile(p + 1, kBlank);
     gReader.blankSeen = true;
   }
-  if (IsOfClass(*p, kSlash | kControl | kRespelled) || *p == kEndOfFileChar) {
-    return Reader_SkipSpace();
+  if (!MayBeginOtherSpace(*p)) return {p + 1, *p, 1};
+  while (IsMarker(*p) && gReader.expansionDepth > 0) {
+    gReader.pos = ++p;
+    gReader.edgeSeen = true;
+    if (IsOfClass(*p, kBlank)) {
+      gReader.pos = p = SkipWhile(p + 1, kBlank);
+      gReader.blankSeen = true;
+    }
   }
-  return {p + 1, *p, 1};
+  return MayBeginOtherSpace(*p) ? Reader_SkipSpace() : SourceChar{p + 1, *p, 1};
 }
 
 TokenCode ScanStep(TokenRecord& token) {
