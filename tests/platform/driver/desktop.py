@@ -86,7 +86,11 @@ class Desktop:
         self.environment = dict(
             os.environ, DISPLAY=":" + server.stdout.readline().strip(), QT_QPA_PLATFORM="xcb",
             QT_SCALE_FACTOR=str(scale), QOOS_SESSION=f"desktop{os.getpid()}", LC_ALL="C.UTF-8",
-            HOME=self._folder.name, XDG_CONFIG_HOME=self._folder.name)
+            HOME=self._folder.name, XDG_CONFIG_HOME=self._folder.name,
+            # A bus that isn't there. Without any address, D-Bus starts a session bus from a fork
+            # of the program, and under AddressSanitizer that child can block for good on the
+            # allocator's lock, which another thread held at the fork.
+            DBUS_SESSION_BUS_ADDRESS=f"unix:path={self._folder.name}/no-bus")
         with open(os.path.join(self._folder.name, "Xvfb_screen0"), "rb") as screen:
             self._screen = mmap.mmap(screen.fileno(), 0, prot=mmap.PROT_READ)
         header = struct.unpack_from(">20I", self._screen)
