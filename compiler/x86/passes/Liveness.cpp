@@ -361,8 +361,9 @@ class LivenessFinder {
 
   // The live set of one register
 
-  // Most spans start within or just behind the one before, and only lengthen it.
-  void AppendSpan(Span span) {
+  // Most spans start within or just behind the one before, and only lengthen it. It runs for
+  // nearly every occurrence, so it stays inline.
+  [[gnu::always_inline]] void AppendSpan(Span span) {
     if (!spans_.empty() && span.first >= spans_.back().first &&
         span.first <= spans_.back().last + 1)
       spans_.back().last = std::max(spans_.back().last, span.last);
@@ -370,7 +371,7 @@ class LivenessFinder {
       spans_.push_back(span);
   }
 
-  void AddSpan(Moment first, Moment last) {
+  [[gnu::always_inline]] void AddSpan(Moment first, Moment last) {
     if (last >= earliest_) AppendSpan({std::max(first, earliest_), last});
   }
 
