@@ -1,5 +1,6 @@
 // The bottom of the expression grammar: literals, names, the postfix operators, and the forms of
 // C++ that begin with a type.
+#include <array>
 #include <utility>
 
 #include "compiler/frontend/classes/CClass.h"
@@ -32,9 +33,16 @@ bool ParseEmptyParentheses() {
          ExpectToken(')', ErrorCode::RightParenExpected);
 }
 
+// Asked after every operand, so a table over the codes that can be one.
 bool IsPostfixOperator(TokenCode token) {
-  return token == '(' || token == '[' || token == '.' || token == Token::Arrow ||
-         token == Token::Increment || token == Token::Decrement;
+  constexpr TokenCode kLimit = Token::Arrow + 1;
+  static constexpr auto kIsPostfix = [] {
+    std::array<bool, kLimit> table{};
+    for (TokenCode code : {'(', '[', '.'}) table[code] = true;
+    for (TokenCode code : {Token::Arrow, Token::Increment, Token::Decrement}) table[code] = true;
+    return table;
+  }();
+  return token >= 0 && token < kLimit && kIsPostfix[token];
 }
 
 bool IsSimpleTypeKeyword(TokenCode token) {
