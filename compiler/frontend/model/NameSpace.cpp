@@ -26,21 +26,12 @@ MemPool& PoolOf(const NameSpace* scope) {
   return scope->isPermanent ? permanentPool : functionPool;
 }
 
-// The slot that holds the name, or the empty one where it belongs.
-NameLink*& SlotOf(const NameSpace* scope, const NameEntry* name) {
-  constexpr uint64_t kGoldenRatio = 0x9E3779B97F4A7C15;
-  const uint32_t mask = scope->indexSize - 1;
-  uint32_t slot = (reinterpret_cast<uintptr_t>(name) * kGoldenRatio >> 32) & mask;
-  while (scope->index[slot] && scope->index[slot]->name != name) slot = (slot + 1) & mask;
-  return scope->index[slot];
-}
-
 // Seldom needed, so kept out of the frame of every look-up.
 [[gnu::noinline]] void BuildIndex(NameSpace* scope) {
   scope->indexSize = std::bit_ceil(scope->nameCount * kSlotsPerNameWhenBuilt);
   scope->index = PoolOf(scope).NewArray<NameLink*>(scope->indexSize);
   for (NameLink* link = scope->names; link; link = link->next) {
-    NameLink*& slot = SlotOf(scope, link->name);
+    NameLink*& slot = CScope_IndexSlotOf(scope, link->name);
     if (!slot) slot = link;
   }
 }
@@ -102,14 +93,14 @@ NameSpace* CScope_NewNameSpace(NameEntry* name, bool permanent) {
 
 NameLink* CScope_FindIndexedNameEntry(NameSpace* nameSpace, const NameEntry* name) {
   if (!nameSpace->index) BuildIndex(nameSpace);
-  return SlotOf(nameSpace, name);
+  return CScope_IndexSlotOf(nameSpace, name);
 }
 
 ObjectList* CScope_NewNameEntry(NameSpace* nameSpace, NameEntry* name) {
   NameLink* link = PoolOf(nameSpace).Copy(NameLink{nameSpace->names, name});
   nameSpace->names = link;
   if (++nameSpace->nameCount * kMinSlotsPerName > nameSpace->indexSize) nameSpace->index = nullptr;
-  if (nameSpace->index) SlotOf(nameSpace, name) = link;
+  if (nameSpace->index) CScope_IndexSlotOf(nameSpace, name) = link;
   return &link->first;
 }
 

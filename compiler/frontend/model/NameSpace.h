@@ -82,12 +82,22 @@ NameSpace* CScope_NewHashedNameSpace(NameEntry* name);
 NameSpace* CScope_NewNameSpace(NameEntry* name, bool permanent);
 // A scope of more names than this is searched through an index.
 constexpr uint32_t kMaxUnindexedNames = 8;
-// The name's entry in a scope of more than kMaxUnindexedNames names, or null.
+// The slot of a scope's index that holds the name, or the empty one where it belongs.
+inline NameLink*& CScope_IndexSlotOf(const NameSpace* scope, const NameEntry* name) {
+  constexpr uint64_t kGoldenRatio = 0x9E3779B97F4A7C15;
+  const uint32_t mask = scope->indexSize - 1;
+  uint32_t slot = (reinterpret_cast<uintptr_t>(name) * kGoldenRatio >> 32) & mask;
+  while (scope->index[slot] && scope->index[slot]->name != name) slot = (slot + 1) & mask;
+  return scope->index[slot];
+}
+// The name's entry in a scope of more than kMaxUnindexedNames names that has no index yet.
 NameLink* CScope_FindIndexedNameEntry(NameSpace* nameSpace, const NameEntry* name);
 // The name's entry in this one scope, or null.
 inline NameLink* CScope_FindNameEntry(NameSpace* nameSpace, const NameEntry* name) {
-  if (nameSpace->nameCount > kMaxUnindexedNames)
-    return CScope_FindIndexedNameEntry(nameSpace, name);
+  if (nameSpace->nameCount > kMaxUnindexedNames) {
+    if (!nameSpace->index) return CScope_FindIndexedNameEntry(nameSpace, name);
+    return CScope_IndexSlotOf(nameSpace, name);
+  }
   NameLink* link = nameSpace->names;
   while (link && link->name != name) link = link->next;
   return link;
