@@ -27,7 +27,7 @@ int32_t InstructionsCovered(const LiveSet& live) {
 }
 
 // The numerator of the spill metric: the cost, raised by how densely the register is used.
-double SpillWeight(const RegInfo& info) {
+inline double SpillWeight(const RegInfo& info) {
   if (info.isScratch) return std::numeric_limits<double>::infinity();
   const int32_t length = InstructionsCovered(info.live);
   const double density = info.useCount * kUseScale / (1 + length);

@@ -23,7 +23,7 @@ inline PairClass Schedule_PairClass(const X86Instr& instr, const OpcodeInfo& inf
   }
 }
 
-bool Schedule_CanPair(PairClass a, PairClass b) {
+inline bool Schedule_CanPair(PairClass a, PairClass b) {
   using enum PairClass;
   switch (a) {
     case Carry: return b == Branch || b == Any;
