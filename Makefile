@@ -6,14 +6,21 @@ FUZZ_SECONDS ?= 600
 FUZZ_READERS ?=
 JOBS ?= $(shell nproc)
 BUILD := $(if $(filter release,$(PRESET)),build,build-$(PRESET))
+# Also for the build of the profiled compilers, which runs inside this one.
+export CMAKE_BUILD_PARALLEL_LEVEL := $(JOBS)
 
-.PHONY: all demo test conformance differential fuzz bench format clean
+.PHONY: all profile demo test conformance differential fuzz bench format clean
 
 all:
 	@scripts/install-packages.sh
 	@cmake --preset $(PRESET) -DTARNWICK_WERROR=$(WERROR) --log-level=WARNING >/dev/null
 	@ln -sf $(BUILD)/compile_commands.json .
 	cmake --build $(BUILD) --parallel $(JOBS)
+
+# Takes the compilers' profile anew, and rebuilds what it optimizes.
+profile:
+	rm -f $(BUILD)/profile/trained.stamp
+	@$(MAKE) --no-print-directory all
 
 demo: all
 	@scripts/demo.sh $(BUILD)

@@ -10,6 +10,12 @@
 #   USES     libraries that only the sources need
 #   EXPORTS  libraries that the headers need too
 
+# The folder of those links. The profiling build (cmake/ProfileGuided.cmake) includes through the
+# links of the build that it serves, so that both compile the same paths.
+if(NOT TARNWICK_AREAS)
+  set(TARNWICK_AREAS ${CMAKE_BINARY_DIR}/areas)
+endif()
+
 function(_tarnwick_sources result patterns exclude)
   if(NOT patterns)
     set(patterns *.cpp)
@@ -29,10 +35,12 @@ endfunction()
 function(_tarnwick_offer_headers target)
   file(RELATIVE_PATH area ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(MAKE_C_IDENTIFIER ${area} key)
-  set(root ${CMAKE_BINARY_DIR}/areas/${key})
-  cmake_path(GET area PARENT_PATH parent)
-  file(MAKE_DIRECTORY ${root}/${parent})
-  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${area} SYMBOLIC)
+  set(root ${TARNWICK_AREAS}/${key})
+  if(TARNWICK_AREAS STREQUAL "${CMAKE_BINARY_DIR}/areas")
+    cmake_path(GET area PARENT_PATH parent)
+    file(MAKE_DIRECTORY ${root}/${parent})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${area} SYMBOLIC)
+  endif()
   target_include_directories(${target} PUBLIC ${root})
 endfunction()
 
