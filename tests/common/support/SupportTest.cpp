@@ -1,4 +1,7 @@
 // Handles, buffers, pools, the name table, and the byte reader and writer.
+#include <algorithm>
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "common/support/ByteReader.h"
@@ -72,6 +75,43 @@ TEST_F(Support, PoolsKeepTheirDataAcrossBlocksAndResets) {
     MemPool_ResetScratchPool();
     EXPECT_EQ(*scratchPool.New<int64_t>(), 0);
   }
+}
+
+// Records of every size class, some not a multiple of the alignment, and one with a default value.
+template <size_t Size>
+struct Bytes {
+  unsigned char bytes[Size];
+};
+struct Defaulted {
+  int32_t fields[23];
+  int32_t marked = 7;
+};
+
+template <class T>
+bool HasZeroBytes(const T* record, size_t size = sizeof(T)) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(record);
+  return std::all_of(bytes, bytes + size, [](unsigned char byte) { return byte == 0; });
+}
+
+TEST_F(Support, NewRecordsAreZeroWhateverTheirSize) {
+  auto dirty = [] {
+    MemPool_ResetScratchPool();
+    std::memset(scratchPool.Alloc(0x8000), 0xA5, 0x8000);
+    MemPool_ResetScratchPool();
+  };
+  dirty();
+  EXPECT_TRUE(HasZeroBytes(scratchPool.New<Bytes<1>>()));
+  EXPECT_TRUE(HasZeroBytes(scratchPool.New<Bytes<64>>()));
+  EXPECT_TRUE(HasZeroBytes(scratchPool.New<Bytes<65>>()));
+  EXPECT_TRUE(HasZeroBytes(scratchPool.New<Bytes<100>>()));
+  EXPECT_TRUE(HasZeroBytes(scratchPool.New<Bytes<255>>()));
+  EXPECT_TRUE(HasZeroBytes(scratchPool.New<Bytes<256>>()));
+  EXPECT_TRUE(HasZeroBytes(scratchPool.New<Bytes<257>>()));
+  EXPECT_TRUE(HasZeroBytes(scratchPool.New<Bytes<96>>(13), 96 + 13));
+  dirty();
+  const Defaulted* defaulted = scratchPool.New<Defaulted>();
+  EXPECT_TRUE(HasZeroBytes(&defaulted->fields));
+  EXPECT_EQ(defaulted->marked, 7);
 }
 
 TEST_F(Support, AHeldFunctionPoolIsNotReset) {
