@@ -19,9 +19,6 @@
 class MemPool {
  public:
   static constexpr size_t kAlignment = 8;
-  static constexpr size_t kLargestPlainClear = 64;
-  static constexpr size_t kWideClear = 16;
-  static constexpr size_t kLargestWideClear = 256;
 
   constexpr explicit MemPool(size_t firstBlockSize = 0x10000) : firstBlockSize_(firstBlockSize) {}
   MemPool(const MemPool&) = delete;
@@ -43,24 +40,6 @@ class MemPool {
 
   // `size` zero bytes.
   void* AllocZeroed(size_t size) { return std::memset(Alloc(size), 0, size); }
-
-  // `Size` zero bytes. A compiler clears a small record with wide stores, but turns a memset of a
-  // hundred bytes into a string instruction that starts slowly, so such a record is cleared in
-  // parts.
-  template <size_t Size>
-  void* AllocZeroedRecord() {
-    char* memory = static_cast<char*>(Alloc(Size));
-    if constexpr (Size > kLargestPlainClear && Size <= kLargestWideClear) {
-      [memory]<size_t... chunk>(std::index_sequence<chunk...>) {
-        (std::memset(memory + chunk * kWideClear, 0, kWideClear), ...);
-      }
-      (std::make_index_sequence<Size / kWideClear>());
-      std::memset(memory + Size / kWideClear * kWideClear, 0, Size % kWideClear);
-    } else {
-      std::memset(memory, 0, Size);
-    }
-    return memory;
-  }
 
   // A record with its default values, zero where it has none.
   template <class T>
@@ -109,6 +88,28 @@ class MemPool {
 
  private:
   struct Block;
+
+  static constexpr size_t kLargestPlainClear = 64;
+  static constexpr size_t kWideClear = 16;
+  static constexpr size_t kLargestWideClear = 256;
+
+  // `Size` zero bytes. A compiler clears a small record with wide stores, but turns a memset of a
+  // hundred bytes into a string instruction that starts slowly, so such a record is cleared in
+  // parts.
+  template <size_t Size>
+  void* AllocZeroedRecord() {
+    char* memory = static_cast<char*>(Alloc(Size));
+    if constexpr (Size > kLargestPlainClear && Size <= kLargestWideClear) {
+      [memory]<size_t... chunk>(std::index_sequence<chunk...>) {
+        (std::memset(memory + chunk * kWideClear, 0, kWideClear), ...);
+      }
+      (std::make_index_sequence<Size / kWideClear>());
+      std::memset(memory + Size / kWideClear * kWideClear, 0, Size % kWideClear);
+    } else {
+      std::memset(memory, 0, Size);
+    }
+    return memory;
+  }
 
   // A trivial record needs nothing but its zero bytes; initializing it would clear them again.
   template <class T>

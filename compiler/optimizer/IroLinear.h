@@ -29,10 +29,10 @@ struct IroVar {
   ObjectRecord* object;
   uint32_t index;  // from 1; in sets, 0 stands for the memory that pointers reach
   bool isGlobal;
-  bool addressed;   // used other than by a direct access
-  bool pinned;      // always addressed: named by an exception action, or placed in memory
-  bool isVolatile;  // declared so, or accessed so somewhere
-  bool declaredVolatile;
+  bool addressed;         // used other than by a direct access
+  bool pinned;            // always addressed: named by an exception action, or placed in memory
+  bool isVolatile;        // declared so, or accessed so somewhere
+  bool declaredVolatile;  // its object is
   Stamp changedAt;
 
   // The type and flags of the last direct access that was found neither to reinterpret the
