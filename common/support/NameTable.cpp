@@ -3,7 +3,6 @@
 #include "common/support/NameTable.h"
 
 #include <bit>
-#include <cstring>
 
 #include "common/support/ByteWriter.h"
 #include "common/support/MemPool.h"
@@ -36,9 +35,8 @@ inline uint32_t KeyOf(std::string_view text) {
   return uint32_t((key ^ key >> 32) * kMultiplier >> 32);
 }
 
-bool HasText(const NameEntry* entry, std::string_view text) {
-  return entry->length == text.size() && std::memcmp(entry->name, text.data(), text.size()) == 0;
-}
+// Compared as views: an empty text may point at no bytes at all, which memcmp may not be given.
+bool HasText(const NameEntry* entry, std::string_view text) { return entry->Text() == text; }
 
 }  // namespace
 

@@ -3,6 +3,12 @@
 #include <cstring>
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "common/support/ByteReader.h"
 #include "common/support/ByteWriter.h"
@@ -150,6 +156,32 @@ TEST_F(Support, NamesAreWrittenInIdOrder) {
   ByteBuffer buffer;
   NameTable_Write(buffer);
   EXPECT_EQ(buffer.Text(), "\2\216ab\0\1xx\0\0"sv);
+}
+
+// The key reads a name's last bytes in pieces, so each name here ends at a page that can't be
+// read. An empty name may come with no bytes at all.
+TEST_F(Support, NamesThatDifferInTheirLastBytesAreTold) {
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  auto* pages = static_cast<char*>(
+      mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(pages, MAP_FAILED);
+  ScopeExit unmap([&] { munmap(pages, 2 * page); });
+  ASSERT_EQ(mprotect(pages + page, page, PROT_NONE), 0);
+
+  std::vector<std::pair<NameEntry*, std::string>> interned;
+  for (size_t length = 0; length <= 20; ++length) {
+    char* text = pages + page - length;
+    for (size_t changed = 0; changed <= length; ++changed) {
+      std::fill_n(text, length, 'n');
+      if (changed < length) text[changed] = 'm';
+      interned.emplace_back(NameTable_Intern({text, length}), std::string(text, length));
+    }
+  }
+  for (auto& [entry, text] : interned) {
+    ASSERT_EQ(entry->Text(), text);
+    ASSERT_EQ(unitNames.Find(text), entry);
+  }
+  EXPECT_EQ(NameTable_Intern(std::string_view()), NameTable_Intern(""));
 }
 
 TEST_F(Support, AdoptedNamesJoinTheOldOnes) {
