@@ -122,28 +122,26 @@ TokenCode ScanLineEnd() {
   return gReader.inDirective ? TokenCode{Token::EndOfInput} : kNoToken;
 }
 
-bool IsMarker(char c) { return c == kMarkNoExpand || c == kMarkSeparator; }
-
 bool MayBeginOtherSpace(char c) {
   return IsOfClass(c, kSlash | kControl | kRespelled) || c == kEndOfFileChar;
+}
+
+// The position after the blanks at `p`, which becomes the reader's if there are any.
+const char* SkipBlanks(const char* p) {
+  if (!IsOfClass(*p, kBlank)) return p;
+  gReader.blankSeen = true;
+  return gReader.pos = SkipWhile(p + 1, kBlank);
 }
 
 // Blanks are by far the most common space, so they are skipped without a call, and so are the
 // markers between the tokens of an expansion, which come next.
 SourceChar SkipToToken() {
-  const char* p = gReader.pos;
-  if (IsOfClass(*p, kBlank)) {
-    gReader.pos = p = SkipWhile(p + 1, kBlank);
-    gReader.blankSeen = true;
-  }
+  const char* p = SkipBlanks(gReader.pos);
   if (!MayBeginOtherSpace(*p)) return {p + 1, *p, 1};
   while (IsMarker(*p) && gReader.expansionDepth > 0) {
     gReader.pos = ++p;
     gReader.edgeSeen = true;
-    if (IsOfClass(*p, kBlank)) {
-      gReader.pos = p = SkipWhile(p + 1, kBlank);
-      gReader.blankSeen = true;
-    }
+    p = SkipBlanks(p);
   }
   return MayBeginOtherSpace(*p) ? Reader_SkipSpace() : SourceChar{p + 1, *p, 1};
 }

@@ -60,8 +60,6 @@ std::optional<Comment> FindComment(const char* p, const char* end) {
   return Comment{p};
 }
 
-bool IsMarker(char c) { return c == kMarkNoExpand || c == kMarkSeparator; }
-
 // The first character of the text that is not space, a comment or (outside directives) a line end.
 SourceChar LookPastSpace(std::string_view text) {
   for (const char* p = text.data();;) {

@@ -17,6 +17,8 @@ struct MacroRecord;
 constexpr char kMarkNoExpand = 4;   // before a name that must never be expanded again
 constexpr char kMarkSeparator = 5;  // keeps the tokens on its two sides apart
 
+inline bool IsMarker(char c) { return c == kMarkNoExpand || c == kMarkSeparator; }
+
 constexpr char kEndOfFileChar = 26;  // ignored as the last character of a file
 
 constexpr int kMaxNameLength = 255;  // further characters of an identifier are dropped
