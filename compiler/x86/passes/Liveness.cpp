@@ -66,7 +66,7 @@ struct Chain {
 
 // What the scan does with a register that an instruction names.
 enum class Tracking : uint8_t {
-  Ignored,      // ESP, and EBP as the frame pointer
+  Ignored,      // ESP, EBP as the frame pointer, and later all but the new scratch registers
   Occurs,       // a variable that is live throughout wherever it occurs
   Occurrences,  // the rest, followed one occurrence at a time
 };
