@@ -30,6 +30,7 @@ constexpr int kMaxRepeats = 50;
 
 constexpr int kInternalErrorNumber = 1;
 constexpr int kOutOfRegistersNumber = 2;
+constexpr int kLimitExceededNumber = 3;
 constexpr size_t kMaxDemangledSize = 256;
 
 struct ReportState {
@@ -315,6 +316,8 @@ void CError_NestingTooDeep() { CError_ErrorTerm(ErrorCode::FunctionNestingTooCom
 void CError_OutOfRegisters() {
   ReportAndAbandon(kOutOfRegistersNumber, GeneralMessage::kOutOfRegisters);
 }
+
+void CError_LimitExceeded(const char* text) { ReportAndAbandon(kLimitExceededNumber, text); }
 
 void CError_OutOfMemory() {
   gErrors.outOfMemory = true;

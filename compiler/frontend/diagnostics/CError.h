@@ -202,6 +202,10 @@ inline void CError_CheckNesting() {
 // Abandons the unit because a function needs more registers than there are.
 [[noreturn]] void CError_OutOfRegisters();
 
+// Abandons the unit because the object can't hold what the function needs; the text names the
+// limit.
+[[noreturn]] void CError_LimitExceeded(const char* text);
+
 // Abandons the unit; the driver reports the lack of memory once the pools are gone.
 [[noreturn]] void CError_OutOfMemory();
 

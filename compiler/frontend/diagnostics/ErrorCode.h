@@ -33,6 +33,16 @@ inline constexpr char kCannotWritePrecompiledHeader[] =
 inline constexpr char kInternalError[] = "internal compiler error: File: '%s' Line: %d";
 inline constexpr char kOutOfRegisters[] =
     "ran out of registers--turn on Global Optimization for this function";
+inline constexpr char kTooManyCallSites[] =
+    "a function's exception table holds at most 65,535 call sites";
+inline constexpr char kActionsOutOfReach[] =
+    "a function's exception table reaches at most 65,535 bytes of clean-up actions: split the "
+    "function";
+inline constexpr char kCodeOutOfReach[] =
+    "a function's exception table reaches at most the first 65,535 bytes of its code: split the "
+    "function";
+inline constexpr char kTableTooLarge[] =
+    "a function's exception table holds at most 65,535 bytes: split the function";
 inline constexpr char kOutOfMemory[] = "### Error: Out of memory ###";
 inline constexpr char kCannotOpenMainFile[] = "### Error: Cannot open main file ###";
 inline constexpr char kAnalyzingSymbolTable[] = "Analyzing symbol table...";

@@ -125,6 +125,12 @@ uint16_t Checked16(int64_t value) {
   return static_cast<uint16_t>(value);
 }
 
+// The table's code offsets and its own offsets have 16 bits.
+uint16_t Within16(int64_t value, const char* limit) {
+  if (!FitsUnsigned16(value)) CError_LimitExceeded(limit);
+  return static_cast<uint16_t>(value);
+}
+
 struct CallRange {
   ExceptionRange entry;
   ActionRecord* record;
@@ -140,9 +146,11 @@ std::vector<CallRange> CollectRanges() {
       returnAddress += kInstructionSize;
       if (!(instr->flags & kPCodeCall)) continue;
       if (instr->actions && instr->actions != open)
-        ranges.push_back({{.firstReturn = Checked16(returnAddress)}, instr->actions});
+        ranges.push_back({{.firstReturn = Within16(returnAddress, GeneralMessage::kCodeOutOfReach)},
+                          instr->actions});
       open = instr->actions;
-      if (open) ranges.back().entry.lastReturn = Checked16(returnAddress);
+      if (open)
+        ranges.back().entry.lastReturn = Within16(returnAddress, GeneralMessage::kCodeOutOfReach);
     }
   }
   return ranges;
@@ -170,7 +178,7 @@ class TableWriter {
     }
     for (size_t i = 0; i < ranges.size(); ++i) {
       WriteChain(ranges[i].record);
-      ranges[i].entry.action = Checked16(ranges[i].record->offset);
+      ranges[i].entry.action = Within16(ranges[i].record->offset, GeneralMessage::kTableTooLarge);
       Record_Patch(out_, entries + i * entrySize, ranges[i].entry);
     }
   }
@@ -182,7 +190,7 @@ class TableWriter {
       if (record->offset && record->rest) {
         out_.U8(static_cast<uint8_t>(Code::Branch));
         out_.U8(0);
-        out_.U16(Checked16(record->offset));
+        out_.U16(Within16(record->offset, GeneralMessage::kTableTooLarge));
         return;
       }
       if (!record->offset) record->offset = out_.Position();
@@ -215,7 +223,8 @@ class TableWriter {
       case AllowedTypes:
         for (int32_t i = 0; i < action->count; ++i) WriteReference(action->allowedTypes[i]);
         return;
-      case Handler16: return out_.U16(Checked16(HandlerOffset(action)));
+      case Handler16:
+        return out_.U16(Within16(HandlerOffset(action), GeneralMessage::kCodeOutOfReach));
       case Handler32: return out_.U32(HandlerOffset(action));
       case State16: return out_.U16(Checked16(StackFrame_AddressOf(action->state)));
       case State32: return out_.U32(StackFrame_AddressOf(action->state));

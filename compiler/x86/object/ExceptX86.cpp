@@ -180,8 +180,9 @@ void WriteDistance(uint32_t distance) {
   Out().U16(distance);
 }
 
-void Write16(size_t value) {
-  CError_Assert(value <= UINT16_MAX);
+// The table's counts and offsets have 16 bits.
+void Write16(size_t value, const char* limit) {
+  if (value > UINT16_MAX) CError_LimitExceeded(limit);
   Out().U16(uint16_t(value));
 }
 
@@ -189,10 +190,10 @@ void WriteRangeTable(const std::vector<Chains::Chain*>& chains, uint32_t codeSiz
   if (ranges.empty()) return Out().U8(gNewCG.usedRegisters & (kSavedRegisters | kMaskEax));
   Out().U8(gNewCG.usedRegisters & kSavedRegisters);
   Out().U32(codeSize);
-  Write16(ranges.size());
+  Write16(ranges.size(), GeneralMessage::kTooManyCallSites);
   for (size_t i = 0; i < ranges.size(); ++i) {
     WriteDistance(ranges[i].offset - (i ? ranges[i - 1].offset : 0));
-    Write16(chains[i]->recordOffset - codeSize);
+    Write16(chains[i]->recordOffset - codeSize, GeneralMessage::kActionsOutOfReach);
   }
 }
 
