@@ -43,6 +43,12 @@ inline constexpr char kCodeOutOfReach[] =
     "function";
 inline constexpr char kTableTooLarge[] =
     "a function's exception table holds at most 65,535 bytes: split the function";
+inline constexpr char kTooManySections[] =
+    "an object holds at most 32,767 sections: split the file";
+inline constexpr char kTooManyLineNumbers[] =
+    "a section holds at most 65,535 line numbers: split the function";
+inline constexpr char kTooManyRelocations[] =
+    "a section holds at most 65,535 relocations: split the function or the data";
 inline constexpr char kOutOfMemory[] = "### Error: Out of memory ###";
 inline constexpr char kCannotOpenMainFile[] = "### Error: Cannot open main file ###";
 inline constexpr char kAnalyzingSymbolTable[] = "Analyzing symbol table...";

@@ -27,15 +27,17 @@ uint32_t AuxCount(const CoffSymbol& symbol) {
   return symbol.aux != Aux::None;
 }
 
-uint16_t Count16(size_t count, size_t limit = UINT16_MAX) {
-  CError_Assert(count <= limit);
+// The header's counts have 16 bits, or 15 for the sections, which are numbered by signed values.
+uint16_t Count16(size_t count, const char* message, size_t limit = UINT16_MAX) {
+  if (count > limit) CError_LimitExceeded(message);
   return uint16_t(count);
 }
 
 class ImageWriter {
  public:
   ByteBuffer Write() {
-    header_.sectionCount = Count16(object.sections.size(), INT16_MAX);
+    header_.sectionCount =
+        Count16(object.sections.size(), GeneralMessage::kTooManySections, INT16_MAX);
     header_.timeStamp = uint32_t(std::time(nullptr));
     NumberSymbols();
     out_.Zeros(HeaderOffset(header_.sectionCount + 1));
@@ -73,14 +75,15 @@ class ImageWriter {
     out_.Bytes(section.data.Bytes());
 
     header.linesOffset = out_.Position();
-    header.lineCount = Count16(section.lines.size());
+    header.lineCount = Count16(section.lines.size(), GeneralMessage::kTooManyLineNumbers);
     for (COFFLineNumber entry : section.lines) {
       if (entry.line == 0) entry.offset = indexes_[entry.offset];
       Record_Write(out_, entry);
     }
 
     if (!section.relocations.empty()) header.relocationsOffset = out_.Position();
-    header.relocationCount = Count16(section.relocations.size());
+    header.relocationCount =
+        Count16(section.relocations.size(), GeneralMessage::kTooManyRelocations);
     for (COFFRelocation relocation : section.relocations) {
       relocation.symbolIndex = indexes_[relocation.symbolIndex];
       Record_Write(out_, relocation);
