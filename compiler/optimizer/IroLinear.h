@@ -34,6 +34,7 @@ struct IroVar {
   bool isVolatile;        // declared so, or accessed so somewhere
   bool declaredVolatile;  // its object is
   Stamp changedAt;
+  VarInfo* localInfo;  // of a local that has one, where its uses are counted
 
   // The type and flags of the last direct access that was found neither to reinterpret the
   // variable nor to be volatile; most of its accesses are alike.

@@ -20,9 +20,11 @@ constexpr int32_t kWeightAtDepth[] = {1, 4, 16, 64};
 
 // Whether a direct access reads the variable's bits as they are declared, and not as volatile. The
 // answer depends on the access's type and flags alone, so the last plain pair is remembered.
-bool IsPlainAccess(const ObjectRecord* object, IroVar* var, const LinearNode* access) {
+bool IsPlainAccess(const LinearNode* reference, const LinearNode* access) {
+  IroVar* var = reference->var;
   if (var && access->type == var->plainAccessType && access->exprFlags == var->plainAccessFlags)
     return true;
+  const ObjectRecord* object = var ? var->object : reference->expr->object;
   if (IroUtil_Reinterprets(access->type, object->type) || IroUtil_IsVolatile(access)) return false;
   if (var) {
     var->plainAccessType = access->type;
@@ -31,20 +33,25 @@ bool IsPlainAccess(const ObjectRecord* object, IroVar* var, const LinearNode* ac
   return true;
 }
 
-// Every reference to a variable knows its entry, which spares a visit to the expression.
-void IrOptimizer_WeightVarUse(const LinearNode* reference, int32_t weight) {
-  const ObjectRecord* object = reference->var ? reference->var->object : reference->expr->object;
+// The record that counts the uses of a local; null for other objects. A variable's entry knows it,
+// which spares a visit to the expression and the object.
+VarInfo* LocalInfoOf(const LinearNode* reference) {
+  if (reference->var) return reference->var->localInfo;
+  const ObjectRecord* object = reference->expr->object;
   CError_Assert(object->dataKind != DataKind::Alias);
-  VarInfo* info = object->varInfo;
-  if (object->dataKind != DataKind::Local || !info) return;
+  return object->dataKind == DataKind::Local ? object->varInfo : nullptr;
+}
+
+void IrOptimizer_WeightVarUse(const LinearNode* reference, int32_t weight) {
+  VarInfo* info = LocalInfoOf(reference);
+  if (!info) return;
 
   const LinearNode* access = reference->consumer;
   const bool isDirect = access && access->Is(EINDIRECT);
   const bool isUpdate = isDirect && IroUtil_IsAssigned(access) && IroUtil_IsRead(access);
   info->used = true;
   info->useWeight += isUpdate ? 2 * weight : weight;
-  if (!info->addressTaken)
-    info->addressTaken = !isDirect || !IsPlainAccess(object, reference->var, access);
+  if (!info->addressTaken) info->addressTaken = !isDirect || !IsPlainAccess(reference, access);
 }
 
 // A variable that an address is made of gains more from a register, and counts twice.
@@ -163,10 +170,11 @@ void IrOptimizer_WeightLocalUses(const LinearNode* node) {
   auto weightOf = [](const LinearNode* node) {
     return kWeightAtDepth[std::min<size_t>(node->block->loopDepth, std::size(kWeightAtDepth) - 1)];
   };
-  // An EOBJREF is always an Operand, and an EINDIRECT always Unary.
+  // An EOBJREF is always an Operand, and an EINDIRECT always Unary. An address that is a leaf adds
+  // no use to the one that the walk counts where it meets the leaf.
   if (node->kind == Operand && node->op == EOBJREF)
     IrOptimizer_WeightVarUse(node, weightOf(node));
-  else if (node->kind == Unary && node->op == EINDIRECT)
+  else if (node->kind == Unary && node->op == EINDIRECT && node->left->kind != Operand)
     IrOptimizer_WeightAddressUse(node->left, weightOf(node));
 }
 

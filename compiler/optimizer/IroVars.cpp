@@ -38,6 +38,7 @@ IroVar* EnterVar(ObjectRecord* object) {
   var->isGlobal = object->dataKind != DataKind::Local;
   var->isVolatile = var->declaredVolatile = CParser_IsVolatileObject(object);
   if (!var->isGlobal && object->varInfo) {
+    var->localInfo = object->varInfo;
     var->pinned = object->varInfo->addressTaken;
     object->varInfo->useWeight = 0;
   }
