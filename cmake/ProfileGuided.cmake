@@ -7,9 +7,9 @@
 # their machine code beside it, so that the other tools and the tests link them as usual.
 #
 # The profile is taken when the build has none, when the training or this file changes, and on
-# `make profile`; the objects depend on its stamp, so a new profile rebuilds them. Between two profiles the sources
-# move on: a function that has changed since keeps no counts and is optimized as without a profile,
-# and a new file has none. A stale profile costs speed, never correctness.
+# `make profile`; the objects depend on its stamp, so a new profile rebuilds them. Between two
+# profiles the sources move on: a function that has changed since keeps no counts and is optimized
+# as without a profile, and a new file has none. A stale profile costs speed, never correctness.
 #
 # The counts name each function by the path of its file, so both builds compile the same paths:
 # the second build includes through the areas of this one, and ccache keeps absolute paths for
@@ -21,8 +21,10 @@ if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT TARNWICK_SANITIZE AND NOT TARNWIC
 endif()
 option(TARNWICK_PROFILE_GUIDED "Optimize the compilers by a profile of their work (Release only)"
        ${_profile_default})
-# "generate" in build/profile, which makes the compilers that take the profile.
-set(TARNWICK_PROFILE_PHASE "" CACHE INTERNAL "")
+# "generate" in build/profile, which makes the compilers that take the profile. Not forced, so that
+# build/profile stays what it is when its own build configures it again.
+set(TARNWICK_PROFILE_PHASE "" CACHE STRING "\"generate\" in the build that takes the profile")
+mark_as_advanced(TARNWICK_PROFILE_PHASE)
 
 set(TARNWICK_PROFILING OFF)
 if(TARNWICK_PROFILE_GUIDED AND CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT TARNWICK_SANITIZE
