@@ -15,20 +15,20 @@
 # the second build includes through the areas of this one, and ccache keeps absolute paths for
 # these objects. It still caches them, keyed by the counts as well.
 
-set(_profile_default OFF)
+# Only a release build, and never one with sanitizers or the fuzzer's coverage.
+set(_profile_possible OFF)
 if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT TARNWICK_SANITIZE AND NOT TARNWICK_FUZZABLE)
-  set(_profile_default ON)
+  set(_profile_possible ON)
 endif()
 option(TARNWICK_PROFILE_GUIDED "Optimize the compilers by a profile of their work (Release only)"
-       ${_profile_default})
+       ${_profile_possible})
 # "generate" in build/profile, which makes the compilers that take the profile. Not forced, so that
 # build/profile stays what it is when its own build configures it again.
 set(TARNWICK_PROFILE_PHASE "" CACHE STRING "\"generate\" in the build that takes the profile")
 mark_as_advanced(TARNWICK_PROFILE_PHASE)
 
 set(TARNWICK_PROFILING OFF)
-if(TARNWICK_PROFILE_GUIDED AND CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT TARNWICK_SANITIZE
-   AND NOT TARNWICK_FUZZABLE)
+if(TARNWICK_PROFILE_GUIDED AND _profile_possible)
   set(TARNWICK_PROFILING ON)
 endif()
 
