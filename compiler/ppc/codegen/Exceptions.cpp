@@ -214,7 +214,9 @@ class TableWriter {
       case Object: return WriteVariable(action->object);
       case Condition: return WriteVariable(action->condition);
       case Offset: return out_.U32(action->offset);
-      case Count16: return out_.U16(Checked16(action->count));
+      // Past 16 bits the count is of an exception specification whose types fill more than the
+      // table holds; an array that long doesn't fit the frame.
+      case Count16: return out_.U16(Within16(action->count, GeneralMessage::kTableTooLarge));
       case Size16: return out_.U16(Checked16(action->elementSize));
       case Count32: return out_.U32(action->count);
       case Size32: return out_.U32(action->elementSize);
