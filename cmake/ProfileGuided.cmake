@@ -95,10 +95,12 @@ function(tarnwick_profile_guided)
   else()
     # A stale profile is expected: GCC drops the counts of what changed and carries on. Without
     # -fprofile-correction it would warn of a changed function that unchanged ones call, and stop at
-    # counts that no longer add up. At -O3, GCC 12 warns of overlapping copies in std::string's
-    # operator+, wrongly.
-    set(compile_options -O3 -fprofile-use -fprofile-correction -Wno-missing-profile
-                        -Wno-coverage-mismatch -flto=auto -ffat-lto-objects -Wno-restrict)
+    # counts that no longer add up. What the training never ran is optimized as without a profile,
+    # not for size, since no training reaches every path that users take. At -O3, GCC 12 warns of
+    # overlapping copies in std::string's operator+, wrongly.
+    set(compile_options -O3 -fprofile-use -fprofile-correction -fprofile-partial-training
+                        -Wno-missing-profile -Wno-coverage-mismatch -flto=auto -ffat-lto-objects
+                        -Wno-restrict)
     set(link_options -O3 -flto=auto)
     _tarnwick_profile_training(${stamp} "${ARGN}")
   endif()

@@ -76,6 +76,24 @@ def compilations(profile, scratch):
     return jobs
 
 
+def precompiled_uses(profile, scratch):
+    """Precompiles a generated header for each processor, and returns compilations that read it."""
+    header = scratch / "interface.h"
+    header.write_text(ordinary.header(SEED, 3000))
+    jobs = []
+    for processor in LEVELS:
+        toolchain = Toolchain(profile, processor)
+        image = f"interface.{processor}"
+        command = [f"kzcc{processor}", "-dialect", "cplus", "-precompile", image, header.name]
+        if toolchain.execute("build", command, scratch).status != 0:
+            sys.exit(f"train-profile: kzcc{processor} could not precompile {header.name}")
+        use = scratch / f"{image}.cpp"
+        use.write_text(f'#include "{scratch / image}"\n'
+                       "int Use(Service0& service) { return service.Count() + kLast0; }\n")
+        jobs += [(toolchain, "-O0", use, [])] * 4
+    return jobs
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("profile")
@@ -89,7 +107,7 @@ def main():
     scratch = profile / "training"
     shutil.rmtree(scratch, ignore_errors=True)
     scratch.mkdir()
-    jobs = compilations(profile, scratch)
+    jobs = compilations(profile, scratch) + precompiled_uses(profile, scratch)
 
     def compile_one(numbered):
         number, (toolchain, level, path, options) = numbered
