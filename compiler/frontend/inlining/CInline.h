@@ -34,6 +34,10 @@ InlineKind CInline_Classify(ObjectRecord* function, const Statement* first);
 // Stores the current body. It is generated at once with `mustGenerate`, or if it is already needed.
 void CInline_StoreFunction(Statement* head, ObjectRecord* function, bool mustGenerate,
                            bool oldStyle);
+// Notes that bodies are stored, by this unit or by a precompiled header that it reads.
+void CInline_NoteStoredBodies();
+// Whether a body is stored, without which no call can be expanded.
+bool CInline_AnyBodyStored();
 // Expands the inline calls of the current body, and marks the objects that it then refers to.
 void CInline_ExpandFunction(Statement* head);
 

@@ -263,6 +263,16 @@ void SimplifyStatement(Statement* statement) {
   }
 }
 
+bool IsExpandable(const Statement* statement) {
+  return statement->HasExpression() && statement->kind <= StatementKind::Return;
+}
+
+// What the first pass leaves of a body in which no call can be expanded.
+void SimplifyStatements(Statement* head) {
+  for (Statement* statement = head; statement; statement = statement->next)
+    if (IsExpandable(statement)) SimplifyStatement(statement);
+}
+
 class FunctionExpander {
  public:
   explicit FunctionExpander(Statement* head) : head_(head) {}
@@ -279,8 +289,7 @@ class FunctionExpander {
   bool RunPass() {
     changed_ = false;
     for (Statement* statement = head_; statement; statement = statement->next) {
-      if (statement->HasExpression() && statement->kind <= StatementKind::Return)
-        statement = CInline_ExpandStatement(statement);
+      if (IsExpandable(statement)) statement = CInline_ExpandStatement(statement);
     }
     return changed_;
   }
@@ -418,6 +427,12 @@ void CInline_ExpandFunction(Statement* head) {
     SuspendedBody suspended;
     CParser_RunDeferredWork(false);
   }
-  if (!gOptions.dont_inline && gOptions.inlineDepth >= 0) FunctionExpander(head).Run();
+  if (!gOptions.dont_inline && gOptions.inlineDepth >= 0) {
+    // Most C units store no body, so their trees need no walk in search of calls.
+    if (CInline_AnyBodyStored())
+      FunctionExpander(head).Run();
+    else
+      SimplifyStatements(head);
+  }
   MarkBodyObjects(head);
 }

@@ -14,6 +14,7 @@
 namespace {
 
 std::vector<ObjectRecord*> neededFunctions;
+bool bodiesStored = false;
 
 void MarkData(ObjectRecord* object) {
   if (object->qualifiers & kQualHasValue) CInit_DeclareConstantData(object);
@@ -43,7 +44,14 @@ void MarkReference(ExprNode* reference) {
 
 }  // namespace
 
-void CInline_Init() { neededFunctions.clear(); }
+void CInline_Init() {
+  neededFunctions.clear();
+  bodiesStored = false;
+}
+
+void CInline_NoteStoredBodies() { bodiesStored = true; }
+
+bool CInline_AnyBodyStored() { return bodiesStored; }
 
 ObjectRecord* CInline_PopNeededFunction() {
   if (neededFunctions.empty()) return nullptr;

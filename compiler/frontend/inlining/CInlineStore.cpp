@@ -225,6 +225,7 @@ void CInline_StoreFunction(Statement* head, ObjectRecord* function, bool mustGen
   // The hidden result pointer is the value of an expanded call.
   if (CMachine_IsStructReturn(function->Function())) record->args[0].used = true;
   function->inlineFunction = record;
+  CInline_NoteStoredBodies();
 
   if (mustGenerate || (function->useFlags & kUseNeeded)) {
     record->queued = true;

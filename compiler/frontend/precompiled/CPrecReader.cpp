@@ -185,6 +185,7 @@ void CPrec_ReadPrecompiledHeader(std::span<const uint8_t> file) {
     ImageReader reader(file);
     reader.Load();
     reader.Install();
+    CInline_NoteStoredBodies();
     CScope_PushNameSpace(gGlobalNameSpace);
     Require(CParser_NameRuntimeObjects(true));
   } catch (const MalformedInput&) {
