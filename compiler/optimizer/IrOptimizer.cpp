@@ -19,6 +19,7 @@ void BuildLinearCode(Statement* head, bool optimizing) {
   IrOptimizer_SplitStatements(head);
   COptimizer_DumpStatements(head);
   if (optimizing) IroMath_SimplifyTrees(head);
+  gIro.buildsWhileLinearizing = !optimizing && !IroDump_IsOpen();
   IrOptimizer_LinearizeFunction(head);
   if (optimizing) IroMath_SimplifyLinear();
   IroFlowgraph_Build();
@@ -102,7 +103,7 @@ Statement* IrOptimizer_OptimizeFunction(ObjectRecord* function, Statement* head)
   COptimizer_DumpStatements(head);
   IroDump_StartFunction();
   BuildLinearCode(head, optimizing);
-  IroVars_FindUninitialized();
+  if (!gIro.buildsWhileLinearizing) IroVars_FindUninitialized();
 
   // The flow graph shows neither what assembly does nor the second return of setjmp.
   if (optimizing && !gIro.hasAssembly && !gIro.callsSetjmp) {
@@ -111,6 +112,8 @@ Statement* IrOptimizer_OptimizeFunction(ObjectRecord* function, Statement* head)
   }
 
   head = IrOptimizer_RebuildStatements();
+  // Then the rebuild's walk noted the uses of locals, in the code as it was linearized.
+  if (gIro.buildsWhileLinearizing) IroVars_FindUninitialized();
   MemPool_ResetOptimizerPool();
   COptimizer_DumpStatements(head);
   return head;

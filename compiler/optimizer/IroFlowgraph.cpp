@@ -27,24 +27,6 @@ void ForEachHandler(const LinearNode* call, Visitor&& visit) {
   }
 }
 
-// Only a function with handlers has such calls.
-bool CanThrowToHandler(const LinearNode* node) {
-  bool found = false;
-  if (node->IsCall()) ForEachHandler(node, [&](CodeLabel*) { found = true; });
-  return found;
-}
-
-FlowNode* IroFlowgraph_NewNode(LinearNode* first) {
-  FlowNode* block = optimizerPool.New<FlowNode>();
-  block->id = static_cast<uint32_t>(gIro.blocks.size());
-  block->first = first;
-  block->isExternalEntry = first->kind == Label && first->statement &&
-                           (first->statement->flags & kStatementExternalEntry);
-  if (!gIro.blocks.empty()) gIro.blocks.back()->next = block;
-  gIro.blocks.push_back(block);
-  return block;
-}
-
 // Edges
 
 // The caller fills every entry, so the array is not cleared first.
@@ -147,37 +129,32 @@ void NumberDominatorTree(std::span<FlowNode*> laterBlocks) {
   }
 }
 
-// What a node of each kind does to the blocks around it, looked up once for each node.
-struct BlockRole {
-  bool starts[kLinearKinds] = {};
-  bool ends[kLinearKinds] = {};
-
-  constexpr BlockRole() {
-    for (size_t kind = 0; kind < kLinearKinds; ++kind) {
-      LinearNode node = {};
-      node.kind = static_cast<LinearKind>(kind);
-      starts[kind] = node.kind == Label || node.kind == End;
-      ends[kind] = !node.FallsThrough() || node.IsConditionalJump();
-    }
-  }
-};
-constexpr BlockRole kBlockRole;
-
 }  // namespace
 
+FlowNode* IroFlowgraph_NewNode(LinearNode* first) {
+  FlowNode* block = optimizerPool.New<FlowNode>();
+  block->id = static_cast<uint32_t>(gIro.blocks.size());
+  block->first = first;
+  block->isExternalEntry = first->kind == Label && first->statement &&
+                           (first->statement->flags & kStatementExternalEntry);
+  if (!gIro.blocks.empty()) gIro.blocks.back()->next = block;
+  gIro.blocks.push_back(block);
+  return block;
+}
+
+bool IroFlowgraph_CanThrowToHandler(const LinearNode* call) {
+  bool found = false;
+  ForEachHandler(call, [&](CodeLabel*) { found = true; });
+  return found;
+}
+
+// Only a function with handlers has calls that throw to one.
 void IroFlowgraph_Build() {
-  gIro.blocks.clear();
-  const bool hasHandlers = gIro.hasHandlers;
-  FlowNode* open = nullptr;
-  for (LinearNode* node : AllNodes()) {
-    const size_t kind = static_cast<size_t>(node->kind);
-    if (!open || kBlockRole.starts[kind]) open = IroFlowgraph_NewNode(node);
-    node->block = open;
-    open->last = node;
-    // A call that can throw to a handler ends its block, so it is the block's only one.
-    const bool throws = hasHandlers && CanThrowToHandler(node);
-    if (throws) open->throwingCall = node;
-    if (kBlockRole.ends[kind] || throws) open = nullptr;
+  if (!std::exchange(gIro.blocksFormed, false)) {
+    gIro.blocks.clear();
+    gIro.openBlock = nullptr;
+    const bool hasHandlers = gIro.hasHandlers;
+    for (LinearNode* node : AllNodes()) IroFlowgraph_PlaceNode(node, hasHandlers);
   }
   IroFlowgraph_BuildEdges();
 }

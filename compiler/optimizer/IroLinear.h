@@ -155,12 +155,21 @@ struct FlowNode {
 class IroVarIndex {
  public:
   // The entry of the object, or null.
-  IroVar* Find(const ObjectRecord* object) const;
+  IroVar* Find(const ObjectRecord* object) const {
+    if (!slots_) return nullptr;
+    for (uint32_t slot = SlotOf(object);; slot = (slot + 1) & mask_) {
+      if (!slots_[slot] || slots_[slot]->object == object) return slots_[slot];
+    }
+  }
   // Adds an entry whose object has none yet.
   void Add(IroVar* var);
 
  private:
-  uint32_t SlotOf(const ObjectRecord* object) const;
+  uint32_t SlotOf(const ObjectRecord* object) const {
+    constexpr uint64_t kGoldenRatio = 0x9E3779B97F4A7C15;
+    return static_cast<uint32_t>((reinterpret_cast<uintptr_t>(object) >> 3) * kGoldenRatio >> 32) &
+           mask_;
+  }
   void Grow();
 
   IroVar** slots_ = nullptr;
@@ -188,13 +197,23 @@ struct IroFunction {
   Statement* linearizing = nullptr;  // the statement whose nodes are being appended
   bool callsSetjmp = false;
 
+  // At -O0 with the log closed, each node goes into its block and each reference into the table of
+  // variables as it is appended, while the node is fresh in the cache, and the rebuild notes the
+  // uses of locals for the warning. No pass runs that could change the code, and no dump shows the
+  // variables before the blocks.
+  bool buildsWhileLinearizing = false;
+  FlowNode* openBlock = nullptr;  // the block that the next node joins; null when it starts one
+  bool blocksFormed = false;      // every node is in its block, and only the edges are missing
+
   std::vector<FlowNode*> blocks;         // by id, which is the order of the code
   std::vector<FlowNode*> reachedBlocks;  // in reverse postorder
   uint32_t visitCount = 0;
 
   std::vector<IroVar*> vars;  // by index, less 1
   IroVarIndex varOfObject;
-  std::vector<IroLocalUse> localUses;  // in the order of the code, until the warning is given
+  std::vector<IroLocalUse> localUses;  // until the warning is given
+  std::vector<ExceptionAction*>
+      actionChains;  // of the statement roots, when linearizing finds them
 
   Stamp now = 0;
   Stamp clobberedAt = 0;      // the last call or store through a pointer

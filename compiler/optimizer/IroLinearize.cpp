@@ -5,8 +5,9 @@
 #include "common/support/MemPool.h"
 #include "common/support/NameTable.h"
 #include "compiler/frontend/diagnostics/CError.h"
-#include "compiler/optimizer/IroLinear.h"
+#include "compiler/optimizer/IroFlowgraph.h"
 #include "compiler/optimizer/IroOrder.h"
+#include "compiler/optimizer/IroVars.h"
 
 IroFunction gIro;
 
@@ -35,6 +36,9 @@ LinearNode* IrOptimizer_LinearizeExpression(ExprNode* e);
   node->statement = gIro.linearizing;
   node->previous = gIro.tail;
   (gIro.tail ? gIro.tail->next : gIro.head) = node;
+  // Whether the function has handlers is known only at its end, so every call with one is taken
+  // to throw to it for now.
+  if (gIro.buildsWhileLinearizing) IroFlowgraph_PlaceNode(node, true);
   return gIro.tail = node;
 }
 
@@ -44,6 +48,7 @@ LinearNode* LinearizeLeaf(ExprNode* e) {
   gIro.hasAssembly |= e->kind == EINSTRUCTION;
   LinearNode* node = IrOptimizer_AppendLinearNode(Operand);
   node->expr = e;
+  if (gIro.buildsWhileLinearizing && e->kind == EOBJREF) node->var = IroVars_EnterObject(e->object);
   return node;
 }
 
@@ -111,10 +116,11 @@ LinearNode* IrOptimizer_LinearizeExpression(ExprNode* e) {
   return IsOperator(e) ? LinearizeOperator(e) : Describe(LinearizeLeaf(e), e);
 }
 
-void LinearizeStatement(const Statement* statement) {
+// Returns the statement's root, if it has one.
+LinearNode* LinearizeStatement(const Statement* statement) {
   LinearNode* value =
       statement->HasExpression() ? IrOptimizer_LinearizeExpression(statement->expr) : nullptr;
-  if (statement->kind == StatementKind::Expression) return;
+  if (statement->kind == StatementKind::Expression) return value;
 
   const StatementForm* form = kStatementFormIndex.ofStatement[static_cast<size_t>(statement->kind)];
   CError_Assert(form);
@@ -129,6 +135,7 @@ void LinearizeStatement(const Statement* statement) {
     gIro.hasHandlers |= statement->flags & kStatementExternalEntry;
   }
   gIro.hasAssembly |= node->kind == Passthrough;
+  return node->kind == Nop ? nullptr : node;
 }
 
 }  // namespace
@@ -147,8 +154,14 @@ void IrOptimizer_LinearizeFunction(Statement* head) {
   for (Statement* statement = head->next; statement; statement = statement->next) {
     gIro.hasActions |= statement->actions != nullptr;
     gIro.linearizing = statement;
-    LinearizeStatement(statement);
+    const LinearNode* root = LinearizeStatement(statement);
+    if (gIro.buildsWhileLinearizing && root && statement->actions)
+      gIro.actionChains.push_back(statement->actions);
   }
   gIro.linearizing = nullptr;
   IrOptimizer_AppendLinearNode(End);
+  // Without handlers no call ends a block, and the blocks are cut again if one did here.
+  gIro.blocksFormed =
+      gIro.buildsWhileLinearizing &&
+      (gIro.hasHandlers || std::ranges::none_of(gIro.blocks, &FlowNode::throwingCall));
 }

@@ -5,10 +5,12 @@
 
 #include "common/support/MemPool.h"
 #include "compiler/frontend/diagnostics/CError.h"
+#include "compiler/frontend/statements/BodyState.h"
 #include "compiler/frontend/target/VarInfo.h"
 #include "compiler/optimizer/IroDump.h"
 #include "compiler/optimizer/IroTarget.h"
 #include "compiler/optimizer/IroUtil.h"
+#include "compiler/optimizer/IroVars.h"
 
 namespace {
 
@@ -165,16 +167,18 @@ Statement* BuildStatement(const LinearNode* root, const Statement* previous) {
   return statement;
 }
 
-// The uses that one node makes.
-void IrOptimizer_WeightLocalUses(const LinearNode* node) {
+// The uses that one node makes. With `notesLocalUses`, those of locals are noted for the warning
+// as well.
+void IrOptimizer_WeightLocalUses(const LinearNode* node, bool notesLocalUses) {
   auto weightOf = [](const LinearNode* node) {
     return kWeightAtDepth[std::min<size_t>(node->block->loopDepth, std::size(kWeightAtDepth) - 1)];
   };
   // An EOBJREF is always an Operand, and an EINDIRECT always Unary. An address that is a leaf adds
   // no use to the one that the walk counts where it meets the leaf.
-  if (node->kind == Operand && node->op == EOBJREF)
+  if (node->kind == Operand && node->op == EOBJREF) {
     IrOptimizer_WeightVarUse(node, weightOf(node));
-  else if (node->kind == Unary && node->op == EINDIRECT && node->left->kind != Operand)
+    if (notesLocalUses && node->var && !node->var->isGlobal) IroVars_NoteLocalUse(node);
+  } else if (node->kind == Unary && node->op == EINDIRECT && node->left->kind != Operand)
     IrOptimizer_WeightAddressUse(node->left, weightOf(node));
 }
 
@@ -185,8 +189,9 @@ Statement* IrOptimizer_RebuildStatements() {
   Statement* head = functionPool.Copy(Statement{.kind = StatementKind::Nop, .weight = 1});
   Statement* tail = head;
   uint32_t position = 0;
+  const bool notesLocalUses = gIro.buildsWhileLinearizing && gBody.locals;
   for (LinearNode* node : AllNodes()) {
-    IrOptimizer_WeightLocalUses(node);
+    IrOptimizer_WeightLocalUses(node, notesLocalUses);
     node->index = position++;
     if (node->IsStatementRoot() && node->kind != End)
       tail = tail->next = BuildStatement(node, tail);

@@ -17,32 +17,9 @@
 
 namespace {
 
-bool IsVariable(const ObjectRecord* object) {
-  switch (object->dataKind) {
-    case DataKind::Local:
-    case DataKind::Data:
-    case DataKind::HeldData:
-    case DataKind::Absolute:
-    case DataKind::TocData: return true;
-    default: return false;
-  }
-}
-
 IroVar* EnterVar(ObjectRecord* object) {
   if (IroVar* known = gIro.varOfObject.Find(object)) return known;
-  IroVar* var = optimizerPool.New<IroVar>();
-  var->object = object;
-  gIro.varOfObject.Add(var);
-  gIro.vars.push_back(var);
-  var->index = static_cast<uint32_t>(gIro.vars.size());
-  var->isGlobal = object->dataKind != DataKind::Local;
-  var->isVolatile = var->declaredVolatile = CParser_IsVolatileObject(object);
-  if (!var->isGlobal && object->varInfo) {
-    var->localInfo = object->varInfo;
-    var->pinned = object->varInfo->addressTaken;
-    object->varInfo->useWeight = 0;
-  }
-  return var;
+  return IroVars_NewVar(object);
 }
 
 // The unwinder reads these variables at any call, including those that a code generator adds. The
@@ -60,13 +37,6 @@ void IroUtil_AddActionVars(std::span<ExceptionAction* const> chains) {
 }
 
 // Uninitialized variables
-
-// Taking a variable's address counts as assigning it.
-void NoteLocalUse(const LinearNode* reference) {
-  const LinearNode* access = IroUtil_DirectAccessOf(reference);
-  gIro.localUses.push_back(
-      {reference->block, reference->var->index, access && IroUtil_IsRead(access)});
-}
 
 // Each genSet comes to hold what is assigned on some path from the entry to the block's end.
 void SpreadAssignments() {
@@ -90,14 +60,18 @@ bool DeservesWarning(const ObjectRecord* local) {
 // The variables of the actions come after those of the code, so one walk finds both. It notes the
 // uses of locals too, which spares the warning a walk of its own.
 void IroUtil_CollectVars() {
+  if (gIro.buildsWhileLinearizing) {
+    if (gBody.locals) gIro.localUses.reserve(gIro.nodeCount);
+    return IroUtil_AddActionVars(gIro.actionChains);
+  }
   std::vector<ExceptionAction*> chains;
   gIro.vars.reserve(gIro.nodeCount / 2);  // room for those of the code: each has two nodes at least
   if (gBody.locals) gIro.localUses.reserve(gIro.nodeCount);  // at most one a node
   for (LinearNode* node : AllNodes()) {
     if (node->kind == LinearKind::Operand && node->op == EOBJREF &&
-        IsVariable(node->expr->object)) {
+        IroVars_IsVariable(node->expr->object)) {
       node->var = EnterVar(node->expr->object);
-      if (gBody.locals && !node->var->isGlobal) NoteLocalUse(node);
+      if (gBody.locals && !node->var->isGlobal) IroVars_NoteLocalUse(node);
     }
     if (gIro.hasActions && node->IsStatementRoot() && node->statement && node->statement->actions)
       chains.push_back(node->statement->actions);
@@ -116,16 +90,25 @@ void IroUtil_UpdateAddressed() {
   }
 }
 
+IroVar* IroVars_NewVar(ObjectRecord* object) {
+  IroVar* var = optimizerPool.New<IroVar>();
+  var->object = object;
+  gIro.varOfObject.Add(var);
+  gIro.vars.push_back(var);
+  var->index = static_cast<uint32_t>(gIro.vars.size());
+  var->isGlobal = object->dataKind != DataKind::Local;
+  var->isVolatile = var->declaredVolatile = CParser_IsVolatileObject(object);
+  if (!var->isGlobal && object->varInfo) {
+    var->localInfo = object->varInfo;
+    var->pinned = object->varInfo->addressTaken;
+    object->varInfo->useWeight = 0;
+  }
+  return var;
+}
+
 IroVar* IroUtil_FindVar(const ObjectRecord* object) { return gIro.varOfObject.Find(object); }
 
 // The table is kept at most half full, so that a search soon meets an empty slot.
-
-IroVar* IroVarIndex::Find(const ObjectRecord* object) const {
-  if (!slots_) return nullptr;
-  for (uint32_t slot = SlotOf(object);; slot = (slot + 1) & mask_) {
-    if (!slots_[slot] || slots_[slot]->object == object) return slots_[slot];
-  }
-}
 
 void IroVarIndex::Add(IroVar* var) {
   if (2 * (count_ + 1) > mask_ + 1 || !slots_) Grow();
@@ -133,12 +116,6 @@ void IroVarIndex::Add(IroVar* var) {
   while (slots_[slot]) slot = (slot + 1) & mask_;
   slots_[slot] = var;
   ++count_;
-}
-
-uint32_t IroVarIndex::SlotOf(const ObjectRecord* object) const {
-  constexpr uint64_t kGoldenRatio = 0x9E3779B97F4A7C15;
-  return static_cast<uint32_t>((reinterpret_cast<uintptr_t>(object) >> 3) * kGoldenRatio >> 32) &
-         mask_;
 }
 
 void IroVarIndex::Grow() {

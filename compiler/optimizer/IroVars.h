@@ -4,8 +4,37 @@
 #include "compiler/optimizer/IroUtil.h"
 
 // Builds the table, and links each reference in the linear code to its entry. It also notes the
-// uses of locals for IroVars_FindUninitialized, which must come before the code changes.
+// uses of locals for IroVars_FindUninitialized, which must come before the code changes. When the
+// linearizer has entered the references, it adds those of the exception actions alone.
 void IroUtil_CollectVars();
+// Whether the object is one that the table holds.
+inline bool IroVars_IsVariable(const ObjectRecord* object) {
+  switch (object->dataKind) {
+    case DataKind::Local:
+    case DataKind::Data:
+    case DataKind::HeldData:
+    case DataKind::Absolute:
+    case DataKind::TocData: return true;
+    default: return false;
+  }
+}
+// A new entry, for an object that has none.
+IroVar* IroVars_NewVar(ObjectRecord* object);
+// The entry of an object that the code refers to, which is made when it is new; null for an
+// object that is no variable.
+inline IroVar* IroVars_EnterObject(ObjectRecord* object) {
+  if (!IroVars_IsVariable(object)) return nullptr;
+  IroVar* known = gIro.varOfObject.Find(object);
+  return known ? known : IroVars_NewVar(object);
+}
+
+// Notes a reference to a local for IroVars_FindUninitialized. Taking the address counts as an
+// assignment.
+inline void IroVars_NoteLocalUse(const LinearNode* reference) {
+  const LinearNode* access = IroUtil_DirectAccessOf(reference);
+  gIro.localUses.push_back(
+      {reference->block, reference->var->index, access && IroUtil_IsRead(access)});
+}
 // Finds anew which variables are addressed or volatile, after passes have changed the code.
 void IroUtil_UpdateAddressed();
 // The entry of an object, or null.
