@@ -54,9 +54,12 @@ X86Operand NewCG_GenLvalue(ExprNode* node);
 // The same place, addressed so that evaluating `next` doesn't move it.
 X86Operand NewCG_ProtectPlace(const X86Operand& place, const ExprNode* next);
 // Whether an EINDIRECT accesses a volatile object.
+// The type queries are made here, so that the common access asks them without a call.
 inline bool NewCG_IsVolatileAccess(const ExprNode* node) {
-  return CParser_IsVolatileNode(node) ||
-         (IsObjectValue(node) && CParser_IsVolatileObject(node->operand->object));
+  if (CParser_IsVolatileType(node->type, node->flags)) return true;
+  if (!IsObjectValue(node)) return false;
+  const ObjectRecord* object = node->operand->object;
+  return CParser_IsVolatileType(object->type, object->qualifiers);
 }
 // Reorders the sum under an indirection so that one scaled index remains, on the right.
 void NewCG_ReassociateAddress(ExprNode* sum);
