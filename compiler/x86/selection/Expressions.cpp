@@ -243,8 +243,9 @@ void NewCG_PrepareExpression(ExprNode* node) {
       return;
     }
     NewCG_PrepareExpression(operand);
-    node->containsCall |= operand->containsCall;
-    node->hasSideEffects |= operand->hasSideEffects;
+    // Set, not merged: most operands have neither, and a merge rewrites the node's flags twice.
+    if (operand->containsCall) node->containsCall = true;
+    if (operand->hasSideEffects) node->hasSideEffects = true;
   });
 }
 
