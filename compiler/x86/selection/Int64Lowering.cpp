@@ -210,12 +210,18 @@ ExprNode* CIRTransform_LowerInt64(ExprNode* node, bool used) {
   if (IsCompoundAssignmentKind(kind) && Is64Bit(node->type))
     return CIRTransform_LowerInt64(CIRTransform_LowerCompoundAssignment(node), used);
 
-  const bool testsOperands = kind == ELOGNOT || kind == ELAND || kind == ELOR;
-  ForEachOperand(node, [testsOperands](ExprNode*& operand) {
+  auto lower = [](ExprNode*& operand) {
     if (operand->kind != EINTCONST && !IsObjectValue(operand))
       operand = CIRTransform_LowerInt64(operand, true);
-    if (testsOperands) operand = CIRTransform_TestNonZero(operand);
-  });
+  };
+  if (kind == ELOGNOT || kind == ELAND || kind == ELOR) {
+    ForEachOperand(node, [&lower](ExprNode*& operand) {
+      lower(operand);
+      operand = CIRTransform_TestNonZero(operand);
+    });
+  } else {
+    ForEachOperand(node, lower);
+  }
 
   if (IsKindBetween(kind, EMUL, EOR)) return LowerBinary(node, used);
   if (IsIncDecKind(kind) && Is64Bit(node->type)) return CIRTransform_LowerIncDec(node, used);
