@@ -206,6 +206,17 @@ void GenEffectsOfOperands(ExprNode* node) {
 
 bool IsInteger(const TypeRecord* type) { return IsIntegralOrEnum(type) || IsPointer(type); }
 
+// A read of a named object, the commonest operand, is prepared where it is met. Its volatility is
+// its only effect.
+void PrepareObjectValue(ExprNode* node) {
+  const ObjectRecord* object = node->operand->object;
+  const bool isVolatile = NewCG_IsVolatileAccess(node);
+  node->containsCall = false;
+  node->hasSideEffects = isVolatile;
+  node->operand->containsCall = node->operand->hasSideEffects = false;
+  NewCG_NoteUse(object, isVolatile || Reinterprets(node->type, object->type));
+}
+
 }  // namespace
 
 bool NewCG_PrefersSpeed() { return gOptions.optimizer.speed && !gOptions.optimizer.size; }
@@ -221,6 +232,7 @@ void NewCG_NoteUse(const ObjectRecord* object, bool needsMemory) {
 void NewCG_PrepareExpression(ExprNode* node) {
   CError_CheckNesting();
   const ExprKind kind = node->kind;
+  if (IsObjectValue(node)) return PrepareObjectValue(node);
   const Intrinsic intrinsic = IsCallKind(kind) ? NewCG_IntrinsicOf(node) : Intrinsic::None;
   gNewCG.usesAlloca |= intrinsic == Intrinsic::Alloca;
   node->containsCall =
@@ -231,15 +243,15 @@ void NewCG_PrepareExpression(ExprNode* node) {
 
   if (kind == EINSTRUCTION) return PrepareInstruction(node->instruction);
   if (kind == EOBJREF) return NewCG_NoteUse(node->object, true);
-  if (IsObjectValue(node)) {
-    const ObjectRecord* object = node->operand->object;
-    node->operand->containsCall = node->operand->hasSideEffects = false;
-    return NewCG_NoteUse(object, node->hasSideEffects || Reinterprets(node->type, object->type));
-  }
   ForEachOperand(node, [node](ExprNode* operand) {
     // A constant has neither, and its flags need no call.
     if (operand->kind == EINTCONST) {
       operand->containsCall = operand->hasSideEffects = false;
+      return;
+    }
+    if (IsObjectValue(operand)) {
+      PrepareObjectValue(operand);
+      if (operand->hasSideEffects) node->hasSideEffects = true;
       return;
     }
     NewCG_PrepareExpression(operand);
