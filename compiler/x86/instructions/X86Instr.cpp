@@ -70,32 +70,6 @@ bool SkipsNoCode(const X86Instr* jump) {
 
 }  // namespace
 
-X86Instr* InstrList_Append(X86Instr* instruction) {
-  instruction->next = nullptr;
-  instruction->loopDepth = gInstrList.loopDepth;
-  (gInstrList.tail ? gInstrList.tail->next : gInstrList.head) = instruction;
-  return gInstrList.tail = instruction;
-}
-
-X86Instr* InstrList_Append0(X86Opcode opcode) {
-  return InstrList_Append2(opcode, {}, {}, X86SizeCode::Byte);
-}
-
-X86Instr* InstrList_Append1(X86Opcode opcode, const X86Operand& operand, X86SizeCode size) {
-  return InstrList_Append2(opcode, operand, {}, size);
-}
-
-X86Instr* InstrList_Append2(X86Opcode opcode, const X86Operand& destination,
-                            const X86Operand& source, X86SizeCode size) {
-  // Made in place: a copy of a record that was just written has to wait for the stores.
-  return InstrList_Append(new (functionPool.Alloc(sizeof(X86Instr))) X86Instr{
-      .opcode = opcode,
-      .size = size,
-      .keep = opcode != Lea && (destination.isVolatile || source.isVolatile),
-      .operands = {destination, source, {}},
-  });
-}
-
 bool Oper_SameOperands(const X86Instr& a, const X86Instr& b) {
   if (a.opcode != b.opcode || a.size != b.size) return false;
   for (int i = 0; i < kX86OperandCount; ++i) {

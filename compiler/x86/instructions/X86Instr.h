@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "common/support/MemPool.h"
 #include "compiler/x86/instructions/Opcodes.h"
 
 struct CodeLabel;
@@ -195,12 +196,30 @@ inline bool Oper_IsPlainLabel(const X86Operand& operand) {
 // Empties the list.
 inline void InstrList_Reset() { gInstrList = {}; }
 // Links an instruction at the tail, and returns it.
-X86Instr* InstrList_Append(X86Instr* instruction);
-// Append a new instruction with no, one or two operands.
-X86Instr* InstrList_Append0(X86Opcode opcode);
-X86Instr* InstrList_Append1(X86Opcode opcode, const X86Operand& operand, X86SizeCode size);
-X86Instr* InstrList_Append2(X86Opcode opcode, const X86Operand& destination,
-                            const X86Operand& source, X86SizeCode size);
+inline X86Instr* InstrList_Append(X86Instr* instruction) {
+  instruction->next = nullptr;
+  instruction->loopDepth = gInstrList.loopDepth;
+  (gInstrList.tail ? gInstrList.tail->next : gInstrList.head) = instruction;
+  return gInstrList.tail = instruction;
+}
+// Append a new instruction with no, one or two operands. They are inline: selection appends some
+// forty thousand instructions for ten thousand lines, and a call costs a fifth of each.
+inline X86Instr* InstrList_Append2(X86Opcode opcode, const X86Operand& destination,
+                                   const X86Operand& source, X86SizeCode size) {
+  // Made in place: a copy of a record that was just written has to wait for the stores.
+  return InstrList_Append(new (functionPool.Alloc(sizeof(X86Instr))) X86Instr{
+      .opcode = opcode,
+      .size = size,
+      .keep = opcode != X86Opcode::Lea && (destination.isVolatile || source.isVolatile),
+      .operands = {destination, source, {}},
+  });
+}
+inline X86Instr* InstrList_Append0(X86Opcode opcode) {
+  return InstrList_Append2(opcode, {}, {}, X86SizeCode::Byte);
+}
+inline X86Instr* InstrList_Append1(X86Opcode opcode, const X86Operand& operand, X86SizeCode size) {
+  return InstrList_Append2(opcode, operand, {}, size);
+}
 
 // Whether two instructions agree in opcode, size and operands. Indexed operands never agree.
 bool Oper_SameOperands(const X86Instr& a, const X86Instr& b);
