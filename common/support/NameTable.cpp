@@ -35,6 +35,20 @@ inline uint32_t KeyOf(std::string_view text) {
   return uint32_t((key ^ key >> 32) * kMultiplier >> 32);
 }
 
+// Names of at most this many characters, nearly all, are compared without a call.
+constexpr size_t kMaxShortName = 16;
+
+// Whether two short texts of `size` bytes are the same. They are compared as two words that may
+// overlap, so that no byte outside either text is read.
+inline bool SameShortText(const char* a, const char* b, size_t size) {
+  if (size >= 8) return Word(a) == Word(b) && Word(a + size - 8) == Word(b + size - 8);
+  if (size >= 4) {
+    auto half = [](const char* p) { return ByteOrder_Load<uint32_t>(p, kHostEndian); };
+    return half(a) == half(b) && half(a + size - 4) == half(b + size - 4);
+  }
+  return size == 0 || (a[0] == b[0] && a[size / 2] == b[size / 2] && a[size - 1] == b[size - 1]);
+}
+
 // Compared as views: an empty text may point at no bytes at all, which memcmp may not be given.
 bool HasText(const NameEntry* entry, std::string_view text) { return entry->Text() == text; }
 
@@ -69,12 +83,37 @@ inline size_t NameTable::SlotOf(std::string_view text, uint32_t key) const {
   }
 }
 
-NameEntry* NameTable::Find(std::string_view text) const {
-  return slots_[SlotOf(text, KeyOf(text))].entry;
+// The first slot from the text's own on that is free or holds a name of the same key and length.
+inline const NameTable::Slot& NameTable::FirstCandidate(std::string_view text, uint32_t key) const {
+  const size_t mask = slots_.size() - 1;
+  for (size_t index = key & mask;; index = (index + 1) & mask) {
+    const Slot& slot = slots_[index];
+    if (!slot.entry || (slot.key == key && slot.entry->length == text.size())) return slot;
+  }
 }
 
+// Whether the occupied candidate slot holds the text, which is short; false leaves it open.
+inline bool NameTable::IsShortMatch(const Slot& slot, std::string_view text) {
+  return text.size() <= kMaxShortName && SameShortText(slot.entry->name, text.data(), text.size());
+}
+
+NameEntry* NameTable::Find(std::string_view text) const {
+  const uint32_t key = KeyOf(text);
+  const Slot& slot = FirstCandidate(text, key);
+  if (!slot.entry || IsShortMatch(slot, text)) return slot.entry;
+  return slots_[SlotOf(text, key)].entry;
+}
+
+// Nearly every text that is looked up is short, and the first slot of its key and length holds it:
+// that case is settled without a call, and everything else searches again out of line.
 NameEntry* NameTable::Intern(std::string_view text) {
-  uint32_t key = KeyOf(text);
+  const uint32_t key = KeyOf(text);
+  const Slot& slot = FirstCandidate(text, key);
+  if (slot.entry && IsShortMatch(slot, text)) return slot.entry;
+  return InternSearched(text, key);
+}
+
+NameEntry* NameTable::InternSearched(std::string_view text, uint32_t key) {
   if (NameEntry* entry = slots_[SlotOf(text, key)].entry) return entry;
   return Insert(NewEntry(text, NameTable_Hash(text, hashBits_)), key);
 }

@@ -76,6 +76,10 @@ class NameTable {
   };
 
   size_t SlotOf(std::string_view text, uint32_t key) const;
+  const Slot& FirstCandidate(std::string_view text, uint32_t key) const;
+  static bool IsShortMatch(const Slot& slot, std::string_view text);
+  // Intern's search from the start, and the new entry when there is none.
+  [[gnu::noinline]] NameEntry* InternSearched(std::string_view text, uint32_t key);
   NameEntry* NewEntry(std::string_view text, uint16_t hash);
   NameEntry* Insert(NameEntry* entry, uint32_t key);
   void Rehash(size_t slotCount);

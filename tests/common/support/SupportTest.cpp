@@ -180,6 +180,11 @@ TEST_F(Support, NamesThatDifferInTheirLastBytesAreTold) {
   for (auto& [entry, text] : interned) {
     ASSERT_EQ(entry->Text(), text);
     ASSERT_EQ(unitNames.Find(text), entry);
+    // Found again, the name is compared where it ends at the page too.
+    char* again = pages + page - text.size();
+    text.copy(again, text.size());
+    ASSERT_EQ(NameTable_Intern({again, text.size()}), entry);
+    ASSERT_EQ(unitNames.Find({again, text.size()}), entry);
   }
   EXPECT_EQ(NameTable_Intern(std::string_view()), NameTable_Intern(""));
 }
