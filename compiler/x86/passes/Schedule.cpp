@@ -1,5 +1,6 @@
 // Scheduling for the two pipes of the Pentium. Where an instruction can't issue together with the
 // next one, a later instruction of the same straight line that can is moved up between them.
+#include <cstddef>
 #include <vector>
 
 #include "compiler/x86/passes/Effects.h"
@@ -13,9 +14,64 @@ using Op = X86Opcode;
 // Hardly anything is independent of so many instructions, and the search must not be quadratic.
 constexpr int kMaxLookAhead = 32;
 
-inline PairClass Schedule_PairClass(const X86Instr& instr, const OpcodeInfo& info) {
+// What the scheduler asks of each opcode, worked out from the table's rows when this is compiled,
+// so that no instruction looks up its row for it. A register operand of BYTE size names a byte
+// register; as in Effects_OperandSize, some forms fix the size of an operand whatever the
+// instruction's.
+struct OpcodeTraits {
+  PairClass pairing;
+  bool endsWindow;     // besides a kept instruction
+  uint8_t byteAlways;  // bit n: a register as operand n is always a byte register
+  uint8_t byteBySize;  // bit n: it is one when the instruction's size is BYTE
+};
+
+constexpr bool EndsWindow(X86Opcode opcode) {
+  return opcode == Op::Label || Opcode_IsJump(opcode) ||
+         Opcode_InRange(opcode, Op::Call, Op::Int) || opcode == Op::Iret;
+}
+
+constexpr OpcodeTraits MakeTraits(X86Opcode opcode, OpcodeForm form, PairClass pairing) {
+  constexpr uint8_t kAllOperands = (1 << kX86OperandCount) - 1;
+  OpcodeTraits traits = {pairing, EndsWindow(opcode), 0, kAllOperands};
+  switch (form) {
+    case OpcodeForm::Extend: traits.byteBySize = kAllOperands & ~1; break;
+    case OpcodeForm::SetCondition: traits = {pairing, traits.endsWindow, kAllOperands, 0}; break;
+    case OpcodeForm::Empty:
+    case OpcodeForm::Jump: traits.byteBySize = 0; break;
+    default: break;
+  }
+  return traits;
+}
+
+constexpr OpcodeTraits kOpcodeTraits[] = {
+#define X86_OPCODE(name, mnemonic, form, code, digit, pairing, access, reads, writes) \
+  MakeTraits(Op::name, OpcodeForm::form, PairClass::pairing),
+#include "compiler/x86/instructions/Opcodes.def"
+#undef X86_OPCODE
+};
+
+const OpcodeTraits& TraitsOf(X86Opcode opcode) { return kOpcodeTraits[static_cast<int>(opcode)]; }
+
+// The operands that name byte registers, as bits.
+uint8_t ByteOperands(const X86Instr& instr, const OpcodeTraits& traits) {
+  return traits.byteAlways | (instr.size == X86SizeCode::Byte ? traits.byteBySize : 0);
+}
+
+// The registers that an operand names: EAX for AH.
+inline ResourceMask RegistersOf(const X86Instr& instr, uint8_t byteOperands, int index) {
+  const X86Operand& operand = instr.operands[index];
+  ResourceMask mask = operand.HasIndex() ? MaskOf(operand.index) : 0;
+  if (operand.Is(Register)) {
+    const bool isByte = byteOperands >> index & 1;
+    mask |= MaskOf(isByte ? operand.reg % kByteRegisterCount : operand.reg);
+  }
+  if (operand.Is(RegisterMemory)) mask |= MaskOf(operand.reg);
+  return mask;
+}
+
+inline PairClass Schedule_PairClass(const X86Instr& instr, PairClass pairing) {
   const auto anyIf = [](bool pairs) { return pairs ? PairClass::Any : PairClass::Never; };
-  switch (const PairClass pairing = info.pairing) {
+  switch (pairing) {
     case PairClass::Test: return anyIf(!instr.operands[1].IsConstant());
     case PairClass::Shift: return anyIf(!instr.operands[1].Is(Register));
     case PairClass::Stack: return anyIf(instr.operands[0].Is(Register));
@@ -35,7 +91,7 @@ inline bool Schedule_CanPair(PairClass a, PairClass b) {
   }
 }
 
-// What the masks below need of an instruction, worked out once.
+// What the masks below ask of one instruction.
 struct Decoded {
   const X86Instr& instr;
   const OpcodeInfo& info;
@@ -43,21 +99,14 @@ struct Decoded {
   ResourceMask operands[kX86OperandCount];  // the registers that each names
 };
 
-// The registers that an operand names.
-inline ResourceMask RegistersOf(const X86Instr& instr, const OpcodeInfo& info, int index) {
-  const X86Operand& operand = instr.operands[index];
-  ResourceMask mask = operand.HasIndex() ? MaskOf(operand.index) : 0;
-  if (operand.Is(Register)) mask |= MaskOf(Effects_WholeRegister(instr, info, index));
-  if (operand.Is(RegisterMemory)) mask |= MaskOf(operand.reg);
-  return mask;
-}
-
 Decoded Decode(const X86Instr& instr) {
   const OpcodeInfo& info = Opcode_Info(instr.opcode);
+  const uint8_t byteOperands = ByteOperands(instr, TraitsOf(instr.opcode));
   return {instr,
           info,
           Effects_Implicit(instr, info),
-          {RegistersOf(instr, info, 0), RegistersOf(instr, info, 1), RegistersOf(instr, info, 2)}};
+          {RegistersOf(instr, byteOperands, 0), RegistersOf(instr, byteOperands, 1),
+           RegistersOf(instr, byteOperands, 2)}};
 }
 
 // Whatever is no register or number counts as memory, even a missing operand. That keeps the x87
@@ -97,43 +146,41 @@ bool Schedule_FlagsUsedAfter(const X86Instr* instr) {
   return true;
 }
 
-bool EndsWindow(const X86Instr& instr) {
-  return instr.keep || instr.opcode == Op::Label || Opcode_IsJump(instr.opcode) ||
-         Opcode_InRange(instr.opcode, Op::Call, Op::Int) || instr.opcode == Op::Iret;
-}
-
 // What the search needs of an instruction. It meets each one up to the length of its window, so
 // each is worked out once, by the instruction's number. Only the search for a partner asks for the
 // read and write masks, so they are worked out when it first does.
 struct Resources {
   ResourceMask destination, named;  // for Schedule_DependsOn
+  ResourceMask reads, writes;
   PairClass pairing;
   bool endsWindow;
   bool hasMasks;
-  ResourceMask reads, writes;
 };
-using ResourceTable = std::vector<Resources>;
+using ResourceTable = Resources*;  // by number
 
 Resources ResourcesOf(const X86Instr& instr) {
-  const OpcodeInfo& info = Opcode_Info(instr.opcode);
-  const ResourceMask first = RegistersOf(instr, info, 0);
+  const OpcodeTraits& traits = TraitsOf(instr.opcode);
+  const uint8_t byteOperands = ByteOperands(instr, traits);
+  const ResourceMask first = RegistersOf(instr, byteOperands, 0);
   return {.destination = instr.operands[0].Is(Register) ? first : ResourceMask(0),
-          .named = ResourceMask(first | RegistersOf(instr, info, 1)),
-          .pairing = Schedule_PairClass(instr, info),
-          .endsWindow = EndsWindow(instr),
-          .hasMasks = false,
+          .named = ResourceMask(first | RegistersOf(instr, byteOperands, 1)),
           .reads = 0,
-          .writes = 0};
+          .writes = 0,
+          .pairing = Schedule_PairClass(instr, traits.pairing),
+          .endsWindow = instr.keep || traits.endsWindow,
+          .hasMasks = false};
 }
 
-const Resources& MasksOf(const X86Instr& instr, ResourceTable& resources) {
+[[gnu::noinline]] void WorkOutMasks(const X86Instr& instr, Resources& entry) {
+  const Decoded decoded = Decode(instr);
+  entry.reads = Schedule_ReadMask(decoded);
+  entry.writes = Schedule_WriteMask(decoded);
+  entry.hasMasks = true;
+}
+
+const Resources& MasksOf(const X86Instr& instr, ResourceTable resources) {
   Resources& entry = resources[instr.position];
-  if (!entry.hasMasks) {
-    const Decoded decoded = Decode(instr);
-    entry.reads = Schedule_ReadMask(decoded);
-    entry.writes = Schedule_WriteMask(decoded);
-    entry.hasMasks = true;
-  }
+  if (!entry.hasMasks) WorkOutMasks(instr, entry);
   return entry;
 }
 
@@ -142,10 +189,10 @@ bool Schedule_DependsOn(const Resources& first, const Resources& second) {
   return first.destination & second.named;
 }
 
-ResourceTable functionResources;  // kept for its room
+std::vector<Resources> functionResources;  // kept for its room
 
 // Returns the link that points at the partner for `first`, or null.
-X86Instr** Schedule_FindPartner(const X86Instr& first, X86Instr* second, ResourceTable& resources) {
+X86Instr** Schedule_FindPartner(const X86Instr& first, X86Instr* second, ResourceTable resources) {
   const auto endsWindow = [&](const X86Instr& instr) {
     return resources[instr.position].endsWindow;
   };
@@ -158,9 +205,10 @@ X86Instr** Schedule_FindPartner(const X86Instr& first, X86Instr* second, Resourc
   X86Instr* before = second;
   for (int i = 0; i < kMaxLookAhead && before->next; ++i, before = before->next) {
     const X86Instr& candidate = *before->next;
-    if (resources[candidate.position].endsWindow) break;
-    if (resources[candidate.position].pairing == PairClass::Pseudo) continue;
-    const Resources& its = MasksOf(candidate, resources);
+    Resources& its = resources[candidate.position];
+    if (its.endsWindow) break;
+    if (its.pairing == PairClass::Pseudo) continue;
+    if (!its.hasMasks) WorkOutMasks(candidate, its);
     if (!(its.reads & writes) && !(its.writes & (reads | writes)) &&
         !Opcode_IsPrefix(before->opcode) && Schedule_CanPair(pairing, its.pairing) &&
         !Schedule_DependsOn(firstResources, its) &&
@@ -172,7 +220,7 @@ X86Instr** Schedule_FindPartner(const X86Instr& first, X86Instr* second, Resourc
   return nullptr;
 }
 
-void FillSecondPipe(X86Instr& first, ResourceTable& resources) {
+void FillSecondPipe(X86Instr& first, ResourceTable resources) {
   const Resources& firstResources = resources[first.position];
   const PairClass pairing = firstResources.pairing;
   if (first.keep || pairing == PairClass::Pseudo || pairing == PairClass::Never) return;
@@ -198,14 +246,16 @@ void FillSecondPipe(X86Instr& first, ResourceTable& resources) {
 }  // namespace
 
 void Schedule_Function() {
-  ResourceTable& resources = functionResources;
-  resources.assign(1, {});
+  // The table only grows, and each entry is written before it is read.
+  std::vector<Resources>& resources = functionResources;
+  int32_t count = 1;
   for (X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
-    instr->position = int32_t(resources.size());
-    resources.push_back(ResourcesOf(*instr));
+    if (std::size_t(count) >= resources.size()) resources.resize(2 * std::size_t(count));
+    instr->position = count;
+    resources[count++] = ResourcesOf(*instr);
   }
   for (X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
-    FillSecondPipe(*instr, resources);
+    FillSecondPipe(*instr, resources.data());
     gInstrList.tail = instr;
   }
 }
