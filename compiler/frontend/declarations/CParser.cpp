@@ -19,6 +19,7 @@
 #include "compiler/frontend/lookup/CScope.h"
 #include "compiler/frontend/objc/CObjC.h"
 #include "compiler/frontend/som/CSOM.h"
+#include "compiler/frontend/statements/CException.h"
 #include "compiler/frontend/statements/CFunc.h"
 #include "compiler/frontend/target/BackEnd.h"
 #include "compiler/frontend/target/VarInfo.h"
@@ -202,6 +203,7 @@ void CParser_Init() {
   CParser_ResetDeferredWork();
   CExpr_Setup();
   CFunc_Init();
+  CException_Init();
   CInit_Init();
   CInline_Init();
   CClass_Init();

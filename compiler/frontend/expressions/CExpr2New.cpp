@@ -9,6 +9,7 @@
 #include "compiler/frontend/lookup/CScope.h"
 #include "compiler/frontend/objc/CObjC.h"
 #include "compiler/frontend/som/CSOM.h"
+#include "compiler/frontend/statements/CException.h"
 #include "compiler/frontend/statements/CFunc.h"
 #include "compiler/frontend/target/CMangler.h"
 #include "compiler/frontend/templates/CTemplate.h"
@@ -155,6 +156,7 @@ ExprNode* GuardConstruction(const NewExpression& expression, ExprNode* allocatio
                             Construct construct) {
   const bool isArray = IsArray(expression.type);
   ObjectRecord* pointer = CFunc_NewTempObject(&TypeVoidPtr);
+  CException_NoteTemporaries();
   ExprNode* node = CExpr_NewNode(isArray ? ENEWEXCEPTIONARRAY : ENEWEXCEPTION, allocation->type);
   node->cost = kCallCost;
   node->newException = {

@@ -5,6 +5,7 @@
 #include "compiler/frontend/declarations/CParser.h"
 #include "compiler/frontend/expressions/ExprSupport.h"
 #include "compiler/frontend/inlining/CInline.h"
+#include "compiler/frontend/statements/CException.h"
 #include "compiler/frontend/target/CMachine.h"
 
 ExprParserState gExprParser;
@@ -145,6 +146,7 @@ ExprNode* CExpr_MakeObjectValue(ObjectRecord* object) {
 }
 
 ExprNode* CExpr_NewTempNode(TypeRecord* type, bool withId) {
+  CException_NoteTemporaries();
   ExprNode* node = CExpr_NewNode(ETEMP, CDecl_NewPointerType(type));
   node->temp.type = type;
   if (withId) node->temp.id = CParser_NewPrecompId();

@@ -7,6 +7,7 @@
 #include "compiler/frontend/inlining/CInline.h"
 #include "compiler/frontend/inlining/TreeCopier.h"
 #include "compiler/frontend/model/Objects.h"
+#include "compiler/frontend/statements/CException.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ class PermanentCopier : public TreeCopier {
     ExprNode* copy = TreeCopier::Copy(e);
     if (e->kind == EOBJREF && e->object->dataKind == DataKind::Local) {
       copy->kind = ETEMP;
+      CException_NoteTemporaries();
       copy->temp = {e->object->type, -IdOfLocal(e->object), false};
     } else if (e->kind == ETEMP && e->temp.id > 0) {
       copy->temp.id = -e->temp.id;

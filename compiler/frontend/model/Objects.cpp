@@ -7,6 +7,7 @@
 #include "compiler/frontend/declarations/DeclInfo.h"
 #include "compiler/frontend/driver/CompilerOptions.h"
 #include "compiler/frontend/model/NameSpace.h"
+#include "compiler/frontend/statements/CException.h"
 #include "compiler/frontend/statements/CFunc.h"
 #include "compiler/frontend/target/BackEnd.h"
 #include "compiler/frontend/target/CMangler.h"
@@ -91,6 +92,7 @@ ObjectRecord* CParser_NewTemporaryObject(const DeclInfo* decl, bool remember) {
 }
 
 ObjectRecord* CParser_CopyAsAlias(ObjectRecord* aliased, int32_t offset) {
+  CException_NoteTemporaries();
   ObjectRecord* alias = permanentPool.Copy(*aliased);
   alias->dataKind = DataKind::Alias;
   alias->aliased = aliased;

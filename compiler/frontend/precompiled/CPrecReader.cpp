@@ -18,6 +18,7 @@
 #include "compiler/frontend/precompiled/CPrec.h"
 #include "compiler/frontend/precompiled/Snapshot.h"
 #include "compiler/frontend/preprocessor/CPrep.h"
+#include "compiler/frontend/statements/CException.h"
 #include "compiler/frontend/target/TargetTraits.h"
 
 namespace {
@@ -186,6 +187,7 @@ void CPrec_ReadPrecompiledHeader(std::span<const uint8_t> file) {
     reader.Load();
     reader.Install();
     CInline_NoteStoredBodies();
+    CException_NoteTemporaries();
     CScope_PushNameSpace(gGlobalNameSpace);
     Require(CParser_NameRuntimeObjects(true));
   } catch (const MalformedInput&) {

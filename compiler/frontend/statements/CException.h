@@ -74,6 +74,11 @@ ExprNode* CException_MakeTypeString(TypeRecord* type, uint32_t qualifiers, bool 
 // The string object that describes a handler's type.
 ObjectRecord* CException_MakeTypeStringObject(TypeRecord* type, uint32_t qualifiers);
 
+// Resets the module for a new translation unit.
+void CException_Init();
+// Notes that the unit has made a temporary, a new expression with a clean-up or an alias: until it
+// has, no tree holds anything that the lowering of temporaries changes.
+void CException_NoteTemporaries();
 // Gives the temporaries of a finished body their objects, actions and destructor calls, and adds
 // the check of the function's exception specification.
 void CException_LowerFunction(Statement* head);

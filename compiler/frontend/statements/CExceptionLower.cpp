@@ -18,6 +18,9 @@
 
 namespace {
 
+// Most C units make no temporary, and their trees need no walk.
+bool unitHasTemporaries = false;
+
 ExprNode* SetFlag(ObjectRecord* flag, bool value) {
   return CFunc_MakeInitialization(flag, CExpr_NewIntConstNode(flag->type, value));
 }
@@ -36,7 +39,7 @@ class TemporaryLowering {
     current_ = statement;
     previous_ = previous;
     actions_ = actions;
-    statement->expr = Lower(statement->expr, false);
+    if (unitHasTemporaries) statement->expr = Lower(statement->expr, false);
     statement->actions = actions_;
     if (actions_ == actions) return statement;
 
@@ -269,6 +272,10 @@ void CException_AddSpecificationCheck(Statement* head, const ExceptionSpec* type
 }
 
 }  // namespace
+
+void CException_Init() { unitHasTemporaries = false; }
+
+void CException_NoteTemporaries() { unitHasTemporaries = true; }
 
 void CException_LowerFunction(Statement* head) {
   LowerTemporaries(head);
