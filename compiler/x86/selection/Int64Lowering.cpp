@@ -203,6 +203,16 @@ ExprNode* LowerComma(ExprNode* node, bool used) {
   return node;
 }
 
+// Whether a used operand stays as it is, seen without a call: a constant, a named object's read, or
+// an operator on two of those that works on less than 8 bytes.
+bool IsLoweredAlready(const ExprNode* operand) {
+  auto isLeaf = [](const ExprNode* node) { return node->kind == EINTCONST || IsObjectValue(node); };
+  if (isLeaf(operand)) return true;
+  if (!IsKindBetween(operand->kind, EMUL, EOR) || !isLeaf(operand->left) || !isLeaf(operand->right))
+    return false;
+  return !Is64Bit(IsComparisonKind(operand->kind) ? operand->left->type : operand->type);
+}
+
 ExprNode* CIRTransform_LowerInt64(ExprNode* node, bool used) {
   CError_CheckNesting();
   const ExprKind kind = node->kind;
@@ -211,8 +221,7 @@ ExprNode* CIRTransform_LowerInt64(ExprNode* node, bool used) {
     return CIRTransform_LowerInt64(CIRTransform_LowerCompoundAssignment(node), used);
 
   auto lower = [](ExprNode*& operand) {
-    if (operand->kind != EINTCONST && !IsObjectValue(operand))
-      operand = CIRTransform_LowerInt64(operand, true);
+    if (!IsLoweredAlready(operand)) operand = CIRTransform_LowerInt64(operand, true);
   };
   if (kind == ELOGNOT || kind == ELAND || kind == ELOR) {
     ForEachOperand(node, [&lower](ExprNode*& operand) {
