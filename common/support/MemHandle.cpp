@@ -1,8 +1,11 @@
 // Handles and plain blocks on the C heap, and the memory error that their operations set.
 #include "common/support/MemHandle.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "common/support/ByteOrder.h"
@@ -12,6 +15,15 @@ namespace {
 constexpr size_t kHugePageSize = 0x200000;
 // From here on, clearing a huge page costs less than the faults of the small ones.
 constexpr size_t kSmallestHugeBlock = kHugePageSize / 2;
+
+// The heap of a compiler: a reserve of address space taken at the start, which stays with the
+// process and serves all blocks. A small compile keeps to small pages; once the compile is known to
+// be large, the rest of the reserve is marked for huge ones.
+constexpr size_t kHeapReserve = size_t(64) << 20;
+constexpr size_t kPageSize = 0x1000;
+
+bool heapReserved = false;
+uintptr_t hugeHeapEnd = 0;  // the end of the part of the heap that is marked
 
 thread_local status_t lastError = QO_OK;
 
@@ -36,6 +48,17 @@ MemHandle MakeHandle(size_t size, void* (*allocate)(size_t)) {
 }
 
 }  // namespace
+
+// The heap from its untouched top to its end. Once the reserve is used up, the heap grows again, by
+// another reserve, which the next call marks.
+void CLMemory_ExpectLargeHeap() {
+  const auto end = reinterpret_cast<uintptr_t>(sbrk(0));
+  if (!heapReserved || end <= hugeHeapEnd) return;
+  const uintptr_t top = AlignUp(end - mallinfo2().keepcost, kPageSize);
+  const uintptr_t start = std::max(top, hugeHeapEnd);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  hugeHeapEnd = AlignUp(end, kPageSize);
+}
 
 MemHandle CLHandle_New(size_t size) {
   return MakeHandle(size, [](size_t room) { return CLMemory_AllocAtLeast(room); });
@@ -89,3 +112,15 @@ void CLMemory_Free(void* block) {
 }
 
 status_t CLMemory_LastError() { return lastError; }
+
+void CLMemory_ReserveHeap() {
+  // A sanitizer's heap is its own.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  mallopt(M_TRIM_THRESHOLD, int(2 * kHeapReserve));
+  mallopt(M_TOP_PAD, int(kHeapReserve));
+  // A request larger than the free top of the heap makes it grow by the reserve now.
+  void* volatile probe = std::malloc(mallinfo2().keepcost + 1);
+  std::free(probe);
+  heapReserved = true;
+#endif
+}

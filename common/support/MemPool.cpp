@@ -59,6 +59,9 @@ void MemPool::Grow(size_t need) {
 MemPool::Block* MemPool::NewBlock(size_t need) {
   if (need > kMaxHandleSize) OutOfMemory_Raise();
   size_t usual = current_ ? std::min(current_->size * 2, kLargestUsualBlock) : firstBlockSize_;
+  // A pool that outgrows its first block step by step serves a large compile, whose heap will grow
+  // as well. A single large record, such as a precompiled header's image, says nothing of the kind.
+  if (current_ && need < usual) CLMemory_ExpectLargeHeap();
   size_t size = sizeof(Block) + AlignUp(std::max(usual, need + 1), kAlignment);
   void* memory = CLMemory_AllocAtLeast(size);
   if (!memory) OutOfMemory_Raise();

@@ -16,6 +16,7 @@
 #include "common/host/compiler/CompilerSettings.h"
 #include "common/host/compiler/CompilerTool.h"
 #include "common/support/CLTime.h"
+#include "common/support/MemHandle.h"
 #include "platform/kernel/BootVolume.h"
 
 namespace {
@@ -23,6 +24,9 @@ namespace {
 double SecondsSince(uint32_t ticks) { return double(CLTime_Ticks() - ticks) / kTicksPerSecond; }
 
 ByteSpan BytesOf(const OwnedHandle& handle) { return handle ? handle->Bytes() : ByteSpan(); }
+
+// Before any static object takes memory.
+[[gnu::constructor(101)]] void ReserveHeap() { CLMemory_ReserveHeap(); }
 
 void CLMain_Setup(int argc, char** argv) {
   catch_interrupts();
