@@ -47,9 +47,16 @@ bool IsVirtual(const X86Operand& operand) {
   return operand.Is(VirtualRegister) || operand.Is(VirtualMemory);
 }
 
+// Asked of every instruction in several walks. Its parts are as good as random, so they are
+// combined without a branch for each.
 bool IsRegisterMove(const X86Instr& instr) {
-  return instr.opcode == X86Opcode::Mov && !instr.keep && instr.operands[0].IsRegister() &&
+  return (instr.opcode == X86Opcode::Mov) & !instr.keep & instr.operands[0].IsRegister() &
          instr.operands[1].IsRegister();
+}
+
+// The registers are compared first, since they seldom agree.
+bool DoesNothing(const X86Instr& instr) {
+  return instr.operands[0].reg == instr.operands[1].reg && IsRegisterMove(instr);
 }
 
 // Lets `rewrite` see each operand, and unlinks the moves that then do nothing. Returns whether it
@@ -61,7 +68,7 @@ bool RewriteOperands(Rewrite rewrite) {
   for (X86Instr** link = &gInstrList.head; X86Instr* instr = *link;) {
     for (X86Operand& operand : instr->operands)
       if (!operand.Is(None)) rewrite(operand);
-    if (IsRegisterMove(*instr) && instr->operands[0].reg == instr->operands[1].reg) {
+    if (DoesNothing(*instr)) {
       *link = instr->next;
       hasUnlinked = true;
     } else {
@@ -149,8 +156,11 @@ void NotePartner(int32_t reg, int32_t partner) {
   partners[partners[0] != kNoRegister] = partner;
 }
 
-void MeasureOperand(const X86Instr& instr, int index) {
+// Whether the instruction is a register move is found once for all of its operands.
+template <int index>
+void MeasureOperand(const X86Instr& instr, bool isMove) {
   const X86Operand& operand = instr.operands[index];
+  if (operand.Is(None)) return;
   if (operand.HasIndex()) CountUse(operand.index, kAddressCost, instr);
   if (operand.Is(VirtualMemory)) CountUse(operand.reg, kAddressCost, instr);
   if (!operand.Is(VirtualRegister)) return;
@@ -161,7 +171,7 @@ void MeasureOperand(const X86Instr& instr, int index) {
   if (other.IsMemory() && index > 0) cost += kExtraMoveCost;
   CountUse(operand.reg, cost, instr);
   InfoOf(operand.reg).needsByteRegister |= Effects_OperandSize(instr, index) == X86SizeCode::Byte;
-  if (IsRegisterMove(instr)) NotePartner(operand.reg, Effects_WholeRegister(instr, index == 0));
+  if (isMove) NotePartner(operand.reg, Effects_WholeRegister(instr, index == 0));
 }
 
 void MeasureRegisters() {
@@ -173,9 +183,13 @@ void MeasureRegisters() {
     info.spillCost = 0;
     std::ranges::fill(info.partners, kNoRegister);
   }
-  for (const X86Instr* instr = gInstrList.head; instr; instr = instr->next)
-    for (int i = 0; i < kX86OperandCount; ++i)
-      if (!instr->operands[i].Is(None)) MeasureOperand(*instr, i);
+  static_assert(kX86OperandCount == 3);
+  for (const X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
+    const bool isMove = IsRegisterMove(*instr);
+    MeasureOperand<0>(*instr, isMove);
+    MeasureOperand<1>(*instr, isMove);
+    MeasureOperand<2>(*instr, isMove);
+  }
 }
 
 // Colours
@@ -261,15 +275,6 @@ bool ColourRegisters(Allocator allocator) {
   return isComplete;
 }
 
-void ApplyColours() {
-  RewriteOperands([](X86Operand& operand) {
-    if (operand.HasIndex()) operand.index = InfoOf(operand.index).location;
-    if (!IsVirtual(operand)) return;
-    operand.kind = operand.Is(VirtualRegister) ? Register : RegisterMemory;
-    operand.reg = InfoOf(operand.reg).location;
-  });
-}
-
 // The frame
 
 void LayOutFrame() {
@@ -305,15 +310,38 @@ void ResolveFrameSlot(X86Operand& slot, int32_t pushDepth) {
   slot.reg = gNewCG.useFramePointer ? kEbp : kEsp;
 }
 
-void ResolveFrameSlots() {
+// Gives each register operand its colour and each frame slot its place, in one walk, and unlinks
+// the moves that then do nothing.
+void PlaceOperands() {
   int32_t depth = 0;
-  for (X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
+  gInstrList.tail = nullptr;
+  for (X86Instr** link = &gInstrList.head; X86Instr* instr = *link;) {
     const int32_t depthBefore = depth;
     if (!gNewCG.useFramePointer) depth += BytesPushedBy(*instr);
     // POP works out its address after it has moved ESP.
-    for (X86Operand& operand : instr->operands)
-      if (operand.Is(FrameSlot))
-        ResolveFrameSlot(operand, instr->opcode == X86Opcode::Pop ? depth : depthBefore);
+    const int32_t slotDepth = instr->opcode == X86Opcode::Pop ? depth : depthBefore;
+    for (X86Operand& operand : instr->operands) {
+      if (operand.Is(None)) continue;
+      if (operand.HasIndex()) operand.index = InfoOf(operand.index).location;
+      switch (operand.kind) {
+        case VirtualRegister:
+          operand.kind = Register;
+          operand.reg = InfoOf(operand.reg).location;
+          break;
+        case VirtualMemory:
+          operand.kind = RegisterMemory;
+          operand.reg = InfoOf(operand.reg).location;
+          break;
+        case FrameSlot: ResolveFrameSlot(operand, slotDepth); break;
+        default: break;
+      }
+    }
+    if (DoesNothing(*instr)) {
+      *link = instr->next;
+    } else {
+      gInstrList.tail = instr;
+      link = &instr->next;
+    }
   }
 }
 
@@ -326,9 +354,8 @@ void Allocate(Allocator allocator) {
     Liveness_Compute(allocation);
   }
   Liveness_Discard();
-  ApplyColours();
   LayOutFrame();
-  ResolveFrameSlots();
+  PlaceOperands();
 }
 
 }  // namespace
