@@ -159,10 +159,11 @@ class LivenessFinder {
     return variableSize == 0 || variableSize > 1 << int(size);
   }
 
-  // Returns whether an operand is a label. Both the scan and the later rounds run it for each
-  // instruction that they read, so it stays inline in both.
-  [[gnu::always_inline]] bool NoteReads(const X86Instr& instr, const OpcodeInfo& info,
-                                        ResourceMask implicit) {
+  // Notes what an instruction reads, and then what it writes. Each register operand is decoded once
+  // for both. Returns whether an operand is a label. Both the scan and the later rounds run it for
+  // each instruction that they read, so it stays inline in both.
+  [[gnu::always_inline]] bool NoteInstruction(const X86Instr& instr, const OpcodeInfo& info) {
+    const ImplicitEffects implicit = Effects_Implicit(instr, info);
     // Assembly saves registers without caring what they hold.
     const bool onlySaves =
         instr.keep && (instr.opcode == X86Opcode::Push || instr.opcode == X86Opcode::Pusha);
@@ -173,6 +174,8 @@ class LivenessFinder {
     };
     const bool clears = Effects_ClearsRegister(instr);
     bool namesLabel = false;
+    int32_t written[kMaxWrittenOperands];
+    int writtenCount = 0;
     for (int i = 0; i < kX86OperandCount; ++i) {
       const X86Operand& operand = instr.operands[i];
       if (operand.Is(X86OperandKind::None)) continue;
@@ -181,26 +184,22 @@ class LivenessFinder {
       if (Effects_HasBaseRegister(operand)) NoteUse(operand.reg);
       if (!operand.IsRegister()) continue;
       const int32_t reg = Effects_WholeRegister(instr, info, i);
-      const bool isRead = Effects_Access(instr, info, i) != OperandAccess::Write && !clears;
+      const OperandAccess access = Effects_Access(instr, info, i);
+      const bool isRead = access != OperandAccess::Write && !clears;
       if (isRead || KeepsRest(reg, Effects_OperandSize(instr, info, i))) read(reg);
+      if (i < kMaxWrittenOperands && access != OperandAccess::Read) written[writtenCount++] = reg;
     }
-    for (unsigned rest = implicit & kMaskRegisters; rest; rest &= rest - 1)
+    for (unsigned rest = implicit.reads & kMaskRegisters; rest; rest &= rest - 1)
       read(std::countr_zero(rest));
-    return namesLabel;
-  }
 
-  [[gnu::always_inline]] void NoteWrites(const X86Instr& instr, const OpcodeInfo& info,
-                                         ResourceMask implicit) {
-    for (unsigned rest = implicit & kMaskRegisters; rest; rest &= rest - 1)
+    for (unsigned rest = implicit.writes & kMaskRegisters; rest; rest &= rest - 1)
       NoteDefinition(std::countr_zero(rest));
-    unreadWrites_ &= ~implicit;
-    for (int i = 0; i < kMaxWrittenOperands; ++i) {
-      if (!instr.operands[i].IsRegister() || Effects_Access(instr, info, i) == OperandAccess::Read)
-        continue;
-      const int32_t reg = Effects_WholeRegister(instr, info, i);
-      NoteDefinition(reg);
-      if (reg < kFirstVirtualRegister) unreadWrites_ |= MaskOf(reg);
+    unreadWrites_ &= ~implicit.writes;
+    for (int k = 0; k < writtenCount; ++k) {
+      NoteDefinition(written[k]);
+      if (written[k] < kFirstVirtualRegister) unreadWrites_ |= MaskOf(written[k]);
     }
+    return namesLabel;
   }
 
   // The register of a variable, unless it lives in the frame.
@@ -277,10 +276,7 @@ class LivenessFinder {
       instr->position = ++number_;
       if (endsBlock || instr->opcode == X86Opcode::Label) StartBlock(fallsThrough);
       blocks_.back().span.last = WriteMoment(number_);
-      const OpcodeInfo& info = Opcode_Info(instr->opcode);
-      const ImplicitEffects implicit = Effects_Implicit(*instr, info);
-      const bool namesLabel = NoteReads(*instr, info, implicit.reads);
-      NoteWrites(*instr, info, implicit.writes);
+      const bool namesLabel = NoteInstruction(*instr, Opcode_Info(instr->opcode));
       endsBlock = NoteControlFlow(*instr, namesLabel);
       endsBlock_.push_back(endsBlock);
       fallsThrough = instr->opcode != X86Opcode::Jmp && instr->opcode != X86Opcode::Dd &&
@@ -293,10 +289,7 @@ class LivenessFinder {
 
   // Notes the occurrences of the scratch registers alone; every other register is left out.
   void ScanScratchRegisters(const X86Instr& instr) {
-    const OpcodeInfo& info = Opcode_Info(instr.opcode);
-    const ImplicitEffects implicit = Effects_Implicit(instr, info);
-    NoteReads(instr, info, implicit.reads);
-    NoteWrites(instr, info, implicit.writes);
+    NoteInstruction(instr, Opcode_Info(instr.opcode));
   }
 
   // Gives each instruction its new number and each block its new span, in the scan's own order. The
