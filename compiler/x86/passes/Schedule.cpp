@@ -1,5 +1,6 @@
 // Scheduling for the two pipes of the Pentium. Where an instruction can't issue together with the
 // next one, a later instruction of the same straight line that can is moved up between them.
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -57,16 +58,22 @@ uint8_t ByteOperands(const X86Instr& instr, const OpcodeTraits& traits) {
   return traits.byteAlways | (instr.size == X86SizeCode::Byte ? traits.byteBySize : 0);
 }
 
-// The registers that an operand names: EAX for AH.
+// By operand kind: all bits for those that name a register by `reg`, else none.
+constexpr auto kNamedBy = [] {
+  std::array<ResourceMask, static_cast<int>(LabelRef) + 1> named{};
+  named[static_cast<int>(Register)] = named[static_cast<int>(RegisterMemory)] = ResourceMask(~0);
+  return named;
+}();
+
+// The registers that an operand names: EAX for AH. Whether an operand is a register is as good as
+// random, so the mask is worked out without a branch: a byte register keeps the low two bits of its
+// number, and an operand that names none masks all out.
 inline ResourceMask RegistersOf(const X86Instr& instr, uint8_t byteOperands, int index) {
   const X86Operand& operand = instr.operands[index];
-  ResourceMask mask = operand.HasIndex() ? MaskOf(operand.index) : 0;
-  if (operand.Is(Register)) {
-    const bool isByte = byteOperands >> index & 1;
-    mask |= MaskOf(isByte ? operand.reg % kByteRegisterCount : operand.reg);
-  }
-  if (operand.Is(RegisterMemory)) mask |= MaskOf(operand.reg);
-  return mask;
+  const bool isByte = operand.Is(Register) & bool(byteOperands >> index & 1);
+  const int32_t reg = operand.reg & (isByte ? kByteRegisterCount - 1 : 31);
+  const ResourceMask named = MaskOf(reg) & kNamedBy[static_cast<int>(operand.kind)];
+  return ResourceMask(named | (operand.HasIndex() ? MaskOf(operand.index & 31) : 0));
 }
 
 inline PairClass Schedule_PairClass(const X86Instr& instr, PairClass pairing) {
@@ -79,16 +86,23 @@ inline PairClass Schedule_PairClass(const X86Instr& instr, PairClass pairing) {
   }
 }
 
+// For each class, the classes that can issue after it in the same clock, as bits.
+constexpr uint16_t PairBit(PairClass pairing) { return uint16_t(1 << static_cast<int>(pairing)); }
+constexpr uint16_t kPartners[] = {
+    /* Pseudo */ 0,
+    /* Never */ 0,
+    /* Carry */ PairBit(PairClass::Branch) | PairBit(PairClass::Any),
+    /* Branch */ PairBit(PairClass::Carry) | PairBit(PairClass::Any),
+    /* Any */ PairBit(PairClass::Carry) | PairBit(PairClass::Branch) | PairBit(PairClass::Any),
+    /* Test */ 0,
+    /* Shift */ 0,
+    /* Stack */ 0,
+    /* Fpu */ PairBit(PairClass::FpuExchange),
+    /* FpuExchange */ PairBit(PairClass::Fpu),
+};
+
 inline bool Schedule_CanPair(PairClass a, PairClass b) {
-  using enum PairClass;
-  switch (a) {
-    case Carry: return b == Branch || b == Any;
-    case Branch: return b == Carry || b == Any;
-    case Any: return b == Carry || b == Branch || b == Any;
-    case Fpu: return b == FpuExchange;
-    case FpuExchange: return b == Fpu;
-    default: return false;
-  }
+  return kPartners[static_cast<int>(a)] >> static_cast<int>(b) & 1;
 }
 
 // What the masks below ask of one instruction.
@@ -98,16 +112,6 @@ struct Decoded {
   ImplicitEffects implicit;
   ResourceMask operands[kX86OperandCount];  // the registers that each names
 };
-
-Decoded Decode(const X86Instr& instr) {
-  const OpcodeInfo& info = Opcode_Info(instr.opcode);
-  const uint8_t byteOperands = ByteOperands(instr, TraitsOf(instr.opcode));
-  return {instr,
-          info,
-          Effects_Implicit(instr, info),
-          {RegistersOf(instr, byteOperands, 0), RegistersOf(instr, byteOperands, 1),
-           RegistersOf(instr, byteOperands, 2)}};
-}
 
 // Whatever is no register or number counts as memory, even a missing operand. That keeps the x87
 // instructions, and all with effects that the masks don't tell, in their order.
@@ -150,7 +154,8 @@ bool Schedule_FlagsUsedAfter(const X86Instr* instr) {
 // each is worked out once, by the instruction's number. Only the search for a partner asks for the
 // read and write masks, so they are worked out when it first does.
 struct Resources {
-  ResourceMask destination, named;  // for Schedule_DependsOn
+  ResourceMask first, second;  // the registers that the first two operands name
+  ResourceMask destination;    // the first's, if it is a register
   ResourceMask reads, writes;
   PairClass pairing;
   bool endsWindow;
@@ -162,8 +167,9 @@ Resources ResourcesOf(const X86Instr& instr) {
   const OpcodeTraits& traits = TraitsOf(instr.opcode);
   const uint8_t byteOperands = ByteOperands(instr, traits);
   const ResourceMask first = RegistersOf(instr, byteOperands, 0);
-  return {.destination = instr.operands[0].Is(Register) ? first : ResourceMask(0),
-          .named = ResourceMask(first | RegistersOf(instr, byteOperands, 1)),
+  return {.first = first,
+          .second = RegistersOf(instr, byteOperands, 1),
+          .destination = instr.operands[0].Is(Register) ? first : ResourceMask(0),
           .reads = 0,
           .writes = 0,
           .pairing = Schedule_PairClass(instr, traits.pairing),
@@ -172,7 +178,12 @@ Resources ResourcesOf(const X86Instr& instr) {
 }
 
 [[gnu::noinline]] void WorkOutMasks(const X86Instr& instr, Resources& entry) {
-  const Decoded decoded = Decode(instr);
+  const OpcodeInfo& info = Opcode_Info(instr.opcode);
+  const uint8_t byteOperands = ByteOperands(instr, TraitsOf(instr.opcode));
+  const Decoded decoded = {instr,
+                           info,
+                           Effects_Implicit(instr, info),
+                           {entry.first, entry.second, RegistersOf(instr, byteOperands, 2)}};
   entry.reads = Schedule_ReadMask(decoded);
   entry.writes = Schedule_WriteMask(decoded);
   entry.hasMasks = true;
@@ -186,7 +197,7 @@ const Resources& MasksOf(const X86Instr& instr, ResourceTable resources) {
 
 // Whether the second instruction names the register that the first writes.
 bool Schedule_DependsOn(const Resources& first, const Resources& second) {
-  return first.destination & second.named;
+  return first.destination & (second.first | second.second);
 }
 
 std::vector<Resources> functionResources;  // kept for its room
