@@ -101,6 +101,11 @@ void CrossLineEnd() {
 }
 
 void ExpectInInvocation(char c, ErrorCode otherwise) {
+  // Mostly the character is next, and none of space, splices or line ends comes first.
+  if (*gReader.pos == c) [[likely]] {
+    ++gReader.pos;
+    return;
+  }
   while (Reader_AtLineEnd(Reader_SkipSpace())) CrossLineEnd();
   if (!Reader_Accept(c)) Fail(otherwise);
 }
@@ -235,7 +240,10 @@ std::string_view Replacement(const MacroRecord& macro) {
 
 // --- Rescanning
 
-bool IsInvoked(const MacroRecord& macro) { return !macro.isFunctionLike || CPrep_NextCharIs('('); }
+// Mostly the '(' of an invocation follows the name directly.
+bool IsInvoked(const MacroRecord& macro) {
+  return !macro.isFunctionLike || *gReader.pos == '(' || CPrep_NextCharIs('(');
+}
 
 struct MacroName {
   const char* start;  // the end of the text when there is no macro
