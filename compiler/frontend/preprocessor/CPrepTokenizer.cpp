@@ -71,17 +71,23 @@ TokenCode ScanDot(TokenRecord& token) {
   return Token::Ellipsis;
 }
 
-// The token that begins with `c`, which has been consumed.
-TokenCode ScanPunctuator(char c, TokenRecord& token) {
+// Whether `c` is a token by itself, whatever follows; most punctuators are.
+bool IsSingleCharToken(char c) {
   switch (c) {
     // clang-format off
     case '(': case ')': case '[': case ']': case '{': case '}': case ',':
-    case '?': case '~': case '$': case '`': case '\\': return c;
+    case '?': case '~': case '$': case '`': case '\\': return true;
     // clang-format on
-    case ';':
-      if (!gTokenizerMode.semicolonStartsComment || gReader.inDirective) return c;
-      CPrep_SkipAssemblyComment();
-      return kNoToken;
+    case ';': return !gTokenizerMode.semicolonStartsComment || gReader.inDirective;
+    default: return false;
+  }
+}
+
+// The token that begins with `c`, which has been consumed and is no token by itself. Out of line,
+// so that the common read keeps no registers for the characters it looks ahead at.
+[[gnu::noinline]] TokenCode ScanPunctuator(char c, TokenRecord& token) {
+  switch (c) {
+    case ';': CPrep_SkipAssemblyComment(); return kNoToken;
     case '=': return OrWithEquals(c, Token::Equal);
     case '!': return OrWithEquals(c, Token::NotEqual);
     case '*': return OrWithEquals(c, Token::MulAssign);
@@ -158,18 +164,18 @@ TokenCode ScanStep(TokenRecord& token) {
     if (Reader_AtTextEnd()) return Reader_LeaveText() ? kNoToken : TokenCode{Token::EndOfInput};
   }
   Reader_Consume(ch);
-  return ScanPunctuator(ch.c, token);
+  return IsSingleCharToken(ch.c) ? TokenCode{ch.c} : ScanPunctuator(ch.c, token);
 }
 
 }  // namespace
 
-void CPrep_ScanToken(TokenRecord& token) {
-  TokenCode code;
-  do code = ScanStep(token);
-  while (code == kNoToken);
+bool CPrep_ScanTokenStep(TokenRecord& token) {
+  const TokenCode code = ScanStep(token);
+  if (code == kNoToken) return false;
   token.code = code;
   token.file = gReader.file;
   if (code != Token::EndOfLine) gReader.atLineStart = false;
+  return true;
 }
 
 TokenCode CPrep_DirectiveToken() {

@@ -5,8 +5,16 @@
 
 #include "compiler/frontend/preprocessor/CPrep.h"
 
+// Reads up to the next token of the text, or carries out what is no token: a directive, a macro
+// invocation, a line end, the end of a text. False in that case, and the token is still to come.
+// Its callers loop, so that it is no loop itself and keeps no constants in registers across steps.
+bool CPrep_ScanTokenStep(TokenRecord& token);
+
 // Reads the next token of the text, expanding macros and carrying out directives on the way.
-void CPrep_ScanToken(TokenRecord& token);
+inline void CPrep_ScanToken(TokenRecord& token) {
+  while (!CPrep_ScanTokenStep(token)) {
+  }
+}
 
 // These read the literal that begins at the read position and return its token's code.
 TokenCode CPrep_ScanNumber(TokenRecord& token);
