@@ -63,9 +63,9 @@ bool IsLoadCandidate(const LinearNode* load) {
   return load->consumer->Is(EINDIRECT) && !IsRegisterLoad(load);
 }
 
-std::vector<FlowNode*> DominatorPreorder() {
+IroVector<FlowNode*> DominatorPreorder() {
   IroFlowgraph_ComputeDominators();
-  std::vector<FlowNode*> order(gIro.reachedBlocks.size());
+  IroVector<FlowNode*> order(gIro.reachedBlocks.size());
   for (FlowNode* block : gIro.reachedBlocks) order[block->domFirst] = block;
   return order;
 }

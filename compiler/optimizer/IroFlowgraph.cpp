@@ -76,7 +76,7 @@ void IroJump_MarkReachable() {
     size_t successorsLeft;
   };
   for (FlowNode* block : gIro.blocks) block->reached = false;
-  std::vector<FlowNode*>& order = gIro.reachedBlocks;
+  auto& order = gIro.reachedBlocks;
   order.clear();
   order.reserve(gIro.blocks.size());
   std::vector<Visit> path;

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/support/PoolVector.h"
 #include "compiler/frontend/model/ExprNode.h"
 #include "compiler/frontend/model/Objects.h"
 #include "compiler/frontend/model/Statement.h"
@@ -185,6 +186,10 @@ struct IroLocalUse {
   bool reads;
 };
 
+// The function's lists grow in the optimizer pool, which is emptied with it.
+template <class T>
+using IroVector = PoolVector<T, optimizerPool>;
+
 struct IroFunction {
   ObjectRecord* object = nullptr;  // null for a static initializer
 
@@ -205,15 +210,14 @@ struct IroFunction {
   FlowNode* openBlock = nullptr;  // the block that the next node joins; null when it starts one
   bool blocksFormed = false;      // every node is in its block, and only the edges are missing
 
-  std::vector<FlowNode*> blocks;         // by id, which is the order of the code
-  std::vector<FlowNode*> reachedBlocks;  // in reverse postorder
+  IroVector<FlowNode*> blocks;         // by id, which is the order of the code
+  IroVector<FlowNode*> reachedBlocks;  // in reverse postorder
   uint32_t visitCount = 0;
 
-  std::vector<IroVar*> vars;  // by index, less 1
+  IroVector<IroVar*> vars;  // by index, less 1
   IroVarIndex varOfObject;
-  std::vector<IroLocalUse> localUses;  // until the warning is given
-  std::vector<ExceptionAction*>
-      actionChains;  // of the statement roots, when linearizing finds them
+  IroVector<IroLocalUse> localUses;          // until the warning is given
+  IroVector<ExceptionAction*> actionChains;  // of the statement roots, when linearizing finds them
 
   Stamp now = 0;
   Stamp clobberedAt = 0;      // the last call or store through a pointer
