@@ -220,11 +220,10 @@ void NewCG_LoadAddress(const X86Operand& destination, const X86Operand& memory) 
     InstrList_Append2(Lea, destination, memory, Dword);
 }
 
-X86Operand NewCG_ObjectOperand(ObjectRecord* object) {
-  if (object->dataKind != DataKind::Local) return StaticOperand(object);
-  const VarInfo* info = object->varInfo;
-  CError_Assert(info->reg || info->frameOffset);
-  return info->reg ? Oper_MakeVirtualRegister(info->reg) : Oper_MakeFrameSlot(info->frameOffset);
+X86Operand NewCG_OtherObjectOperand(ObjectRecord* object) {
+  // A local has a register or a slot by now.
+  CError_Assert(object->dataKind != DataKind::Local);
+  return StaticOperand(object);
 }
 
 X86Operand NewCG_ObjectAddress(ObjectRecord* object) {

@@ -10,7 +10,9 @@
 #include <string_view>
 
 #include "compiler/frontend/model/ExprNode.h"
+#include "compiler/frontend/model/Objects.h"
 #include "compiler/frontend/model/Types.h"
+#include "compiler/frontend/target/VarInfo.h"
 #include "compiler/x86/codegen/NewCG.h"
 
 using enum X86SizeCode;
@@ -100,8 +102,17 @@ X86Operand NewCG_Dereference(const X86Operand& address);
 X86Operand NewCG_AddressOf(const X86Operand& memory);
 // Puts the address of memory into a register.
 void NewCG_LoadAddress(const X86Operand& destination, const X86Operand& memory);
-// The memory of an object, or the register of a register variable.
-X86Operand NewCG_ObjectOperand(ObjectRecord* object);
+// The memory of an object that is not a local.
+X86Operand NewCG_OtherObjectOperand(ObjectRecord* object);
+// The memory of an object, or the register of a register variable. Most are locals, found inline.
+inline X86Operand NewCG_ObjectOperand(ObjectRecord* object) {
+  if (object->dataKind == DataKind::Local) {
+    const VarInfo* info = object->varInfo;
+    if (info->reg) return Oper_MakeVirtualRegister(info->reg);
+    if (info->frameOffset) return Oper_MakeFrameSlot(info->frameOffset);
+  }
+  return NewCG_OtherObjectOperand(object);
+}
 // The address of an object. That of an imported one is read from its import pointer.
 X86Operand NewCG_ObjectAddress(ObjectRecord* object);
 
