@@ -59,24 +59,20 @@ bool DoesNothing(const X86Instr& instr) {
   return instr.operands[0].reg == instr.operands[1].reg && IsRegisterMove(instr);
 }
 
-// Lets `rewrite` see each operand, and unlinks the moves that then do nothing. Returns whether it
-// unlinked any.
+// Lets `rewrite` see each operand, and unlinks the moves that then do nothing.
 template <typename Rewrite>
-bool RewriteOperands(Rewrite rewrite) {
-  bool hasUnlinked = false;
+void RewriteOperands(Rewrite rewrite) {
   gInstrList.tail = nullptr;
   for (X86Instr** link = &gInstrList.head; X86Instr* instr = *link;) {
     for (X86Operand& operand : instr->operands)
       if (!operand.Is(None)) rewrite(operand);
     if (DoesNothing(*instr)) {
       *link = instr->next;
-      hasUnlinked = true;
     } else {
       gInstrList.tail = instr;
       link = &instr->next;
     }
   }
-  return hasUnlinked;
 }
 
 // Variables
@@ -127,21 +123,30 @@ bool TryToMerge(int32_t destination, int32_t source) {
 }
 
 void Coalesce() {
-  bool hasMerged = false;
-  for (const X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
+  bool hasMerged = false, hasSelfMoves = false;
+  X86Instr* last = nullptr;
+  for (X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
     const X86Operand &to = instr->operands[0], &from = instr->operands[1];
-    if (IsRegisterMove(*instr) && to.Is(VirtualRegister) && from.Is(VirtualRegister))
-      hasMerged |= TryToMerge(Representative(to.reg), Representative(from.reg));
+    const bool isVirtualMove = (instr->opcode == X86Opcode::Mov) & !instr->keep &
+                               to.Is(VirtualRegister) & from.Is(VirtualRegister);
+    if (isVirtualMove) hasMerged |= TryToMerge(Representative(to.reg), Representative(from.reg));
+    hasSelfMoves |= DoesNothing(*instr);
+    last = instr;
   }
   // Without a merge every register is its own representative, and only the moves that already
-  // do nothing go. Liveness has to read the instructions again if any of them changed.
+  // do nothing go; most functions have none, and keep their list as it is. Liveness has to read
+  // the instructions again if any of them changed.
   const auto rename = [](X86Operand& operand) {
     if (IsVirtual(operand)) operand.reg = Representative(operand.reg);
     if (operand.HasIndex()) operand.index = Representative(operand.index);
   };
-  const bool hasUnlinked =
-      hasMerged ? RewriteOperands(rename) : RewriteOperands([](X86Operand&) {});
-  if (hasMerged || hasUnlinked) allocation.keepsLiveness = false;
+  if (hasMerged)
+    RewriteOperands(rename);
+  else if (hasSelfMoves)
+    RewriteOperands([](X86Operand&) {});
+  else
+    gInstrList.tail = last;
+  if (hasMerged || hasSelfMoves) allocation.keepsLiveness = false;
 }
 
 // Costs
