@@ -231,7 +231,17 @@ void CScope_ReportAmbiguity(const NameSpace* a, const NameSpace* b, const NameEn
 
 ObjectList* CScope_LookupName(NameLookupResult* result, NameEntry* name) {
   *result = {.name = name};
-  ScopeWalk walk(gScope.nameSpace, name, result);
+  // Most scopes are blocks and name spaces with no using-directive, searched as the walk would
+  // search them; the walk itself takes over at the first class or directive.
+  NameSpace* scope = gScope.nameSpace;
+  for (; scope && !scope->owner && !scope->usingDirectives; scope = scope->enclosing) {
+    ObjectList* found = CScope_FindObjectList(scope, name);
+    if (!found) continue;
+    result->nameSpace = scope;
+    if (gOptions.cplusplus || !found->object->Is<TagObject>()) return found;
+  }
+  if (!scope) return nullptr;
+  ScopeWalk walk(scope, name, result);
   ObjectList* list = walk.Next();
   while (list && !gOptions.cplusplus && list->object->Is<TagObject>()) list = walk.Next();
   return list;
