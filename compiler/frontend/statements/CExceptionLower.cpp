@@ -13,6 +13,7 @@
 #include "compiler/frontend/expressions/CExpr.h"
 #include "compiler/frontend/expressions/CExpr2.h"
 #include "compiler/frontend/model/NameSpace.h"
+#include "compiler/frontend/statements/BodyState.h"
 #include "compiler/frontend/statements/CException.h"
 #include "compiler/frontend/statements/CFunc.h"
 
@@ -278,7 +279,9 @@ void CException_Init() { unitHasTemporaries = false; }
 void CException_NoteTemporaries() { unitHasTemporaries = true; }
 
 void CException_LowerFunction(Statement* head) {
-  LowerTemporaries(head);
+  // Only a temporary, or a statement that builds a part of the object, makes the pass change
+  // anything.
+  if (unitHasTemporaries || gBody.hasActions) LowerTemporaries(head);
   const ExceptionSpec* types = gScope.function ? gScope.function->Function()->exceptions : nullptr;
   if (types && CException_HasCalls(head)) CException_AddSpecificationCheck(head, types);
 }
