@@ -269,19 +269,28 @@ class LivenessFinder {
     blocks_.back().span.last = WriteMoment(number_);
   }
 
+  static bool FallsThrough(const X86Instr& instr) {
+    return instr.opcode != X86Opcode::Jmp && instr.opcode != X86Opcode::Dd &&
+           !Opcode_IsReturn(instr.opcode);
+  }
+
+  // A block's last moment, and whether the one before falls into the next, are asked only where
+  // the next block starts.
   void ScanFunction() {
     ScanEntry();
-    bool endsBlock = false, fallsThrough = true;
-    for (X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
+    bool endsBlock = false;
+    const X86Instr* previous = nullptr;
+    for (X86Instr* instr = gInstrList.head; instr; previous = instr, instr = instr->next) {
       instr->position = ++number_;
-      if (endsBlock || instr->opcode == X86Opcode::Label) StartBlock(fallsThrough);
-      blocks_.back().span.last = WriteMoment(number_);
+      if (endsBlock || instr->opcode == X86Opcode::Label) {
+        blocks_.back().span.last = WriteMoment(number_ - 1);
+        StartBlock(!previous || FallsThrough(*previous));
+      }
       const bool namesLabel = NoteInstruction(*instr, Opcode_Info(instr->opcode));
       endsBlock = NoteControlFlow(*instr, namesLabel);
       endsBlock_.push_back(endsBlock);
-      fallsThrough = instr->opcode != X86Opcode::Jmp && instr->opcode != X86Opcode::Dd &&
-                     !Opcode_IsReturn(instr->opcode);
     }
+    blocks_.back().span.last = WriteMoment(number_);
     allocation_->instructionCount = number_;
   }
 
@@ -292,9 +301,9 @@ class LivenessFinder {
     NoteInstruction(instr, Opcode_Info(instr.opcode));
   }
 
-  // Gives each instruction its new number and each block its new span, in the scan's own order. The
-  // spill code negated the number of each instruction that it gave a scratch register, and left its
-  // own moves at 0.
+  // Gives each instruction its new number and each block its new span, in the scan's own order; a
+  // block's end is set where the next one starts. The spill code negated the number of each
+  // instruction that it gave a scratch register, and left its own moves at 0.
   void RenumberInstructions() {
     newNumbers_.assign(endsBlock_.size(), 0);
     newEndsBlock_.assign(1, false);
@@ -310,14 +319,16 @@ class LivenessFinder {
       CError_Assert(!old || old == lastOld + 1);
       if (old) lastOld = old;
       instr->position = ++number_;
-      if (endsBlock || instr->opcode == X86Opcode::Label)
+      if (endsBlock || instr->opcode == X86Opcode::Label) {
+        blocks_[currentBlock_].span.last = WriteMoment(number_ - 1);
         blocks_[++currentBlock_].span.first = ReadMoment(number_);
-      blocks_[currentBlock_].span.last = WriteMoment(number_);
+      }
       endsBlock = old && endsBlock_[old];
       newEndsBlock_.push_back(endsBlock);
       if (old) newNumbers_[old] = number_;
       if (namesScratch) ScanScratchRegisters(*instr);
     }
+    blocks_[currentBlock_].span.last = WriteMoment(number_);
     CError_Assert(lastOld == int32_t(endsBlock_.size()) - 1);
     CError_Assert(currentBlock_ == int32_t(blocks_.size()) - 1);
     std::swap(endsBlock_, newEndsBlock_);
