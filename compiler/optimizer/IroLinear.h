@@ -216,7 +216,8 @@ struct IroFunction {
 
   IroVector<IroVar*> vars;  // by index, less 1
   IroVarIndex varOfObject;
-  IroVector<IroLocalUse> localUses;          // until the warning is given
+  IroLocalUse* localUses = nullptr;  // room for one a node, until the warning is given
+  uint32_t localUseCount = 0;
   IroVector<ExceptionAction*> actionChains;  // of the statement roots, when linearizing finds them
 
   Stamp now = 0;

@@ -38,6 +38,13 @@ void IroUtil_AddActionVars(std::span<ExceptionAction* const> chains) {
 
 // Uninitialized variables
 
+// A node makes one use at most.
+void MakeRoomForLocalUses() {
+  if (!gBody.locals) return;
+  gIro.localUses =
+      static_cast<IroLocalUse*>(optimizerPool.Alloc(gIro.nodeCount * sizeof(IroLocalUse)));
+}
+
 // Each genSet comes to hold what is assigned on some path from the entry to the block's end.
 void SpreadAssignments() {
   for (bool changed = true; std::exchange(changed, false);) {
@@ -61,12 +68,12 @@ bool DeservesWarning(const ObjectRecord* local) {
 // uses of locals too, which spares the warning a walk of its own.
 void IroUtil_CollectVars() {
   if (gIro.buildsWhileLinearizing) {
-    if (gBody.locals) gIro.localUses.reserve(gIro.nodeCount);
+    MakeRoomForLocalUses();
     return IroUtil_AddActionVars(gIro.actionChains);
   }
   std::vector<ExceptionAction*> chains;
   gIro.vars.reserve(gIro.nodeCount / 2);  // room for those of the code: each has two nodes at least
-  if (gBody.locals) gIro.localUses.reserve(gIro.nodeCount);  // at most one a node
+  MakeRoomForLocalUses();
   for (LinearNode* node : AllNodes()) {
     if (node->kind == LinearKind::Operand && node->op == EOBJREF &&
         IroVars_IsVariable(node->expr->object)) {
@@ -160,7 +167,7 @@ void IroVars_FindUninitialized() {
     block->genSet = IroBitVect_Following(set);
     set = IroBitVect_Following(block->genSet);
   }
-  for (const IroLocalUse& use : std::exchange(gIro.localUses, {}))
+  for (const IroLocalUse& use : std::span(gIro.localUses, gIro.localUseCount))
     IroBitVect_Set(use.var, use.reads ? use.block->inSet : use.block->genSet);
   SpreadAssignments();
 

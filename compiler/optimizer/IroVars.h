@@ -32,8 +32,8 @@ inline IroVar* IroVars_EnterObject(ObjectRecord* object) {
 // assignment.
 inline void IroVars_NoteLocalUse(const LinearNode* reference) {
   const LinearNode* access = IroUtil_DirectAccessOf(reference);
-  gIro.localUses.push_back(
-      {reference->block, reference->var->index, access && IroUtil_IsRead(access)});
+  gIro.localUses[gIro.localUseCount++] = {reference->block, reference->var->index,
+                                          access && IroUtil_IsRead(access)};
 }
 // Finds anew which variables are addressed or volatile, after passes have changed the code.
 void IroUtil_UpdateAddressed();
