@@ -78,6 +78,24 @@ TokenCode ScanNumberAndSuffix(TokenRecord& token) {
   return FinishInteger(token, p[0] == '0' ? CInt64_ScanOct(p) : decimal);
 }
 
+// Most numbers are a few decimal digits that nothing after them continues: an int on every target,
+// read here in one pass. Others, and those that a splice may continue, go the whole way.
+constexpr int kMaxPlainDigits = 9;
+
+bool ScanPlainInteger(TokenRecord& token) {
+  const char* p = gReader.pos;
+  const char* end = p;
+  int32_t value = 0;
+  while (IsOfClass(*end, kDigit) && end - p < kMaxPlainDigits) value = value * 10 + (*end++ - '0');
+  const bool isOctal = p[0] == '0' && end - p > 1;
+  if (end == p || isOctal || IsOfClass(*end, kLetter | kDigit | kRespelled) || *end == '.')
+    return false;
+  gReader.pos = end;
+  token.intValue = value;
+  token.constantKind = IntegralKind::Int;
+  return true;
+}
+
 // --- Characters
 
 // Reads up to `maxDigits` digits of a numeric escape; false when there is none.
@@ -200,6 +218,7 @@ void AppendPiece(ByteBuffer& joined, const TokenRecord& piece, bool isWide) {
 }  // namespace
 
 TokenCode CPrep_ScanNumber(TokenRecord& token) {
+  if (ScanPlainInteger(token)) return Token::IntConstant;
   const TokenCode code = ScanNumberAndSuffix(token);
   if (IsOfClass(Reader_Peek().c, kLetter | kDigit)) CPrep_Error(ErrorCode::IllegalToken);
   return code;
