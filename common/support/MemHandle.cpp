@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 #include "common/support/ByteOrder.h"
 
@@ -17,13 +21,47 @@ constexpr size_t kHugePageSize = 0x200000;
 constexpr size_t kSmallestHugeBlock = kHugePageSize / 2;
 
 // The heap of a compiler: a reserve of address space taken at the start, which stays with the
-// process and serves all blocks. A small compile keeps to small pages; once the compile is known to
-// be large, the rest of the reserve is marked for huge ones.
+// process and serves all blocks but large ones. What a small compile fills of it keeps to small
+// pages; the rest has huge ones.
 constexpr size_t kHeapReserve = size_t(64) << 20;
-constexpr size_t kPageSize = 0x1000;
+constexpr size_t kSmallHeap = size_t(1) << 20;
 
 bool heapReserved = false;
-uintptr_t hugeHeapEnd = 0;  // the end of the part of the heap that is marked
+
+// Beside the reserve, each large block is mapped on its own, as the heap would map it without one,
+// so that the pages of it that are never written are never cleared.
+struct MappedBlock {
+  void* block;
+  void* mapping;
+  size_t size;  // of the block
+};
+std::mutex mappedLock;
+std::vector<MappedBlock> mappedBlocks;
+
+void* MapBlock(size_t size) {
+  // A huge page more than the block leaves room to align it.
+  const size_t length = size + kHugePageSize;
+  void* mapping = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) return nullptr;
+  auto* block = reinterpret_cast<void*>(AlignUp(uintptr_t(mapping), kHugePageSize));
+  std::lock_guard hold(mappedLock);
+  mappedBlocks.push_back({block, mapping, size});
+  return block;
+}
+
+// The entry of a mapped block, which leaves the list; none for a block of the heap, which is never
+// aligned to a huge page.
+std::optional<MappedBlock> TakeMappedBlock(void* block) {
+  if (uintptr_t(block) % kHugePageSize != 0) return std::nullopt;
+  std::lock_guard hold(mappedLock);
+  auto found = std::ranges::find(mappedBlocks, block, &MappedBlock::block);
+  if (found == mappedBlocks.end()) return std::nullopt;
+  MappedBlock entry = *found;
+  mappedBlocks.erase(found);
+  return entry;
+}
+
+void Unmap(const MappedBlock& entry) { munmap(entry.mapping, entry.size + kHugePageSize); }
 
 thread_local status_t lastError = QO_OK;
 
@@ -40,7 +78,7 @@ MemHandle MakeHandle(size_t size, void* (*allocate)(size_t)) {
   auto* handle =
       static_cast<MemHandle>(NoteOutcome(data ? std::malloc(sizeof(MemBlock)) : nullptr));
   if (!handle) {
-    std::free(data);
+    CLMemory_Free(data);
     return nullptr;
   }
   *handle = {static_cast<uint8_t*>(data), uint32_t(size)};
@@ -49,17 +87,6 @@ MemHandle MakeHandle(size_t size, void* (*allocate)(size_t)) {
 
 }  // namespace
 
-// The heap from its untouched top to its end. Once the reserve is used up, the heap grows again, by
-// another reserve, which the next call marks.
-void CLMemory_ExpectLargeHeap() {
-  const auto end = reinterpret_cast<uintptr_t>(sbrk(0));
-  if (!heapReserved || end <= hugeHeapEnd) return;
-  const uintptr_t top = AlignUp(end - mallinfo2().keepcost, kPageSize);
-  const uintptr_t start = std::max(top, hugeHeapEnd);
-  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-  hugeHeapEnd = AlignUp(end, kPageSize);
-}
-
 MemHandle CLHandle_New(size_t size) {
   return MakeHandle(size, [](size_t room) { return CLMemory_AllocAtLeast(room); });
 }
@@ -67,7 +94,7 @@ MemHandle CLHandle_New(size_t size) {
 MemHandle CLHandle_NewCleared(size_t size) { return MakeHandle(size, CLMemory_AllocZeroed); }
 
 void CLHandle_Dispose(MemHandle handle) {
-  if (handle) std::free(handle->data);
+  if (handle) CLMemory_Free(handle->data);
   CLMemory_Free(handle);
 }
 
@@ -95,7 +122,7 @@ void* CLMemory_Alloc(size_t size) { return NoteOutcome(std::malloc(AtLeastOne(si
 void* CLMemory_AllocAtLeast(size_t& size) {
   if (size < kSmallestHugeBlock) return CLMemory_Alloc(size);
   size = AlignUp(size, kHugePageSize);
-  void* block = std::aligned_alloc(kHugePageSize, size);
+  void* block = heapReserved ? MapBlock(size) : std::aligned_alloc(kHugePageSize, size);
   if (block) madvise(block, size, MADV_HUGEPAGE);
   return NoteOutcome(block);
 }
@@ -103,11 +130,24 @@ void* CLMemory_AllocAtLeast(size_t& size) {
 void* CLMemory_AllocZeroed(size_t size) { return NoteOutcome(std::calloc(AtLeastOne(size), 1)); }
 
 void* CLMemory_Reallocate(void* block, size_t size) {
-  return NoteOutcome(std::realloc(block, AtLeastOne(size)));
+  const std::optional<MappedBlock> mapped = TakeMappedBlock(block);
+  if (!mapped) return NoteOutcome(std::realloc(block, AtLeastOne(size)));
+  void* moved = std::malloc(AtLeastOne(size));
+  if (!moved) {
+    std::lock_guard hold(mappedLock);
+    mappedBlocks.push_back(*mapped);
+    return NoteOutcome(nullptr);
+  }
+  std::memcpy(moved, block, std::min(size, mapped->size));
+  Unmap(*mapped);
+  return NoteOutcome(moved);
 }
 
 void CLMemory_Free(void* block) {
-  std::free(block);
+  if (const std::optional<MappedBlock> mapped = TakeMappedBlock(block))
+    Unmap(*mapped);
+  else
+    std::free(block);
   lastError = QO_OK;
 }
 
@@ -118,9 +158,14 @@ void CLMemory_ReserveHeap() {
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   mallopt(M_TRIM_THRESHOLD, int(2 * kHeapReserve));
   mallopt(M_TOP_PAD, int(kHeapReserve));
-  // A request larger than the free top of the heap makes it grow by the reserve now.
+  // A request larger than the free top of the heap makes it grow by the reserve now; it must not be
+  // so large that it is mapped on its own.
+  mallopt(M_MMAP_THRESHOLD, int(kSmallestHugeBlock));
   void* volatile probe = std::malloc(mallinfo2().keepcost + 1);
   std::free(probe);
+  const auto end = reinterpret_cast<uintptr_t>(sbrk(0));
+  const uintptr_t start = AlignUp(end - mallinfo2().keepcost + kSmallHeap, kHugePageSize);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
   heapReserved = true;
 #endif
 }

@@ -48,11 +48,9 @@ void* CLMemory_AllocAtLeast(size_t& size);
 void* CLMemory_AllocZeroed(size_t size);
 void* CLMemory_Reallocate(void* block, size_t size);
 void CLMemory_Free(void* block);
-// Gives a process that may fill megabytes of the heap a reserve of it at once, so that a large
-// compile can have huge pages from it. For a compiler, before anything else.
+// Gives a process that may fill megabytes of the heap a reserve of it at once, in huge pages but
+// for its first megabyte or so. For a compiler, before anything else.
 void CLMemory_ReserveHeap();
-// Gives the rest of the reserve huge pages, when the work has turned out to be large.
-void CLMemory_ExpectLargeHeap();
 
 // The outcome of the last handle or block operation.
 status_t CLMemory_LastError();

@@ -43,7 +43,7 @@ void MemPool::Reset() {
 }
 
 void MemPool::Free() {
-  while (first_) std::free(std::exchange(first_, first_->next));
+  while (first_) CLMemory_Free(std::exchange(first_, first_->next));
   current_ = nullptr;
   cursor_ = limit_ = nullptr;
 }
@@ -51,7 +51,7 @@ void MemPool::Free() {
 void MemPool::Grow(size_t need) {
   Block*& next = current_ ? current_->next : first_;
   // An empty block that is too small is dropped, or ever larger requests would pile them up.
-  while (next && next->size <= need) std::free(std::exchange(next, next->next));
+  while (next && next->size <= need) CLMemory_Free(std::exchange(next, next->next));
   if (!next) next = NewBlock(need);
   Enter(next);
 }
@@ -59,9 +59,6 @@ void MemPool::Grow(size_t need) {
 MemPool::Block* MemPool::NewBlock(size_t need) {
   if (need > kMaxHandleSize) OutOfMemory_Raise();
   size_t usual = current_ ? std::min(current_->size * 2, kLargestUsualBlock) : firstBlockSize_;
-  // A pool that outgrows its first block step by step serves a large compile, whose heap will grow
-  // as well. A single large record, such as a precompiled header's image, says nothing of the kind.
-  if (current_ && need < usual) CLMemory_ExpectLargeHeap();
   size_t size = sizeof(Block) + AlignUp(std::max(usual, need + 1), kAlignment);
   void* memory = CLMemory_AllocAtLeast(size);
   if (!memory) OutOfMemory_Raise();

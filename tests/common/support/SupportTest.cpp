@@ -44,6 +44,39 @@ TEST_F(Support, AFailedResizeKeepsTheHandle) {
   EXPECT_EQ(CLMemory_LastError(), QO_BAD_ADDRESS);
 }
 
+// A compiler's heap has a reserve, beside which large blocks are mapped on their own; resizing or
+// freeing one must find it, whether it is a pool's block or a handle's data.
+TEST_F(Support, LargeBlocksKeepTheirBytesWhenResizedOrFreed) {
+  CLMemory_ReserveHeap();
+  auto filledWith = [](const uint8_t* bytes, size_t size, uint8_t value) {
+    return std::all_of(bytes, bytes + size, [value](uint8_t byte) { return byte == value; });
+  };
+
+  size_t size = 0x180000;
+  auto* block = static_cast<uint8_t*>(CLMemory_AllocAtLeast(size));
+  ASSERT_NE(block, nullptr);
+  EXPECT_GE(size, 0x180000u);
+  std::memset(block, 0x5A, size);
+  block = static_cast<uint8_t*>(CLMemory_Reallocate(block, 2 * size));
+  ASSERT_NE(block, nullptr);
+  EXPECT_TRUE(filledWith(block, size, 0x5A));
+  CLMemory_Free(block);
+
+  OwnedHandle handle(CLHandle_New(0x300000));
+  ASSERT_NE(handle, nullptr);
+  std::memset(handle->data, 0x3C, 0x300000);
+  ASSERT_TRUE(CLHandle_SetSize(handle.get(), 0x10));
+  ASSERT_TRUE(CLHandle_SetSize(handle.get(), 0x400000));
+  EXPECT_TRUE(filledWith(handle->data, 0x10, 0x3C));
+
+  for (int round = 0; round < 3; ++round) {
+    const std::string large(0x500000, char('k' + round));
+    EXPECT_TRUE(permanentPool.CopyText(large) == large);
+    EXPECT_TRUE(scratchPool.CopyText(large) == large);
+    MemPool_ResetScratchPool();
+  }
+}
+
 TEST_F(Support, BuffersKnowByteOrderAndSkipWithZeros) {
   ByteBuffer buffer;
   ByteBuffer_AppendText(buffer, "old contents that must not show");
