@@ -120,20 +120,26 @@ X86Operand NewCG_ScratchSlot() {
   return Oper_MakeFrameSlot(gNewCG.scratchOffset);
 }
 
-void NewCG_Emit(X86Opcode opcode, const X86Operand& destination, X86Operand source,
+void NewCG_Emit(X86Opcode opcode, const X86Operand& destination, const X86Operand& source,
                 X86SizeCode size) {
   const bool hasSource = !source.Is(Kind::None);
   if (destination.IsRegister() && !ReadsHighBits(opcode) &&
       (!hasSource || NewCG_CanWidenMove(source, size)))
     size = Dword;
 
-  if (source.Is(Kind::Immediate))
-    source.disp = SignExtended(source.disp, size);
-  else if (source.IsConstant() && size != Dword)
-    source = NewCG_LoadTemporary(source);
+  // The source is copied only where it changes.
+  X86Operand changed;
+  const X86Operand* used = &changed;
+  if (source.Is(Kind::Immediate)) {
+    changed = source;
+    changed.disp = SignExtended(source.disp, size);
+  } else if (source.IsConstant() && size != Dword)
+    changed = NewCG_LoadTemporary(source);
   else if (source.IsMemory() && destination.IsMemory())
-    source = NewCG_LoadTemporary(source, size);
-  InstrList_Append2(opcode, destination, source, size);
+    changed = NewCG_LoadTemporary(source, size);
+  else
+    used = &source;
+  InstrList_Append2(opcode, destination, *used, size);
 }
 
 X86Operand NewCG_LoadTemporary(const X86Operand& source, X86SizeCode size) {

@@ -66,7 +66,7 @@ X86Operand NewCG_ScratchSlot();
 
 // Appends an integer instruction. It works on whole registers where the operands allow and the low
 // bits come out the same, and takes its source through a temporary where it must.
-void NewCG_Emit(X86Opcode opcode, const X86Operand& destination, X86Operand source,
+void NewCG_Emit(X86Opcode opcode, const X86Operand& destination, const X86Operand& source,
                 X86SizeCode size);
 inline void NewCG_Move(const X86Operand& destination, const X86Operand& source,
                        X86SizeCode size = Dword) {
