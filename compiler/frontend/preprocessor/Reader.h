@@ -129,8 +129,14 @@ inline SourceChar Reader_Peek() {
 // Consumes the character that Reader_Peek has just given.
 inline void Reader_Consume(SourceChar ch) { gReader.pos = ch.next; }
 
-// Consumes the next character if it is this one.
+// Consumes the next character if it is this one. A character that can't begin a splice or a
+// trigraph is looked at in place.
 inline bool Reader_Accept(char c) {
+  const char next = *gReader.pos;
+  if (!IsOfClass(next, kRespelled)) [[likely]] {
+    if (next == c) ++gReader.pos;
+    return next == c;
+  }
   const SourceChar ch = Reader_Peek();
   if (ch.c == c) Reader_Consume(ch);
   return ch.c == c;
