@@ -119,8 +119,19 @@ int32_t DropNeedlessPadding(Encoded& entry, const BranchEntry& branch, int32_t) 
   return 1;
 }
 
+// A jump that has become short has nothing more to give, and no later walk needs its offset.
+void ForgetShortJumps() {
+  std::erase_if(assembly.branches, [](const BranchEntry& branch) {
+    const Encoded& entry = assembly.code[branch.index];
+    return entry.opcode != X86Opcode::Label && entry.encoding.length == kShortJumpLength;
+  });
+}
+
 void Asm_ShortenBranches() {
-  while (const int32_t saved = WalkBranches(ShortenJump)) assembly.codeSize -= saved;
+  while (const int32_t saved = WalkBranches(ShortenJump)) {
+    assembly.codeSize -= saved;
+    ForgetShortJumps();
+  }
   assembly.codeSize -= WalkBranches(DropNeedlessPadding);
 }
 
