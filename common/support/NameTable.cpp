@@ -54,7 +54,7 @@ bool HasText(const NameEntry* entry, std::string_view text) { return entry->Text
 
 }  // namespace
 
-NameTable unitNames(permanentPool);
+constinit NameTable unitNames;
 
 void NameTable_Init(int hashBits) { unitNames = NameTable(permanentPool, hashBits); }
 

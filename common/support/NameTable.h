@@ -38,6 +38,8 @@ class NameTable {
  public:
   // The entries come from `pool`, and live as long as its contents.
   explicit NameTable(MemPool& pool, int hashBits = kNameHashBits);
+  // A table that holds nothing and takes no memory, to be replaced by one of the others before use.
+  constexpr NameTable() = default;
 
   // The entry of a text, or null.
   NameEntry* Find(std::string_view text) const;
@@ -84,8 +86,8 @@ class NameTable {
   NameEntry* Insert(NameEntry* entry, uint32_t key);
   void Rehash(size_t slotCount);
 
-  MemPool* pool_;
-  int hashBits_;
+  MemPool* pool_ = nullptr;
+  int hashBits_ = kNameHashBits;
   size_t count_ = 0;
   std::span<Slot> slots_;  // in the pool, whose large blocks have cheap pages
   std::vector<NameEntry*> heads_;
@@ -93,7 +95,8 @@ class NameTable {
   std::vector<NameEntry*> numbered_;
 };
 
-// The table of the translation unit, whose entries come from the permanent pool.
+// The table of the translation unit, whose entries come from the permanent pool; usable from
+// NameTable_Init on.
 extern NameTable unitNames;
 
 // Empties the unit's table; call it after MemPool_InitAll.
