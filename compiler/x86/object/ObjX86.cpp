@@ -110,7 +110,19 @@ void AddToWord(uint8_t* word, uint32_t addend) {
                             Endian::Little);
 }
 
+// The fixups of a function's code come one after the other. Its section gets room for their
+// relocations at once, rather than in the steps of a growing vector.
+void ReserveRelocations() {
+  const std::vector<PendingFixup>& fixups = unit.fixups;
+  for (size_t first = 0, end; first < fixups.size(); first = end) {
+    CoffSection* section = fixups[first].section;
+    for (end = first + 1; end < fixups.size() && fixups[end].section == section;) ++end;
+    if (section->relocations.empty()) section->relocations.reserve(end - first);
+  }
+}
+
 void ResolveFixups() {
+  ReserveRelocations();
   for (const PendingFixup& fixup : unit.fixups) {
     const ObjRef& target = unit.references[fixup.reference];
     const bool isPlace = target.kind == ObjRef::Kind::Place;
