@@ -27,6 +27,10 @@ constexpr size_t kHeapReserve = size_t(64) << 20;
 constexpr size_t kSmallHeap = size_t(1) << 20;
 
 bool heapReserved = false;
+void* heapSkip = nullptr;  // a block that is never written, for as long as the process lives
+// The heap's header of a chunk, in front of its bytes, and its smallest chunk.
+constexpr size_t kHeapChunkHeader = 2 * sizeof(size_t);
+constexpr size_t kSmallestChunk = 2 * kHeapChunkHeader;
 
 // Beside the reserve, each large block is mapped on its own, as the heap would map it without one,
 // so that the pages of it that are never written are never cleared.
@@ -152,6 +156,22 @@ void CLMemory_Free(void* block) {
 }
 
 status_t CLMemory_LastError() { return lastError; }
+
+void CLMemory_ExpectLargeHeap() {
+  if (!heapReserved || heapSkip) return;
+  const auto end = reinterpret_cast<uintptr_t>(sbrk(0));
+  const uintptr_t top = end - mallinfo2().keepcost;
+  const uintptr_t start = AlignUp(top + kSmallestChunk, kHugePageSize);
+  if (end <= start) return;
+  madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  // The huge page that holds the top of the heap has small pages already. A block that reaches
+  // from the top to the end of that page, and is never written, moves the heap on to the next.
+  heapSkip = std::malloc(start - top - kHeapChunkHeader / 2);
+  if (reinterpret_cast<uintptr_t>(heapSkip) != top + kHeapChunkHeader) {
+    std::free(heapSkip);
+    heapSkip = nullptr;
+  }
+}
 
 void CLMemory_ReserveHeap() {
   // A sanitizer's heap is its own.

@@ -51,6 +51,9 @@ void CLMemory_Free(void* block);
 // Gives a process that may fill megabytes of the heap a reserve of it at once, in huge pages but
 // for its first megabyte or so. For a compiler, before anything else.
 void CLMemory_ReserveHeap();
+// Gives the rest of the reserve huge pages, the part that a small compile would fill too, once the
+// work is known to be large.
+void CLMemory_ExpectLargeHeap();
 
 // The outcome of the last handle or block operation.
 status_t CLMemory_LastError();

@@ -45,9 +45,11 @@ TEST_F(Support, AFailedResizeKeepsTheHandle) {
 }
 
 // A compiler's heap has a reserve, beside which large blocks are mapped on their own; resizing or
-// freeing one must find it, whether it is a pool's block or a handle's data.
+// freeing one must find it, whether it is a pool's block or a handle's data. A large compile's heap
+// skips to the next huge page, and goes on serving blocks.
 TEST_F(Support, LargeBlocksKeepTheirBytesWhenResizedOrFreed) {
   CLMemory_ReserveHeap();
+  CLMemory_ExpectLargeHeap();
   auto filledWith = [](const uint8_t* bytes, size_t size, uint8_t value) {
     return std::all_of(bytes, bytes + size, [value](uint8_t byte) { return byte == value; });
   };
