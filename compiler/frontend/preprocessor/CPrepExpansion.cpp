@@ -19,7 +19,8 @@ constexpr size_t kMaxWork = 64 << 20;
 constexpr size_t kWorkPerInvocation = 16;
 
 ByteBuffer out;
-size_t work;  // for the outermost invocation, in bytes
+size_t work;         // for the outermost invocation, in bytes
+uint32_t namesLeft;  // macro names that rescanning has left as they stand, not being invoked
 
 // Thrown once an error is reported; the outermost invocation then expands to nothing.
 struct ExpansionFailed {};
@@ -86,6 +87,7 @@ const char* NameEnd(const char* p) { return WordEnd(p, gOptions.dollar_identifie
 struct Argument {
   std::string_view written;
   bool isExpanded;
+  bool holdsMacroNames;    // the expansion names a macro that another rescan could expand
   uint32_t expandedStart;  // in the buffer
   uint32_t expandedSize;
 };
@@ -174,17 +176,29 @@ Argument* ReadArguments(int count) {
 
 void Rescan(int baseDepth);
 
-void WriteExpanded(Argument& argument) {
+// Writes the argument's expansion; true when it names a macro that another rescan could expand.
+bool WriteExpanded(Argument& argument) {
   if (argument.isExpanded) {
-    if (argument.expandedSize == 0) return;
+    if (argument.expandedSize == 0) return argument.holdsMacroNames;
     uint8_t* copy = ByteBuffer_Extend(out, argument.expandedSize);
     std::memcpy(copy, out.data + argument.expandedStart, argument.expandedSize);
-    return;
+    return argument.holdsMacroNames;
   }
   const Stage stage;
+  const uint32_t namesBefore = namesLeft;
   CPrep_PushExpansion(argument.written, nullptr, true);
   Rescan(gReader.expansionDepth - 1);
-  argument = {argument.written, true, stage.Start(), stage.Size()};
+  argument = {argument.written, true, namesLeft != namesBefore, stage.Start(), stage.Size()};
+  return argument.holdsMacroNames;
+}
+
+// Whether a stretch of a body holds a name, outside its numbers and literals.
+bool HoldsName(const char* p, const char* end) {
+  while (p != end) {
+    if (IsOfClass(*p, kLetter)) return true;
+    p = IsOfClass(*p, kDigit) ? WordEnd(p, '.') : IsOfClass(*p, kQuote) ? LiteralEnd(p) : p + 1;
+  }
+  return false;
 }
 
 // A pasted name is a new name, so it may be expanded again.
@@ -212,30 +226,42 @@ void WriteStringized(std::string_view text) {
   Write('"');
 }
 
-std::string_view Substitute(const MacroRecord& macro, Argument* arguments) {
+// The body with the arguments in place. Where it is asked, `holdsMacroNames` becomes false when
+// nothing in the text could be expanded: the body names nothing but its parameters, nothing is
+// pasted, and the expansions of the arguments name no macro.
+std::string_view Substitute(const MacroRecord& macro, Argument* arguments, bool* holdsMacroNames) {
   const Stage stage;
+  bool holdsNames = !holdsMacroNames;
   for (const char* p = macro.body;; stage.CheckSize()) {
     const char* plain = p;
     while (IsOfClass(*(p = SkipUntil(p, kControl | kQuote | kEndsLine)), kQuote)) p = LiteralEnd(p);
     Write(plain, p);
+    if (!holdsNames) holdsNames = HoldsName(plain, p);
     switch (*p++) {
       case kMarkSeparator: Separate(stage); break;
-      case kExpandedArgument: WriteExpanded(arguments[*p++ - 1]); break;
-      case kPastedArgument: WritePasted(arguments[*p++ - 1].written); break;
+      case kExpandedArgument: holdsNames |= WriteExpanded(arguments[*p++ - 1]); break;
+      case kPastedArgument:
+        WritePasted(arguments[*p++ - 1].written);
+        holdsNames = true;
+        break;
       case kStringizedArgument: WriteStringized(arguments[*p++ - 1].written); break;
-      default: return stage.Finish();
+      default:
+        if (holdsMacroNames) *holdsMacroNames = holdsNames;
+        return stage.Finish();
     }
   }
 }
 
-// Reads the rest of an invocation and gives the text that replaces it.
-std::string_view Replacement(const MacroRecord& macro) {
+// Reads the rest of an invocation and gives the text that replaces it. Where it is asked,
+// `holdsMacroNames` stays true unless the arguments went into a text that nothing in could expand.
+std::string_view Replacement(const MacroRecord& macro, bool* holdsMacroNames = nullptr) {
+  if (holdsMacroNames) *holdsMacroNames = true;
   work += kWorkPerInvocation + macro.bodyLength;
   if (work > kMaxWork) Fail(ErrorCode::MacroTooComplex);
   if (macro.predefined) return CPrep_PredefinedMacroText(&macro);
   if (!macro.isFunctionLike) return macro.Body();
   Argument* arguments = ReadArguments(macro.parameterCount);
-  return macro.parameterCount > 0 ? Substitute(macro, arguments) : macro.Body();
+  return macro.parameterCount > 0 ? Substitute(macro, arguments, holdsMacroNames) : macro.Body();
 }
 
 // --- Rescanning
@@ -288,14 +314,26 @@ void Rescan(int baseDepth) {
       Separate(stage);
       CPrep_PushExpansion(Replacement(*macro), macro);
     } else {
+      ++namesLeft;
       Write(start, end);
     }
   }
 }
 
+// What rescanning a text that names no macro gives: the same text, kept apart from what follows.
+std::string_view CopyAsRescanned(std::string_view text) {
+  const Stage stage;
+  Write(text.begin(), text.end());
+  Separate(stage);
+  stage.CheckSize();
+  return stage.Finish();
+}
+
 std::string_view Expand(MacroRecord& macro) {
-  const std::string_view replacement = Replacement(macro);
+  bool holdsMacroNames;
+  const std::string_view replacement = Replacement(macro, &holdsMacroNames);
   if (!macro.hasNames) return replacement;
+  if (!holdsMacroNames) return CopyAsRescanned(replacement);
   const Stage stage;
   CPrep_PushExpansion(replacement, &macro);
   Rescan(0);
