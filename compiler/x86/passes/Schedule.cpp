@@ -265,8 +265,10 @@ void Schedule_Function() {
     instr->position = count;
     resources[count++] = ResourcesOf(*instr);
   }
+  X86Instr* last = nullptr;
   for (X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
     FillSecondPipe(*instr, resources.data());
-    gInstrList.tail = instr;
+    last = instr;
   }
+  gInstrList.tail = last;
 }
