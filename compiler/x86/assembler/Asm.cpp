@@ -51,32 +51,48 @@ int32_t& LabelEntry(int32_t label) {
 
 void Encode(Encoded& entry) { CError_Assert(Encoder_Encode(*entry.instr, entry.encoding)); }
 
-bool MayBecomeShort(const X86Instr& instr) {
-  return (Opcode_InRange(instr.opcode, X86Opcode::Jb, X86Opcode::Jp) ||
-          instr.opcode == X86Opcode::Jmp) &&
-         instr.size == X86SizeCode::Near && Oper_IsPlainLabel(instr.operands[0]);
+// What assembling does with an instruction, by its opcode. Jumps may become short; line numbers
+// and marks make no bytes of their own, and nor do labels.
+enum class Role : uint8_t { Bytes, Jump, Even, Label, NoBytes };
+
+constexpr Role RoleOf(X86Opcode opcode, OpcodeForm form) {
+  using enum OpcodeForm;
+  if (opcode == X86Opcode::Label) return Role::Label;
+  if (opcode == X86Opcode::Even) return Role::Even;
+  if (Opcode_InRange(opcode, X86Opcode::Jb, X86Opcode::Jp) || opcode == X86Opcode::Jmp)
+    return Role::Jump;
+  return form == Empty || form == Label || form == Line || form == ExceptionMark ? Role::NoBytes
+                                                                                 : Role::Bytes;
 }
 
-// Labels, line numbers and marks, which make no bytes of their own.
-bool MakesNoBytes(X86Opcode opcode) {
-  using enum OpcodeForm;
-  const OpcodeForm form = Opcode_Info(opcode).form;
-  return form == Empty || form == Label || form == Line || form == ExceptionMark;
+constexpr Role kRoles[] = {
+#define X86_OPCODE(name, mnemonic, form, code, digit, pairing, access, reads, writes) \
+  RoleOf(X86Opcode::name, OpcodeForm::form),
+#include "compiler/x86/instructions/Opcodes.def"
+#undef X86_OPCODE
+};
+
+// Labels, .even and the jumps that may become short are on the branch list.
+bool IsBranchEntry(Role role, const X86Instr& instr) {
+  if (role == Role::Jump)
+    return instr.size == X86SizeCode::Near && Oper_IsPlainLabel(instr.operands[0]);
+  return role == Role::Even || role == Role::Label;
 }
 
 void EncodeAll() {
   int32_t offset = 0;
   for (X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
     const X86Opcode opcode = instr->opcode;
-    if (opcode == X86Opcode::Label) LabelEntry(instr->operands[0].reg) = offset;
-    if (opcode == X86Opcode::Label || opcode == X86Opcode::Even || MayBecomeShort(*instr))
+    const Role role = kRoles[static_cast<int>(opcode)];
+    if (role == Role::Label) LabelEntry(instr->operands[0].reg) = offset;
+    if (IsBranchEntry(role, *instr))
       assembly.branches.push_back({uint32_t(assembly.code.size()), offset, instr->operands[0].reg});
 
     Encoded& entry = assembly.code.emplace_back(instr, Encoding{}, opcode);
-    if (MakesNoBytes(opcode)) continue;
+    if (role == Role::Label || role == Role::NoBytes) continue;
     Encoder_CompleteOperands(*instr);
     Encode(entry);
-    if (opcode == X86Opcode::Even)
+    if (role == Role::Even)
       entry.encoding.bytes[entry.encoding.length++] = Opcode_Info(X86Opcode::Nop).code;
     offset += entry.encoding.length;
   }
