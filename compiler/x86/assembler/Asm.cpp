@@ -51,9 +51,10 @@ int32_t& LabelEntry(int32_t label) {
 
 void Encode(Encoded& entry) { CError_Assert(Encoder_Encode(*entry.instr, entry.encoding)); }
 
-// What assembling does with an instruction, by its opcode. Jumps may become short; line numbers
-// and marks make no bytes of their own, and nor do labels.
-enum class Role : uint8_t { Bytes, Jump, Even, Label, NoBytes };
+// What assembling does with an instruction, by its opcode. Jumps may become short, and some x87
+// instructions imply their operands; line numbers and marks make no bytes of their own, and nor do
+// labels.
+enum class Role : uint8_t { Bytes, Jump, ImpliedOperands, Even, Label, NoBytes };
 
 constexpr Role RoleOf(X86Opcode opcode, OpcodeForm form) {
   using enum OpcodeForm;
@@ -61,6 +62,7 @@ constexpr Role RoleOf(X86Opcode opcode, OpcodeForm form) {
   if (opcode == X86Opcode::Even) return Role::Even;
   if (Opcode_InRange(opcode, X86Opcode::Jb, X86Opcode::Jp) || opcode == X86Opcode::Jmp)
     return Role::Jump;
+  if (Encoder_MayImplyOperands(opcode, form)) return Role::ImpliedOperands;
   return form == Empty || form == Label || form == Line || form == ExceptionMark ? Role::NoBytes
                                                                                  : Role::Bytes;
 }
@@ -90,7 +92,7 @@ void EncodeAll() {
 
     Encoded& entry = assembly.code.emplace_back(instr, Encoding{}, opcode);
     if (role == Role::Label || role == Role::NoBytes) continue;
-    Encoder_CompleteOperands(*instr);
+    if (role == Role::ImpliedOperands) Encoder_CompleteOperands(*instr);
     Encode(entry);
     if (role == Role::Even)
       entry.encoding.bytes[entry.encoding.length++] = Opcode_Info(X86Opcode::Nop).code;

@@ -427,12 +427,13 @@ class Encoder {
 }  // namespace
 
 void Encoder_CompleteOperands(X86Instr& instr) {
+  const OpcodeForm form = Opcode_Info(instr.opcode).form;
+  if (!Encoder_MayImplyOperands(instr.opcode, form)) return;
   X86Operand& first = instr.operands[0];
   X86Operand& second = instr.operands[1];
   const bool isCompare = instr.opcode == X86Opcode::Fcom || instr.opcode == X86Opcode::Fcomp;
   // Most instructions name their operands.
   if (!isCompare && !first.Is(None)) return;
-  const OpcodeForm form = Opcode_Info(instr.opcode).form;
   if (isCompare) {
     if (first.IsMemory() || !second.Is(None)) return;
     second = first.Is(None) ? Oper_MakeFpuStack(1) : first;

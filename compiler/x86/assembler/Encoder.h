@@ -29,6 +29,12 @@ struct Encoding {
   std::span<const EncodedField> Fields() const { return {fields, fieldCount}; }
 };
 
+// Whether an instruction of this opcode may imply stack operands: the x87 arithmetic and
+// comparisons, and FXCH.
+constexpr bool Encoder_MayImplyOperands(X86Opcode opcode, OpcodeForm form) {
+  return form == OpcodeForm::FpuArithmetic || form == OpcodeForm::FpuPopping ||
+         form == OpcodeForm::FpuUnordered || opcode == X86Opcode::Fxch;
+}
 // Gives an x87 instruction the stack operands that it implies.
 void Encoder_CompleteOperands(X86Instr& instr);
 // Encodes an instruction; false when its opcode has no form for these operands.
