@@ -41,6 +41,7 @@ struct Assembly {
   std::vector<BranchEntry> branches;
   std::vector<int32_t> labels;
   uint32_t codeSize = 0;
+  bool isPadded = false;  // has an .even
 };
 Assembly assembly;
 
@@ -94,8 +95,10 @@ void EncodeAll() {
     if (role == Role::Label || role == Role::NoBytes) continue;
     if (role == Role::ImpliedOperands) Encoder_CompleteOperands(*instr);
     Encode(entry);
-    if (role == Role::Even)
+    if (role == Role::Even) {
       entry.encoding.bytes[entry.encoding.length++] = Opcode_Info(X86Opcode::Nop).code;
+      assembly.isPadded = true;
+    }
     offset += entry.encoding.length;
   }
   assembly.codeSize = offset;
@@ -150,7 +153,8 @@ void Asm_ShortenBranches() {
     assembly.codeSize -= saved;
     ForgetShortJumps();
   }
-  assembly.codeSize -= WalkBranches(DropNeedlessPadding);
+  // Without padding that walk would leave every offset as the last one did.
+  if (assembly.isPadded) assembly.codeSize -= WalkBranches(DropNeedlessPadding);
 }
 
 void CompleteLabelField(Encoding& encoding, const EncodedField& field, const X86Operand& label,
@@ -223,6 +227,7 @@ void Asm_InitUnit() {
 uint32_t Asm_AssembleFunction(int32_t labelCount, int32_t functionRef) {
   assembly.code.clear();
   assembly.branches.clear();
+  assembly.isPadded = false;
   assembly.labels.assign(labelCount, kUndefinedLabel);
   EncodeAll();
   Asm_ShortenBranches();
