@@ -224,6 +224,30 @@ TEST_F(Support, NamesThatDifferInTheirLastBytesAreTold) {
   EXPECT_EQ(NameTable_Intern(std::string_view()), NameTable_Intern(""));
 }
 
+// Each pair has one length and one look-up key, so the second name is first compared with the
+// first one in place. From the third on, they differ only at the start, at the end or in the
+// middle, which different words of that comparison read.
+TEST_F(Support, NamesOfOneKeyAreTold) {
+  constexpr std::pair<std::string_view, std::string_view> kSameKeys[] = {
+      {"W3d", "Bhq"},
+      {"aw7B", "ayiM"},
+      {"52Sdefg", "EIkdefg"},
+      {"abcaoU1", "abcavzp"},
+      {"abcauQkhij", "abcaM0khij"},
+      {"abcdefghaeWa", "abcdefgharjo"},
+      {"ao4Fefghijklmnop", "aCY5efghijklmnop"},
+      {"abcdefghijklacib", "abcdefghijklayU3"},
+  };
+  for (auto [first, second] : kSameKeys) {
+    NameEntry* entry = NameTable_Intern(first);
+    EXPECT_EQ(unitNames.Find(second), nullptr) << second;
+    NameEntry* other = NameTable_Intern(second);
+    EXPECT_EQ(other->Text(), second);
+    EXPECT_EQ(unitNames.Find(first), entry);
+    EXPECT_EQ(NameTable_Intern(second), other);
+  }
+}
+
 TEST_F(Support, AdoptedNamesJoinTheOldOnes) {
   NameTable header(permanentPool);
   NameEntry* known = NameTable_Intern("known");
