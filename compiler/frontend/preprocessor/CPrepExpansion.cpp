@@ -325,7 +325,6 @@ std::string_view CopyAsRescanned(std::string_view text) {
   const Stage stage;
   Write(text.begin(), text.end());
   Separate(stage);
-  stage.CheckSize();
   return stage.Finish();
 }
 
