@@ -45,15 +45,20 @@ inline OperandAccess Effects_Access(const X86Instr& instr, int operand) {
   return Effects_Access(instr, Opcode_Info(instr.opcode), operand);
 }
 
-// How much of a register operand the instruction uses.
-inline X86SizeCode Effects_OperandSize(const X86Instr& instr, const OpcodeInfo& info, int operand) {
-  switch (info.form) {
-    case OpcodeForm::Extend: return operand == 0 ? X86SizeCode::Dword : instr.size;
+// How much of a register operand an instruction of this form and size uses: some forms fix it.
+constexpr X86SizeCode Effects_FormOperandSize(OpcodeForm form, X86SizeCode size, int operand) {
+  switch (form) {
+    case OpcodeForm::Extend: return operand == 0 ? X86SizeCode::Dword : size;
     case OpcodeForm::SetCondition: return X86SizeCode::Byte;
     case OpcodeForm::Empty:
     case OpcodeForm::Jump: return X86SizeCode::Dword;
-    default: return instr.size;
+    default: return size;
   }
+}
+
+// How much of a register operand the instruction uses.
+inline X86SizeCode Effects_OperandSize(const X86Instr& instr, const OpcodeInfo& info, int operand) {
+  return Effects_FormOperandSize(info.form, instr.size, operand);
 }
 inline X86SizeCode Effects_OperandSize(const X86Instr& instr, int operand) {
   return Effects_OperandSize(instr, Opcode_Info(instr.opcode), operand);

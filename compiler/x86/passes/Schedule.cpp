@@ -17,8 +17,7 @@ constexpr int kMaxLookAhead = 32;
 
 // What the scheduler asks of each opcode, worked out from the table's rows when this is compiled,
 // so that no instruction looks up its row for it. A register operand of BYTE size names a byte
-// register; as in Effects_OperandSize, some forms fix the size of an operand whatever the
-// instruction's.
+// register; some forms fix the size of an operand whatever the instruction's.
 struct OpcodeTraits {
   PairClass pairing;
   bool endsWindow;     // besides a kept instruction
@@ -32,14 +31,15 @@ constexpr bool EndsWindow(X86Opcode opcode) {
 }
 
 constexpr OpcodeTraits MakeTraits(X86Opcode opcode, OpcodeForm form, PairClass pairing) {
-  constexpr uint8_t kAllOperands = (1 << kX86OperandCount) - 1;
-  OpcodeTraits traits = {pairing, EndsWindow(opcode), 0, kAllOperands};
-  switch (form) {
-    case OpcodeForm::Extend: traits.byteBySize = kAllOperands & ~1; break;
-    case OpcodeForm::SetCondition: traits = {pairing, traits.endsWindow, kAllOperands, 0}; break;
-    case OpcodeForm::Empty:
-    case OpcodeForm::Jump: traits.byteBySize = 0; break;
-    default: break;
+  OpcodeTraits traits = {pairing, EndsWindow(opcode), 0, 0};
+  for (int n = 0; n < kX86OperandCount; ++n) {
+    // A size that the form fixes is the same whatever the instruction's.
+    const bool isByteAlways =
+        Effects_FormOperandSize(form, X86SizeCode::Dword, n) == X86SizeCode::Byte;
+    const bool isByteBySize =
+        Effects_FormOperandSize(form, X86SizeCode::Byte, n) == X86SizeCode::Byte;
+    traits.byteAlways |= uint8_t(isByteAlways << n);
+    traits.byteBySize |= uint8_t((isByteBySize && !isByteAlways) << n);
   }
   return traits;
 }
