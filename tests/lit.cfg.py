@@ -5,8 +5,11 @@ The suite's tools, the test programs, FileCheck, split-file, not and LLVM's obje
   %python  the Python that runs lit
   %status N COMMAND...   runs the command and fails unless it exits with N
   %diagnose COMPILER OPTION... FILE   checks the messages against the file's "// error: TEXT" comments
+A test that limits the tools' address space is UNSUPPORTED on a sanitized build, whose runtime
+reserves terabytes of it.
 """
 import os
+import re
 import sys
 
 import lit.formats
@@ -31,3 +34,7 @@ config.substitutions += [
     ("%python", sys.executable),
     ("%status", os.path.join(here, "expect-status.sh")),
 ]
+
+with open(os.path.join(build, "CMakeCache.txt")) as cache:
+    if re.search(r"^TARNWICK_SANITIZE:STRING=.", cache.read(), re.M):
+        config.available_features.add("sanitized")

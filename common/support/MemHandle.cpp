@@ -3,6 +3,7 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,8 @@ constexpr size_t kSmallestHugeBlock = kHugePageSize / 2;
 // pages; the rest has huge ones.
 constexpr size_t kHeapReserve = size_t(64) << 20;
 constexpr size_t kSmallHeap = size_t(1) << 20;
+// The C library's own step of growth, which a heap goes back to once it has its reserve.
+constexpr size_t kUsualTopPad = size_t(128) << 10;
 
 bool heapReserved = false;
 void* heapSkip = nullptr;  // a block that is never written, for as long as the process lives
@@ -176,6 +179,12 @@ void CLMemory_ExpectLargeHeap() {
 void CLMemory_ReserveHeap() {
   // A sanitizer's heap is its own.
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // A reserve counts in full against a limit of the address space or of data, though it is never
+  // touched, and would leave a limited compile less room than it had without one.
+  for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    rlimit limit{};
+    if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) return;
+  }
   mallopt(M_TRIM_THRESHOLD, int(2 * kHeapReserve));
   mallopt(M_TOP_PAD, int(kHeapReserve));
   // A request larger than the free top of the heap makes it grow by the reserve now; it must not be
@@ -183,6 +192,9 @@ void CLMemory_ReserveHeap() {
   mallopt(M_MMAP_THRESHOLD, int(kSmallestHugeBlock));
   void* volatile probe = std::malloc(mallinfo2().keepcost + 1);
   std::free(probe);
+  // Past the reserve, or where the system had no room for it, the heap grows by the usual steps:
+  // one the size of the reserve could fail where the step that is needed fits.
+  mallopt(M_TOP_PAD, int(kUsualTopPad));
   const auto end = reinterpret_cast<uintptr_t>(sbrk(0));
   const uintptr_t start = AlignUp(end - mallinfo2().keepcost + kSmallHeap, kHugePageSize);
   if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
