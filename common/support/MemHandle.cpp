@@ -43,7 +43,13 @@ struct MappedBlock {
   size_t size;  // of the block
 };
 std::mutex mappedLock;
-std::vector<MappedBlock> mappedBlocks;
+
+// Never destroyed: a static object, such as the file cache, may free its blocks when the process
+// ends, after the objects of this file are gone.
+std::vector<MappedBlock>& MappedBlocks() {
+  static auto* const blocks = new std::vector<MappedBlock>;
+  return *blocks;
+}
 
 void* MapBlock(size_t size) {
   // A huge page more than the block leaves room to align it.
@@ -52,7 +58,7 @@ void* MapBlock(size_t size) {
   if (mapping == MAP_FAILED) return nullptr;
   auto* block = reinterpret_cast<void*>(AlignUp(uintptr_t(mapping), kHugePageSize));
   std::lock_guard hold(mappedLock);
-  mappedBlocks.push_back({block, mapping, size});
+  MappedBlocks().push_back({block, mapping, size});
   return block;
 }
 
@@ -61,10 +67,11 @@ void* MapBlock(size_t size) {
 std::optional<MappedBlock> TakeMappedBlock(void* block) {
   if (uintptr_t(block) % kHugePageSize != 0) return std::nullopt;
   std::lock_guard hold(mappedLock);
-  auto found = std::ranges::find(mappedBlocks, block, &MappedBlock::block);
-  if (found == mappedBlocks.end()) return std::nullopt;
+  std::vector<MappedBlock>& blocks = MappedBlocks();
+  auto found = std::ranges::find(blocks, block, &MappedBlock::block);
+  if (found == blocks.end()) return std::nullopt;
   MappedBlock entry = *found;
-  mappedBlocks.erase(found);
+  blocks.erase(found);
   return entry;
 }
 
@@ -142,7 +149,7 @@ void* CLMemory_Reallocate(void* block, size_t size) {
   void* moved = std::malloc(AtLeastOne(size));
   if (!moved) {
     std::lock_guard hold(mappedLock);
-    mappedBlocks.push_back(*mapped);
+    MappedBlocks().push_back(*mapped);
     return NoteOutcome(nullptr);
   }
   std::memcpy(moved, block, std::min(size, mapped->size));
