@@ -93,7 +93,7 @@ MemHandle MakeHandle(size_t size, void* (*allocate)(size_t)) {
       static_cast<MemHandle>(NoteOutcome(data ? std::malloc(sizeof(MemBlock)) : nullptr));
   if (!handle) {
     CLMemory_Free(data);
-    return nullptr;
+    return static_cast<MemHandle>(NoteOutcome(nullptr));
   }
   *handle = {static_cast<uint8_t*>(data), uint32_t(size)};
   return handle;

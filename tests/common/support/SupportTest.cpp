@@ -31,6 +31,13 @@ class Support : public testing::Test {
   void TearDown() override { MemPool_FreeAll(); }
 };
 
+TEST_F(Support, AHandleThatCantBeMadeSetsTheMemoryError) {
+  for (MemHandle (*make)(size_t) : {CLHandle_New, CLHandle_NewCleared}) {
+    EXPECT_EQ(make(kMaxHandleSize + 1), nullptr);
+    EXPECT_EQ(CLMemory_LastError(), QO_NO_MEMORY);
+  }
+}
+
 TEST_F(Support, AFailedResizeKeepsTheHandle) {
   OwnedHandle handle(CLHandle_New(0));
   EXPECT_EQ(CLHandle_Append("abc", handle.get(), 3), QO_OK);
