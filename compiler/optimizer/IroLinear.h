@@ -209,6 +209,7 @@ struct IroFunction {
   bool buildsWhileLinearizing = false;
   FlowNode* openBlock = nullptr;  // the block that the next node joins; null when it starts one
   bool blocksFormed = false;      // every node is in its block, and only the edges are missing
+  bool handlersSought = false;    // hasHandlers holds for the whole function
 
   IroVector<FlowNode*> blocks;         // by id, which is the order of the code
   IroVector<FlowNode*> reachedBlocks;  // in reverse postorder

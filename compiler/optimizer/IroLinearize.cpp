@@ -17,6 +17,19 @@ using enum LinearKind;
 
 LinearNode* IrOptimizer_LinearizeExpression(ExprNode* e);
 
+// Whether the function has handlers. Their labels can come after the calls that throw to them, so
+// the first call that asks looks for them among the statements that are left.
+bool HasHandlers() {
+  if (!std::exchange(gIro.handlersSought, true)) {
+    for (const Statement* statement = gIro.linearizing; statement && !gIro.hasHandlers;
+         statement = statement->next) {
+      gIro.hasHandlers =
+          statement->kind == StatementKind::Label && (statement->flags & kStatementExternalEntry);
+    }
+  }
+  return gIro.hasHandlers;
+}
+
 // Appending makes most nodes, so it is kept one straight run of code in each place that appends.
 [[gnu::always_inline]] inline LinearNode* NewNode(LinearKind kind, LinearNode* left,
                                                   LinearNode* right) {
@@ -36,9 +49,8 @@ LinearNode* IrOptimizer_LinearizeExpression(ExprNode* e);
   node->statement = gIro.linearizing;
   node->previous = gIro.tail;
   (gIro.tail ? gIro.tail->next : gIro.head) = node;
-  // Whether the function has handlers is known only at its end, so every call with one is taken
-  // to throw to it for now.
-  if (gIro.buildsWhileLinearizing) IroFlowgraph_PlaceNode(node, true);
+  if (gIro.buildsWhileLinearizing)
+    IroFlowgraph_PlaceNode(node, node->IsCall() && node->statement->actions && HasHandlers());
   return gIro.tail = node;
 }
 
@@ -160,8 +172,5 @@ void IrOptimizer_LinearizeFunction(Statement* head) {
   }
   gIro.linearizing = nullptr;
   IrOptimizer_AppendLinearNode(End);
-  // Without handlers no call ends a block, and the blocks are cut again if one did here.
-  gIro.blocksFormed =
-      gIro.buildsWhileLinearizing &&
-      (gIro.hasHandlers || std::ranges::none_of(gIro.blocks, &FlowNode::throwingCall));
+  gIro.blocksFormed = gIro.buildsWhileLinearizing;
 }
