@@ -3,7 +3,7 @@
 
 #include "compiler/optimizer/IroLinear.h"
 
-// Cuts the linear code into new blocks and links them.
+// Cuts the linear code into new blocks, unless linearizing has just formed them, and links them.
 void IroFlowgraph_Build();
 // Links the blocks anew and finds those that are reached. A pass that changes jumps calls it.
 void IroFlowgraph_BuildEdges();
