@@ -251,6 +251,8 @@ ExprNode* CIRTransform_LowerInt64(ExprNode* node, bool used) {
 
 void CInt64_Init() { lowering = {}; }
 
+// The pass runs whatever pragma longlong says: a type declared while it was on keeps its 8 bytes,
+// and selection has no sequences for them.
 void CIRTransform_LowerFunction(Statement* head) {
   lowering.temps.clear();
   for (Statement* statement = head; statement; statement = statement->next) {

@@ -56,6 +56,15 @@ static void SignsOfZero(double six, double two, double three) {
   CHECK(1 / six > 0 && two == 2);
 }
 
+/* A type declared while long long is allowed keeps its width, and its arithmetic, after it is not. */
+#pragma longlong off
+static void DeclaredEarlier(Wide a, UWide u, int n) {
+  CHECK(a * a == (Wide)0x40004 * 0x10000 + 1 && -a < 0 && !(a < 0) && (a ? 1 : 0));
+  CHECK((unsigned)(u >> n) == 0x7FFFFFFF && (int)(u << (n - 32)) == -2 && (double)a == 131073.0);
+  CHECK(a++ == 131073 && a == 131074 && (Wide)(a * 65536.0 * 65536.0) / a == (Wide)65536 * 65536);
+}
+#pragma longlong on
+
 int main(void) {
   static double zero;
   Wide inMemory[2] = {0xFFFFFFFFLL, 0};
@@ -71,5 +80,6 @@ int main(void) {
   Conversions(-7, 0xFFFFFFFF, -3, 3.75, -0xFFFFFFFELL);
   Divisions();
   SignsOfZero(6, 2, 3);
+  DeclaredEarlier(0x20001, 0xFFFFFFFFFFFFFFFFULL, 33);
   return FAILURES;
 }
