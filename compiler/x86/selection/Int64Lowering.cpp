@@ -154,8 +154,10 @@ Routine RoutineOf(const ExprNode* node) {
 
 ExprNode* LowerBinary(ExprNode* node, bool used) {
   const bool compares = IsComparisonKind(node->kind);
-  if (!Is64Bit(compares ? node->left->type : node->type)) return node;
-  if (!used) return CExpr_NewCommaNode(node->left, node->right);
+  const bool wide = Is64Bit(compares ? node->left->type : node->type);
+  // An unused comparison of any type keeps only the evaluation of its operands, left to right.
+  if (!used && (wide || compares)) return CExpr_NewCommaNode(node->left, node->right);
+  if (!wide) return node;
   if (compares) {
     return NewComparison(node->kind, BySign(kCompare, node->left->type), node->left, node->right,
                          node->type);
