@@ -36,8 +36,7 @@ void Redirect(PCodeBlock* from, const PCodeBlock* header, PCodeBlock* preheader)
 
 bool LoopTree::Contains(const Loop& loop, const PCodeBlock* block) const {
   const Loop* around = InnermostLoop(block);
-  while (around && around != &loop) around = around->parent;
-  return around;
+  return around && uint32_t(around->treeBegin - loop.treeBegin) < uint32_t(loop.treeSize);
 }
 
 bool LoopTree::Dominates(const PCodeBlock* a, const PCodeBlock* b) const {
@@ -124,6 +123,23 @@ void LoopTree::LoopDetection_BuildLoops() {
         loop->hasIrregularCycle = true;
     }
     if (isHeader) LoopDetection_FindLoopBody(block);
+  }
+  PlaceLoopsInTree();
+}
+
+// A loop is made after the one that encloses it, so each subtree begins where those of its later
+// siblings end, as in the dominator tree.
+void LoopTree::PlaceLoopsInTree() {
+  int32_t outermostSize = 0;
+  for (Loop& loop : loops_ | std::views::reverse) {
+    Loop* parent = loop.parent;
+    int32_t& siblingsSize = parent ? parent->treeSize : outermostSize;
+    ++loop.treeSize;
+    loop.treeBegin = (parent ? 1 : 0) + siblingsSize;
+    siblingsSize += loop.treeSize;
+  }
+  for (Loop& loop : loops_) {
+    if (loop.parent) loop.treeBegin += loop.parent->treeBegin;
   }
 }
 

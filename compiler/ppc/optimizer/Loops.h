@@ -33,6 +33,10 @@ struct Loop {
   bool isSimple = true;            // the body is one straight line
   bool hasIrregularCycle = false;  // one with several entries, which is no loop
   std::optional<CountedLoop> counted;
+  // The place of the loop's subtree in a preorder walk of the loop tree, so that containment needs
+  // no walk out through the enclosing loops.
+  int32_t treeBegin = 0;
+  int32_t treeSize = 0;
 };
 
 class LoopTree {
@@ -62,6 +66,7 @@ class LoopTree {
   void LoopDetection_ComputeDominators();
   void LoopDetection_BuildLoops();
   void LoopDetection_FindLoopBody(PCodeBlock* header);
+  void PlaceLoopsInTree();
   PCodeBlock* PlaceForPreheader(const Loop& loop) const;
   void LoopDetection_InsertPreheader(Loop& loop);
 
