@@ -36,7 +36,9 @@ void Redirect(PCodeBlock* from, const PCodeBlock* header, PCodeBlock* preheader)
 
 bool LoopTree::Contains(const Loop& loop, const PCodeBlock* block) const {
   const Loop* around = InnermostLoop(block);
-  return around && uint32_t(around->treeBegin - loop.treeBegin) < uint32_t(loop.treeSize);
+  if (!around) return false;
+  const int32_t distance = around->treeBegin - loop.treeBegin;
+  return distance >= 0 && distance < loop.treeSize;
 }
 
 bool LoopTree::Dominates(const PCodeBlock* a, const PCodeBlock* b) const {
