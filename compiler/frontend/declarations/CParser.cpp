@@ -203,7 +203,7 @@ void CParser_Init() {
   CParser_ResetDeferredWork();
   CExpr_Setup();
   CFunc_Init();
-  CException_Init();
+  CException_ResetUnit();
   CInit_Init();
   CInline_Init();
   CClass_Init();

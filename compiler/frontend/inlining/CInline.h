@@ -37,7 +37,7 @@ void CInline_StoreFunction(Statement* head, ObjectRecord* function, bool mustGen
 // Notes that bodies are stored, by this unit or by a precompiled header that it reads.
 void CInline_NoteStoredBodies();
 // Whether a body is stored, without which no call can be expanded.
-bool CInline_AnyBodyStored();
+bool CInline_HasStoredBodies();
 // Expands the inline calls of the current body, and marks the objects that it then refers to.
 void CInline_ExpandFunction(Statement* head);
 

@@ -429,7 +429,7 @@ void CInline_ExpandFunction(Statement* head) {
   }
   if (!gOptions.dont_inline && gOptions.inlineDepth >= 0) {
     // Most C units store no body, so their trees need no walk in search of calls.
-    if (CInline_AnyBodyStored())
+    if (CInline_HasStoredBodies())
       FunctionExpander(head).Run();
     else
       SimplifyStatements(head);

@@ -51,7 +51,7 @@ void CInline_Init() {
 
 void CInline_NoteStoredBodies() { bodiesStored = true; }
 
-bool CInline_AnyBodyStored() { return bodiesStored; }
+bool CInline_HasStoredBodies() { return bodiesStored; }
 
 ObjectRecord* CInline_PopNeededFunction() {
   if (neededFunctions.empty()) return nullptr;

@@ -75,7 +75,7 @@ ExprNode* CException_MakeTypeString(TypeRecord* type, uint32_t qualifiers, bool 
 ObjectRecord* CException_MakeTypeStringObject(TypeRecord* type, uint32_t qualifiers);
 
 // Resets the module for a new translation unit.
-void CException_Init();
+void CException_ResetUnit();
 // Notes that the unit has made a temporary, a new expression with a clean-up or an alias: until it
 // has, no tree holds anything that the lowering of temporaries changes.
 void CException_NoteTemporaries();

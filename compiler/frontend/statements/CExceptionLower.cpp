@@ -274,7 +274,7 @@ void CException_AddSpecificationCheck(Statement* head, const ExceptionSpec* type
 
 }  // namespace
 
-void CException_Init() { unitHasTemporaries = false; }
+void CException_ResetUnit() { unitHasTemporaries = false; }
 
 void CException_NoteTemporaries() { unitHasTemporaries = true; }
 
