@@ -22,7 +22,9 @@ KzMessageWindow::KzMessageWindow()
 }
 KzMessageWindow::~KzMessageWindow() = default;
 KzMessageWindow* KzMessageWindow::Instance() { NotYetBuilt("KzMessageWindow::Instance"); }
-void KzMessageWindow::ClearMessages(int32_t, bool) { NotYetBuilt("KzMessageWindow::ClearMessages"); }
+void KzMessageWindow::ClearMessages(int32_t, bool) {
+  NotYetBuilt("KzMessageWindow::ClearMessages");
+}
 void KzMessageWindow::HideMessages(int32_t, bool) { NotYetBuilt("KzMessageWindow::HideMessages"); }
 void KzMessageWindow::PostErrorRecord(const IdeMsgText&, bool) {
   NotYetBuilt("KzMessageWindow::PostErrorRecord");
@@ -33,7 +35,9 @@ int32_t KzMessageWindow::ErrorCount() { NotYetBuilt("KzMessageWindow::ErrorCount
 int32_t KzMessageWindow::WarningCount() { NotYetBuilt("KzMessageWindow::WarningCount"); }
 void KzMessageWindow::GetPrefs(QoMessage*) { NotYetBuilt("KzMessageWindow::GetPrefs"); }
 void KzMessageWindow::SetPrefs(QoMessage*) { NotYetBuilt("KzMessageWindow::SetPrefs"); }
-void KzMessageWindow::MessageReceived(QoMessage*) { NotYetBuilt("KzMessageWindow::MessageReceived"); }
+void KzMessageWindow::MessageReceived(QoMessage*) {
+  NotYetBuilt("KzMessageWindow::MessageReceived");
+}
 bool KzMessageWindow::QuitRequested() { NotYetBuilt("KzMessageWindow::QuitRequested"); }
 void KzMessageWindow::MenusBeginning() { NotYetBuilt("KzMessageWindow::MenusBeginning"); }
 void KzMessageWindow::WindowActivated(bool) { NotYetBuilt("KzMessageWindow::WindowActivated"); }
@@ -52,7 +56,9 @@ KzFindDefinitionWindow::KzFindDefinitionWindow(QoLooper* owner)
 void KzFindDefinitionWindow::MessageReceived(QoMessage*) {
   NotYetBuilt("KzFindDefinitionWindow::MessageReceived");
 }
-bool KzFindDefinitionWindow::QuitRequested() { NotYetBuilt("KzFindDefinitionWindow::QuitRequested"); }
+bool KzFindDefinitionWindow::QuitRequested() {
+  NotYetBuilt("KzFindDefinitionWindow::QuitRequested");
+}
 bool FindDefinitionInBrowseData(const void*, size_t, const char*, bool, int32_t*, bool*) {
   NotYetBuilt("FindDefinitionInBrowseData");
 }

@@ -8,11 +8,11 @@
 // the same file as a lookup by name finds. Folders are read in name order.
 #pragma once
 
+#include "ide/app/services/Folders.h"
 #include "ide/app/support/KzThread.h"
 
 class KzProjectView;
 class KzSourceFileList;
-class QoDirectory;
 class QoList;
 
 class KzFindFilesThread : public KzThread {
@@ -27,10 +27,10 @@ class KzFindFilesThread : public KzThread {
 
   // Binds the references of both lists that the folder holds and takes them out of their lists.
   // `byName` holds those whose names are plain names, sorted; `withSlash` those whose names are
-  // relative paths. `visited` holds the node_refs of the folders searched so far (allocated with
-  // new). The caller holds the finder's own lock and then "filelist".
+  // relative paths. `visited` holds the folders searched so far in this run. The caller holds the
+  // finder's own lock and then "filelist".
   void SearchFolder(KzSourceFileList* byName, QoList* withSlash, QoDirectory* folder,
-                    QoList* visited, bool recursive, bool systemTree);
+                    VisitedNodes* visited, bool recursive, bool systemTree);
 
   KzProjectView* projectView;
   bool linkSeen = false;  // a link to a folder has been followed in this run

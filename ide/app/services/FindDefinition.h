@@ -11,7 +11,7 @@ class KzProjectView;
 class KzTextView;
 class QoButton;
 
-constexpr uint32_t kFindDefinition = FourCC("FDef");        // string "Text", pointer "TextWindow"
+constexpr uint32_t kFindDefinition = FourCC("FDef");  // string "Text", pointer "TextWindow"
 constexpr uint32_t kFindDefinitionClosed = FourCC("FDCl");
 
 class KzFindDefinitionWindow : public QoWindow {

@@ -29,12 +29,12 @@ enum : int32_t {
 };
 
 // Posted to the message window.
-constexpr uint32_t kAddErrorMessage = FourCC("AddM");      // data "Error" ('ErrR'): an IdeMsgText
-constexpr uint32_t kAddToolMessages = FourCC("AddE");      // data "PlugInError" ('ErrR'): ToolMessages
-constexpr uint32_t kAddInfoMessages = FourCC("AddI");      // data "InfoStruct" ('InfO')
+constexpr uint32_t kAddErrorMessage = FourCC("AddM");  // data "Error" ('ErrR'): an IdeMsgText
+constexpr uint32_t kAddToolMessages = FourCC("AddE");  // data "PlugInError" ('ErrR'): ToolMessages
+constexpr uint32_t kAddInfoMessages = FourCC("AddI");  // data "InfoStruct" ('InfO')
 constexpr uint32_t kAddDefinitionMessages = FourCC("AddD");  // the same, as "Multiple Definitions"
-constexpr uint32_t kClearMessages = FourCC("MsCl");        // int32 "MessKind"
-constexpr uint32_t kHideMessages = FourCC("MsHd");         // int32 "MessKind"
+constexpr uint32_t kClearMessages = FourCC("MsCl");          // int32 "MessKind"
+constexpr uint32_t kHideMessages = FourCC("MsHd");           // int32 "MessKind"
 constexpr uint32_t kShowAndActivate = FourCC("ShAc");
 constexpr uint32_t kErrorRecordType = FourCC("ErrR");
 constexpr uint32_t kInfoStructType = FourCC("InfO");

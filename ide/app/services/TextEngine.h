@@ -65,7 +65,9 @@ struct StyleRunArray {
   // size is count × 60 + 4 and the offsets ascend from 0 within the text. Otherwise null.
   static StyleRunArray* FromBytes(const void* bytes, size_t size, int32_t textLength);
 
-  StyleRunEntry* Runs() { return reinterpret_cast<StyleRunEntry*>(reinterpret_cast<char*>(this) + 4); }
+  StyleRunEntry* Runs() {
+    return reinterpret_cast<StyleRunEntry*>(reinterpret_cast<char*>(this) + 4);
+  }
   const StyleRunEntry* Runs() const {
     return reinterpret_cast<const StyleRunEntry*>(reinterpret_cast<const char*>(this) + 4);
   }
@@ -82,12 +84,12 @@ using StyleRunArrayPtr = std::unique_ptr<StyleRunArray, FreeStyleRunArray>;
 class STEngine : public QoView {
  public:
   // Message codes that the engine answers.
-  static constexpr uint32_t kCutCommand = 0x43435554;     // 'CCUT'
-  static constexpr uint32_t kCopyCommand = 0x434F5059;    // 'COPY'
-  static constexpr uint32_t kPasteCommand = 0x50535445;   // 'PSTE'
-  static constexpr uint32_t kDragData = 0x44415441;       // 'DATA'
-  static constexpr uint32_t kNotADrop = 0x4D4E4F54;       // 'MNOT'
-  static constexpr uint32_t kMimeType = 0x4D494D45;       // 'MIME'
+  static constexpr uint32_t kCutCommand = 0x43435554;    // 'CCUT'
+  static constexpr uint32_t kCopyCommand = 0x434F5059;   // 'COPY'
+  static constexpr uint32_t kPasteCommand = 0x50535445;  // 'PSTE'
+  static constexpr uint32_t kDragData = 0x44415441;      // 'DATA'
+  static constexpr uint32_t kNotADrop = 0x4D4E4F54;      // 'MNOT'
+  static constexpr uint32_t kMimeType = 0x4D494D45;      // 'MIME'
   static constexpr bigtime_t kCaretRate = 500000;
   static constexpr bigtime_t kDragRate = 100000;
 
@@ -136,7 +138,8 @@ class STEngine : public QoView {
   virtual void HandleDelete();
   virtual void HandlePageKey(uint32_t key);
   virtual void HandleAlphaKey(const char* bytes, int32_t numBytes);
-  // The end of the line that starts at offset, laid out to the width; reports its ascent and descent.
+  // The end of the line that starts at offset, laid out to the width; reports its ascent and
+  // descent.
   virtual int32_t FindLineBreak(int32_t offset, float* ascent, float* descent, float width);
   // Word boundaries for double clicks: white space and punctuation.
   virtual bool IsWordBreakChar(uint8_t byte);
