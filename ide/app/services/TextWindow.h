@@ -1,0 +1,66 @@
+// The text windows, as the application, the project and the window list see them: one window per
+// open text file, untitled text or tool text, each on its own thread. Other threads reach a text
+// window by posting to it, or by the operations below that lock it themselves.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/interface/Menu.h"
+#include "platform/interface/Window.h"
+#include "platform/storage/EntryRef.h"
+
+class QoEntry;
+class QoMessage;
+
+// Posted to a text window.
+constexpr uint32_t kGoToPosition = FourCC("GTLn");  // data "Token" ('Toke'), or int32 "LineNumber"
+constexpr uint32_t kBalanceWhileTyping = FourCC("MBWt");   // int32 "Flash" when balancing is on
+constexpr uint32_t kEditorColorsChanged = FourCC("ClCh");  // "AppEditorPrefs"
+constexpr uint32_t kOpenSelection = FourCC("OpSt");  // answered to the application with the name
+constexpr uint32_t kQuitRequest = FourCC("QRec");    // answered with bool "OKQuit"
+
+class KzTextWindow : public QoWindow {
+ public:
+  // An empty, untitled text, not yet shown.
+  explicit KzTextWindow(const char* title);
+  // A file's text; the window takes over the entry.
+  KzTextWindow(QoEntry* file, const char* title);
+  // A copy of a text that a tool gave back.
+  KzTextWindow(const char* title, const char* text, int32_t length);
+
+  // Fills "FontPrefs" of the message with the document's font record.
+  void GetPrefs(QoMessage* settings);
+  // Takes "FontPrefs", "SyntaxPrefs" and "AppEditorPrefs" from the message; with `document` the
+  // font becomes the document's own, else the application's default.
+  void SetPrefs(QoMessage* settings, bool document);
+
+  // Whether text windows restore the selection that their files were left with.
+  static void SetRememberSelection(bool remember);
+  static bool RememberSelection();
+  // The first call records the file's folder as the save panels' default folder.
+  static void SetDefaultDirectory(QoEntry* file);
+  // The editor add-ons of the folders "Editor_add_ons", loaded at start and unloaded at the end.
+  static void LoadEditorAddOns();
+  static void UnloadEditorAddOns();
+
+  // Copies the text, with unsaved changes and its file's line ends, and a NUL when it fits below
+  // *size: 0 and the size copied, else -1 and nothing copied.
+  int32_t CopyTextForTool(char* buffer, int64_t* size);
+  // Remembers the file and the selection for Go Back; the caller holds the window's lock.
+  void PushGoBackPosition();
+  // True when nothing is left unsaved; a window without a file asks for a name and gives false.
+  bool SaveIfDirty(bool sync);
+  // -1 when the window has no file.
+  status_t GetRef(entry_ref* ref);
+  bool IsWindowForRef(const entry_ref& ref);
+  bool HasSelection();
+};
+
+// A pop-up menu in the plain font, which opens upward from its anchor when it has one.
+class KzPopupMenu : public QoPopUpMenu {
+ public:
+  KzPopupMenu(const char* name, bool radioMode, bool labelFromMarked);
+  void SetAnchor(QoPoint anchor);
+  std::optional<QoPoint> ScreenLocation() override;
+};
