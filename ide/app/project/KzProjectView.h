@@ -278,7 +278,7 @@ class KzProjectView : public KzListView, public ScriptHandler, public KzFileGett
   AccessPathsPrefs& AccessPathsRecord() { return accessPathsPrefs_; }
   Target& TargetRecord() { return target_; }
   // The target table's rows, as many as the Target record counts.
-  TargetBlock* TargetRows() const { return targetRows_.get(); }
+  TargetBlock& TargetRows() { return targetRows_; }
   PrivatePrefs& PrivateRecord() { return privatePrefs_; }
   BuildExtrasPrefs& BuildExtrasRecord() { return buildExtrasPrefs_; }
   // The file sets of the find window, opaque bytes; null when the project has none.
@@ -314,7 +314,7 @@ class KzProjectView : public KzListView, public ScriptHandler, public KzFileGett
   SyntaxPrefs syntaxPrefs_;
   AccessPathsPrefs accessPathsPrefs_;
   Target target_;
-  std::unique_ptr<TargetBlock[]> targetRows_;
+  TargetBlock targetRows_;
   PrivatePrefs privatePrefs_;
   BuildExtrasPrefs buildExtrasPrefs_;
 

@@ -21,7 +21,7 @@ class KzBuildCommander;
 class KzPlugInBuilder;
 class QoList;
 struct ProjectFileRecord;
-struct TargetBlock;
+struct TargetRec;
 
 // The block that a project file stores a file line in: 24 bytes, big-endian.
 struct FileLineHeader {
@@ -103,7 +103,7 @@ class KzSourceFileLine : public KzProjectLine {
   void GetFileRecord(ProjectFileRecord* record);
   // Reads the file's MIME type, typing the file from the target rows when it has none; whether the
   // line's type changed.
-  bool UpdateMimeType(const TargetBlock* rows, int32_t count);
+  bool UpdateMimeType(const TargetRec* rows, int32_t count);
   void UpdateDependencies();
   // Appends a new entry_ref for each dependency that can be located; the caller owns them.
   void GetDependencyRefs(QoList* refs);
