@@ -157,7 +157,7 @@ class KzProjectView : public KzListView, public ScriptHandler, public KzFileGett
   void SetPrefs(QoMessage* settings);
   void SetPlugInPrefs(QoMessage* settings, uint32_t flags);
   bool GetFileAt(ProjectFileRecord* record, int32_t index);
-  bool GetFileAndObjectAt(ProjectFileRecord* record, void* objectInfo, int32_t index);
+  bool GetFileAndObjectAt(ProjectFileRecord* record, QoList* objectFiles, int32_t index);
   // Marks every file line touched, so that the next make compiles everything.
   void TouchAllFiles();
 
@@ -289,13 +289,21 @@ class KzProjectView : public KzListView, public ScriptHandler, public KzFileGett
   status_t ReportNameClash(QoEntry* file, KzProjectLine* existing, KzString* text);
   status_t ReportAlreadyAdded(QoEntry* file, KzString* text);
 
-  KzList<KzProjectLine*> fileLines_;
-  KzList<KzSectionLine*> groups_;
-  KzSourceFileList sourceFiles_;
-  KzList<AccessPathData*> projectPaths_;
-  KzList<AccessPathData*> systemPaths_;
-  KzList<DirRec*> projectFolders_;
-  KzList<DirRec*> systemFolders_;
+  // Every record with its factory values; the target table without rows.
+  void SetFactoryRecords();
+  static void ClearAccessPaths(KzList<AccessPathData*>* paths);
+  void QuitFindDefinitionWindow();
+  // Posts to the window, when the view is in one.
+  void PostToWindow(const QoMessage* message);
+  void DrawAllRows();
+
+  KzList<KzProjectLine*> fileLines_{50};
+  KzList<KzSectionLine*> groups_{20};
+  KzSourceFileList sourceFiles_{50, true};
+  KzList<AccessPathData*> projectPaths_{20};
+  KzList<AccessPathData*> systemPaths_{20};
+  KzList<DirRec*> projectFolders_{20};
+  KzList<DirRec*> systemFolders_{20};
   QoDirectory projectFolder_;
   KzFindFilesThread* finder_ = nullptr;
   KzFindDefinitionTask* findDefinitionTask_ = nullptr;
@@ -309,23 +317,23 @@ class KzProjectView : public KzListView, public ScriptHandler, public KzFileGett
   KzString typeAheadText_;
   QoLocker fileListLock_;
 
-  EditorPrefs editorPrefs_;
-  FontPrefs fontPrefs_;
-  SyntaxPrefs syntaxPrefs_;
-  AccessPathsPrefs accessPathsPrefs_;
-  Target target_;
+  EditorPrefs editorPrefs_{};
+  FontPrefs fontPrefs_{};
+  SyntaxPrefs syntaxPrefs_{};
+  AccessPathsPrefs accessPathsPrefs_{};
+  Target target_{};
   TargetBlock targetRows_;
-  PrivatePrefs privatePrefs_;
-  BuildExtrasPrefs buildExtrasPrefs_;
+  PrivatePrefs privatePrefs_{};
+  BuildExtrasPrefs buildExtrasPrefs_{};
 
   // Read from projects of the oldest formats, for their upgrade.
-  ProjectPrefs projectPrefs_;
-  LanguagePrefs languagePrefs_;
-  ProcessorPrefs processorPrefs_;
-  WarningsPrefs warningsPrefs_;
-  DisassemblerPrefs disassemblerPrefs_;
-  LinkerPrefs linkerPrefs_;
-  PEFPrefs pefPrefs_;
+  ProjectPrefs projectPrefs_{};
+  LanguagePrefs languagePrefs_{};
+  ProcessorPrefs processorPrefs_{};
+  WarningsPrefs warningsPrefs_{};
+  DisassemblerPrefs disassemblerPrefs_{};
+  LinkerPrefs linkerPrefs_{};
+  PEFPrefs pefPrefs_{};
 
   QoBitmap* offscreen_ = nullptr;
   KzProjectView* offscreenTwin_ = nullptr;
