@@ -84,7 +84,8 @@ class KzPlugInBuilder {
   virtual bool ValidatePrefs(QoMessage* settings) = 0;
   // These append argument strings made with malloc, which the IDE frees; non-zero refuses the job.
   virtual status_t BuildPrecompileArgs(QoList* args, const ProjectFileRecord* file) = 0;
-  virtual status_t BuildCompileArgs(QoList* args, int32_t action, const ProjectFileRecord* file) = 0;
+  virtual status_t BuildCompileArgs(QoList* args, int32_t action,
+                                    const ProjectFileRecord* file) = 0;
   virtual status_t BuildPostLinkArgs(QoList* args, const ProjectFileRecord* file) = 0;
   // Asked when the IDE finds nothing to do for the file; true builds it.
   virtual bool NeedsBuild(const ProjectFileRecord* file, int32_t kind, int32_t action,
@@ -103,7 +104,7 @@ class KzPlugInBuilder {
 
 // The bits of KzPlugInBuilder::IsIDEAware.
 namespace KzIdeAware {
-constexpr uint32_t SpeaksPort = 1;      // started with "-vorrel" and two ports
+constexpr uint32_t SpeaksPort = 1;     // started with "-vorrel" and two ports
 constexpr uint32_t UsesFileCache = 2;  // reads headers from the IDE's file cache
 }  // namespace KzIdeAware
 
@@ -116,7 +117,7 @@ constexpr int32_t FilesRemoved = 3;
 constexpr int32_t LinesMoved = 4;
 constexpr int32_t BuildStarting = 5;
 constexpr int32_t PrefsChanged = 6;
-constexpr int32_t DebuggerToggled = 7;  // to the project's linker only
+constexpr int32_t DebuggerToggled = 7;   // to the project's linker only
 constexpr int32_t PostLinkStarting = 8;  // to the project's linker only, the project window locked
 }  // namespace KzProjectEvent
 

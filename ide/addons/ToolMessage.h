@@ -6,17 +6,17 @@
 #include <cstdint>
 
 struct ToolMessage {
-  int32_t line;          // counted from 1
-  int32_t offset;        // of the selection in the file
-  int16_t length;        // of the selection
-  char token[32];        // the offending token; unterminated when 32 bytes long
+  int32_t line;    // counted from 1
+  int32_t offset;  // of the selection in the file
+  int16_t length;  // of the selection
+  char token[32];  // the offending token; unterminated when 32 bytes long
   int16_t tokenLength;
-  int16_t tokenOffset;   // from the selection's start
+  int16_t tokenOffset;  // from the selection's start
   int16_t spare1;
   int16_t spare2;
-  uint8_t textOnly;      // 1: only text is meant
-  uint8_t isWarning;     // 1: a warning, 0: an error
-  char path[256];        // full path of the file
+  uint8_t textOnly;   // 1: only text is meant
+  uint8_t isWarning;  // 1: a warning, 0: an error
+  char path[256];     // full path of the file
   char text[1024];
 };
 

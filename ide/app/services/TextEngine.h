@@ -250,9 +250,9 @@ class STEngine : public QoView {
  private:
   // Whether a drag started in MouseDown; false when the button was released first.
   bool WaitForDrag(QoPoint start);
-  void DrawLine(int32_t line, int32_t eraseFrom, bool erase, QoView* into, float top);
+  void DrawLineContent(QoView* into, int32_t line, float top, QoRect area);
   void DrawLineText(QoView* into, int32_t from, int32_t to, float baseline);
-  void EraseLineTail(int32_t line, int32_t from, QoRect clip);
+  void DrawOffscreen(int32_t line, QoRect area);
   void RedrawRange(int32_t start, int32_t end, int32_t eraseFrom);
   void SetCursorFor(QoPoint point);
   bool ScrollBarBy(orientation direction, float delta);
@@ -276,4 +276,5 @@ class STEngine : public QoView {
   bool editable_ = true;
   bool wordWrap_ = true;
   std::unique_ptr<QoBitmap> offscreen_;
+  int32_t laidOutLength_ = 0;  // the text's length at the last layout
 };
