@@ -8,17 +8,29 @@
 #include "ide/app/project/KzBlockFile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
-#include "common/support/ByteOrder.h"
 #include "platform/storage/File.h"
 
 namespace {
 
+// Integers of the file are big-endian.
+uint32_t LoadBig(const uint8_t* bytes) {
+  uint32_t value;
+  std::memcpy(&value, bytes, sizeof value);
+  return std::endian::native == std::endian::little ? __builtin_bswap32(value) : value;
+}
+
+void StoreBig(uint8_t* bytes, uint32_t value) {
+  if (std::endian::native == std::endian::little) value = __builtin_bswap32(value);
+  std::memcpy(bytes, &value, sizeof value);
+}
+
 // A block header as it lies in the file: the tag's characters in reading order, then the length.
 void StoreHeader(uint8_t (&header)[KzBlockFile::kHeaderSize], uint32_t tag, uint32_t length) {
-  ByteOrder_Store<uint32_t>(header, tag, Endian::Big);
-  ByteOrder_Store<uint32_t>(header + 4, length, Endian::Big);
+  StoreBig(header, tag);
+  StoreBig(header + 4, length);
 }
 
 bool MayOnlyRead(status_t status) {
@@ -216,7 +228,7 @@ int32_t KzBlockFile::WriteBytes(uint32_t size, const void* data) {
 int32_t KzBlockFile::WriteInt32(int32_t value) {
   if (!writing_) return kWrongMode;
   uint8_t bytes[4];
-  ByteOrder_Store<int32_t>(bytes, value, Endian::Big);
+  StoreBig(bytes, uint32_t(value));
   return WriteBuffered(sizeof bytes, bytes);
 }
 
@@ -274,8 +286,7 @@ int32_t KzBlockFile::NextBlock(uint32_t* tag) {
   const int64_t headerPosition = position_;
   uint8_t header[kHeaderSize];
   if (int32_t status = ReadBuffered(kHeaderSize, header)) return status;
-  BlockFrame frame{ByteOrder_Load<uint32_t>(header, Endian::Big), headerPosition,
-                   ByteOrder_Load<uint32_t>(header + 4, Endian::Big)};
+  BlockFrame frame{LoadBig(header), headerPosition, LoadBig(header + 4)};
   // A block can't hold more than its parent, or the file, has left.
   if (frame.length > left - kHeaderSize) {
     frame.length = left - kHeaderSize;
@@ -313,7 +324,7 @@ int32_t KzBlockFile::ReadInt32(int32_t* value) {
   uint8_t bytes[4];
   if (BytesLeft() < sizeof bytes) return kShortBlock;
   if (int32_t status = ReadBuffered(sizeof bytes, bytes)) return status;
-  *value = ByteOrder_Load<int32_t>(bytes, Endian::Big);
+  *value = int32_t(LoadBig(bytes));
   return kOk;
 }
 
