@@ -70,6 +70,10 @@ const ProjectLineLayout& ProjectLine_Layout();
 // The columns of every row, laid out for the project window's width.
 void SetProjectColumns(float width);
 
+// The pop-up box of file rows, and the mark of a file being compiled.
+const QoBitmap* ProjectLine_FileBoxBitmap();
+void ProjectLine_DrawCheckMark(QoView* view, QoPoint where);
+
 // The text of a size column: "n/a", the number, or the number of kilobytes and "K".
 KzString ProjectLine_SizeText(int32_t size);
 

@@ -43,6 +43,9 @@ struct SourceFileRecord {
   static SourceFileRecord FromDisk(const uint8_t (&bytes)[kSize]);
 };
 
+// Reads a stored reference, the record and the 'Name' block after it; false when it has no name.
+bool SourceFile_ReadStored(KzBlockFile* file, SourceFileRecord* record, KzString* name);
+
 // The buffers of GetPath and GetPathLength hold this much, with the NUL.
 constexpr int32_t kSourcePathSize = 256;
 

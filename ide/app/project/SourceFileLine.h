@@ -166,7 +166,9 @@ class KzSourceFileLine : public KzProjectLine {
   KzPlugInBuilder* Builder();
   KzCompile* MakeToolJob(int32_t kind, int32_t stage, int32_t action);
 
+  // Copies the list into the line's dependencies, under "filelist".
+  void ReplaceDependencies(KzSourceFileList* dependencies);
+
  private:
   void ReadBlocks(KzBlockFile* file);
-  void ReplaceDependencies(KzSourceFileList* dependencies);
 };
