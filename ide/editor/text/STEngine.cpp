@@ -10,8 +10,8 @@
 #include "platform/app/AppDefs.h"
 #include "platform/interface/Clipboard.h"
 #include "platform/interface/Look.h"
-#include "platform/interface/ScrollBar.h"
 #include "platform/interface/Screen.h"
+#include "platform/interface/ScrollBar.h"
 #include "platform/interface/Window.h"
 #include "platform/kernel/Thread.h"
 
@@ -286,7 +286,8 @@ void STEngine::RecalcLineBreaks(int32_t* fromLine, int32_t* toLine) {
       const float oldTop = lines[next].top;
       lines[next].offset = end;
       lines[next].top = nextTop;
-      while (next + 1 < lines.Count() && lines[next + 1].offset <= end) lines.RemoveLines(next + 1, 1);
+      while (next + 1 < lines.Count() && lines[next + 1].offset <= end)
+        lines.RemoveLines(next + 1, 1);
       changed = oldOffset != end;
       if (!changed && end >= oldNextStart) {
         lines.BumpTops(nextTop - oldTop, next + 1);

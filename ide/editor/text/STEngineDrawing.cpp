@@ -137,7 +137,8 @@ void STEngine::SelectionRegion(int32_t start, int32_t end, QoRegion* region) {
     return;
   }
   region->Include(QoRect(left, p1.y, textRect_.right, p1.y + h1 - 1));
-  if (p2.y > p1.y + h1) region->Include(QoRect(textRect_.left, p1.y + h1, textRect_.right, p2.y - 1));
+  if (p2.y > p1.y + h1)
+    region->Include(QoRect(textRect_.left, p1.y + h1, textRect_.right, p2.y - 1));
   if (p2.x > textRect_.left) region->Include(QoRect(textRect_.left, p2.y, p2.x - 1, p2.y + h2 - 1));
 }
 
@@ -173,8 +174,8 @@ void STEngine::DrawLineText(QoView* into, int32_t from, int32_t to, float baseli
 void STEngine::DrawLines(int32_t fromLine, int32_t toLine, int32_t eraseFrom, bool erase) {
   if (!Window()) return;
   const LineTable& lines = *lines_;
-  const QoRect clip = (Bounds() & textRect_.InsetByCopy(-1, -1).OffsetByCopy(0, 0))
-                          .InsetByCopy(-1, -1) & Bounds();
+  const QoRect clip =
+      (Bounds() & textRect_.InsetByCopy(-1, -1).OffsetByCopy(0, 0)).InsetByCopy(-1, -1) & Bounds();
   const QoRect area(clip.left, clip.top, clip.right, clip.bottom);
   QoRegion region(area);
   ConstrainClippingRegion(&region);
@@ -185,7 +186,8 @@ void STEngine::DrawLines(int32_t fromLine, int32_t toLine, int32_t eraseFrom, bo
   for (int32_t line = fromLine; line <= toLine; line++) {
     const float top = textRect_.top + lines[line].top;
     float bottom = textRect_.top + lines[line + 1].top - 1;
-    if (line == lines.Count() - 2 && EndsInNewline()) bottom = textRect_.top + TextHeight(0, line) - 1;
+    if (line == lines.Count() - 2 && EndsInNewline())
+      bottom = textRect_.top + TextHeight(0, line) - 1;
     if (bottom < area.top || top > area.bottom) continue;
     const bool first = line == fromLine && eraseFrom != -1;
     if (first && offscreen_) {
@@ -239,7 +241,8 @@ void STEngine::DrawOffscreen(int32_t line, QoRect area) {
   if (offscreen_->Bounds().Height() + 1 < height) {
     const color_space space = offscreen_->ColorSpace();
     offscreen_.reset();
-    offscreen_ = std::make_unique<QoBitmap>(QoRect(0, 0, textRect_.Width(), height - 1), space, true);
+    offscreen_ =
+        std::make_unique<QoBitmap>(QoRect(0, 0, textRect_.Width(), height - 1), space, true);
     offscreen_->AddChild(new QoView(offscreen_->Bounds(), "line", QO_FOLLOW_NONE, 0));
   }
   offscreen_->Lock();

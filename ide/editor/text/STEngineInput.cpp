@@ -6,8 +6,8 @@
 #include "ide/editor/text/TextStorage.h"
 #include "platform/app/AppDefs.h"
 #include "platform/interface/Clipboard.h"
-#include "platform/interface/ScrollBar.h"
 #include "platform/interface/Screen.h"
+#include "platform/interface/ScrollBar.h"
 #include "platform/interface/Window.h"
 #include "platform/kernel/Thread.h"
 
@@ -57,8 +57,8 @@ void STEngine::Cut() {
 void STEngine::Copy() {
   if (!qo_clipboard->Lock()) return;
   qo_clipboard->Clear();
-  qo_clipboard->Data()->AddData(kTextType, kMimeType, text_->GetRange(selStart_, selEnd_ - selStart_),
-                                selEnd_ - selStart_);
+  qo_clipboard->Data()->AddData(
+      kTextType, kMimeType, text_->GetRange(selStart_, selEnd_ - selStart_), selEnd_ - selStart_);
   qo_clipboard->Commit();
   qo_clipboard->Unlock();
 }
@@ -99,23 +99,17 @@ void STEngine::KeyDown(const char* bytes, int32_t numBytes) {
     case QO_HOME:
     case QO_END:
     case QO_PAGE_UP:
-    case QO_PAGE_DOWN:
-      HandlePageKey(bytes[0]);
-      break;
+    case QO_PAGE_DOWN: HandlePageKey(bytes[0]); break;
     case QO_INSERT:
     case QO_FUNCTION_KEY:
-    case QO_ESCAPE:
-      QoView::KeyDown(bytes, numBytes);
-      break;
+    case QO_ESCAPE: QoView::KeyDown(bytes, numBytes); break;
     case QO_BACKSPACE:
       if (editable_) HandleBackspace();
       break;
     case QO_LEFT_ARROW:
     case QO_RIGHT_ARROW:
     case QO_UP_ARROW:
-    case QO_DOWN_ARROW:
-      HandleArrowKey(bytes[0]);
-      break;
+    case QO_DOWN_ARROW: HandleArrowKey(bytes[0]); break;
     case QO_DELETE:
       if (editable_) HandleDelete();
       break;
@@ -202,12 +196,8 @@ void STEngine::HandleArrowKey(uint32_t key) {
 
 void STEngine::HandlePageKey(uint32_t key) {
   switch (key) {
-    case QO_HOME:
-      ScrollToOffset(0);
-      break;
-    case QO_END:
-      ScrollToOffset(TextLength());
-      break;
+    case QO_HOME: ScrollToOffset(0); break;
+    case QO_END: ScrollToOffset(TextLength()); break;
     case QO_PAGE_UP:
     case QO_PAGE_DOWN: {
       const float page = Bounds().Height();
@@ -216,8 +206,7 @@ void STEngine::HandlePageKey(uint32_t key) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -246,7 +235,8 @@ bool STEngine::WaitForDrag(QoPoint start) {
     uint32_t buttons;
     GetMouse(&where, &buttons);
     if (!(buttons & QO_PRIMARY_MOUSE_BUTTON)) return false;
-    if (std::trunc(std::abs(where.x - start.x)) > 3 || std::trunc(std::abs(where.y - start.y)) > 3) {
+    if (std::trunc(std::abs(where.x - start.x)) > 3 ||
+        std::trunc(std::abs(where.y - start.y)) > 3) {
       InitiateDrag();
       return true;
     }
@@ -312,10 +302,14 @@ void STEngine::MouseDown(QoPoint point) {
     if (!held) break;
     const QoRect bounds = Bounds();
     bool scrolled = false;
-    if (where.x < bounds.left) scrolled |= ScrollBarBy(QO_HORIZONTAL, std::trunc(where.x - bounds.left));
-    if (where.x > bounds.right) scrolled |= ScrollBarBy(QO_HORIZONTAL, std::trunc(where.x - bounds.right));
-    if (where.y < bounds.top) scrolled |= ScrollBarBy(QO_VERTICAL, std::trunc(where.y - bounds.top));
-    if (where.y > bounds.bottom) scrolled |= ScrollBarBy(QO_VERTICAL, std::trunc(where.y - bounds.bottom));
+    if (where.x < bounds.left)
+      scrolled |= ScrollBarBy(QO_HORIZONTAL, std::trunc(where.x - bounds.left));
+    if (where.x > bounds.right)
+      scrolled |= ScrollBarBy(QO_HORIZONTAL, std::trunc(where.x - bounds.right));
+    if (where.y < bounds.top)
+      scrolled |= ScrollBarBy(QO_VERTICAL, std::trunc(where.y - bounds.top));
+    if (where.y > bounds.bottom)
+      scrolled |= ScrollBarBy(QO_VERTICAL, std::trunc(where.y - bounds.bottom));
     if (scrolled && Window()) Window()->UpdateIfNeeded();
     snooze(30000);
     GetMouse(&where, &held);
@@ -341,9 +335,7 @@ void STEngine::MouseMoved(QoPoint where, uint32_t transit, const QoMessage* drag
       ShowDropCaret(-1);
       if (active_) set_cursor(QO_HAND_CURSOR);
       break;
-    default:
-      QoView::MouseMoved(where, transit, dragged);
-      break;
+    default: QoView::MouseMoved(where, transit, dragged); break;
   }
 }
 
@@ -513,18 +505,10 @@ void STEngine::MessageReceived(QoMessage* message) {
     return;
   }
   switch (message->what) {
-    case kCutCommand:
-      Cut();
-      break;
-    case kCopyCommand:
-      Copy();
-      break;
-    case kPasteCommand:
-      Paste();
-      break;
-    default:
-      QoView::MessageReceived(message);
-      break;
+    case kCutCommand: Cut(); break;
+    case kCopyCommand: Copy(); break;
+    case kPasteCommand: Paste(); break;
+    default: QoView::MessageReceived(message); break;
   }
 }
 
@@ -537,7 +521,8 @@ void STEngine::ApplyRunArray(int32_t start, int32_t end, const StyleRunArray* ru
   end = std::clamp(end, start, TextLength());
   for (int32_t i = 0; i < runs->count; i++) {
     const int32_t from = start + runs->Runs()[i].offset;
-    const int32_t to = i + 1 < runs->count ? std::min(end, start + runs->Runs()[i + 1].offset) : end;
+    const int32_t to =
+        i + 1 < runs->count ? std::min(end, start + runs->Runs()[i + 1].offset) : end;
     if (from >= to) continue;
     const TextStyle style = runs->Runs()[i].Style();
     styleRuns_->SetStyleRange(from, to, TextLength(), STYLE_ALL, &style);

@@ -187,9 +187,8 @@ int32_t Utf8LengthAt(const TextGapBuffer& text, int32_t offset) {
     const uint8_t lead = text.CharAt(start);
     if (start < offset && !IsContinuation(text.CharAt(start + 1))) break;
     if (IsContinuation(lead)) continue;
-    const int32_t length =
-        SequenceLength(lead, text.CharAt(start + 1), text.CharAt(start + 2), text.CharAt(start + 3),
-                       text.Length() - start);
+    const int32_t length = SequenceLength(lead, text.CharAt(start + 1), text.CharAt(start + 2),
+                                          text.CharAt(start + 3), text.Length() - start);
     return start + length > offset ? length : 1;
   }
   return 1;

@@ -96,7 +96,10 @@ void KzPasteUndoer::DoRedo() {
 
 KzDragUndoer::KzDragUndoer(STEngine* view, const char* dropped, int32_t droppedLength,
                            int32_t dropOffset, bool moved)
-    : KzTextUndoer(view), droppedText(dropped, droppedLength), dropOffset(dropOffset), moved(moved) {}
+    : KzTextUndoer(view),
+      droppedText(dropped, droppedLength),
+      dropOffset(dropOffset),
+      moved(moved) {}
 
 void KzDragUndoer::DoRedo() {
   int32_t at = dropOffset;

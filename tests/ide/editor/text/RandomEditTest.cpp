@@ -66,9 +66,21 @@ TEST_P(RandomEditTest, IncrementalLayoutMatchesAFreshOneAndUndoRestoresTheText) 
   constexpr float kWrap = 180;
   std::mt19937 random(GetParam());
   auto pick = [&](int32_t n) { return int32_t(random() % uint32_t(n)); };
-  const char* pieces[] = {"a", "word ", "x", " ", "\t", "\n", "-", "+=", "\xC3\xA9",
-                          "\xE2\x82\xAC", "\xF0\x9D\x84\x9E", "averyveryverylongidentifierhere",
-                          "if (a < b) {\n", "\t\treturn;\n", "}\n"};
+  const char* pieces[] = {"a",
+                          "word ",
+                          "x",
+                          " ",
+                          "\t",
+                          "\n",
+                          "-",
+                          "+=",
+                          "\xC3\xA9",
+                          "\xE2\x82\xAC",
+                          "\xF0\x9D\x84\x9E",
+                          "averyveryverylongidentifierhere",
+                          "if (a < b) {\n",
+                          "\t\treturn;\n",
+                          "}\n"};
   TextStyle styles[4];
   styles[1].color = {200, 0, 0, 255};
   styles[2].font.SetSize(20);
@@ -76,8 +88,9 @@ TEST_P(RandomEditTest, IncrementalLayoutMatchesAFreshOneAndUndoRestoresTheText) 
   styles[3].kind = 2;
 
   EditView view(QoRect(0, 0, 300, 200), kWrap);
-  const std::string original = "int main() {\n\treturn 0;\n}\n/* a comment that is long enough "
-                               "to wrap over the edge of the text rectangle */\n";
+  const std::string original =
+      "int main() {\n\treturn 0;\n}\n/* a comment that is long enough "
+      "to wrap over the edge of the text rectangle */\n";
   view.SetText(original.data(), original.size());
   view.history.ClearUndo();
   view.history.SetModified(false);

@@ -50,22 +50,22 @@ TEST(Utf8LengthTest, GivesTheWholeSequenceOrOneForBytesOutsideOne) {
     int32_t length;
   } cases[] = {
       {"a", 0, 1},
-      {"\xC3\xA9", 0, 2},                      // é, at its lead
-      {"\xC3\xA9", 1, 2},                      // and at its last byte
-      {"\xE2\x82\xAC", 2, 3},                  // €
-      {"\xF0\x9D\x84\x9E", 0, 4},              // a character outside the basic plane
+      {"\xC3\xA9", 0, 2},          // é, at its lead
+      {"\xC3\xA9", 1, 2},          // and at its last byte
+      {"\xE2\x82\xAC", 2, 3},      // €
+      {"\xF0\x9D\x84\x9E", 0, 4},  // a character outside the basic plane
       {"\xF0\x9D\x84\x9E", 3, 4},
-      {"\x80zz", 0, 1},                        // a stray continuation byte
-      {"\xE2\x82z", 0, 1},                     // a sequence cut short
-      {"\xC0\xAF", 0, 1},                      // an overlong form
-      {"\xED\xA0\x80", 0, 1},                  // a surrogate
-      {"a\xF0\x9D\x84\x9E\x80", 5, 1},         // a continuation byte too many
+      {"\x80zz", 0, 1},                 // a stray continuation byte
+      {"\xE2\x82z", 0, 1},              // a sequence cut short
+      {"\xC0\xAF", 0, 1},               // an overlong form
+      {"\xED\xA0\x80", 0, 1},           // a surrogate
+      {"a\xF0\x9D\x84\x9E\x80", 5, 1},  // a continuation byte too many
   };
   for (const auto& c : cases) {
     TextGapBuffer text;
     text.InsertText(c.text.data(), c.text.size(), 0);
-    EXPECT_EQ(Utf8LengthAt(text, c.offset), c.length) << testing::PrintToString(c.text) << " at "
-                                                      << c.offset;
+    EXPECT_EQ(Utf8LengthAt(text, c.offset), c.length)
+        << testing::PrintToString(c.text) << " at " << c.offset;
   }
 }
 
