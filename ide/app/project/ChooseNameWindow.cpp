@@ -1,29 +1,29 @@
-// The group rename window.
 #include "ide/app/project/ChooseNameWindow.h"
 
+#include "ide/app/project/ProjectMessages.h"
 #include "ide/app/support/WindowHelpers.h"
 #include "ide/app/widgets/KzTextView.h"
 #include "platform/app/Message.h"
 #include "platform/interface/Controls.h"
-#include "platform/interface/Font.h"
 #include "platform/interface/ScrollBar.h"
-#include "platform/kernel/FourCC.h"
 
 namespace {
 
-constexpr uint32_t kOk = FourCC("OKOk");
-constexpr uint32_t kCancel = FourCC("CANc");
-constexpr uint32_t kSetName = FourCC("SNam");
-
+constexpr QoRect kWindowFrame(0, 0, 240, 90);
 constexpr rgb_color kBackground = {235, 235, 235, 255};
-// A group's name fits its stored field with room to spare.
-constexpr int32_t kMaxNameBytes = 32;
+// A group's name is stored in 64 bytes; the field keeps names well inside that.
+constexpr int32_t kMostNameBytes = 32;
+
+void Paint(QoView* view) {
+  view->SetViewColor(kBackground);
+  view->SetLowColor(kBackground);
+}
 
 }  // namespace
 
 KzChooseNameWindow::KzChooseNameWindow(QoWindow* target, KzSectionLine* group,
                                        const char* currentName)
-    : QoWindow(QoRect(0, 0, 240, 90), "ChooseNameWindow", QO_MODAL_WINDOW, QO_NOT_RESIZABLE),
+    : QoWindow(kWindowFrame, "ChooseNameWindow", QO_MODAL_WINDOW, QO_NOT_RESIZABLE),
       target_(target),
       group_(group) {
   BuildViews(currentName);
@@ -32,52 +32,60 @@ KzChooseNameWindow::KzChooseNameWindow(QoWindow* target, KzSectionLine* group,
 
 void KzChooseNameWindow::BuildViews(const char* currentName) {
   auto* background = new QoView(Bounds(), "ourtopview", QO_FOLLOW_ALL, QO_WILL_DRAW);
-  SetViewAndLowColor(background, kBackground);
+  Paint(background);
   AddChild(background);
 
   const QoFont bold = QoFont::Bold();
-  auto* label = new QoStringView(QoRect(20, 10, 190, 26), "Name", "Name for this Group:");
+  auto* label = new QoStringView(QoRect(20, 10, 190, 26), "Name", "Name for this Group:",
+                                 QO_FOLLOW_LEFT_TOP, QO_WILL_DRAW);
   label->SetFont(&bold);
-  SetViewAndLowColor(label, kBackground);
+  Paint(label);
   background->AddChild(label);
 
-  nameField_ = new KzTextView(QoRect(20, 32, 220, 47), "Name", QO_FOLLOW_ALL,
+  const QoRect fieldFrame(20, 32, 220, 47);
+  nameField_ = new KzTextView(fieldFrame, "Name", QO_FOLLOW_ALL,
                               QO_WILL_DRAW | QO_PULSE_NEEDED | QO_NAVIGABLE);
   nameField_->SetFont(&bold);
-  SetViewAndLowColor(nameField_, kBackground);
-  nameField_->SetMaxBytes(kMaxNameBytes);
-  nameField_->SetText(currentName);
+  nameField_->SetMaxBytes(kMostNameBytes);
+  nameField_->SetText(currentName ? currentName : "");
   nameField_->SelectAll();
-  background->AddChild(
-      new QoScrollView("box", nameField_, QO_FOLLOW_LEFT_TOP, 0, false, false, QO_FANCY_BORDER));
+  Paint(nameField_);
+  auto* box = new QoScrollView("box", nameField_, QO_FOLLOW_LEFT_TOP, 0, false, false,
+                               QO_FANCY_BORDER);
+  Paint(box);
+  background->AddChild(box);
 
-  auto* ok = new QoButton(QoRect(130, 60, 210, 80), "OK", "OK", new QoMessage(kOk),
+  auto* ok = new QoButton(QoRect(130, 60, 210, 80), "OK", "OK", new QoMessage(kChooseNameOK),
                           QO_FOLLOW_LEFT_TOP, QO_WILL_DRAW | QO_NAVIGABLE);
-  auto* cancel = new QoButton(QoRect(20, 60, 100, 80), "Cancel", "Cancel", new QoMessage(kCancel),
-                              QO_FOLLOW_LEFT_TOP, QO_WILL_DRAW | QO_NAVIGABLE);
-  for (QoButton* button : {ok, cancel}) {
-    SetViewAndLowColor(button, kBackground);
-    background->AddChild(button);
-    button->SetTarget(QoMessenger(this));
-  }
+  ok->SetTarget(QoMessenger(this));
+  Paint(ok);
+  background->AddChild(ok);
   SetDefaultButton(ok);
+
+  auto* cancel = new QoButton(QoRect(20, 60, 100, 80), "Cancel", "Cancel",
+                              new QoMessage(kChooseNameCancel), QO_FOLLOW_LEFT_TOP,
+                              QO_WILL_DRAW | QO_NAVIGABLE);
+  cancel->SetTarget(QoMessenger(this));
+  Paint(cancel);
+  background->AddChild(cancel);
+
   nameField_->MakeFocus(true);
 }
 
 void KzChooseNameWindow::MessageReceived(QoMessage* message) {
   switch (message->what) {
-    case kOk:
+    case kChooseNameOK:
       PostName();
       PostMessage(QO_QUIT_REQUESTED);
       break;
-    case kCancel: PostMessage(QO_QUIT_REQUESTED); break;
-    default: QoWindow::MessageReceived(message);
+    case kChooseNameCancel: PostMessage(QO_QUIT_REQUESTED); break;
+    default: QoWindow::MessageReceived(message); break;
   }
 }
 
 void KzChooseNameWindow::PostName() {
-  QoMessage message(kSetName);
-  message.AddString("Name", nameField_->Text());
-  message.AddPointer("Section", group_);
-  target_->PostMessage(&message);
+  QoMessage rename(kRenameGroupMessage);
+  rename.AddString("Name", nameField_->Text());
+  rename.AddPointer("Section", group_);
+  target_->PostMessage(&rename);
 }
