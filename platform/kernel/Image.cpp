@@ -54,7 +54,10 @@ status_t Spawn(Launch& launch, pid_t& process) {
   posix_spawnattr_setsigmask(&attributes, &signals);
   sigfillset(&signals);
   posix_spawnattr_setsigdefault(&attributes, &signals);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // Each program leads a process group of its own, so that a signal reaches what it starts too.
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
   int error = posix_spawn(&process, launch.path.c_str(), &actions, &attributes,
                           Pointers(launch.arguments).data(), Pointers(launch.environment).data());
@@ -109,7 +112,7 @@ status_t send_signal(thread_id program, int signal) {
   ThreadPointer thread = table.Find(program);
   if (!thread || !thread->prepare) return QO_BAD_THREAD_ID;
   if (thread->state == ThreadRecord::State::Suspended) table.End(*thread, QO_INTERRUPTED);
-  return !thread->process || kill(thread->process, signal) == 0 ? QO_OK : status_from_errno(errno);
+  return !thread->process || kill(-thread->process, signal) == 0 ? QO_OK : status_from_errno(errno);
 }
 
 image_id load_add_on(const char* path) {

@@ -5,9 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "platform/kernel/Area.h"
 #include "platform/kernel/Attribute.h"
@@ -52,6 +55,26 @@ thread_id LoadShell(const char* command) {
   const char* arguments[] = {"/bin/sh", "-c", command};
   const char* environment[] = {"CODE=42", "PATH=/bin:/usr/bin", nullptr};
   return load_image(3, arguments, environment);
+}
+
+// The process group of the process whose command line is `command`, words split by blanks; 0 when
+// there is none.
+pid_t FindGroupOf(const std::string& command) {
+  std::string wanted = command;
+  std::replace(wanted.begin(), wanted.end(), ' ', '\0');
+  for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream cmdline(process.path() / "cmdline");
+    std::string line((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    if (line != wanted + '\0') continue;
+    std::ifstream stat(process.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // pid (name) state ppid pgrp ...
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    char state;
+    pid_t parent, group;
+    if (fields >> state >> parent >> group) return group;
+  }
+  return 0;
 }
 
 TEST(Threads, StartSuspendedAndAreFoundWhileTheyLive) {
@@ -191,6 +214,25 @@ TEST(Images, RunOnlyWhenResumed) {
   const char* paths[] = {"/no/such/program", "/"};
   EXPECT_EQ(load_image(1, &paths[0], nullptr), QO_ENTRY_NOT_FOUND);
   EXPECT_EQ(load_image(1, &paths[1], nullptr), QO_NOT_AN_EXECUTABLE);
+}
+
+// A signal reaches what the program started too: the shell's own child ends with the shell, and
+// no process of the group is left.
+TEST(Images, SignalsReachTheProgramsGroup) {
+  thread_id shell = LoadShell("sleep 6007 & wait");
+  ASSERT_GE(shell, 0);
+  ASSERT_EQ(resume_thread(shell), QO_OK);
+  pid_t group = 0;
+  for (int32_t tries = 0; tries < 200 && group == 0; tries++) {
+    snooze(kMoment);
+    group = FindGroupOf("sleep 6007");
+  }
+  ASSERT_GT(group, 0);
+  EXPECT_EQ(send_signal(shell, SIGTERM), QO_OK);
+  EXPECT_EQ(Join(shell), QO_INTERRUPTED);
+  for (int32_t tries = 0; tries < 200 && kill(-group, 0) == 0; tries++) snooze(kMoment);
+  EXPECT_NE(kill(-group, 0), 0);
+  kill(-group, SIGKILL);
 }
 
 TEST(Images, AddOnsGiveTheirSymbols) {
