@@ -4,9 +4,18 @@
 // Some file systems have only about 4 KB for all the extended attributes of a file, so a long value
 // goes into a store in the user's data folder, and the attribute has '@' and its key instead. The
 // key comes from the contents and a stored value never changes, so copies of the file stay right.
+//
+// Beside each value the store lists the attributes that hold its key ("<key>.refs": device, node
+// and name, one a line). An attribute that is rewritten or removed lets go of its old value, and a
+// value that nothing holds any more is deleted, so a file whose settings change again and again
+// leaves only the values in use. A copy made outside the kit is not listed until it is first read.
+// Changes to the store take a lock on its folder, which covers other processes too.
 #include "platform/kernel/Attribute.h"
 
+#include <fcntl.h>
 #include <linux/limits.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -17,6 +26,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -75,33 +85,153 @@ std::optional<std::string> Store(std::string_view bytes) {
   }
 }
 
+// Holds the store's lock for its lifetime; `held` is false when the store can't be reached.
+class StoreLock {
+ public:
+  explicit StoreLock(const fs::path& folder) {
+    if (folder.empty()) return;
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+    descriptor_ = open((folder / ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    while (descriptor_ >= 0 && flock(descriptor_, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        close(descriptor_);
+        descriptor_ = -1;
+      }
+    }
+  }
+  ~StoreLock() {
+    if (descriptor_ >= 0) close(descriptor_);  // which unlocks
+  }
+  StoreLock(const StoreLock&) = delete;
+  StoreLock& operator=(const StoreLock&) = delete;
+  bool held() const { return descriptor_ >= 0; }
+
+ private:
+  int descriptor_ = -1;
+};
+
+// The line by which the store knows one attribute of one file.
+std::string Holder(int file, std::string_view name) {
+  struct stat status;
+  if (fstat(file, &status) != 0) return {};
+  return std::to_string(status.st_dev) + ' ' + std::to_string(status.st_ino) + ' ' +
+         std::string(name);
+}
+
+fs::path HoldersFile(const std::string& key) { return StoreFolder() / (key + ".refs"); }
+
+std::vector<std::string> ReadHolders(const std::string& key) {
+  std::vector<std::string> holders;
+  std::ifstream file(HoldersFile(key));
+  for (std::string line; std::getline(file, line);) {
+    if (!line.empty()) holders.push_back(line);
+  }
+  return holders;
+}
+
+bool WriteHolders(const std::string& key, const std::vector<std::string>& holders) {
+  std::string text;
+  for (const std::string& holder : holders) text += holder + '\n';
+  return Deposit(StoreFolder(), key + ".refs", text);
+}
+
+// Lists the holder; the caller holds the store's lock. False when the list can't be written.
+bool Hold(const std::string& key, const std::string& holder) {
+  std::vector<std::string> holders = ReadHolders(key);
+  if (std::ranges::find(holders, holder) != holders.end()) return true;
+  holders.push_back(holder);
+  return WriteHolders(key, holders);
+}
+
+// Takes the holder off the list, and deletes the value when nobody holds it any more.
+void LetGo(const std::string& key, const std::string& holder) {
+  std::vector<std::string> holders = ReadHolders(key);
+  std::erase(holders, holder);
+  if (!holders.empty()) {
+    WriteHolders(key, holders);
+    return;
+  }
+  std::error_code ignored;
+  fs::remove(StoreFolder() / key, ignored);
+  fs::remove(HoldersFile(key), ignored);
+}
+
+// The raw value of an attribute as the host keeps it.
+std::optional<std::string> HostValue(int file, std::string_view name, status_t* error) {
+  std::string value(XATTR_SIZE_MAX, '\0');
+  ssize_t size = fgetxattr(file, HostName(name).c_str(), value.data(), value.size());
+  *error = Outcome(size);
+  if (*error) return std::nullopt;
+  value.resize(size_t(size));
+  return value;
+}
+
+// The store's key that a raw value names, if it names one.
+std::optional<std::string> KeyOf(const std::optional<std::string>& value) {
+  if (!value || value->size() <= kTypeSize || (*value)[kTypeSize] != kInStore) return std::nullopt;
+  return value->substr(kTypeSize + 1);
+}
+
 }  // namespace
 
 status_t write_attribute(int file, std::string_view name, type_code type, std::string_view bytes) {
-  std::optional<std::string> key =
-      bytes.size() > kLongestValueInPlace ? Store(bytes) : std::nullopt;
+  status_t error;
+  const bool inStore = bytes.size() > kLongestValueInPlace;
+  std::optional<StoreLock> lock;
+  if (inStore || KeyOf(HostValue(file, name, &error))) lock.emplace(StoreFolder());
+  const bool stored = lock && lock->held();
+  // Looked at again under the lock, which another writer may have held.
+  std::optional<std::string> oldKey = stored ? KeyOf(HostValue(file, name, &error)) : std::nullopt;
+
+  const std::string holder = Holder(file, name);
+  std::optional<std::string> key;
+  if (inStore && stored && !holder.empty()) key = Store(bytes);
+  if (key && !Hold(*key, holder)) {
+    LetGo(*key, holder);
+    key.reset();
+  }
   std::string value(FourCC_Spell(type).text, kTypeSize);
   value += key ? kInStore : kInPlace;
   value += key ? *key : bytes;
-  return Outcome(fsetxattr(file, HostName(name).c_str(), value.data(), value.size(), 0));
+  error = Outcome(fsetxattr(file, HostName(name).c_str(), value.data(), value.size(), 0));
+
+  if (!stored) return error;
+  if (error && key && key != oldKey) LetGo(*key, holder);
+  if (!error && oldKey && oldKey != key) LetGo(*oldKey, holder);
+  return error;
 }
 
 status_t read_attribute(int file, std::string_view name, QoAttribute& attribute) {
-  std::string value(XATTR_SIZE_MAX, '\0');
-  ssize_t size = fgetxattr(file, HostName(name).c_str(), value.data(), value.size());
-  if (status_t error = Outcome(size)) return error;
-  if (size_t(size) <= kTypeSize) return QO_BAD_VALUE;
-  value.resize(size_t(size));
+  status_t error;
+  std::optional<std::string> value = HostValue(file, name, &error);
+  if (error) return error;
+  if (value->size() <= kTypeSize) return QO_BAD_VALUE;
 
-  std::optional<std::string> bytes = value.substr(kTypeSize + 1);
-  if (value[kTypeSize] == kInStore) bytes = Fetch(*bytes);
+  std::optional<std::string> bytes = value->substr(kTypeSize + 1);
+  if (std::optional<std::string> key = KeyOf(value)) {
+    bytes = Fetch(*key);
+    // A copy that the kit didn't make holds the value from now on too.
+    if (bytes) {
+      StoreLock lock(StoreFolder());
+      if (lock.held() && Fetch(*key)) Hold(*key, Holder(file, name));
+    }
+  }
   if (!bytes) return QO_ENTRY_NOT_FOUND;
-  attribute = {FourCC({value[0], value[1], value[2], value[3], '\0'}), std::move(*bytes)};
+  attribute = {FourCC({(*value)[0], (*value)[1], (*value)[2], (*value)[3], '\0'}),
+               std::move(*bytes)};
   return QO_OK;
 }
 
 status_t remove_attribute(int file, std::string_view name) {
-  return Outcome(fremovexattr(file, HostName(name).c_str()));
+  status_t error;
+  std::optional<StoreLock> lock;
+  if (KeyOf(HostValue(file, name, &error))) lock.emplace(StoreFolder());
+  std::optional<std::string> key =
+      lock && lock->held() ? KeyOf(HostValue(file, name, &error)) : std::nullopt;
+  error = Outcome(fremovexattr(file, HostName(name).c_str()));
+  if (!error && key) LetGo(*key, Holder(file, name));
+  return error;
 }
 
 status_t list_attributes(int file, std::vector<std::string>& names) {

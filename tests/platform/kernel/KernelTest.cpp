@@ -275,6 +275,60 @@ TEST(Attributes, HoldMoreThanTheFileSystemDoesAndFollowARename) {
   std::filesystem::remove_all(folder);
 }
 
+// The values of the store in its folder, without the lists of who holds them.
+size_t StoredValues(const std::string& store) {
+  size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(store)) {
+    std::string name = entry.path().filename();
+    count += name.find_first_not_of("0123456789") == std::string::npos;
+  }
+  return count;
+}
+
+TEST(Attributes, KeepValuesOfAnySizeAndOnlyThoseInUse) {
+  std::string folder = testing::TempDir() + "attributes-XXXXXX";
+  setenv("XDG_DATA_HOME", mkdtemp(folder.data()), 1);
+  const std::string store = folder + "/qoos/attributes";
+  int first = open((folder + "/first").c_str(), O_CREAT | O_RDWR, 0600);
+  int second = open((folder + "/second").c_str(), O_CREAT | O_RDWR, 0600);
+  if (write_attribute(first, "probe", FourCC("TEXT"), "") == QO_NOT_SUPPORTED) {
+    GTEST_SKIP() << "this file system has no attributes";
+  }
+
+  // Larger than the host lets one attribute be.
+  const std::string huge(200000, 'h');
+  ASSERT_EQ(write_attribute(first, "huge", FourCC("RAWT"), huge), QO_OK);
+  QoAttribute attribute;
+  ASSERT_EQ(read_attribute(first, "huge", attribute), QO_OK);
+  EXPECT_EQ(attribute.bytes, huge);
+
+  // Rewritten a thousand times, another value each time, then shrunk into the attribute itself.
+  for (int round = 0; round < 1000; ++round) {
+    ASSERT_EQ(write_attribute(first, "settings", FourCC("KZPr"),
+                              std::string(700, 's') + std::to_string(round)),
+              QO_OK);
+  }
+  EXPECT_EQ(StoredValues(store), 2u);
+  ASSERT_EQ(read_attribute(first, "settings", attribute), QO_OK);
+  EXPECT_EQ(attribute.bytes, std::string(700, 's') + "999");
+  ASSERT_EQ(write_attribute(first, "settings", FourCC("KZPr"), "short"), QO_OK);
+  EXPECT_EQ(StoredValues(store), 1u);
+
+  // Two files that hold one value: it lasts until both let go of it.
+  ASSERT_EQ(write_attribute(second, "copy", FourCC("RAWT"), huge), QO_OK);
+  EXPECT_EQ(StoredValues(store), 1u);
+  ASSERT_EQ(remove_attribute(first, "huge"), QO_OK);
+  ASSERT_EQ(read_attribute(second, "copy", attribute), QO_OK);
+  EXPECT_EQ(attribute.bytes, huge);
+  ASSERT_EQ(write_attribute(second, "copy", FourCC("RAWT"), huge + "!"), QO_OK);
+  ASSERT_EQ(remove_attribute(second, "copy"), QO_OK);
+  EXPECT_EQ(StoredValues(store), 0u);
+
+  close(first);
+  close(second);
+  std::filesystem::remove_all(folder);
+}
+
 TEST(BootVolume, TakesOnlyItsOwnPaths) {
   EXPECT_EQ(native_path("/boot/apps"), boot_volume_root() + "/apps");
   EXPECT_EQ(native_path("/bootleg"), "/bootleg");
