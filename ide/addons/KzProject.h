@@ -9,7 +9,7 @@
 
 class QoWindow;
 
-class KzProject {
+class KzProject final {
  public:
   explicit KzProject(QoWindow* projectWindow);
   ~KzProject();

@@ -145,6 +145,8 @@ class KzBuildCommander {
   std::atomic<int32_t> state{0};
   std::atomic<int32_t> concurrency{1};
   KzPlugInLinker* linker = nullptr;
+  // The project file, given by the project window before the project is read.
+  entry_ref projectRef;
   std::atomic<bool> needsLink{false};
   QoLocker prefsLock{"buildcommanderprefslock"};
   // The add-on settings stored in the project; the commander owns it.
