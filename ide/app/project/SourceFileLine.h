@@ -15,6 +15,7 @@
 
 #include "ide/app/project/ProjectLines.h"
 #include "ide/app/project/SourceFile.h"
+#include "platform/kernel/FourCC.h"
 
 struct ProjectTargetRec;
 class KzBuildCommander;
@@ -22,6 +23,13 @@ class KzPlugInBuilder;
 class QoList;
 struct ProjectFileRecord;
 struct TargetRec;
+
+// The block tags of the file lines, by class.
+constexpr uint32_t kIgnoredLineTag = FourCC("IgFl");
+constexpr uint32_t kPrecompileLineTag = FourCC("PreF");
+constexpr uint32_t kSourceLineTag = FourCC("Fil1");
+constexpr uint32_t kLibraryLineTag = FourCC("Link");
+constexpr uint32_t kPostLinkLineTag = FourCC("PLnk");
 
 // The block that a project file stores a file line in: 24 bytes, big-endian.
 struct FileLineHeader {
@@ -159,8 +167,13 @@ class KzSourceFileLine : public KzProjectLine {
   bool compiling = false;
 
  protected:
+  // The file's queries, under "filelist": the finder may bind the file meanwhile.
+  bool GetFilePath(char* path);
+  bool GetFileRef(entry_ref* ref, bool asAdded);
+  FileTime FileModificationTime();
   // The source line's tests, shared with the lines of other stages.
   bool ChangedSince(FileTime time);
+  bool AskBuilder(int32_t kind, int32_t argument);
   void PostToWindow(uint32_t what);
   // The builder add-on of the line's target record, or null.
   KzPlugInBuilder* Builder();
