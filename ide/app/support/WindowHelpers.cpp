@@ -118,5 +118,6 @@ void DisallowControlChars(QoTextView* view) {
 
 void DisallowNonDigits(QoTextView* view) {
   for (int byte = 0x20; byte <= 0x2F; ++byte) view->DisallowChar(char(byte));
-  for (int byte = 0x3A; byte <= 0xD6; ++byte) view->DisallowChar(char(byte));
+  // Every byte of a UTF-8 character, so that none is let through in part.
+  for (int byte = 0x3A; byte <= 0xFF; ++byte) view->DisallowChar(char(byte));
 }

@@ -38,5 +38,5 @@ void SwapRectHostToBig(QoRect* rect);
 
 // The text view refuses Escape, the function-key character and the controls 0x05, 0x0E, 0x0F.
 void DisallowControlChars(QoTextView* view);
-// The text view refuses the printable characters other than digits, up to 0xD6.
+// The text view refuses every printable character but the digits.
 void DisallowNonDigits(QoTextView* view);
