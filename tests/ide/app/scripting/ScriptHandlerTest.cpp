@@ -14,6 +14,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/app/Locker.h"
 #include "platform/app/Roster.h"
 #include "platform/kernel/Image.h"
 #include "tests/ide/app/scripting/ScriptedObjects.h"
@@ -346,18 +347,14 @@ TEST_P(Scripting, AnswersADeferredRequestLater) {
       Ask(root, Document(kVerbGet, {Specifier("messenger")})), QO_MESSENGER_TYPE);
   EXPECT_EQ(Ask(document, finish).what, kFinishDeferred);
 
-  std::atomic<bool> answered = false;
   QoMessage reply;
   std::thread client([&] {
     QoMessage request = Document(kVerbSet, {Specifier("later")});
     EXPECT_EQ(root.SendMessage(&request, &reply), QO_OK);
-    answered = true;
   });
   // The reply goes out once the request has arrived and the work has ended.
-  while (!answered) {
-    EXPECT_EQ(Ask(document, finish).what, kFinishDeferred);
-    snooze(2000);
-  }
+  while (Values().deferred == 0) snooze(1000);
+  EXPECT_EQ(Ask(document, finish).what, kFinishDeferred);
   client.join();
   EXPECT_EQ(StatusOf(reply), kStatusBuildErrors);
   EXPECT_STREQ(reply.GetString(kScriptErrorTextField), "2 errors");
@@ -368,5 +365,30 @@ INSTANTIATE_TEST_SUITE_P(, Scripting, testing::Values(Server::InProcess, Server:
                            return info.param == Server::InProcess ? "InProcess"
                                                                   : "FromAnotherProcess";
                          });
+
+}  // namespace
+
+namespace {
+
+// A deferred request whose object goes away unanswered still ends its sender's wait.
+TEST(DeferredScript, ASenderHearsOfARequestThatNobodyWillAnswer) {
+  auto* document = new ScriptedDocument;
+  document->Run();
+  QoMessenger messenger(document);
+  QoMessage reply;
+  std::thread client([&] {
+    QoMessage request = Request(kVerbSet, {Specifier("later")});
+    EXPECT_EQ(messenger.SendMessage(&request, &reply), QO_OK);
+  });
+  auto deferred = [&] {
+    QoAutolock held(document);
+    return document->values.deferred;
+  };
+  while (deferred() == 0) snooze(1000);
+  ASSERT_TRUE(document->Lock());
+  document->Quit();
+  client.join();
+  EXPECT_EQ(reply.what, QO_NO_REPLY);
+}
 
 }  // namespace

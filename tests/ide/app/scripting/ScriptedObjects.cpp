@@ -77,7 +77,10 @@ ScriptHandler* ScriptedDocument::GetSubHandler(const char* property, int32_t for
   if (std::strcmp(property, "nofiles") == 0) {
     return new KzEntryRefHandler("nofiles", new KzList<entry_ref*>);
   }
-  if (std::strcmp(property, "later") == 0) return &deferred_;
+  if (std::strcmp(property, "later") == 0) {
+    ++values.deferred;
+    return &deferred_;
+  }
   if (std::strcmp(property, "refuse") == 0) return new Refusal;
   // No specifier can hold so long a name: it is found only when a name is read past its field.
   if (std::strlen(property) >= sizeof PropertySpecifier::property) {

@@ -32,6 +32,7 @@ struct DocumentValues {
   QoPoint where{5, 6};
   rgb_color color{1, 2, 3, 4};
   char title[16] = "Report";
+  int32_t deferred = 0;  // how many requests were handed to "later"
 };
 
 // "refuse": a handler that puts its own "error" into the reply and returns another status.
