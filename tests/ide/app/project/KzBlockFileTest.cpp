@@ -184,10 +184,10 @@ TEST_F(BlockFileTest, EndingATagClosesTheBlocksUpToIt) {
   ASSERT_EQ(file.BeginBlock(kLine), KzBlockFile::kOk);
   ASSERT_EQ(file.BeginBlock(kBrowse), KzBlockFile::kOk);
   ASSERT_EQ(file.BeginBlock(kRecords), KzBlockFile::kOk);
-  ASSERT_EQ(file.EndBlock(kBrowse), KzBlockFile::kOk);  // ends 'DPrf' and 'Brws'
-  ASSERT_EQ(file.WriteInt32(7), KzBlockFile::kOk);       // in 'KSFl'
+  ASSERT_EQ(file.EndBlock(kBrowse), KzBlockFile::kOk);         // ends 'DPrf' and 'Brws'
+  ASSERT_EQ(file.WriteInt32(7), KzBlockFile::kOk);             // in 'KSFl'
   ASSERT_EQ(file.EndBlock(FourCC("none")), KzBlockFile::kOk);  // ends everything
-  EXPECT_EQ(file.WriteInt32(1), KzBlockFile::kOk);  // still writing, outside all blocks
+  EXPECT_EQ(file.WriteInt32(1), KzBlockFile::kOk);             // still writing, outside all blocks
   ASSERT_EQ(file.Close(), KzBlockFile::kOk);
 
   const std::string bytes = Contents();

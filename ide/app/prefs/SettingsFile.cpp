@@ -1,0 +1,212 @@
+// The settings file store. Attributes are written in place, so a value that shrinks must replace
+// the old one rather than overwrite its start.
+#include "ide/app/prefs/SettingsFile.h"
+
+#include <cmath>
+#include <mutex>
+
+#include "platform/storage/Directory.h"
+#include "platform/storage/File.h"
+#include "platform/storage/FindDirectory.h"
+#include "platform/storage/Node.h"
+
+namespace {
+
+struct Store {
+  std::mutex lock;
+  status_t status = QO_NO_INIT;
+  entry_ref file;
+};
+
+Store& TheStore() {
+  static Store store;
+  return store;
+}
+
+// The settings file, open for its attributes; the caller holds the store's lock.
+status_t OpenFile(const Store& store, QoNode* node) {
+  if (store.status != QO_OK) return store.status;
+  return node->SetTo(&store.file);
+}
+
+// Runs `use` on the open settings file under the store's lock.
+template <class Use>
+status_t WithFile(Use use) {
+  Store& store = TheStore();
+  std::lock_guard hold(store.lock);
+  QoNode node;
+  if (status_t error = OpenFile(store, &node)) return error;
+  return use(node);
+}
+
+status_t Locate(const char* fileName, entry_ref* ref) {
+  QoPath settings;
+  if (status_t error = find_directory(QO_USER_SETTINGS_DIRECTORY, &settings, true)) return error;
+  QoDirectory folder(settings.Path());
+  if (status_t error = folder.InitCheck()) return error;
+  QoDirectory ours;
+  status_t error = folder.CreateDirectory(kSettingsFolderName, &ours);
+  if (error == QO_FILE_EXISTS) error = ours.SetTo(&folder, kSettingsFolderName);
+  if (error) return error;
+  QoFile file(&ours, fileName, QO_READ_WRITE | QO_CREATE_FILE);
+  if (status_t error = file.InitCheck()) return error;
+  QoEntry entry(&ours, fileName);
+  return entry.GetRef(ref);
+}
+
+bool IsUsableSize(float size) { return std::isfinite(size) && size >= 0; }
+
+// Whether the record holds at least `count` entries of `entrySize` bytes, so that a stored count
+// never decides how much is allocated.
+bool HoldsEntries(const char* name, int64_t count, size_t entrySize) {
+  ssize_t size = 0;
+  return count == 0 ||
+         (PrefsFileHas(name, kSettingsType, &size) && size / ssize_t(entrySize) >= count);
+}
+
+}  // namespace
+
+status_t PrefsFileInit(const char* fileName) {
+  Store& store = TheStore();
+  std::lock_guard hold(store.lock);
+  store.status = Locate(fileName, &store.file);
+  return store.status;
+}
+
+bool PrefsFileHas(const char* name, type_code type, ssize_t* size) {
+  bool has = false;
+  WithFile([&](QoNode& node) {
+    attr_info info;
+    status_t error = node.GetAttrInfo(name, &info);
+    if (error) return error;
+    if (size) *size = ssize_t(info.size);
+    has = info.type == type;
+    return QO_OK;
+  });
+  return has;
+}
+
+status_t PrefsFileRead(const char* name, type_code type, void* buffer, ssize_t* size) {
+  return WithFile([&](QoNode& node) {
+    attr_info info;
+    if (status_t error = node.GetAttrInfo(name, &info)) return error;
+    if (info.type != type) return kPrefsMismatch;
+    const ssize_t wanted = *size;
+    ssize_t read = node.ReadAttr(name, type, 0, buffer, size_t(wanted));
+    if (read < 0) return status_t(read);
+    *size = read;
+    return read == wanted ? QO_OK : kPrefsMismatch;
+  });
+}
+
+status_t PrefsFileWrite(const char* name, type_code type, const void* data, ssize_t size) {
+  return WithFile([&](QoNode& node) {
+    attr_info info;
+    status_t error = node.GetAttrInfo(name, &info);
+    if (error && error != QO_ENTRY_NOT_FOUND) return error;
+    if (!error && info.size > size) {
+      if ((error = node.RemoveAttr(name))) return error;
+    }
+    ssize_t written = node.WriteAttr(name, type, 0, data, size_t(size));
+    if (written < 0) return status_t(written);
+    return written == size ? QO_OK : kPrefsMismatch;
+  });
+}
+
+status_t PrefsFileRemove(const char* name, type_code type) {
+  return WithFile([&](QoNode& node) {
+    attr_info info;
+    if (status_t error = node.GetAttrInfo(name, &info)) return error;
+    return info.type == type ? node.RemoveAttr(name) : kPrefsMismatch;
+  });
+}
+
+bool SettingsRecord_IsUsable(const FontPrefs& prefs) {
+  return IsUsableSize(prefs.size) && prefs.tabSize > 0;
+}
+
+bool SettingsRecord_IsUsable(const SyntaxPrefs& prefs) {
+  for (const SyntaxStyle& style : prefs.styles) {
+    if (!IsUsableSize(style.size)) return false;
+  }
+  return true;
+}
+
+bool SettingsRecord_IsUsable(const AccessPathsPrefs& prefs) {
+  return prefs.systemPathCount >= 0 && prefs.projectPathCount >= 0;
+}
+
+bool SettingsRecord_IsUsable(const BuildExtrasPrefs& prefs) {
+  return prefs.concurrentCompiles >= 1;
+}
+
+bool PrefsFileReadTarget(Target* target, TargetBlock* rows) {
+  Target stored;
+  ssize_t size = sizeof stored;
+  if (PrefsFileRead(Target::kName, kSettingsType, &stored, &size) != QO_OK) return false;
+  // The version and the count decide what else to read.
+  TargetHeader header{{}, stored.version, stored.rowCount};
+  header.SwapBigToHost();
+  if (header.version < Target::kOldestKeptVersion || header.rowCount < 0 ||
+      !HoldsEntries(Target::kRowsName, header.rowCount, sizeof(TargetRec))) {
+    return false;
+  }
+
+  TargetBlock storedRows(size_t(header.rowCount));
+  if (header.rowCount > 0) {
+    ssize_t rowBytes = ssize_t(storedRows.size() * sizeof(TargetRec));
+    if (PrefsFileRead(Target::kRowsName, kSettingsType, storedRows.data(), &rowBytes) != QO_OK) {
+      return false;
+    }
+  }
+  stored.SwapBigToHost(storedRows);
+  SettingsRecord_EndTexts(stored);
+  for (TargetRec& row : storedRows) SettingsRecord_EndTexts(row);
+  stored.rows = 0;
+  *target = stored;
+  *rows = std::move(storedRows);
+  return true;
+}
+
+status_t PrefsFileWriteTarget(const Target& target, const TargetBlock& rows) {
+  Target stored = target;
+  stored.rowCount = int32_t(rows.size());
+  stored.rows = 0;
+  TargetBlock storedRows = rows;
+  stored.SwapHostToBig(storedRows);
+  status_t error = PrefsFileWrite(Target::kName, kSettingsType, &stored, sizeof stored);
+  if (error) return error;
+  if (rows.empty()) {
+    error = PrefsFileRemove(Target::kRowsName, kSettingsType);
+    return error == QO_ENTRY_NOT_FOUND ? QO_OK : error;
+  }
+  return PrefsFileWrite(Target::kRowsName, kSettingsType, storedRows.data(),
+                        ssize_t(storedRows.size() * sizeof(TargetRec)));
+}
+
+bool PrefsFileReadAccessPaths(int32_t systemCount, int32_t projectCount,
+                              std::vector<AccessPathData>* paths) {
+  if (systemCount < 0 || projectCount < 0 ||
+      !HoldsEntries(AccessPathData::kListName, int64_t(systemCount) + projectCount,
+                    sizeof(AccessPathData))) {
+    return false;
+  }
+  std::vector<AccessPathData> stored(size_t(systemCount) + size_t(projectCount));
+  ssize_t size = ssize_t(stored.size() * sizeof(AccessPathData));
+  if (!stored.empty() &&
+      PrefsFileRead(AccessPathData::kListName, kSettingsType, stored.data(), &size) != QO_OK) {
+    return false;
+  }
+  for (AccessPathData& path : stored) SettingsRecord_EndTexts(path);
+  *paths = std::move(stored);
+  return true;
+}
+
+status_t PrefsFileWriteAccessPaths(std::span<const AccessPathData> paths) {
+  if (paths.empty()) {
+    status_t error = PrefsFileRemove(AccessPathData::kListName, kSettingsType);
+    return error == QO_ENTRY_NOT_FOUND ? QO_OK : error;
+  }
+  return PrefsFileWrite(AccessPathData::kListName, kSettingsType, paths.data(),
+                        ssize_t(paths.size_bytes()));
+}
