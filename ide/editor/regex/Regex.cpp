@@ -76,31 +76,20 @@ bool IsWordByte(uint8_t c) {
 
 const char* RegexErrorText(int32_t code) {
   switch (code) {
-    case 0:
-      return nullptr;
+    case 0: return nullptr;
     case REGEX_TOO_BIG:
-    case REGEX_NESTED_REPEAT:
-      return "Expression too complicated.";
-    case REGEX_NO_MEMORY:
-      return "Out of memory.";
-    case REGEX_TOO_MANY_GROUPS:
-      return "Too many sub-expressions.";
-    case REGEX_UNMATCHED_PARENTHESIS:
-      return "Unmatching parenthesis.";
-    case REGEX_EMPTY_REPEATED:
-      return "Cannot use *+.";
-    case REGEX_BAD_RANGE:
-      return "Invalid [] range.";
-    case REGEX_UNMATCHED_BRACKET:
-      return "Unmatched bracket.";
-    case REGEX_REPEAT_OF_NOTHING:
-      return "Cannot use ?+*.";
-    case REGEX_TRAILING_BACKSLASH:
-      return "Pattern ends with an extra .";
+    case REGEX_NESTED_REPEAT: return "Expression too complicated.";
+    case REGEX_NO_MEMORY: return "Out of memory.";
+    case REGEX_TOO_MANY_GROUPS: return "Too many sub-expressions.";
+    case REGEX_UNMATCHED_PARENTHESIS: return "Unmatching parenthesis.";
+    case REGEX_EMPTY_REPEATED: return "Cannot use *+.";
+    case REGEX_BAD_RANGE: return "Invalid [] range.";
+    case REGEX_UNMATCHED_BRACKET: return "Unmatched bracket.";
+    case REGEX_REPEAT_OF_NOTHING: return "Cannot use ?+*.";
+    case REGEX_TRAILING_BACKSLASH: return "Pattern ends with an extra .";
     case REGEX_TOO_DEEP:
       return "We have passed our safe limit on recursion while trying to evaluate an expression.";
-    default:
-      return "Regular expression internal error.";
+    default: return "Regular expression internal error.";
   }
 }
 
@@ -255,15 +244,10 @@ class RegexCompiler {
     *flags = 0;
     const char c = *parse_++;
     switch (c) {
-      case '^':
-        return Node(LINE_START);
-      case '$':
-        return Node(LINE_END);
-      case '.':
-        *flags = NON_EMPTY | SINGLE;
-        return Node(ANY);
-      case '[':
-        return List(flags);
+      case '^': return Node(LINE_START);
+      case '$': return Node(LINE_END);
+      case '.': *flags = NON_EMPTY | SINGLE; return Node(ANY);
+      case '[': return List(flags);
       case '(': {
         int32_t groupFlags;
         const int32_t group = Expression(true, &groupFlags);
@@ -273,12 +257,10 @@ class RegexCompiler {
       }
       case '\0':
       case '|':
-      case ')':
-        return Fail(REGEX_MISSING_ATOM);
+      case ')': return Fail(REGEX_MISSING_ATOM);
       case '?':
       case '+':
-      case '*':
-        return Fail(REGEX_REPEAT_OF_NOTHING);
+      case '*': return Fail(REGEX_REPEAT_OF_NOTHING);
       case '\\': {
         if (*parse_ == '\0') return Fail(REGEX_TRAILING_BACKSLASH);
         const int32_t node = Node(LITERAL);
@@ -551,8 +533,7 @@ bool RegexMatcher::Match(int32_t node) {
         break;
       }
       case EMPTY:
-      case LOOP:
-        break;
+      case LOOP: break;
       case ALTERNATIVE:
         if (next < 0 || code_[next] != ALTERNATIVE) {
           node += kNodeSize;  // one alternative only: no choice to remember
@@ -580,8 +561,7 @@ bool RegexMatcher::Match(int32_t node) {
         }
         return false;
       }
-      case END:
-        return true;
+      case END: return true;
       default:
         if (op > OPEN && op < OPEN + RegexProgram::kGroups) {
           const int32_t n = op - OPEN, save = cursor_;
@@ -619,9 +599,7 @@ int32_t RegexMatcher::Repeat(int32_t node) {
     case NONE_OF:
       while (pos < limit_ && InList(node, At(pos)) == (code_[node] == ONE_OF)) pos++;
       break;
-    default:
-      Report(REGEX_UNKNOWN_NODE);
-      return -1;
+    default: Report(REGEX_UNKNOWN_NODE); return -1;
   }
   return pos - cursor_;
 }
@@ -702,10 +680,10 @@ bool RegexPrepare(bool caseSensitive, const char* pattern, RegexErrorCallback ca
   return current != nullptr;
 }
 
-bool RegexFindInText(bool backward, bool entireWord, const char* text, int32_t start,
-                     int32_t limit, int32_t* matchStart, int32_t* matchEnd) {
-  return current && current->FindInText(backward, entireWord, text, start, limit, matchStart,
-                                        matchEnd);
+bool RegexFindInText(bool backward, bool entireWord, const char* text, int32_t start, int32_t limit,
+                     int32_t* matchStart, int32_t* matchEnd) {
+  return current &&
+         current->FindInText(backward, entireWord, text, start, limit, matchStart, matchEnd);
 }
 
 char* RegexSubstitute(const char* replacement) {

@@ -3,8 +3,9 @@
 // groups \1 to \9 for the replacement, and numbered errors that a callback turns into messages.
 //
 // Syntax: . any character but LF; ^ a line start (as the pattern's first character it anchors the
-// whole pattern, all alternatives); $ a line end; [list] [^list] with ranges a-z; \c the character c;
-// (re) a group; re|re; *, + and ? after an atom; \t \r \n tab, CR and LF. Matching works on bytes.
+// whole pattern, all alternatives); $ a line end; [list] [^list] with ranges a-z; \c the character
+// c; (re) a group; re|re; *, + and ? after an atom; \t \r \n tab, CR and LF. Matching works on
+// bytes.
 //
 // The IDE holds one current program for all searches; a search that runs in a thread of its own
 // keeps its own RegexProgram.
@@ -89,8 +90,8 @@ class RegexProgram {
 // Frees the current program and compiles the pattern in its place. True when it compiled.
 bool RegexPrepare(bool caseSensitive, const char* pattern, RegexErrorCallback callback);
 // The current program's FindInText; false without a program.
-bool RegexFindInText(bool backward, bool entireWord, const char* text, int32_t start,
-                     int32_t limit, int32_t* matchStart, int32_t* matchEnd);
+bool RegexFindInText(bool backward, bool entireWord, const char* text, int32_t start, int32_t limit,
+                     int32_t* matchStart, int32_t* matchEnd);
 // A newly allocated NUL-terminated replacement for the last match; free it with free().
 char* RegexSubstitute(const char* replacement);
 // Null until the first RegexPrepare, and after one whose pattern didn't compile.

@@ -96,8 +96,8 @@ TEST(RegexTest, FindsForwardsAndBackwards) {
   };
   for (const Search& search : searches) {
     const std::string expected = search.matchStart < 0 ? "none"
-                                                      : std::to_string(search.matchStart) + "-" +
-                                                            std::to_string(search.matchEnd);
+                                                       : std::to_string(search.matchStart) + "-" +
+                                                             std::to_string(search.matchEnd);
     EXPECT_EQ(Find(search), expected)
         << search.pattern << " in " << testing::PrintToString(search.text) << " from "
         << search.start << (search.backward ? " backwards" : "");
@@ -166,8 +166,8 @@ TEST(RegexTest, SearchesOnlyUpToTheLimitAndWritesNothing) {
   auto atEnd = RegexProgram::Compile(true, "b$", Note);
   ASSERT_TRUE(atEnd->FindInText(false, false, text, 0, 3, &start, &end));
   EXPECT_EQ(end, 3);
-  EXPECT_FALSE(RegexProgram::Compile(true, "x", Note)->FindInText(false, false, text, 0, 3, &start,
-                                                                   &end));
+  EXPECT_FALSE(
+      RegexProgram::Compile(true, "x", Note)->FindInText(false, false, text, 0, 3, &start, &end));
   EXPECT_EQ(text[3], 'x');
 }
 
