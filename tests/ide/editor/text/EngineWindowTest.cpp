@@ -14,8 +14,8 @@ class EngineWindowTest : public testing::Test {
     driver_.Launch([] { return std::make_unique<QoApplication>("application/x-kz-test"); });
     window_ = new QoWindow(QoRect(100, 100, 500, 330), "Styled", QO_DOCUMENT_WINDOW, 0);
     view_ = new EditView(QoRect(0, 0, 385, 230 - 1), 360);
-    window_->AddChild(new QoScrollView("scroll", view_, QO_FOLLOW_ALL, 0, false, true,
-                                       QO_NO_BORDER));
+    window_->AddChild(
+        new QoScrollView("scroll", view_, QO_FOLLOW_ALL, 0, false, true, QO_NO_BORDER));
     window_->Show();
     driver_.Locked(window_, [&] { view_->MakeFocus(); });
     driver_.Settle();
@@ -48,7 +48,8 @@ class EngineWindowTest : public testing::Test {
     return driver_.PointIn(view_, where);
   }
   float CharWidth(int32_t offset) {
-    return driver_.Locked(window_, [&] { return view_->PointAt(offset + 1).x - view_->PointAt(offset).x; });
+    return driver_.Locked(window_,
+                          [&] { return view_->PointAt(offset + 1).x - view_->PointAt(offset).x; });
   }
 
   Driver driver_;
@@ -109,7 +110,7 @@ TEST_F(EngineWindowTest, ClicksPlaceTheCaretAndCountToLines) {
 TEST_F(EngineWindowTest, DropsMoveOwnTextAndInsertOthers) {
   SetText("alpha beta gamma\n");
   driver_.Locked(window_, [&] { view_->Select(0, 6); });  // "alpha "
-  driver_.Drag(At(2), At(3));  // inside the selection: nothing
+  driver_.Drag(At(2), At(3));                             // inside the selection: nothing
   EXPECT_EQ(Text(), "alpha beta gamma\n");
   driver_.Drag(At(2), At(11));  // after "beta ": moved there and selected
   EXPECT_EQ(Text(), "beta alpha gamma\n");

@@ -91,13 +91,17 @@ TEST_F(UndoTest, TypingOverASelectionAndBackspacingRestoreWhatWentFirst) {
   EXPECT_EQ(Selection(), "7-7");
 
   // Forward deletes, and a character of several bytes as one.
-  SetText("a\xE2\x82\xAC" "bc");
+  SetText(
+      "a\xE2\x82\xAC"
+      "bc");
   view_.Select(1, 1);
   view_.ForwardDelete();
   view_.ForwardDelete();
   EXPECT_EQ(Text(), "ac");
   Undo();
-  EXPECT_EQ(Text(), "a\xE2\x82\xAC" "bc");
+  EXPECT_EQ(Text(),
+            "a\xE2\x82\xAC"
+            "bc");
 }
 
 TEST_F(UndoTest, NothingToRemoveMakesNoStepAndKeepsWhatCanBeRedone) {
