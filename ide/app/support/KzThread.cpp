@@ -6,7 +6,7 @@
 #include "platform/app/Looper.h"
 
 KzThread::KzThread(const char* name, int32_t priority)
-    : thread(spawn_thread(ThreadEntry, name, priority, this)), lock(name) {}
+    : thread(spawn_thread(ThreadEntry, name, priority, this)), lock(name), spawned_(thread) {}
 
 KzThread::~KzThread() { Kill(); }
 
@@ -30,6 +30,9 @@ bool KzThread::Cancelled() {
 }
 
 void KzThread::Kill() {
+  // The kernel's cancel wakes the worker from its waits, and so makes it let go of `lock`. A worker
+  // that was never resumed ends here without running; for one that has ended this does nothing.
+  if (spawned_ >= 0 && spawned_ != find_thread(nullptr)) kill_thread(spawned_);
   thread_id worker;
   {
     QoAutolock held(lock);
@@ -37,10 +40,7 @@ void KzThread::Kill() {
     thread = -1;
     cancelled = true;
   }
-  if (worker < 0) return;
-  // A worker that was never resumed ends here without running.
-  kill_thread(worker);
-  wait_for_thread(worker, nullptr);
+  if (worker >= 0) wait_for_thread(worker, nullptr);
 }
 
 int32_t KzThread::ThreadEntry(void* object) {

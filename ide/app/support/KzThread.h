@@ -33,7 +33,8 @@ class KzThread {
 
   void Cancel();
   bool Cancelled();
-  // Cancels the worker and waits for its end. Must not be called with a lock that the worker needs.
+  // Cancels the worker and waits for its end. The worker may hold `lock` while it waits for a lock
+  // that the caller holds; the caller must hold no other lock that the worker needs.
   void Kill();
 
   // The worker's body: the result of Execute is its exit value.
@@ -43,6 +44,10 @@ class KzThread {
   thread_id thread;  // negative when there is none, or none any more
   bool cancelled = false;
   QoLocker lock;  // guards `thread` and `cancelled`
+
+ private:
+  // Kill cancels the worker by this id before it takes `lock`, which the worker may hold.
+  const thread_id spawned_;
 };
 
 class KzTargeter {

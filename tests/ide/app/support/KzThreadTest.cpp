@@ -37,6 +37,7 @@ class KeptTask : public KzThread {
     QoAutolock held(lock);
     return thread;
   }
+  QoLocker& OwnLock() { return lock; }
 
   std::atomic<bool> executed = false;
   std::atomic<bool> lastCalled = false;
@@ -95,8 +96,8 @@ TEST(KzThread, ACancelBeforeRunIsSeenFromTheStart) {
 }
 
 // The owner cancels a worker that waits on a semaphore, and on a window's lock that the owner
-// itself holds, and joins it: both waits give up, the worker winds down through Cancelled, and
-// LastCall doesn't run on a task that its owner is deleting.
+// itself holds while the worker holds its own task's lock, and joins it: both waits give up, the
+// worker winds down through Cancelled, and LastCall doesn't run on a task that its owner deletes.
 TEST(KzThread, KillWakesAWorkerFromItsWaitsAndJoinsIt) {
   Signal started;
   Signal never;
@@ -115,7 +116,8 @@ TEST(KzThread, KillWakesAWorkerFromItsWaitsAndJoinsIt) {
   auto* window = new QoLooper("window");
   ASSERT_TRUE(window->Lock());
   std::atomic<bool> gotLock = true;
-  auto* lockTask = new KeptTask([&](KeptTask&) {
+  auto* lockTask = new KeptTask([&](KeptTask& self) {
+    QoAutolock own(self.OwnLock());
     started.Give();
     gotLock = window->Lock();
     if (gotLock) window->Unlock();
