@@ -24,16 +24,12 @@ bool KzPreferencesWindow::OkToCloseProject() {
 bool KzPreferencesWindow::OkToCloseTextWindow(KzTextWindow*) {
   NotYetBuilt("KzPreferencesWindow::OkToCloseTextWindow");
 }
-void KzPreferencesWindow::RemoveStoredPrefs() {
-  NotYetBuilt("KzPreferencesWindow::RemoveStoredPrefs");
-}
 void KzPreferencesWindow::UpdateTargetMenu() {
   NotYetBuilt("KzPreferencesWindow::UpdateTargetMenu");
 }
 void KzPreferencesWindow::CurrentProjectChanged() {
   NotYetBuilt("KzPreferencesWindow::CurrentProjectChanged");
 }
-void ClearAccessPathList(KzList<AccessPathData*>*) { NotYetBuilt("ClearAccessPathList"); }
 
 AboutBox::AboutBox(uint32_t, int32_t)
     : QoWindow(QoRect(0, 0, 100, 100), "About Vorrel", QO_TITLED_WINDOW, 0) {

@@ -109,8 +109,7 @@ void KzGenericPrefs::CopyFieldsOfType(QoMessage* message, type_code type) const 
   });
 }
 
-void KzGenericPrefs::CopyMessageFieldsOfType(const QoMessage* from, QoMessage* to,
-                                             type_code type) {
+void KzGenericPrefs::CopyMessageFieldsOfType(const QoMessage* from, QoMessage* to, type_code type) {
   ForEachField(from, [&](const Item& field) {
     if (field.type != type) return;
     std::span<const std::byte> data = ItemData(from, field, 0);

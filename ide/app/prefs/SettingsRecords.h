@@ -234,8 +234,9 @@ SETTINGS_RECORD_CHECK(AppEditorPrefs, 24);
 static_assert(offsetof(AppEditorPrefs, flashDelay) == 12);
 static_assert(offsetof(AppEditorPrefs, rememberSelection) == 20);
 
-// The record of older settings files that AppEditorPrefs begins like.
-struct ColorPrefs : ReadOnlyRecord<ColorPrefs> {
+// The record of older settings files that AppEditorPrefs begins like; its bytes are taken as they
+// are stored.
+struct ColorPrefs {
   static constexpr const char* kName = "ColorPrefs";
   int32_t version;
   rgb_color backgroundColor;

@@ -13,6 +13,12 @@
 class QoEntry;
 class QoMessage;
 
+// Posted to the text windows, the find window and the settings window: a project window became
+// the current project (pointer "Project", and to text windows bool "IsProjFile"), or the current
+// project closed (pointer "Project").
+constexpr uint32_t kProjectOpened = FourCC("PrOp");
+constexpr uint32_t kProjectClosed = FourCC("PrGA");
+
 // Posted to a text window.
 constexpr uint32_t kGoToPosition = FourCC("GTLn");  // data "Token" ('Toke'), or int32 "LineNumber"
 constexpr uint32_t kBalanceWhileTyping = FourCC("MBWt");   // int32 "Flash" when balancing is on

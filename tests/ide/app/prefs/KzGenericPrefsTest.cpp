@@ -164,9 +164,9 @@ TEST_F(GenericBlocksTest, ABlockThatIsNotWholeIsSkipped) {
   };
   const std::string blocks =
       block("GenB", body(4, std::string("good\0", 5), "1234")) +
-      block("GenB", body(400, std::string("big\0", 4), "1234")) +             // data past it
-      block("GenB", body(4, std::string(300, 'n') + '\0', "1234")) +           // name too long
-      block("GenB", body(2, "noend", "12")) +                                  // name without NUL
+      block("GenB", body(400, std::string("big\0", 4), "1234")) +     // data past it
+      block("GenB", body(4, std::string(300, 'n') + '\0', "1234")) +  // name too long
+      block("GenB", body(2, "noend", "12")) +                         // name without NUL
       block("Othr", "whatever") + block("GenB", body(0, std::string("empty\0", 6), ""));
   std::ofstream(path_, std::ios::binary) << block("KIDE", block("GPrf", blocks));
 

@@ -55,7 +55,8 @@ class SettingsFileTest : public WithFonts {
     int file = open(SettingsPath().c_str(), O_RDONLY);
     std::vector<std::string> names;
     EXPECT_EQ(list_attributes(file, names), QO_OK);
-    for (const std::string& name : names) EXPECT_EQ(read_attribute(file, name, attributes[name]), 0);
+    for (const std::string& name : names)
+      EXPECT_EQ(read_attribute(file, name, attributes[name]), 0);
     close(file);
     return attributes;
   }
@@ -65,8 +66,8 @@ class SettingsFileTest : public WithFonts {
     size_t count = 0;
     std::error_code ignored;
     for (const auto& entry : fs::directory_iterator(root_ + "/data/qoos/attributes", ignored)) {
-      count += entry.path().filename().string().find_first_not_of("0123456789") ==
-               std::string::npos;
+      count +=
+          entry.path().filename().string().find_first_not_of("0123456789") == std::string::npos;
     }
     return count;
   }
@@ -133,10 +134,10 @@ TEST_F(SettingsFileTest, AFirstStartStoresEveryRecordAtItsSizeInItsByteOrder) {
   WriteFactorySettings();
   std::map<std::string, QoAttribute> stored = StoredAttributes();
   const std::map<std::string, size_t> sizes = {
-      {"EditorPrefs", 20},       {"FontPrefs", 144},       {"AppEditorPrefs", 24},
-      {"SyntaxPrefs", 688},      {"PrivatePrefs", 8},      {"BuildExtrasPrefs", 8},
+      {"EditorPrefs", 20},       {"FontPrefs", 144},           {"AppEditorPrefs", 24},
+      {"SyntaxPrefs", 688},      {"PrivatePrefs", 8},          {"BuildExtrasPrefs", 8},
       {"AccessPathsPrefs", 16},  {"AccessPathsData", 6 * 264}, {"Target", 76},
-      {"TargetBlock", 26 * 140}, {"GenericPrefs", 9},      {"OpenSelection", 68},
+      {"TargetBlock", 26 * 140}, {"GenericPrefs", 9},          {"OpenSelection", 68},
   };
   ASSERT_EQ(stored.size(), sizes.size());
   for (const auto& [name, size] : sizes) {
@@ -285,8 +286,8 @@ TEST_F(SettingsFileTest, ARecordThatCantBeUsedGivesWay) {
       {"of another type", [](std::string&) {}, kWindowRecordType, false},
       {"with no size", [](std::string& bytes) { bytes.replace(4, 4, "\x7f\xc0\0\0", 4); },
        kSettingsType, false},
-      {"with no tab width", [](std::string& bytes) { bytes.replace(8, 4, 4, '\0'); },
-       kSettingsType, false},
+      {"with no tab width", [](std::string& bytes) { bytes.replace(8, 4, 4, '\0'); }, kSettingsType,
+       false},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
