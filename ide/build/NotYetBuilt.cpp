@@ -119,52 +119,9 @@ status_t OpenSubdirectory(QoDirectory*, const char*, QoDirectory*) {
 status_t FindFileEntry(QoDirectory*, const char*, QoEntry*) { NotYetBuilt("FindFileEntry"); }
 int32_t GetFileLockState(const QoStatable*) { NotYetBuilt("GetFileLockState"); }
 
-// The build commander, the add-on keeper, the tool jobs and the add-on project interface.
-KzBuildCommander::KzBuildCommander(KzProjectView*, KzList<KzProjectLine*>*, QoLocker*) {
-  NotYetBuilt("KzBuildCommander::KzBuildCommander");
-}
-KzBuildCommander::~KzBuildCommander() { NotYetBuilt("KzBuildCommander::~KzBuildCommander"); }
-void KzBuildCommander::DoCommand(int32_t) { NotYetBuilt("KzBuildCommander::DoCommand"); }
-void KzBuildCommander::DoFileCommand(QoMessage*) { NotYetBuilt("KzBuildCommander::DoFileCommand"); }
-status_t KzBuildCommander::HandleScriptMake(QoMessage*, QoMessage**, bool*) {
-  NotYetBuilt("KzBuildCommander::HandleScriptMake");
-}
-void KzBuildCommander::Cancel() { NotYetBuilt("KzBuildCommander::Cancel"); }
-void KzBuildCommander::NextStep() { NotYetBuilt("KzBuildCommander::NextStep"); }
-void KzBuildCommander::FileCompleted() { NotYetBuilt("KzBuildCommander::FileCompleted"); }
-void KzBuildCommander::ShowStatus() { NotYetBuilt("KzBuildCommander::ShowStatus"); }
-void KzBuildCommander::SetNeedsLink() { NotYetBuilt("KzBuildCommander::SetNeedsLink"); }
-void KzBuildCommander::DebuggerSettingChanged(KzProject*) {
-  NotYetBuilt("KzBuildCommander::DebuggerSettingChanged");
-}
-void KzBuildCommander::SetTargetRows(const TargetRec*, int32_t) {
-  NotYetBuilt("KzBuildCommander::SetTargetRows");
-}
-ProjectTargetRec* KzBuildCommander::FindTargetRec(const char*, const char*) {
-  NotYetBuilt("KzBuildCommander::FindTargetRec");
-}
-ProjectTargetRec* KzBuildCommander::FindTargetRecForEntry(const QoEntry*) {
-  NotYetBuilt("KzBuildCommander::FindTargetRecForEntry");
-}
-status_t KzBuildCommander::CollectPrecompileArgs(BuilderRec*, QoList*, const ProjectFileRecord*) {
-  NotYetBuilt("KzBuildCommander::CollectPrecompileArgs");
-}
-status_t KzBuildCommander::CollectCompileArgs(int32_t, BuilderRec*, QoList*,
-                                              const ProjectFileRecord*) {
-  NotYetBuilt("KzBuildCommander::CollectCompileArgs");
-}
-status_t KzBuildCommander::CollectPostLinkArgs(BuilderRec*, QoList*, const ProjectFileRecord*) {
-  NotYetBuilt("KzBuildCommander::CollectPostLinkArgs");
-}
-bool KzBuildCommander::CanRun() { NotYetBuilt("KzBuildCommander::CanRun"); }
-const char* KzBuildCommander::GetLinkerName() { NotYetBuilt("KzBuildCommander::GetLinkerName"); }
-void KzBuildCommander::ForwardToLinker(int32_t, int32_t) {
-  NotYetBuilt("KzBuildCommander::ForwardToLinker");
-}
-status_t KzBuildCommander::GetExecutableRef(entry_ref*) {
-  NotYetBuilt("KzBuildCommander::GetExecutableRef");
-}
-status_t KzBuildCommander::Launch(entry_ref*) { NotYetBuilt("KzBuildCommander::Launch"); }
+// The build commander's add-on settings, which wait for the generic settings container.
+void KzBuildCommander::MakePlugInPrefs() {}
+void KzBuildCommander::FreePlugInPrefs() {}
 void KzBuildCommander::SetPrefs(QoMessage*) { NotYetBuilt("KzBuildCommander::SetPrefs"); }
 void KzBuildCommander::GetPrefs(QoMessage*) { NotYetBuilt("KzBuildCommander::GetPrefs"); }
 void KzBuildCommander::GetPrefsOfType(QoMessage*, uint32_t) {
@@ -175,51 +132,3 @@ void KzBuildCommander::SetPrefsAndUpdate(QoMessage*) {
 }
 void KzBuildCommander::ReadPrefs(KzBlockFile*) { NotYetBuilt("KzBuildCommander::ReadPrefs"); }
 status_t KzBuildCommander::WritePrefs(KzBlockFile*) { NotYetBuilt("KzBuildCommander::WritePrefs"); }
-void KzBuildCommander::StartBuild(int32_t) { NotYetBuilt("KzBuildCommander::StartBuild"); }
-void KzBuildCommander::SingleJobEnded(KzCompile*, bool) {
-  NotYetBuilt("KzBuildCommander::SingleJobEnded");
-}
-KzPlugInKeeper::KzPlugInKeeper() { NotYetBuilt("KzPlugInKeeper::KzPlugInKeeper"); }
-KzPlugInKeeper::~KzPlugInKeeper() { NotYetBuilt("KzPlugInKeeper::~KzPlugInKeeper"); }
-void KzPlugInKeeper::GetToolName(KzPlugInBuilder*, KzString*, int32_t, int32_t) {
-  NotYetBuilt("KzPlugInKeeper::GetToolName");
-}
-KzPlugInLinker* KzPlugInKeeper::FindLinker(const char*) {
-  NotYetBuilt("KzPlugInKeeper::FindLinker");
-}
-bool KzPlugInKeeper::GetLinker(KzPlugInLinker**, int32_t) {
-  NotYetBuilt("KzPlugInKeeper::GetLinker");
-}
-bool KzPlugInKeeper::GetAddOn(image_id*, int32_t, KzPlugInLinker**) {
-  NotYetBuilt("KzPlugInKeeper::GetAddOn");
-}
-void KzPlugInKeeper::GetToolNames(QoList*) { NotYetBuilt("KzPlugInKeeper::GetToolNames"); }
-void KzPlugInKeeper::BuildLinkerMenu(QoMenu*) { NotYetBuilt("KzPlugInKeeper::BuildLinkerMenu"); }
-void KzPlugInKeeper::MakeTargetRecs(const TargetRec*, int32_t, QoList*) {
-  NotYetBuilt("KzPlugInKeeper::MakeTargetRecs");
-}
-bool KzPlugInKeeper::ValidatePrefs(QoMessage*) { NotYetBuilt("KzPlugInKeeper::ValidatePrefs"); }
-void KzPlugInKeeper::ProjectChanged(int32_t, KzProject*) {
-  NotYetBuilt("KzPlugInKeeper::ProjectChanged");
-}
-std::string FindToolPath(const ProjectTargetRec*, int32_t, int32_t) { NotYetBuilt("FindToolPath"); }
-std::string FindLinkerToolPath(KzPlugInLinker*, int32_t, int32_t) {
-  NotYetBuilt("FindLinkerToolPath");
-}
-KzProject::KzProject(QoWindow* window) : projectWindow(window) {
-  NotYetBuilt("KzProject::KzProject");
-}
-KzProject::~KzProject() { NotYetBuilt("KzProject::~KzProject"); }
-status_t KzProject::GetProjectRef(entry_ref*) { NotYetBuilt("KzProject::GetProjectRef"); }
-status_t KzProject::GetExecutableRef(entry_ref*) { NotYetBuilt("KzProject::GetExecutableRef"); }
-void KzProject::LinkerRequest(int32_t, int32_t) { NotYetBuilt("KzProject::LinkerRequest"); }
-int32_t KzProject::CountFiles() { NotYetBuilt("KzProject::CountFiles"); }
-bool KzProject::GetFile(ProjectFileRecord*, int32_t) { NotYetBuilt("KzProject::GetFile"); }
-bool KzProject::GetFileAndObjects(ProjectFileRecord*, QoList*, int32_t) {
-  NotYetBuilt("KzProject::GetFileAndObjects");
-}
-const char* KzProject::GetLinkerName() { NotYetBuilt("KzProject::GetLinkerName"); }
-void KzProject::GetPrefs(uint32_t, QoMessage*) { NotYetBuilt("KzProject::GetPrefs"); }
-void KzProject::SetPrefs(QoMessage*, uint32_t) { NotYetBuilt("KzProject::SetPrefs"); }
-bool KzProject::IsDebuggerEnabled() { NotYetBuilt("KzProject::IsDebuggerEnabled"); }
-status_t KzProject::Launch(entry_ref*) { NotYetBuilt("KzProject::Launch"); }

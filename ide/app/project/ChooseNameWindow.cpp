@@ -36,8 +36,8 @@ void KzChooseNameWindow::BuildViews(const char* currentName) {
   AddChild(background);
 
   const QoFont bold = QoFont::Bold();
-  auto* label = new QoStringView(QoRect(20, 10, 190, 26), "Name", "Name for this Group:",
-                                 QO_FOLLOW_LEFT_TOP, QO_WILL_DRAW);
+  auto* label = new QoStringView(QoRect(20, 10, 190, 26), "Name",
+                                 "Name for this Group:", QO_FOLLOW_LEFT_TOP, QO_WILL_DRAW);
   label->SetFont(&bold);
   Paint(label);
   background->AddChild(label);
@@ -50,8 +50,8 @@ void KzChooseNameWindow::BuildViews(const char* currentName) {
   nameField_->SetText(currentName ? currentName : "");
   nameField_->SelectAll();
   Paint(nameField_);
-  auto* box = new QoScrollView("box", nameField_, QO_FOLLOW_LEFT_TOP, 0, false, false,
-                               QO_FANCY_BORDER);
+  auto* box =
+      new QoScrollView("box", nameField_, QO_FOLLOW_LEFT_TOP, 0, false, false, QO_FANCY_BORDER);
   Paint(box);
   background->AddChild(box);
 
@@ -62,9 +62,9 @@ void KzChooseNameWindow::BuildViews(const char* currentName) {
   background->AddChild(ok);
   SetDefaultButton(ok);
 
-  auto* cancel = new QoButton(QoRect(20, 60, 100, 80), "Cancel", "Cancel",
-                              new QoMessage(kChooseNameCancel), QO_FOLLOW_LEFT_TOP,
-                              QO_WILL_DRAW | QO_NAVIGABLE);
+  auto* cancel =
+      new QoButton(QoRect(20, 60, 100, 80), "Cancel", "Cancel", new QoMessage(kChooseNameCancel),
+                   QO_FOLLOW_LEFT_TOP, QO_WILL_DRAW | QO_NAVIGABLE);
   cancel->SetTarget(QoMessenger(this));
   Paint(cancel);
   background->AddChild(cancel);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "ide/addons/KzPlugInLinker.h"
 #include "ide/app/prefs/SettingsRecords.h"
@@ -23,6 +24,7 @@ class KzProjectView;
 class KzSourceFileLine;
 class KzStartBuildThread;
 class QoEntry;
+class QoResources;
 class QoWindow;
 struct BuilderRec;
 
@@ -164,11 +166,13 @@ class KzBuildCommander {
   status_t StartLoosePrecompileJob(const entry_ref& ref);
   status_t StartSingleJob(KzCompile* job);
   void StartBuildThread(int32_t targetState);
-  void CompilePhase(int32_t phaseState);
+  bool Advance(int32_t from, int32_t to);
+  void CompilePhase();
   bool NeedsLink();
   void Link();
   void CopyResources();
-  bool CopyResourcesOfFile(void* source, void* target, const entry_ref& file, bool changed);
+  bool CopyResourcesOfFile(const QoResources& source, QoResources& target, const char* fileName,
+                           bool changed);
   void PostLinkStep();
   void RunOrDebug();
   void DisassemblePhase();
@@ -177,6 +181,8 @@ class KzBuildCommander {
   void ReportLaunchError(status_t status);
   void ClearMessages();
   void RefreshWindow();
+  void MakePlugInPrefs();
+  void FreePlugInPrefs();
   bool JobsRunning();
   KzSourceFileLine* LineAt(int32_t index);
 
@@ -200,4 +206,8 @@ class KzBuildCommander {
   bool linked = false;
   // Guards singleJob between a cancel and the end of that job on its own thread.
   QoLocker singleJobLock{"singlejob"};
+  // The thread "builder" is still walking the lines.
+  std::atomic<bool> walking{false};
+  // Keeps two threads from ending one build twice.
+  std::mutex finishMutex;
 };

@@ -1,0 +1,650 @@
+// The build commander's commands and its state machine. A build starts from state 0 only and
+// always ends in BuildFinished, which returns to 0:
+//   Make              13 -> 14 -> 15 -> 16 -> 17 -> 19 -> 18 -> (run or debug) -> 0
+//   Bring Up to Date  13 -> 20 -> 21 -> 0
+//   Link              16 -> 17 -> 19 -> 18 -> 0
+//   selected files    3, 5, 7 or 12 -> 0; Disassemble 10 -> 9 -> 0
+//   one file          2, 4, 6 or 11 -> 0; 8 -> 9 -> 0
+//   Cancel            any state but 0 and 1 -> 1 -> 0
+// Whichever thread finishes a step runs the next one: the project window's, the thread "builder",
+// or the thread of a single job that has just ended.
+#include "ide/app/services/BuildCommander.h"
+
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "common/formats/IdeMessages.h"
+#include "ide/addons/KzProject.h"
+#include "ide/app/project/KzProjectView.h"
+#include "ide/app/project/SourceFileLine.h"
+#include "ide/app/scripting/ScriptHandler.h"
+#include "ide/app/services/MessageWindow.h"
+#include "ide/app/services/PlugInKeeper.h"
+#include "ide/app/services/ToolJobs.h"
+#include "ide/app/support/IdeStatus.h"
+#include "ide/app/support/KzThread.h"
+#include "ide/build/jobs/CompileGenerator.h"
+#include "platform/app/Message.h"
+#include "platform/interface/Window.h"
+#include "platform/kernel/FourCC.h"
+#include "platform/storage/Entry.h"
+
+namespace {
+
+constexpr uint32_t kStatusCaption = FourCC("SCap");
+constexpr uint32_t kRefreshLines = FourCC("FLCt");
+constexpr uint32_t kSaveProject = 5;
+constexpr uint32_t kScriptMake = FourCC("KKak");
+
+// The per-file commands of a text window.
+constexpr uint32_t kCompileFile = FourCC("CMPo");
+constexpr uint32_t kCheckSyntaxFile = FourCC("ChSn");
+constexpr uint32_t kDisassembleFile = FourCC("DsOn");
+constexpr uint32_t kPrecompileFile = FourCC("PCMp");
+constexpr uint32_t kPreprocessFile = FourCC("PPss");
+
+constexpr bigtime_t kJobPoll = 100000;
+
+const char* Caption(int32_t state) {
+  switch (BuildState(state)) {
+    case BuildState::Cancelling: return "Cancelling";
+    case BuildState::CompilingFile:
+    case BuildState::CompilingSelection:
+    case BuildState::MakeCompile:
+    case BuildState::UpdateCompile: return "Compiling:  ";
+    case BuildState::PrecompilingFile:
+    case BuildState::PrecompilingSelection:
+    case BuildState::MakePrecompile:
+    case BuildState::UpdatePrecompile: return "Precompiling:  ";
+    case BuildState::PreprocessingFile:
+    case BuildState::PreprocessingSelection: return "Preprocessing:  ";
+    case BuildState::CompilingFileToDisassemble:
+    case BuildState::Disassembling:
+    case BuildState::CompilingSelectionToDisassemble: return "Disassembling:  ";
+    case BuildState::CheckingFile:
+    case BuildState::CheckingSelection: return "Checking Syntax:  ";
+    case BuildState::StartingBuild: return "Starting Build";
+    case BuildState::Linking: return "Linking";
+    case BuildState::PostLink:
+    case BuildState::PostLinkStarting: return "Post Link:  ";
+    default: return "";
+  }
+}
+
+// An error row without position, cut to 255 bytes.
+void PostErrorRow(std::string text, bool warning) {
+  if (text.size() > 255) text.resize(255);
+  IdeMsgText record;
+  record.warning = warning;
+  record.text = std::move(text);
+  KzMessageWindow::PostErrorRecord(record, false);
+}
+
+}  // namespace
+
+// The thread "builder": the walk that starts a make or bring-up-to-date.
+class KzStartBuildThread : public KzThread {
+ public:
+  KzStartBuildThread(KzBuildCommander* commander, int32_t targetState)
+      : KzThread("builder", QO_NORMAL_PRIORITY), commander(commander), targetState(targetState) {}
+
+  int32_t Execute() override {
+    commander->StartBuild(targetState);
+    return 0;
+  }
+  // The commander joins the thread and deletes it.
+  void LastCall() override {}
+  ~KzStartBuildThread() override { Kill(); }
+
+ private:
+  KzBuildCommander* commander;
+  int32_t targetState;
+};
+
+KzBuildCommander::KzBuildCommander(KzProjectView* project, KzList<KzProjectLine*>* fileLines,
+                                   QoLocker* fileListLock)
+    : projectView(project), linesLock(fileListLock), allLines(fileLines) {
+  MakePlugInPrefs();
+}
+
+KzBuildCommander::~KzBuildCommander() {
+  Cancel();
+  while (JobsRunning()) snooze(kJobPoll);
+  {
+    QoAutolock hold(prefsLock);
+    delete std::exchange(startThread, nullptr);
+  }
+  delete pendingScript;
+  for (int32_t i = 0; i < targetRecs.CountItems(); i++) delete targetRecs.ItemAt(i);
+  targetRecs.MakeEmpty();
+  FreePlugInPrefs();
+}
+
+bool KzBuildCommander::JobsRunning() {
+  return walking || KzCompile::RunningJobs() > 0 || !KzCompileGenerator::Idle();
+}
+
+// Steps move the state on only from the state they expect, so that a cancel, which may come from
+// another thread at any moment, is never overwritten.
+bool KzBuildCommander::Advance(int32_t from, int32_t to) {
+  return state.compare_exchange_strong(from, to);
+}
+
+KzSourceFileLine* KzBuildCommander::LineAt(int32_t index) {
+  return dynamic_cast<KzSourceFileLine*>(allLines->ItemAt(index));
+}
+
+void KzBuildCommander::RefreshWindow() {
+  if (projectView) projectWindow = projectView->Window();
+}
+
+// Commands
+
+void KzBuildCommander::DoCommand(int32_t command) {
+  if (command != BuildCommand::Run && command != BuildCommand::Debug) {
+    if (command >= BuildCommand::CheckSyntax && command <= BuildCommand::Make)
+      runCommand = 0;
+    else if (command == BuildCommand::Link)
+      runCommand = 0;
+  }
+  switch (command) {
+    case BuildCommand::Compile:
+      return StartSelectedLines(int32_t(BuildState::CompilingSelection), ToolAction::Compile,
+                                concurrency);
+    case BuildCommand::Precompile:
+      return StartSelectedLines(int32_t(BuildState::PrecompilingSelection),
+                                ToolAction::Precompile, 1);
+    case BuildCommand::Preprocess:
+      return StartSelectedLines(int32_t(BuildState::PreprocessingSelection),
+                                ToolAction::Preprocess, concurrency);
+    case BuildCommand::CheckSyntax:
+      return StartSelectedLines(int32_t(BuildState::CheckingSelection), ToolAction::CheckSyntax,
+                                concurrency);
+    case BuildCommand::Disassemble: return StartDisassemble();
+    case BuildCommand::BringUpToDate:
+      return StartBuildThread(int32_t(BuildState::UpdatePrecompile));
+    case BuildCommand::Make: return StartBuildThread(int32_t(BuildState::MakePrecompile));
+    case BuildCommand::Run:
+    case BuildCommand::Debug:
+      // A make that runs already ends with the launch.
+      runCommand = command;
+      return StartBuildThread(int32_t(BuildState::MakePrecompile));
+    case BuildCommand::Link: {
+      if (!BeginWork(int32_t(BuildState::Linking))) return;
+      if (projectWindow) projectWindow->Activate();
+      needsLink = true;
+      Link();
+      return;
+    }
+    default: return;
+  }
+}
+
+// Takes the idle state for a command in one step, so that no second command slips in, and
+// prepares the message window for the command's rows.
+bool KzBuildCommander::BeginWork(int32_t newState) {
+  int32_t idle = 0;
+  if (!state.compare_exchange_strong(idle, newState)) return false;
+  jobFailed = false;
+  linked = false;
+  RefreshWindow();
+  ClearMessages();
+  return true;
+}
+
+void KzBuildCommander::ClearMessages() {
+  KzMessageWindow::ClearMessages(kMessageKindErrorsAndWarnings, false);
+  KzMessageWindow::HideMessages(kMessageKindInfo, true);
+}
+
+void KzBuildCommander::StartGenerator(QoList* lines, int32_t jobConcurrency, int32_t kind,
+                                      bool withFileGetter) {
+  status_t started;
+  {
+    QoAutolock hold(prefsLock);
+    KzFileGetter* getter = withFileGetter ? projectView : nullptr;
+    started = KzCompileGenerator::Start(jobConcurrency, lines, projectWindow, kind, getter);
+    if (started == QO_OK) KzCompileGenerator::Resume();
+  }
+  if (started != QO_OK) {
+    // No 'CoDn' will come: the build ends now, with the reason shown.
+    PostErrorRow("Couldn't start the compiles.\nError = " + std::to_string(started) + ".", false);
+    jobFailed = true;
+    NextStep();
+    return;
+  }
+  ShowStatus();
+}
+
+static bool AnyUsesFileCache(QoList* lines) {
+  for (int32_t i = 0; i < lines->CountItems(); i++) {
+    if (static_cast<KzSourceFileLine*>(lines->ItemAt(i))->UsesFileCache()) return true;
+  }
+  return false;
+}
+
+void KzBuildCommander::StartSelectedLines(int32_t newState, int32_t kind, int32_t jobConcurrency) {
+  if (!BeginWork(newState)) return;
+  jobLines.MakeEmpty();
+  bool usesFileCache = false;
+  projectView->CollectSelectedLines(&jobLines, &usesFileCache);
+  completedCount = 0;
+  totalCount = kind == ToolAction::Precompile ? 1 : jobLines.CountItems();
+  StartGenerator(&jobLines, jobConcurrency, kind, usesFileCache);
+}
+
+void KzBuildCommander::StartDisassemble() {
+  if (!BeginWork(int32_t(BuildState::CompilingSelectionToDisassemble))) return;
+  disassemblyLines.MakeEmpty();
+  jobLines.MakeEmpty();
+  bool usesFileCache = false;
+  projectView->CollectSelectedLines(&disassemblyLines, &usesFileCache);
+  for (int32_t i = 0; i < disassemblyLines.CountItems(); i++) {
+    auto* line = static_cast<KzSourceFileLine*>(disassemblyLines.ItemAt(i));
+    if (line->NeedsCompile()) jobLines.AddItem(line);
+  }
+  completedCount = 0;
+  totalCount = jobLines.CountItems();
+  if (jobLines.IsEmpty()) return NextStep();
+  StartGenerator(&jobLines, concurrency, ToolAction::Compile, AnyUsesFileCache(&jobLines));
+}
+
+void KzBuildCommander::DoFileCommand(QoMessage* message) {
+  entry_ref ref;
+  if (message->FindRef("TextRef", &ref) != QO_OK) return;
+  KzProjectLine* found = nullptr;
+  KzSourceFileLine* line = nullptr;
+  if (projectView->FindLine(&ref, &found)) line = dynamic_cast<KzSourceFileLine*>(found);
+
+  struct FileCommand {
+    uint32_t what;
+    BuildState state;
+    int32_t kind;
+  };
+  static constexpr FileCommand kFileCommands[] = {
+      {kCompileFile, BuildState::CompilingFile, ToolAction::Compile},
+      {kCheckSyntaxFile, BuildState::CheckingFile, ToolAction::CheckSyntax},
+      {kPreprocessFile, BuildState::PreprocessingFile, ToolAction::Preprocess},
+      {kPrecompileFile, BuildState::PrecompilingFile, ToolAction::Precompile},
+      {kDisassembleFile, BuildState::CompilingFileToDisassemble, ToolAction::Compile},
+  };
+  const FileCommand* command = nullptr;
+  for (const FileCommand& each : kFileCommands) {
+    if (each.what == message->what) command = &each;
+  }
+  if (!command) return;
+  // Compile and Disassemble are for project files only.
+  bool projectOnly = command->what == kCompileFile || command->what == kDisassembleFile;
+  if (!line && projectOnly) return;
+  if (command->what == kPrecompileFile && !message->HasString("File")) return;
+
+  if (!BeginWork(int32_t(command->state))) return;
+  if (command->what == kPrecompileFile) projectView->ForgetFileLocation(message->GetString("File"));
+  completedCount = 0;
+  totalCount = 1;
+  jobLines.MakeEmpty();
+
+  if (line) {
+    if (command->what == kDisassembleFile) {
+      disassemblyLines.MakeEmpty();
+      disassemblyLines.AddItem(line);
+      if (!line->NeedsCompile()) return NextStep();
+    }
+    jobLines.AddItem(line);
+    int32_t jobConcurrency = command->what == kPreprocessFile ? concurrency.load() : 1;
+    return StartGenerator(&jobLines, jobConcurrency, command->kind, line->UsesFileCache());
+  }
+  status_t started = command->what == kPrecompileFile ? StartLoosePrecompileJob(ref)
+                                                      : StartLooseJob(ref, command->kind);
+  if (started != QO_OK) {
+    jobFailed = true;
+    NextStep();
+  }
+}
+
+// Jobs for a file outside the project
+
+struct KzBuildCommander::LooseFile {
+  ProjectFileRecord record = {};
+  ProjectTargetRec* target = nullptr;
+};
+
+namespace {
+
+// The record of a file outside the project. A path that does not fit the record is left empty, so
+// that the file can't be found rather than another file be named.
+void MakeLooseFileRecord(const QoEntry& entry, ProjectFileRecord* record) {
+  *record = {};
+  QoPath path;
+  if (entry.GetPath(&path) == QO_OK && std::strlen(path.Path()) < sizeof record->path)
+    std::strcpy(record->path, path.Path());
+  const char* slash = std::strrchr(record->path, '/');
+  record->name = slash ? slash + 1 : record->path;
+  record->fileType = FourCC("TEXT");
+  record->fileKind = ProjectFileKind::Source;
+}
+
+}  // namespace
+
+status_t KzBuildCommander::StartLooseJob(const entry_ref& ref, int32_t kind) {
+  QoEntry entry(&ref);
+  ProjectTargetRec* target = FindTargetRecForEntry(&entry);
+  if (!target || !target->chain || !target->chain->plugIn) return QO_ERROR;
+  ProjectFileRecord record;
+  MakeLooseFileRecord(entry, &record);
+  QoList args;
+  if (status_t error = CollectCompileArgs(kind, target->chain, &args, &record)) {
+    FreeListItems(&args);
+    return error;
+  }
+  KzPlugInBuilder* builder = target->chain->plugIn;
+  bool ideMode = builder->IsIDEAware() & KzIdeAware::SpeaksPort;
+  std::string tool = FindToolPath(target, TargetStage::Compile, kind);
+  auto* job =
+      new KzCompilerObj(nullptr, tool.c_str(), record.path, &args, ideMode, projectView, kind);
+  job->SetOutputParser(builder);
+  return StartSingleJob(job);
+}
+
+status_t KzBuildCommander::StartLoosePrecompileJob(const entry_ref& ref) {
+  QoEntry entry(&ref);
+  ProjectTargetRec* target = FindTargetRecForEntry(&entry);
+  if (!target || !target->chain || !target->chain->plugIn) return QO_ERROR;
+  ProjectFileRecord record;
+  MakeLooseFileRecord(entry, &record);
+  QoList args;
+  if (status_t error = CollectPrecompileArgs(target->chain, &args, &record)) {
+    FreeListItems(&args);
+    return error;
+  }
+  KzPlugInBuilder* builder = target->chain->plugIn;
+  bool ideMode = builder->IsIDEAware() & KzIdeAware::SpeaksPort;
+  std::string tool = FindToolPath(target, TargetStage::Precompile, ToolAction::Precompile);
+  auto* job = new KzPreCompileObj(tool.c_str(), record.path, &args, ideMode, projectView, nullptr);
+  job->SetOutputParser(builder);
+  return StartSingleJob(job);
+}
+
+status_t KzBuildCommander::StartSingleJob(KzCompile* job) {
+  job->SetOwner(this);
+  QoAutolock hold(singleJobLock);
+  singleJob = job;
+  status_t started = job->Start();
+  if (started != QO_OK) {
+    singleJob = nullptr;
+    delete job;
+  }
+  return started;
+}
+
+void KzBuildCommander::SingleJobEnded(KzCompile* job, bool succeeded) {
+  QoAutolock hold(singleJobLock);
+  if (singleJob == job) singleJob = nullptr;
+  if (!succeeded) jobFailed = true;
+  else if (state == int32_t(BuildState::Linking)) linked = true;
+}
+
+// Make and Bring Up to Date
+
+void KzBuildCommander::StartBuildThread(int32_t targetState) {
+  // The state is taken here, with the test for idle, so that nothing slips in before the thread.
+  int32_t idle = 0;
+  if (!state.compare_exchange_strong(idle, int32_t(BuildState::StartingBuild))) return;
+  jobFailed = false;
+  linked = false;
+  RefreshWindow();
+  QoAutolock hold(prefsLock);
+  delete std::exchange(startThread, nullptr);
+  walking = true;
+  startThread = new KzStartBuildThread(this, targetState);
+  if (startThread->Run() != QO_OK) {
+    delete std::exchange(startThread, nullptr);
+    walking = false;
+    state = 0;
+  }
+}
+
+void KzBuildCommander::StartBuild(int32_t targetState) {
+  ClearMessages();
+  // Never waits for the window, whose thread may be waiting for this one.
+  if (projectWindow && projectWindow->LockWithTimeout(0) == QO_OK) {
+    projectWindow->Activate();
+    projectWindow->Unlock();
+  }
+  ShowStatus();
+  projectView->ClearLineMarks();
+  jobLines.MakeEmpty();
+
+  bool cancelled = false;
+  for (int32_t i = 0; !cancelled; i++) {
+    KzSourceFileLine* line;
+    {
+      QoAutolock hold(*linesLock);
+      if (i >= allLines->CountItems()) break;
+      line = LineAt(i);
+      if (line) {
+        if (!line->file || !line->file->Exists())
+          ReportMissingFile(line);
+        else if (line->NeedsPrecompile())
+          jobLines.AddItem(line);
+      }
+    }
+    QoAutolock hold(prefsLock);
+    cancelled = state == int32_t(BuildState::Cancelling) || (startThread && startThread->Cancelled());
+  }
+
+  bool going = !cancelled && Advance(int32_t(BuildState::StartingBuild), targetState);
+  completedCount = 0;
+  totalCount = jobLines.CountItems();
+  walking = false;
+  if (going && !jobLines.IsEmpty()) {
+    needsLink = true;
+    StartGenerator(&jobLines, 1, ToolAction::Precompile, AnyUsesFileCache(&jobLines));
+  } else {
+    NextStep();
+  }
+}
+
+void KzBuildCommander::CompilePhase() {
+  projectView->ClearLineMarks();
+  jobLines.MakeEmpty();
+  {
+    QoAutolock hold(*linesLock);
+    for (int32_t i = 0; i < allLines->CountItems(); i++) {
+      KzSourceFileLine* line = LineAt(i);
+      if (!line) continue;
+      if (!line->file || !line->file->Exists())
+        ReportMissingFile(line);
+      else if (line->NeedsCompile())
+        jobLines.AddItem(line);
+    }
+  }
+  completedCount = 0;
+  totalCount = jobLines.CountItems();
+  if (jobLines.IsEmpty()) return NextStep();
+  needsLink = true;
+  StartGenerator(&jobLines, concurrency, ToolAction::Compile, AnyUsesFileCache(&jobLines));
+}
+
+void KzBuildCommander::DisassemblePhase() {
+  completedCount = 0;
+  totalCount = disassemblyLines.CountItems();
+  StartGenerator(&disassemblyLines, concurrency, ToolAction::Disassemble, false);
+}
+
+void KzBuildCommander::PostLinkStep() {
+  if (linker) projectView->NotifyPostLink(linker);
+  if (!Advance(int32_t(BuildState::PostLinkStarting), int32_t(BuildState::PostLink)))
+    return NextStep();
+  projectView->ClearLineMarks();
+  jobLines.MakeEmpty();
+  {
+    QoAutolock hold(*linesLock);
+    for (int32_t i = 0; i < allLines->CountItems(); i++) {
+      KzSourceFileLine* line = LineAt(i);
+      if (!line) continue;
+      if (!line->file || !line->file->Exists())
+        ReportMissingFile(line);
+      else if (line->NeedsBuild(ToolAction::PostLink, ToolAction::Compile))
+        jobLines.AddItem(line);
+    }
+  }
+  completedCount = 0;
+  totalCount = jobLines.CountItems();
+  if (jobLines.IsEmpty()) return NextStep();
+  StartGenerator(&jobLines, 1, ToolAction::PostLink, false);
+}
+
+void KzBuildCommander::RunOrDebug() {
+  int32_t command = runCommand;
+  if (linker) linker->Launch(command == BuildCommand::Debug);
+  runCommand = 0;
+  NextStep();
+}
+
+// The state machine
+
+void KzBuildCommander::NextStep() {
+  int32_t current = state;
+  if (current == int32_t(BuildState::Idle)) return;
+  if (current == int32_t(BuildState::Cancelling)) {
+    // The pulse and a job's thread may both get here: one of them ends the build.
+    std::lock_guard hold(finishMutex);
+    if (state == int32_t(BuildState::Cancelling) && !JobsRunning()) BuildFinished();
+    return;
+  }
+  if (current == int32_t(BuildState::StartingBuild)) return;
+
+  // Every row that the phase's jobs posted counts, and so does a job that failed without one.
+  KzMessageWindow::AwaitPostedMessages();
+  KzMessageWindow* messages = KzMessageWindow::Instance();
+  bool failed = jobFailed || KzCompileGenerator::LastRunFailed() ||
+                (messages && messages->ErrorCount() > 0);
+  if (failed) {
+    std::lock_guard hold(finishMutex);
+    if (state == current) BuildFinished();
+    return;
+  }
+
+  // The step that follows each state, and the state that it runs in.
+  struct Step {
+    BuildState from, to;
+    void (KzBuildCommander::*run)();
+  };
+  static constexpr Step kSteps[] = {
+      {BuildState::CompilingFileToDisassemble, BuildState::Disassembling,
+       &KzBuildCommander::DisassemblePhase},
+      {BuildState::CompilingSelectionToDisassemble, BuildState::Disassembling,
+       &KzBuildCommander::DisassemblePhase},
+      {BuildState::MakePrecompile, BuildState::MakeCompile, &KzBuildCommander::CompilePhase},
+      {BuildState::UpdatePrecompile, BuildState::UpdateCompile, &KzBuildCommander::CompilePhase},
+      {BuildState::MakeCompile, BuildState::Linking, &KzBuildCommander::Link},
+      {BuildState::Linking, BuildState::CopyingResources, &KzBuildCommander::CopyResources},
+      {BuildState::CopyingResources, BuildState::PostLinkStarting,
+       &KzBuildCommander::PostLinkStep},
+  };
+  for (const Step& step : kSteps) {
+    if (int32_t(step.from) != current) continue;
+    if (!Advance(current, int32_t(step.to))) return NextStep();
+    return (this->*step.run)();
+  }
+  if (current == int32_t(BuildState::PostLink) && runCommand != 0) return RunOrDebug();
+  std::lock_guard hold(finishMutex);
+  if (state == current) BuildFinished();
+}
+
+void KzBuildCommander::BuildFinished() {
+  KzMessageWindow* messages = KzMessageWindow::Instance();
+  int32_t errors = messages ? messages->ErrorCount() : 0;
+  int32_t warnings = messages ? messages->WarningCount() : 0;
+  bool cancelled = state == int32_t(BuildState::Cancelling);
+  bool failed = cancelled || jobFailed || KzCompileGenerator::LastRunFailed() || errors > 0;
+  if ((errors || warnings) && messages) messages->PostMessage(kShowAndActivate);
+  // A relink that is owed survives any build that did not link.
+  if (linked && !failed) needsLink = false;
+  runCommand = 0;
+  state = 0;
+  if (projectWindow) {
+    projectWindow->PostMessage(kSaveProject);
+    projectWindow->PostMessage(kRefreshLines, projectView);
+  }
+  QoAutolock hold(prefsLock);
+  if (KzDeferredScriptHandler* script = std::exchange(pendingScript, nullptr)) {
+    status_t answer = failed ? kStatusBuildErrors : warnings ? kStatusBuildWarnings : QO_OK;
+    script->SendReply(answer, nullptr);
+    delete script;
+  }
+}
+
+status_t KzBuildCommander::HandleScriptMake(QoMessage* message, QoMessage** reply,
+                                            bool* deferred) {
+  if (message->what != kScriptMake) return kStatusVerbNotHandled;
+  if (state != 0) {
+    AddReplyError(reply, kStatusBuildRunning, nullptr);
+    return QO_OK;
+  }
+  RefreshWindow();
+  status_t result;
+  {
+    QoAutolock hold(prefsLock);
+    delete pendingScript;
+    pendingScript = new KzDeferredScriptHandler(NewScriptHandlerID(), "builder", projectWindow);
+    result = pendingScript->PerformScriptAction(message, reply, deferred);
+  }
+  runCommand = 0;
+  StartBuildThread(int32_t(BuildState::MakePrecompile));
+  return result;
+}
+
+void KzBuildCommander::Cancel() {
+  int32_t current = state;
+  do {
+    if (current == 0 || current == int32_t(BuildState::Cancelling)) return;
+  } while (!state.compare_exchange_weak(current, int32_t(BuildState::Cancelling)));
+
+  // The walk of "builder" stops after its line; it takes only the lines lock, never this thread's.
+  KzStartBuildThread* walker;
+  {
+    QoAutolock hold(prefsLock);
+    walker = startThread;
+    if (walker) walker->Cancel();
+  }
+  {
+    QoAutolock hold(singleJobLock);
+    if (singleJob) KzCompile::KillJob(singleJob);
+  }
+  KzCompileGenerator::Stop();
+  ShowStatus();
+}
+
+void KzBuildCommander::FileCompleted() {
+  completedCount++;
+  ShowStatus();
+}
+
+void KzBuildCommander::ShowStatus() {
+  int32_t current = state;
+  if (current == 0) return;
+  std::string text = Caption(current);
+  if (current != int32_t(BuildState::Cancelling) && current != int32_t(BuildState::StartingBuild) &&
+      current != int32_t(BuildState::Linking)) {
+    int32_t completed = completedCount;
+    text += std::to_string(completed);
+    text += completed == 1 ? " file completed of " : " files completed of ";
+    text += std::to_string(totalCount.load());
+  }
+  QoMessage caption(kStatusCaption);
+  caption.AddString("Text", text);
+  if (projectWindow) projectWindow->PostMessage(&caption);
+}
+
+void KzBuildCommander::SetNeedsLink() { needsLink = true; }
+
+void KzBuildCommander::DebuggerSettingChanged(KzProject* project) {
+  if (linker) linker->ProjectChanged(KzProjectEvent::DebuggerToggled, project);
+}
+
+void KzBuildCommander::ReportMissingFile(KzSourceFileLine* line) {
+  PostErrorRow(std::string("File not found: “") + line->Name() + "”.", false);
+}
