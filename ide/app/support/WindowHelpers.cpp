@@ -86,7 +86,7 @@ QoBitmap* MakeBitmap(const uint8_t* bits, float width, float height) {
   auto rows = int32_t(height);
   auto* bitmap = new QoBitmap(QoRect(0, 0, width - 1, height - 1), QO_COLOR_8_BIT);
   for (int32_t row = 0; row < rows; ++row) {
-    bitmap->SetBits(bits + row * columns, columns, row * bitmap->BytesPerRow());
+    bitmap->SetBits(bits + size_t(row) * columns, columns, row * bitmap->BytesPerRow());
   }
   return bitmap;
 }
