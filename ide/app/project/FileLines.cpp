@@ -92,18 +92,21 @@ KzCompile* KzPCHFileLine::MakePrecompileJob() {
 
 bool KzPCHFileLine::NeedsPrecompile() {
   if (!HasBuilder() || targetRecord->row.stage != TargetStage::Precompile) return false;
-  touched = ChangedSince(lastCompile) || AskBuilder(ToolAction::Precompile, ToolAction::Precompile);
+  touched = ChangedSinceLastCompile() || AskBuilder(ToolAction::Precompile, ToolAction::Precompile);
   return touched;
 }
 
 void KzPCHFileLine::CompileDone(status_t status, int32_t, int32_t,
                                 KzSourceFileList* newDependencies) {
   if (status == 0) {
-    lastCompile = jobStart;
-    touched = false;
-    // The header that this precompiles is found afresh, under its own name.
-    if (file) projectView->ForgetFileLocation(file->name.data);
-    if (newDependencies) KzSourceFileLine::ReplaceDependencies(newDependencies);
+    {
+      QoAutolock guard(projectView->FileListLock());
+      lastCompile = jobStart;
+      touched = false;
+      // The header that this precompiles is found afresh, under its own name.
+      if (file) projectView->ForgetFileLocation(file->name.data);
+      if (newDependencies) ReplaceDependencies(newDependencies);
+    }
     PostToWindow(FourCC("Drty"));
   }
   compiling = false;
@@ -170,14 +173,18 @@ KzCompile* KzLibraryFileLine::StartCompile(int32_t kind) {
 
 bool KzLibraryFileLine::NeedsCompile() {
   if (touched) {
-    ReadLibrarySizes();
-    touched = false;
+    {
+      QoAutolock guard(projectView->FileListLock());
+      ReadLibrarySizes();
+      touched = false;
+    }
     PostUpdate();
   }
   return false;
 }
 
 void KzLibraryFileLine::RemoveObjects() {
+  QoAutolock guard(projectView->FileListLock());
   codeSize = 0;
   dataSize = 0;
   touched = true;
@@ -215,6 +222,7 @@ KzCompile* KzPostLinkFileLine::MakePostLinkJob() {
 }
 
 void KzPostLinkFileLine::RemoveObjects() {
+  QoAutolock guard(projectView->FileListLock());
   if (codeSize > 0) codeSize = 0;
   if (dataSize > 0) dataSize = 0;
   lastCompile = 0;

@@ -203,10 +203,17 @@ void KzProjectLine::DrawName(QoRect frame, QoRect update, QoView* view, const ch
 }
 
 void KzProjectLine::DrawSizes(QoRect frame, QoRect update, QoView* view) {
-  const struct {
+  struct Column {
     float right;
     int32_t size;
-  } columns[] = {{layout.codeRight, codeSize}, {layout.dataRight, dataSize}};
+  };
+  Column columns[2];
+  {
+    // A job may be booking new sizes.
+    QoAutolock guard(projectView->FileListLock());
+    columns[0] = {layout.codeRight, codeSize};
+    columns[1] = {layout.dataRight, dataSize};
+  }
   float left = layout.nameRight + 1;
   for (const auto& column : columns) {
     const QoRect box(frame.left + left, frame.top, frame.left + left + kColumnWidth - 1,

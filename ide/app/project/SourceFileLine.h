@@ -5,10 +5,12 @@
 // builder add-on turns it into tool jobs. The other file lines (FileLines.h) derive from it.
 //
 // Jobs run beside the window thread and book their results into the line while the window thread
-// writes the project: the dependency list and the browse data change and are read only under the
-// project's "filelist" lock.
+// writes the project: a job's booking (sizes, last compile, dependencies, browse data) is made, and
+// the line is written, under the project's "filelist" lock, so that a save holds one compile's
+// results whole.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -163,8 +165,9 @@ class KzSourceFileLine : public KzProjectLine {
   void* browseData = nullptr;
   int32_t browseSize = 0;
   KzSourceFileList dependencies;
-  bool touched = true;
-  bool compiling = false;
+  // Set and read by the window, the build and the jobs alike.
+  std::atomic<bool> touched = true;
+  std::atomic<bool> compiling = false;
 
  protected:
   // The file's queries, under "filelist": the finder may bind the file meanwhile.
@@ -173,6 +176,7 @@ class KzSourceFileLine : public KzProjectLine {
   FileTime FileModificationTime();
   // The source line's tests, shared with the lines of other stages.
   bool ChangedSince(FileTime time);
+  bool ChangedSinceLastCompile();
   bool AskBuilder(int32_t kind, int32_t argument);
   void PostToWindow(uint32_t what);
   // The builder add-on of the line's target record, or null.

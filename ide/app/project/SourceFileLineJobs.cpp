@@ -95,14 +95,16 @@ KzCompile* KzSourceFileLine::MakeToolJob(int32_t kind, int32_t stage, int32_t ac
 
 void KzSourceFileLine::CompileDone(status_t status, int32_t code, int32_t data,
                                    KzSourceFileList* newDependencies) {
-  if (jobKind == ToolAction::Compile && status == 0) {
+  const bool booked = jobKind == ToolAction::Compile && status == 0;
+  if (booked) {
+    QoAutolock guard(projectView->FileListLock());
     lastCompile = jobStart;
     touched = false;
     codeSize = code;
     dataSize = data;
     if (newDependencies) ReplaceDependencies(newDependencies);
-    PostToWindow(kProjectDirty);
   }
+  if (booked) PostToWindow(kProjectDirty);
   compiling = false;
   PostToWindow(kFileCompiled);
 }
@@ -129,6 +131,11 @@ bool KzSourceFileLine::ChangedSince(FileTime time) {
   return touched || (file && FileModificationTime() >= time) || DependencyNotOlder(time);
 }
 
+bool KzSourceFileLine::ChangedSinceLastCompile() {
+  QoAutolock guard(projectView->FileListLock());
+  return ChangedSince(lastCompile);
+}
+
 bool KzSourceFileLine::AskBuilder(int32_t kind, int32_t argument) {
   ProjectFileRecord record;
   GetFileRecord(&record);
@@ -138,7 +145,7 @@ bool KzSourceFileLine::AskBuilder(int32_t kind, int32_t argument) {
 
 bool KzSourceFileLine::NeedsBuild(int32_t kind, int32_t argument) {
   if (!HasBuilder() || ToolAction_Stage(kind) != targetRecord->row.stage) return false;
-  touched = ChangedSince(lastCompile) || AskBuilder(kind, argument);
+  touched = ChangedSinceLastCompile() || AskBuilder(kind, argument);
   return touched;
 }
 
@@ -155,10 +162,13 @@ bool KzSourceFileLine::DependencyNotOlder(FileTime time) {
 }
 
 bool KzSourceFileLine::ResourcesChanged() {
-  return HasResources() && (touched || (file && FileModificationTime() >= lastCompile));
+  if (!HasResources()) return false;
+  QoAutolock guard(projectView->FileListLock());
+  return touched || (file && FileModificationTime() >= lastCompile);
 }
 
 void KzSourceFileLine::MarkBuilt() {
+  QoAutolock guard(projectView->FileListLock());
   touched = false;
   lastCompile = FileTime_Now();
 }
@@ -174,6 +184,7 @@ void KzSourceFileLine::RemoveObjects() {
     }
     FreeListItems(&paths);
   }
+  QoAutolock guard(projectView->FileListLock());
   codeSize = 0;
   dataSize = 0;
   lastCompile = 0;
