@@ -72,6 +72,15 @@ bool IsWordByte(uint8_t c) {
          (c >= 0x80 && c <= 0xC6) || (c >= 0xC9 && c <= 0xD1) || c >= 0xD6;
 }
 
+// Whether a match may start or end at pos for Entire Word. Nothing at or past limit is read.
+bool IsWordStartAt(const char* text, int32_t pos, int32_t origin, int32_t limit) {
+  return pos == origin || pos >= limit || !IsWordByte(text[pos]) || !IsWordByte(text[pos - 1]);
+}
+
+bool IsWordEndAt(const char* text, int32_t pos, int32_t limit) {
+  return pos == limit || !IsWordByte(text[pos]) || (pos > 0 && !IsWordByte(text[pos - 1]));
+}
+
 }  // namespace
 
 const char* RegexErrorText(int32_t code) {
@@ -320,8 +329,8 @@ class RegexCompiler {
   int32_t groups_ = 1;
 };
 
-std::unique_ptr<RegexProgram> RegexProgram::Compile(bool caseSensitive, const char* pattern,
-                                                    RegexErrorCallback callback) {
+std::unique_ptr<RegexProgram> RegexCompile(bool caseSensitive, const char* pattern,
+                                           RegexErrorCallback callback) {
   auto report = [callback](int32_t code) {
     if (callback) callback(code);
   };
@@ -329,7 +338,7 @@ std::unique_ptr<RegexProgram> RegexProgram::Compile(bool caseSensitive, const ch
     report(REGEX_NO_PROGRAM);
     return nullptr;
   }
-  char work[kMaxPattern + 1];
+  char work[RegexProgram::kMaxPattern + 1];
   CopyPattern(work, pattern);
   const bool fold = !caseSensitive;
   if (fold) {
@@ -390,7 +399,7 @@ class RegexMatcher {
       : program_(program), code_(program.program_), text_(text), limit_(limit) {}
 
   // Tries the positions from `from` in the direction of step; true with the match in group 0.
-  bool Execute(int32_t from, int32_t step);
+  bool RegexExecute(int32_t from, int32_t step);
 
  private:
   void Report(int32_t code) {
@@ -413,16 +422,16 @@ class RegexMatcher {
     }
     return false;
   }
-  bool Try(int32_t at);
-  bool Match(int32_t node);
+  bool RegexTry(int32_t at);
+  bool RegexMatch(int32_t node);
   // Match at one level deeper.
   bool Nested(int32_t node) {
     depth_++;
-    const bool matched = Match(node);
+    const bool matched = RegexMatch(node);
     depth_--;
     return matched;
   }
-  int32_t Repeat(int32_t node);
+  int32_t RegexRepeat(int32_t node);
   bool LiteralAt(int32_t pos, const char* literal, int32_t length) const {
     if (pos + length > limit_) return false;
     for (int32_t i = 0; i < length; i++) {
@@ -440,7 +449,7 @@ class RegexMatcher {
   bool stopped_ = false;  // an error ended the search
 };
 
-bool RegexMatcher::Execute(int32_t from, int32_t step) {
+bool RegexMatcher::RegexExecute(int32_t from, int32_t step) {
   if (code_.empty() || !text_) {
     Report(REGEX_NO_PROGRAM);
     return false;
@@ -458,7 +467,7 @@ bool RegexMatcher::Execute(int32_t from, int32_t step) {
     }
     if (!found) return false;
   }
-  auto tryAt = [this](int32_t pos) { return Try(pos) || stopped_; };
+  auto tryAt = [this](int32_t pos) { return RegexTry(pos) || stopped_; };
   if (program_.anchored_) {
     if (step > 0) {
       for (int32_t pos = from; pos <= limit_; pos++) {
@@ -489,18 +498,18 @@ bool RegexMatcher::Execute(int32_t from, int32_t step) {
   return false;
 }
 
-bool RegexMatcher::Try(int32_t at) {
+bool RegexMatcher::RegexTry(int32_t at) {
   std::fill(std::begin(program_.groupStart_), std::end(program_.groupStart_), -1);
   std::fill(std::begin(program_.groupEnd_), std::end(program_.groupEnd_), -1);
   cursor_ = at;
   depth_ = 0;
-  if (!Match(1)) return false;
+  if (!RegexMatch(1)) return false;
   program_.groupStart_[0] = at;
   program_.groupEnd_[0] = cursor_;
   return true;
 }
 
-bool RegexMatcher::Match(int32_t node) {
+bool RegexMatcher::RegexMatch(int32_t node) {
   if (stopped_) return false;
   if (depth_ > kDeepest) {
     Report(REGEX_TOO_DEEP);
@@ -552,7 +561,7 @@ bool RegexMatcher::Match(int32_t node) {
         const uint8_t following = next >= 0 && code_[next] == LITERAL ? uint8_t(*Operand(next)) : 0;
         const int32_t least = op == STAR ? 0 : 1;
         const int32_t save = cursor_;
-        for (int32_t count = Repeat(node + kNodeSize); count >= least; count--) {
+        for (int32_t count = RegexRepeat(node + kNodeSize); count >= least; count--) {
           cursor_ = save + count;
           if (following == 0 || (cursor_ < limit_ && At(cursor_) == following)) {
             if (Nested(next)) return true;
@@ -584,7 +593,7 @@ bool RegexMatcher::Match(int32_t node) {
   return false;
 }
 
-int32_t RegexMatcher::Repeat(int32_t node) {
+int32_t RegexMatcher::RegexRepeat(int32_t node) {
   int32_t pos = cursor_;
   switch (code_[node]) {
     case ANY:
@@ -610,17 +619,11 @@ bool RegexProgram::FindInText(bool backward, bool entireWord, const char* text, 
   start = std::clamp(start, 0, limit);
   if (backward && start == 0) return false;
   RegexMatcher matcher(*this, text, limit);
-  auto wordStart = [&](int32_t pos) {
-    return pos == 0 || pos >= limit || !IsWordByte(text[pos]) || !IsWordByte(text[pos - 1]);
-  };
-  auto wordEnd = [&](int32_t pos) {
-    return pos == limit || !IsWordByte(text[pos]) || (pos > 0 && !IsWordByte(text[pos - 1]));
-  };
   int32_t from = backward ? start - 1 : start;
   while (true) {
-    if (!matcher.Execute(from, backward ? -1 : 1)) return false;
+    if (!matcher.RegexExecute(from, backward ? -1 : 1)) return false;
     const int32_t found = groupStart_[0], end = groupEnd_[0];
-    if (!entireWord || (wordStart(found) && wordEnd(end))) {
+    if (!entireWord || (IsWordStartAt(text, found, 0, limit) && IsWordEndAt(text, end, limit))) {
       *matchStart = found;
       *matchEnd = end;
       break;
@@ -676,7 +679,7 @@ RegexProgram* RegexCurrentProgram() { return current.get(); }
 
 bool RegexPrepare(bool caseSensitive, const char* pattern, RegexErrorCallback callback) {
   current.reset();
-  current = RegexProgram::Compile(caseSensitive, pattern, callback);
+  current = RegexCompile(caseSensitive, pattern, callback);
   return current != nullptr;
 }
 

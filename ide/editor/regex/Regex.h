@@ -49,11 +49,6 @@ class RegexProgram {
   static constexpr int32_t kGroups = 10;
   static constexpr int32_t kMaxPattern = 255;
 
-  // Null, after reporting the error, when the pattern doesn't compile. Only the first 255 bytes of
-  // the pattern count.
-  static std::unique_ptr<RegexProgram> Compile(bool caseSensitive, const char* pattern,
-                                               RegexErrorCallback callback);
-
   // Searches text[start..limit) for a match, forwards from start or backwards from start - 1 (a
   // match may begin at each position before start). With entireWord a match must start and end at
   // word boundaries. Offsets are relative to text, which is never written.
@@ -72,6 +67,7 @@ class RegexProgram {
  private:
   friend class RegexCompiler;
   friend class RegexMatcher;
+  friend std::unique_ptr<RegexProgram> RegexCompile(bool, const char*, RegexErrorCallback);
 
   bool fold_ = false;
   RegexErrorCallback callback_ = nullptr;
@@ -84,6 +80,11 @@ class RegexProgram {
   std::string matchCopy_;
   std::vector<uint8_t> program_;  // the magic byte 0x9C, then the nodes
 };
+
+// Null, after reporting the error, when the pattern doesn't compile. Only the first 255 bytes of
+// the pattern count.
+std::unique_ptr<RegexProgram> RegexCompile(bool caseSensitive, const char* pattern,
+                                           RegexErrorCallback callback);
 
 // The current program, which every search compiles anew from the find string.
 

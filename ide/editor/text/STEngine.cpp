@@ -58,9 +58,7 @@ STEngine::STEngine(QoRect frame, const char* name, QoRect textRect, const TextSt
   textRect_.bottom = textRect_.top + (*lines_)[1].top;
 }
 
-STEngine::~STEngine() {
-  if (offscreen_) offscreen_->Lock();
-}
+STEngine::~STEngine() = default;
 
 // The text
 

@@ -174,9 +174,8 @@ void STEngine::DrawLineText(QoView* into, int32_t from, int32_t to, float baseli
 void STEngine::DrawLines(int32_t fromLine, int32_t toLine, int32_t eraseFrom, bool erase) {
   if (!Window()) return;
   const LineTable& lines = *lines_;
-  const QoRect clip =
-      (Bounds() & textRect_.InsetByCopy(-1, -1).OffsetByCopy(0, 0)).InsetByCopy(-1, -1) & Bounds();
-  const QoRect area(clip.left, clip.top, clip.right, clip.bottom);
+  // The lines within the bounds and the text rectangle, and a pixel around them for the caret.
+  const QoRect area = (Bounds() & textRect_).InsetByCopy(-1, -1);
   QoRegion region(area);
   ConstrainClippingRegion(&region);
   SetLowColor(ViewColor());
@@ -275,7 +274,6 @@ void STEngine::Draw(QoRect update) {
 }
 
 void STEngine::MakeOffscreen(color_space space) {
-  if (offscreen_) offscreen_->Lock();
   const float height = std::max((*lines_)[1].top - (*lines_)[0].top, 1.f);
   offscreen_ = std::make_unique<QoBitmap>(QoRect(0, 0, textRect_.Width(), height - 1), space, true);
   offscreen_->AddChild(new QoView(offscreen_->Bounds(), "line", QO_FOLLOW_NONE, 0));

@@ -27,7 +27,7 @@ struct Search {
 
 // What a search finds, as "start-end" or "none".
 std::string Find(const Search& search) {
-  auto program = RegexProgram::Compile(!search.ignoreCase, search.pattern, Note);
+  auto program = RegexCompile(!search.ignoreCase, search.pattern, Note);
   if (!program) return "bad pattern";
   int32_t start, end;
   if (!program->FindInText(search.backward, search.entireWord, search.text.data(), search.start,
@@ -127,12 +127,12 @@ TEST(RegexTest, ReportsBadPatternsWithTheirMessages) {
   };
   for (const auto& c : cases) {
     reported.clear();
-    EXPECT_FALSE(RegexProgram::Compile(true, c.pattern, Note)) << c.pattern;
+    EXPECT_FALSE(RegexCompile(true, c.pattern, Note)) << c.pattern;
     ASSERT_EQ(reported.size(), 1u) << c.pattern;
     EXPECT_STREQ(RegexErrorText(reported[0]), c.message) << c.pattern;
   }
-  EXPECT_TRUE(RegexProgram::Compile(true, "(a)(b)(c)(d)(e)(f)(g)(h)(i)", Note));
-  EXPECT_TRUE(RegexProgram::Compile(true, "(a*)?", Note));  // ? may follow what can be empty
+  EXPECT_TRUE(RegexCompile(true, "(a)(b)(c)(d)(e)(f)(g)(h)(i)", Note));
+  EXPECT_TRUE(RegexCompile(true, "(a*)?", Note));  // ? may follow what can be empty
   EXPECT_STREQ(RegexErrorText(REGEX_NULL_NODE), "Regular expression internal error.");
   EXPECT_EQ(RegexErrorText(0), nullptr);
 }
@@ -142,7 +142,7 @@ TEST(RegexTest, StopsOnceWhenMatchingNestsTooDeeply) {
   std::string text;
   for (int i = 0; i < 2000; i++) text += "ab";
   text += "c";
-  auto program = RegexProgram::Compile(true, "(ab)*c", Note);
+  auto program = RegexCompile(true, "(ab)*c", Note);
   ASSERT_TRUE(program);
   reported.clear();
   int32_t start, end;
@@ -158,21 +158,20 @@ TEST(RegexTest, StopsOnceWhenMatchingNestsTooDeeply) {
 TEST(RegexTest, SearchesOnlyUpToTheLimitAndWritesNothing) {
   // A NUL is a character like any other; the limit ends the text.
   const char text[] = {'a', '\0', 'b', 'x', 'b'};
-  auto program = RegexProgram::Compile(true, "a.b", Note);
+  auto program = RegexCompile(true, "a.b", Note);
   int32_t start, end;
   ASSERT_TRUE(program->FindInText(false, false, text, 0, 3, &start, &end));
   EXPECT_EQ(start, 0);
   EXPECT_EQ(end, 3);
-  auto atEnd = RegexProgram::Compile(true, "b$", Note);
+  auto atEnd = RegexCompile(true, "b$", Note);
   ASSERT_TRUE(atEnd->FindInText(false, false, text, 0, 3, &start, &end));
   EXPECT_EQ(end, 3);
-  EXPECT_FALSE(
-      RegexProgram::Compile(true, "x", Note)->FindInText(false, false, text, 0, 3, &start, &end));
+  EXPECT_FALSE(RegexCompile(true, "x", Note)->FindInText(false, false, text, 0, 3, &start, &end));
   EXPECT_EQ(text[3], 'x');
 }
 
 TEST(RegexTest, SubstitutesTheMatchAndItsGroups) {
-  auto program = RegexProgram::Compile(true, "([a-z]+)=([0-9]*)(x)?", Note);
+  auto program = RegexCompile(true, "([a-z]+)=([0-9]*)(x)?", Note);
   const std::string text = "  key=42;";
   int32_t start, end;
   ASSERT_TRUE(program->FindInText(false, false, text.data(), 0, text.size(), &start, &end));
