@@ -62,9 +62,11 @@ void KzListView::Draw(QoRect update) {
 void KzListView::MouseDown(QoPoint where) {
   if (!active_) return;
   MakeFocus(true);
-  int32_t row = RowAt(where.y);
+  const int32_t row = RowAt(where.y);
+  const QoMessage* message = Window()->CurrentMessage();
 
-  const bigtime_t now = system_time();
+  // Clicks are timed by when they happened, not by when the window got to them.
+  const bigtime_t now = message ? message->GetInt64("when", system_time()) : system_time();
   if (now - lastClickTime_ < click_speed() && IsRowSelected(row)) {
     if (clickCount_ > 1) {
       clickCount_ = 0;
@@ -87,12 +89,8 @@ void KzListView::MouseDown(QoPoint where) {
     return;
   }
 
-  int32_t modifiers = 0;
-  int32_t buttons = 0;
-  if (const QoMessage* message = Window()->CurrentMessage()) {
-    modifiers = message->GetInt32("modifiers");
-    buttons = message->GetInt32("buttons");
-  }
+  const int32_t modifiers = message ? message->GetInt32("modifiers") : 0;
+  const int32_t buttons = message ? message->GetInt32("buttons") : 0;
   if (ClickItem(where, row, modifiers, buttons)) return;
 
   bool select = true;

@@ -52,10 +52,14 @@ class KzTriangleListView : public KzDLOGListView {
   ItemRec* Record(int32_t index) const { return records_.ItemAt(index); }
   int32_t InsertRecord(int32_t index, void* item, bool isParent);
   int32_t RecordBeforeRow(int32_t row) const;
+  // Moves the rows of the shown records from an index on.
   void RenumberFrom(int32_t index, int32_t delta);
+  // The nearest parent before an index, or -1.
+  int32_t ParentAbove(int32_t index) const;
   // The number of records of the children that follow a parent.
   int32_t CountChildren(int32_t parent) const;
-  void AnimateTriangle(QoRect triangle, bool opening);
+  void ShowOrphans(int32_t index);
+  void AnimateTriangle(int32_t row, bool opening);
 
   KzList<ItemRec*> records_{20};
 };
