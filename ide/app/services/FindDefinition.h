@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ide/app/support/KzString.h"
+#include "ide/app/support/KzThread.h"
 #include "platform/interface/Window.h"
 
 class KzProjectView;
@@ -27,6 +29,21 @@ class KzFindDefinitionWindow : public QoWindow {
   KzTextView* nameField_ = nullptr;
   QoButton* findButton_ = nullptr;
   QoLooper* owner_;
+};
+
+// The thread "finddefinition": one search of the project for a name, after which it deletes itself.
+class KzFindDefinitionTask : public KzThread {
+ public:
+  // Made suspended; the project view starts it. `textWindow` is the window that asked, or null.
+  KzFindDefinitionTask(const char* name, KzProjectView* project, QoWindow* textWindow);
+  ~KzFindDefinitionTask() override;
+
+  int32_t Execute() override;
+
+ private:
+  KzProjectView* project_;
+  QoWindow* textWindow_;
+  KzString name_;
 };
 
 // Whether the browse data of one file define `name` there. `length` is that of the data, which come

@@ -54,8 +54,9 @@ bool LocateTool(const char* name, char* out, size_t size);
 
 // Appends a DirRec for each record that leads to a folder, and reports each other one but a kind 3
 // without a project folder in the message window.
+// The records of kind 3 and 4 give the project folder and IDEDirectory() themselves.
 void ResolveAccessPaths(const KzList<AccessPathData*>* records, KzList<DirRec*>* out,
-                        const QoDirectory* projectFolder);
+                        QoDirectory* projectFolder);
 // The folder at a path relative to `base`, leading "../" going up; null when there is none.
 QoDirectory* ResolveRelativeDirectory(const char* relativePath, const QoDirectory* base);
 // Deletes the folders, but `keep` and the IDE folder, and the records; empties the list.

@@ -14,6 +14,7 @@
 struct IdeMsgText;
 class KzMessageView;
 class QoCheckBox;
+class QoControl;
 class QoFilePanel;
 class QoMenu;
 class QoMenuBar;
@@ -95,6 +96,21 @@ class KzMessageWindow : public QoWindow {
 
  private:
   struct Impl;
+
+  void ReadStoredPrefs();
+  void WriteStoredPrefs();
+  void KeepOnScreen();
+  void ApplyFont();
+  void BuildViews();
+  void UpdateCounts();
+  void FilterChanged(QoControl* source);
+  void ClearKind(int32_t kind);
+  void ShowAndActivate();
+  void OpenNeighbour(bool next);
+  void CopyToClipboard();
+  void OpenSavePanel();
+  void SaveCopy(QoMessage* message);
+
   std::unique_ptr<Impl> impl_;
 };
 

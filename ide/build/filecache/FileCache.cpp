@@ -1,0 +1,137 @@
+#include "ide/build/filecache/FileCache.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "ide/app/project/KzFileGetter.h"
+
+namespace {
+
+constexpr int32_t kTextSlack = 24;
+
+int CompareKeys(const char* name, bool system, const char* otherName, bool otherSystem) {
+  if (int order = std::strcmp(name, otherName)) return order;
+  return int(system) - int(otherSystem);
+}
+
+}  // namespace
+
+KzFileCache::KzFileCache(int32_t size, KzFileGetter* getter) : getter_(getter) {
+  pool_init(&pool_);
+  size_ = size & ~int32_t(QO_PAGE_SIZE - 1);
+  void* address = nullptr;
+  area_ = size_ > 0 ? create_area("filecache", &address, size_t(size_), AreaAccess::ReadWrite) : -1;
+  if (area_ < 0) {
+    area_ = -1;
+    return;
+  }
+  base_ = static_cast<unsigned char*>(address);
+  pool_add_region(&pool_, base_, size_);
+}
+
+KzFileCache::~KzFileCache() {
+  if (area_ >= 0) delete_area(area_);
+}
+
+bool KzFileCache::FindFile(const char* name, bool system, size_t* index) const {
+  size_t low = 0, high = files_.size();
+  while (low < high) {
+    size_t middle = (low + high) / 2;
+    const AreaFileRec& file = files_[middle];
+    int order = CompareKeys(name, system, file.name, file.system);
+    if (order == 0) {
+      *index = middle;
+      return true;
+    }
+    if (order < 0) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  *index = low;
+  return false;
+}
+
+KzFileCache::AreaFileRec* KzFileCache::FindByOffset(int32_t offset) {
+  for (AreaFileRec& file : files_) {
+    if (file.offset == offset) return &file;
+  }
+  return nullptr;
+}
+
+void KzFileCache::Evict(size_t useIndex) {
+  int32_t offset = useOrder_[useIndex];
+  useOrder_.erase(useOrder_.begin() + ptrdiff_t(useIndex));
+  std::erase_if(files_, [offset](const AreaFileRec& file) { return file.offset == offset; });
+  pool_free_block(&pool_, base_ + offset);
+}
+
+void* KzFileCache::Allocate(uint32_t size) {
+  void* block = pool_alloc_block(&pool_, size);
+  if (block || size >= uint32_t(size_)) return block;
+  for (size_t i = 0; i < useOrder_.size() && !block;) {
+    AreaFileRec* file = FindByOffset(useOrder_[i]);
+    if (file && file->useCount > 0) {
+      ++i;
+      continue;
+    }
+    Evict(i);
+    block = pool_alloc_block(&pool_, size);
+  }
+  return block;
+}
+
+status_t KzFileCache::Lookup(FileCacheRef* out, const char* name, bool system) {
+  if (area_ < 0) return QO_ERROR;
+  QoAutolock hold(lock_);
+  size_t index;
+  if (FindFile(name, system, &index)) {
+    AreaFileRec& file = files_[index];
+    std::erase(useOrder_, file.offset);
+    useOrder_.push_back(file.offset);
+    ++file.useCount;
+    *out = {area_, file.offset};
+    return QO_OK;
+  }
+  int64_t size = getter_->GetFileSize(name, system);
+  if (size <= 0) return QO_FILE_NOT_FOUND;
+  int64_t blockSize = size + kTextSlack + int64_t(sizeof(FileCacheBlock));
+  if (blockSize >= size_) return QO_NO_MEMORY;
+  auto* block = static_cast<unsigned char*>(Allocate(uint32_t(blockSize)));
+  if (!block) return QO_NO_MEMORY;
+
+  // The getter may give less than it first said, never more; a NUL ends what it gave.
+  int64_t room = size + kTextSlack - 1;
+  unsigned char* text = block + sizeof(FileCacheBlock);
+  if (getter_->GetFileText(reinterpret_cast<char*>(text), &room, name, system) != QO_OK ||
+      room < 0 || room > size + kTextSlack - 1) {
+    pool_free_block(&pool_, block);
+    out->area = -1;
+    return QO_ERROR;
+  }
+  text[room] = '\0';
+
+  auto offset = int32_t(block - base_);
+  AreaFileRec file = {offset, 1, {}, system};
+  std::strncpy(file.name, name, sizeof file.name - 1);
+  FindFile(file.name, system, &index);
+  files_.insert(files_.begin() + ptrdiff_t(index), file);
+  useOrder_.push_back(offset);
+
+  FileCacheBlock header = {int32_t(size + kTextSlack), {}, system, {}};
+  std::memcpy(header.name, file.name, sizeof header.name);
+  std::memcpy(block, &header, sizeof header);
+  *out = {area_, offset};
+  return QO_OK;
+}
+
+void KzFileCache::Release(const FileCacheRef* ref) {
+  if (area_ < 0 || ref->area != area_ || ref->offset < 0 ||
+      ref->offset > size_ - int32_t(sizeof(FileCacheBlock))) {
+    return;
+  }
+  QoAutolock hold(lock_);
+  AreaFileRec* file = FindByOffset(ref->offset);
+  if (file && file->useCount > 0) --file->useCount;
+}

@@ -1,0 +1,67 @@
+// The file cache: the texts of the headers that tools read through the IDE, kept in the shared
+// area "filecache" so that several compiles read one copy, and see what an open window shows.
+// Texts are counted while jobs use them and evicted, least recently used first, for room.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "ide/build/filecache/PoolAlloc.h"
+#include "platform/app/Locker.h"
+#include "platform/kernel/Area.h"
+
+class KzFileGetter;
+
+// How a cached text is named to a tool and to the job that holds it.
+struct FileCacheRef {
+  int32_t area = -1;
+  int32_t offset = 0;
+};
+
+// The header of a cached text's block in the area; the text follows it.
+struct FileCacheBlock {
+  int32_t capacity;  // of the text: the size first reported, and 24 more
+  char name[256];
+  uint8_t system;
+  uint8_t padding[3];
+};
+static_assert(sizeof(FileCacheBlock) == 264);
+
+class KzFileCache {
+ public:
+  KzFileCache(int32_t size, KzFileGetter* getter);
+  KzFileCache(const KzFileCache&) = delete;
+  KzFileCache& operator=(const KzFileCache&) = delete;
+  ~KzFileCache();
+
+  // 0 with `out` naming the file's block; QO_FILE_NOT_FOUND when the getter does not know the file;
+  // -1 without an area or when the text can't be read; QO_NO_MEMORY when there is no room.
+  status_t Lookup(FileCacheRef* out, const char* name, bool system);
+  // One use fewer; a block that isn't cached is passed over.
+  void Release(const FileCacheRef* ref);
+
+  area_id Area() const { return area_; }
+
+ private:
+  struct AreaFileRec {
+    int32_t offset;
+    int32_t useCount;
+    char name[256];
+    uint8_t system;
+  };
+
+  // Whether the name is cached with that flag: its index, or where it would go.
+  bool FindFile(const char* name, bool system, size_t* index) const;
+  AreaFileRec* FindByOffset(int32_t offset);
+  void* Allocate(uint32_t size);
+  void Evict(size_t useIndex);
+
+  area_id area_ = -1;
+  int32_t size_ = 0;
+  unsigned char* base_ = nullptr;
+  KzFileGetter* getter_;
+  Pool pool_;
+  std::vector<AreaFileRec> files_;  // by name, and by flag within a name
+  std::vector<int32_t> useOrder_;   // block offsets, least recently used first
+  QoLocker lock_{"filecache"};
+};

@@ -1,0 +1,569 @@
+// The message window: the list of rows, the strip of filters above it, and the operations through
+// which the rest of the IDE reaches it.
+#include "ide/app/services/MessageWindow.h"
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "common/formats/IdeMessages.h"
+#include "ide/app/prefs/FactorySettings.h"
+#include "ide/app/prefs/SettingsFile.h"
+#include "ide/app/prefs/SettingsRecords.h"
+#include "ide/app/widgets/KzAlert.h"
+#include "ide/build/messages/MessageView.h"
+#include "platform/app/Application.h"
+#include "platform/interface/Bitmap.h"
+#include "platform/interface/Clipboard.h"
+#include "platform/interface/Controls.h"
+#include "platform/interface/FilePanel.h"
+#include "platform/interface/Menu.h"
+#include "platform/interface/Screen.h"
+#include "platform/interface/ScrollBar.h"
+#include "platform/storage/Directory.h"
+#include "platform/storage/File.h"
+#include "platform/storage/NodeInfo.h"
+
+namespace {
+
+std::atomic<KzMessageWindow*> theWindow = nullptr;
+
+constexpr uint32_t kBuildViews = FourCC("BWin");
+constexpr uint32_t kCheckBoxChanged = FourCC("CBCh");
+constexpr uint32_t kPictureButtonChanged = FourCC("PBCh");
+constexpr uint32_t kSaveCopy = FourCC("SAVE");
+constexpr uint32_t kColorsChanged = FourCC("ClCh");
+constexpr uint32_t kUpdateMenus = FourCC("UMen");
+constexpr uint32_t kAwaitMessages = FourCC("MsSy");
+constexpr uint32_t kRecentProject = FourCC("RecP");
+constexpr uint32_t kWindowMenuItem = FourCC("WMen");
+
+enum : uint32_t {
+  kCommandClose = 4,
+  kCommandUndo = 11,
+  kCommandCut = 12,
+  kCommandCopy = 13,
+  kCommandPaste = 14,
+  kCommandClear = 15,
+  kCommandSelectAll = 16,
+  kCommandSaveCopy = 18,
+  kCommandStack = 1300,
+  kCommandTile = 1301,
+  kCommandTileVertically = 1302,
+  kCommandZoomWindow = 1303,
+  kCommandSettings = 1104,
+  kCommandMessageWindow = 1416,
+  kCommandProjectWindow = 2000,
+  kCommandPreviousError = 4003,
+  kCommandNextError = 4004,
+};
+
+constexpr QoRect kDefaultFrame(80, 50, 280, 350);
+constexpr float kStripHeight = 25;
+constexpr rgb_color kStripColor = {235, 235, 235, 255};
+constexpr rgb_color kStripLineColor = {144, 144, 144, 255};
+
+// The groups of the strip, left to right.
+constexpr int32_t kGroupKinds[] = {kMessageKindErrors, kMessageKindWarnings, kMessageKindInfo};
+enum { kErrors, kWarnings, kInfo, kGroups };
+
+struct MenuRow {
+  const char* label;  // empty for a separator
+  uint32_t command;
+  char shortcut;
+};
+
+constexpr MenuRow kEditMenu[] = {
+    {"Undo", kCommandUndo, 'Z'},
+    {"", 0, 0},
+    {"Cut", kCommandCut, 'X'},
+    {"Copy", kCommandCopy, 'C'},
+    {"Paste", kCommandPaste, 'V'},
+    {"Clear", kCommandClear, 0},
+    {"Select All", kCommandSelectAll, 'A'},
+};
+
+constexpr MenuRow kWindowMenu[] = {
+    {"Stack", kCommandStack, 0},
+    {"Tile", kCommandTile, 0},
+    {"Tile Vertical", kCommandTileVertically, 0},
+    {"Zoom Window", kCommandZoomWindow, 0},
+    {"", 0, 0},
+    {"Settings", kCommandSettings, 0},
+    {"Message Window", kCommandMessageWindow, 0},
+    {"", 0, 0},
+    {"No Project", kCommandProjectWindow, 0},
+};
+
+QoPicture IconPicture(QoView* view, const QoBitmap* icon) {
+  QoPicture picture;
+  view->BeginPicture(&picture);
+  view->SetDrawingMode(QO_OP_OVER);
+  view->DrawBitmap(icon, QoPoint(0, 0));
+  view->SetDrawingMode(QO_OP_COPY);
+  view->EndPicture();
+  return picture;
+}
+
+void SendToWindow(const QoMessage& message, bool synchronous) {
+  KzMessageWindow* window = theWindow;
+  if (!window) return;
+  QoMessenger messenger(window);
+  if (synchronous) {
+    QoMessage reply;
+    messenger.SendMessage(&message, &reply);
+  } else {
+    messenger.SendMessage(&message);
+  }
+}
+
+}  // namespace
+
+struct KzMessageWindow::Impl {
+  KzMessageView* list = nullptr;
+  QoMenuBar* menuBar = nullptr;
+  QoMenu* windowMenu = nullptr;
+  QoCheckBox* boxes[kGroups] = {};
+  QoPictureButton* buttons[kGroups] = {};
+  QoStringView* labels[kGroups] = {};
+  int32_t shownCounts[kGroups] = {};
+  std::unique_ptr<QoFilePanel> savePanel;
+  bool viewsBuilt = false;
+  FontPrefs fontPrefs{};
+  QoRect userFrame;
+  bool zoomed = false;
+};
+
+KzMessageWindow::KzMessageWindow()
+    : QoWindow(kDefaultFrame, "Message Window", QO_DOCUMENT_WINDOW, 0),
+      impl_(std::make_unique<Impl>()) {
+  ReadStoredPrefs();
+  theWindow = this;
+  Run();
+  PostMessage(kBuildViews);
+}
+
+KzMessageWindow::~KzMessageWindow() {
+  KzMessageWindow* self = this;
+  theWindow.compare_exchange_strong(self, nullptr);
+  impl_->savePanel.reset();
+  WriteStoredPrefs();
+}
+
+KzMessageWindow* KzMessageWindow::Instance() { return theWindow; }
+
+void KzMessageWindow::ClearMessages(int32_t kind, bool synchronous) {
+  QoMessage message(kClearMessages);
+  message.AddInt32("MessKind", kind);
+  SendToWindow(message, synchronous);
+}
+
+void KzMessageWindow::HideMessages(int32_t kind, bool synchronous) {
+  QoMessage message(kHideMessages);
+  message.AddInt32("MessKind", kind);
+  SendToWindow(message, synchronous);
+}
+
+void KzMessageWindow::PostErrorRecord(const IdeMsgText& record, bool activate) {
+  ByteBuffer bytes = IdeMessage_Encode(record);
+  QoMessage message(kAddErrorMessage);
+  message.AddData("Error", kErrorRecordType, bytes.data, bytes.size);
+  SendToWindow(message, false);
+  if (activate) SendToWindow(QoMessage(kShowAndActivate), false);
+}
+
+void KzMessageWindow::AwaitPostedMessages() { SendToWindow(QoMessage(kAwaitMessages), true); }
+
+int32_t KzMessageWindow::ErrorCount() {
+  QoAutolock hold(this);
+  return impl_->list ? impl_->list->errorCount : 0;
+}
+
+int32_t KzMessageWindow::WarningCount() {
+  QoAutolock hold(this);
+  return impl_->list ? impl_->list->warningCount : 0;
+}
+
+void KzMessageWindow::GetPrefs(QoMessage* settings) {
+  QoAutolock hold(this);
+  if (!settings->HasData(FontPrefs::kName, kSettingsType)) return;
+  settings->ReplaceData(FontPrefs::kName, kSettingsType, 0, &impl_->fontPrefs, sizeof(FontPrefs));
+}
+
+void KzMessageWindow::SetPrefs(QoMessage* settings) {
+  QoAutolock hold(this);
+  const void* bytes;
+  ssize_t length;
+  if (settings->FindData(FontPrefs::kName, kSettingsType, &bytes, &length) != QO_OK) return;
+  if (!SettingsRecord_Take(std::span(static_cast<const std::byte*>(bytes), size_t(length)),
+                           &impl_->fontPrefs)) {
+    return;
+  }
+  WriteStoredPrefs();
+  ApplyFont();
+}
+
+void KzMessageWindow::ApplyFont() {
+  if (!impl_->list) return;
+  QoFont font;
+  font.SetFamilyAndStyle(impl_->fontPrefs.family, impl_->fontPrefs.style);
+  font.SetSize(impl_->fontPrefs.size);
+  impl_->list->SetFont(&font);
+  impl_->list->RecomputeRowHeights();
+}
+
+void KzMessageWindow::BuildViews() {
+  Impl& impl = *impl_;
+  QoRect bounds = Bounds();
+  impl.menuBar = new QoMenuBar(QoRect(0, 0, bounds.right, 18), "Message Window");
+  auto* file = new QoMenu("File");
+  file->AddItem(new QoMenuItem("Save A Copy As", new QoMessage(kCommandSaveCopy)));
+  file->AddItem(new QoMenuItem("Close", new QoMessage(kCommandClose), 'W'));
+  impl.menuBar->AddItem(file);
+  auto* edit = new QoMenu("Edit");
+  for (auto [label, command, key] : kEditMenu) {
+    if (!*label) {
+      edit->AddSeparatorItem();
+      continue;
+    }
+    auto* item = new QoMenuItem(label, new QoMessage(command), key);
+    item->SetEnabled(command == kCommandCopy);
+    edit->AddItem(item);
+  }
+  impl.menuBar->AddItem(edit);
+  impl.windowMenu = new QoMenu("Window");
+  for (auto [label, command, key] : kWindowMenu) {
+    if (*label) {
+      impl.windowMenu->AddItem(new QoMenuItem(label, new QoMessage(command)));
+    } else {
+      impl.windowMenu->AddSeparatorItem();
+    }
+  }
+  impl.menuBar->AddItem(impl.windowMenu);
+  AddChild(impl.menuBar);
+  float top = impl.menuBar->Frame().bottom + 1;
+
+  auto* strip = new KzMessageInfoView(QoRect(0, top, bounds.right, top + kStripHeight - 1),
+                                      QO_FOLLOW_LEFT_RIGHT | QO_FOLLOW_TOP);
+  AddChild(strip);
+  static const char* const kNames[] = {"Errors", "Warnings", "Info"};
+  for (int group = 0; group < kGroups; ++group) {
+    float left = 4 + float(group) * 64;
+    auto* box = new QoCheckBox(QoRect(left, 5, left + 15, 20), kNames[group], "",
+                               new QoMessage(kCheckBoxChanged));
+    QoPicture icon = IconPicture(strip, MessageIcon(kGroupKinds[group]));
+    auto* button = new QoPictureButton(QoRect(left + 17, 4, left + 32, 19),
+                                       (std::string(kNames[group]) + " icon").c_str(), &icon, &icon,
+                                       new QoMessage(kPictureButtonChanged));
+    auto* label = new QoStringView(QoRect(left + 36, 5, left + 62, 20),
+                                   (std::string(kNames[group]) + " count").c_str(), "0");
+    strip->AddChild(box);
+    strip->AddChild(button);
+    strip->AddChild(label);
+    box->SetTarget(this);
+    button->SetTarget(this);
+    impl.boxes[group] = box;
+    impl.buttons[group] = button;
+    impl.labels[group] = label;
+  }
+  impl.boxes[kErrors]->SetValue(QO_CONTROL_ON);
+  impl.boxes[kWarnings]->SetValue(QO_CONTROL_ON);
+
+  top += kStripHeight;
+  QoRect listFrame(0, top, bounds.right - QO_V_SCROLL_BAR_WIDTH,
+                   bounds.bottom - QO_H_SCROLL_BAR_HEIGHT);
+  impl.list = new KzMessageView(listFrame, "Message View", QO_FOLLOW_ALL,
+                                QO_WILL_DRAW | QO_FRAME_EVENTS | QO_NAVIGABLE);
+  auto* scroller =
+      new QoScrollView("scroller", impl.list, QO_FOLLOW_ALL, 0, true, true, QO_NO_BORDER);
+  AddChild(scroller);
+  if (QoScrollBar* horizontal = scroller->ScrollBar(QO_HORIZONTAL)) horizontal->SetSteps(10, 50);
+  ApplyFont();
+  impl.list->MakeFocus();
+  SetSizeLimits(100, 1000, 100, 2000);
+  SetZoomLimits(640, 1000);
+  impl.viewsBuilt = true;
+}
+
+void KzMessageWindow::UpdateCounts() {
+  Impl& impl = *impl_;
+  if (!impl.list) return;
+  const int32_t counts[] = {impl.list->errorCount, impl.list->warningCount, impl.list->infoCount};
+  for (int group = 0; group < kGroups; ++group) {
+    if (counts[group] == impl.shownCounts[group]) continue;
+    impl.labels[group]->SetText(std::to_string(counts[group]).c_str());
+    if (impl.shownCounts[group] == 0 && counts[group] > 0) {
+      impl.boxes[group]->SetValue(QO_CONTROL_ON);
+    }
+    impl.shownCounts[group] = counts[group];
+  }
+}
+
+void KzMessageWindow::FilterChanged(QoControl* source) {
+  Impl& impl = *impl_;
+  if (source == impl.boxes[kInfo] && source->Value() == QO_CONTROL_ON) {
+    impl.boxes[kErrors]->SetValue(QO_CONTROL_OFF);
+    impl.boxes[kWarnings]->SetValue(QO_CONTROL_OFF);
+  } else if (source != impl.boxes[kInfo] && source->Value() == QO_CONTROL_ON) {
+    impl.boxes[kInfo]->SetValue(QO_CONTROL_OFF);
+  }
+  bool errors = impl.boxes[kErrors]->Value(), warnings = impl.boxes[kWarnings]->Value();
+  int32_t kind = impl.boxes[kInfo]->Value() ? kMessageKindInfo
+                 : errors && warnings       ? kMessageKindErrorsAndWarnings
+                 : errors                   ? kMessageKindErrors
+                                            : kMessageKindWarnings;
+  impl.list->ShowKind(kind);
+}
+
+void KzMessageWindow::ClearKind(int32_t kind) {
+  Impl& impl = *impl_;
+  impl.list->ClearKind(kind);
+  UpdateCounts();
+  if (kind == kMessageKindErrorsAndWarnings || kind == kMessageKindInfo) {
+    bool info = kind == kMessageKindInfo;
+    impl.boxes[kErrors]->SetValue(!info);
+    impl.boxes[kWarnings]->SetValue(!info);
+    impl.boxes[kInfo]->SetValue(info);
+  }
+}
+
+void KzMessageWindow::ShowAndActivate() {
+  SetWorkspaces(QO_CURRENT_WORKSPACE);
+  if (IsHidden()) Show();
+  Activate();
+  KeepOnScreen();
+}
+
+void KzMessageWindow::OpenNeighbour(bool next) {
+  KzMessageView* list = impl_->list;
+  if (next) {
+    list->SelectNext(false);
+  } else {
+    list->SelectPrevious(false);
+  }
+  int32_t row;
+  if (list->FirstSelected(&row) > 0) list->InvokeRow(row);
+}
+
+void KzMessageWindow::CopyToClipboard() {
+  KzString text;
+  impl_->list->CopyText(&text);
+  if (!qo_clipboard->Lock()) return;
+  qo_clipboard->Clear();
+  qo_clipboard->Data()->AddData("text/plain", QO_MIME_TYPE, text.data, size_t(text.length));
+  qo_clipboard->Commit();
+  qo_clipboard->Unlock();
+}
+
+void KzMessageWindow::OpenSavePanel() {
+  Impl& impl = *impl_;
+  if (!impl.savePanel) {
+    QoMessage message(kSaveCopy);
+    impl.savePanel = std::make_unique<QoFilePanel>(QO_SAVE_PANEL, QoMessenger(this), nullptr,
+                                                   QO_FILE_NODE, false, &message);
+    impl.savePanel->SetTitle("Save A Copy As");
+    impl.savePanel->SetSaveText("Message Window");
+  }
+  impl.savePanel->Show();
+}
+
+void KzMessageWindow::SaveCopy(QoMessage* message) {
+  entry_ref folderRef;
+  const char* name;
+  if (message->FindRef("directory", &folderRef) != QO_OK ||
+      message->FindString("name", &name) != QO_OK) {
+    return;
+  }
+  KzString text;
+  impl_->list->CopyText(&text);
+  QoDirectory folder(&folderRef);
+  QoFile file;
+  status_t status = folder.InitCheck();
+  if (!status) status = folder.CreateFile(name, &file);
+  if (!status) {
+    ssize_t written = file.WriteAt(0, text.data, size_t(text.length));
+    status = written < 0 ? status_t(written) : written != text.length ? QO_ERROR : QO_OK;
+  }
+  if (!status) QoNodeInfo(&file).SetType("text/x-source-code");
+  impl_->savePanel.reset();
+  if (status) {
+    std::string alert = std::string("An error ocurred while saving the file “") + name + "”.\n" +
+                        std::to_string(status);
+    // The alert waits on a thread of its own, so that the window goes on taking rows meanwhile.
+    std::thread([alert] { KzAlert(alert.c_str()).Go(); }).detach();
+  }
+}
+
+void KzMessageWindow::MessageReceived(QoMessage* message) {
+  Impl& impl = *impl_;
+  switch (message->what) {
+    case kBuildViews: BuildViews(); return;
+    case kAddErrorMessage:
+      impl.list->AddErrorRecord(message);
+      UpdateCounts();
+      return;
+    case kAddToolMessages:
+      impl.list->AddToolMessages(message);
+      UpdateCounts();
+      return;
+    case kAddInfoMessages:
+    case kAddDefinitionMessages:
+      impl.list->AddInfoRecords(message);
+      UpdateCounts();
+      return;
+    case kClearMessages:
+      ClearKind(message->GetInt32("MessKind", -1));
+      message->SendReply(message->what);
+      return;
+    case kHideMessages:
+      impl.list->HideKind(message->GetInt32("MessKind", -1));
+      message->SendReply(message->what);
+      return;
+    case kAwaitMessages: message->SendReply(message->what); return;
+    case kShowAndActivate:
+    case kCommandMessageWindow: ShowAndActivate(); return;
+    case kCheckBoxChanged:
+    case kPictureButtonChanged: {
+      void* source = nullptr;
+      message->FindPointer("source", &source);
+      for (int group = 0; group < kGroups; ++group) {
+        QoControl* box = impl.boxes[group];
+        if (source == impl.buttons[group]) box->SetValue(!box->Value());
+        if (source == impl.buttons[group] || source == box) FilterChanged(box);
+      }
+      return;
+    }
+    case kSaveCopy: SaveCopy(message); return;
+    case kColorsChanged: impl.list->DrawSelection(); return;
+    case kUpdateMenus: return;
+    case kCommandPreviousError: OpenNeighbour(false); return;
+    case kCommandNextError: OpenNeighbour(true); return;
+    case kCommandClose: Hide(); return;
+    case kCommandCopy: CopyToClipboard(); return;
+    case kCommandSaveCopy: OpenSavePanel(); return;
+    case kCommandStack:
+    case kCommandTile:
+    case kCommandTileVertically:
+    case kCommandProjectWindow:
+    case kRecentProject:
+    case kWindowMenuItem: QoApplication::Messenger().SendMessage(message); return;
+    default: QoWindow::MessageReceived(message);
+  }
+}
+
+bool KzMessageWindow::QuitRequested() {
+  // The application asks from its own thread when it quits; a close asks from this window's.
+  if (qo_app && find_thread(nullptr) == qo_app->Thread()) return true;
+  Hide();
+  return false;
+}
+
+void KzMessageWindow::MenusBeginning() {
+  bool rows = impl_->list && impl_->list->CountRows() > 0;
+  if (QoMenuItem* copy = impl_->menuBar->FindItem(kCommandCopy)) copy->SetEnabled(rows);
+  if (QoMenuItem* save = impl_->menuBar->FindItem(kCommandSaveCopy)) save->SetEnabled(rows);
+}
+
+void KzMessageWindow::WindowActivated(bool) {}
+
+void KzMessageWindow::Zoom(QoPoint, float, float) {
+  Impl& impl = *impl_;
+  QoRect screen = screen_frame();
+  float rowHeight = impl.list && impl.list->CountRows() > 0 ? impl.list->RowHeight(0) : 20;
+  float menuHeight = impl.menuBar ? impl.menuBar->Frame().Height() : 0;
+  float height = 25 + 14 + 5 * rowHeight + menuHeight;
+  QoRect standard(5, screen.bottom - 5 - height, 635, screen.bottom - 5);
+  if (impl.zoomed && Frame() == standard) {
+    MoveTo(impl.userFrame.LeftTop());
+    ResizeTo(impl.userFrame.Width(), impl.userFrame.Height());
+    impl.zoomed = false;
+    return;
+  }
+  impl.userFrame = Frame();
+  MoveTo(standard.LeftTop());
+  ResizeTo(standard.Width(), standard.Height());
+  impl.zoomed = true;
+}
+
+KzMessageInfoView::KzMessageInfoView(QoRect frame, uint32_t resizingMode)
+    : QoView(frame, "infoview", resizingMode, QO_WILL_DRAW) {
+  SetViewColor(kStripColor);
+  SetLowColor(kStripColor);
+  SetHighColor(kStripLineColor);
+}
+
+void KzMessageInfoView::Draw(QoRect update) {
+  QoRect bounds = Bounds();
+  if (update.bottom >= bounds.bottom) {
+    StrokeLine(QoPoint(bounds.left, bounds.bottom), QoPoint(bounds.right, bounds.bottom));
+  }
+}
+
+namespace {
+
+constexpr const char* kStoredFontName = "MessageWindow";
+constexpr const char* kStoredFrameName = "MessageFrame";
+
+// The stored frame: four big-endian floats.
+struct StoredFrame {
+  float left, top, right, bottom;
+
+  template <class Visit>
+  constexpr void Fields(Visit&& visit) {
+    visit(left, top, right, bottom);
+  }
+  void Swap() { Fields(settings_record::Swap()); }
+};
+static_assert(sizeof(StoredFrame) == 16);
+
+}  // namespace
+
+void KzMessageWindow::ReadStoredPrefs() {
+  FontPrefs& prefs = impl_->fontPrefs;
+  FontPrefs stored;
+  ssize_t size = sizeof stored;
+  if (PrefsFileRead(kStoredFontName, kWindowRecordType, &stored, &size) == QO_OK) {
+    stored.SwapBigToHost();
+    SettingsRecord_EndTexts(stored);
+  }
+  if (size == sizeof stored && SettingsRecord_IsUsable(stored)) {
+    prefs = stored;
+  } else {
+    FontPrefsDefaults(&prefs);
+    if (prefs.size < 12) prefs.size = 12;
+  }
+  StoredFrame frame;
+  size = sizeof frame;
+  if (PrefsFileRead(kStoredFrameName, QO_RECT_TYPE, &frame, &size) != QO_OK) return;
+  frame.Swap();
+  QoRect rect(frame.left, frame.top, frame.right, frame.bottom);
+  if (!rect.IsValid()) return;
+  MoveTo(rect.LeftTop());
+  ResizeTo(rect.Width(), rect.Height());
+  KeepOnScreen();
+}
+
+void KzMessageWindow::WriteStoredPrefs() {
+  FontPrefs prefs = impl_->fontPrefs;
+  prefs.SwapHostToBig();
+  PrefsFileWrite(kStoredFontName, kWindowRecordType, &prefs, sizeof prefs);
+  QoRect rect = Frame();
+  StoredFrame frame = {rect.left, rect.top, rect.right, rect.bottom};
+  frame.Swap();
+  PrefsFileWrite(kStoredFrameName, QO_RECT_TYPE, &frame, sizeof frame);
+}
+
+void KzMessageWindow::RemoveStoredPrefs() {
+  PrefsFileRemove(kStoredFontName, kWindowRecordType);
+  PrefsFileRemove(kStoredFrameName, QO_RECT_TYPE);
+}
+
+void KzMessageWindow::KeepOnScreen() {
+  QoRect frame = Frame(), screen = screen_frame();
+  float dx = 0, dy = 0;
+  if (frame.right > screen.right) dx = screen.right - frame.right;
+  if (frame.left + dx < screen.left) dx = screen.left - frame.left;
+  if (frame.bottom > screen.bottom) dy = screen.bottom - frame.bottom;
+  if (frame.top + dy < screen.top) dy = screen.top - frame.top;
+  if (dx || dy) MoveBy(dx, dy);
+}
