@@ -221,6 +221,8 @@ class STEngine : public QoView {
   bool DoesWordWrap() const { return wordWrap_; }
   void SetWordWrap(bool wrap) { wordWrap_ = wrap; }
   bool IsActive() const { return active_; }
+  // Whether this view started a drag that is still under way.
+  bool IsDragging() const { return dragging_; }
   // A bitmap of textRect's width and the first line's height, in which the line being edited is
   // drawn before it is copied to the view.
   void MakeOffscreen(color_space space);

@@ -9,7 +9,6 @@
 #include "ide/editor/text/TextStorage.h"
 #include "platform/app/AppDefs.h"
 #include "platform/interface/Clipboard.h"
-#include "platform/interface/Look.h"
 #include "platform/interface/Screen.h"
 #include "platform/interface/ScrollBar.h"
 #include "platform/interface/Window.h"
@@ -23,9 +22,6 @@ std::once_flag breakCharactersMade;
 
 bool IsBreakCharacter(uint8_t byte) { return breakCharacters[byte]; }
 bool IsBlank(uint8_t byte) { return byte == ' ' || byte == '\t' || byte == '\n'; }
-
-// The colour that marks a selection.
-constexpr rgb_color kHilite = Look::kSelection;
 
 constexpr const char* kTextType = "text/plain";
 

@@ -2,18 +2,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ide/app/widgets/KzListView.h"
 #include "ide/editor/text/TextStorage.h"
-#include "platform/interface/Look.h"
 #include "platform/interface/ScrollBar.h"
 #include "platform/interface/Window.h"
 #include "platform/kernel/Thread.h"
-
-namespace {
-
-// The colour that marks a selection.
-constexpr rgb_color kHilite = Look::kSelection;
-
-}  // namespace
 
 // Measuring
 
@@ -224,7 +217,7 @@ void STEngine::DrawLineContent(QoView* into, int32_t line, float top, QoRect are
     const float right = selEnd_ >= lines[line + 1].offset && selEnd_ > end
                             ? area.right
                             : std::ceil(PointAt(selEnd_).x) - 1;
-    into->SetHighColor(kHilite);
+    into->SetHighColor(HiliteColor());
     into->FillRect(QoRect(left, top, right, top + height - 1));
     into->SetDrawingMode(QO_OP_OVER);
   } else {
@@ -288,14 +281,14 @@ void STEngine::HighlightSelection(int32_t start, int32_t end) {
   if (region.IsEmpty()) return;
   if (active_) {
     SetDrawingMode(QO_OP_SELECT);
-    SetHighColor(kHilite);
+    SetHighColor(HiliteColor());
     SetLowColor(ViewColor());
     FillRegion(&region);
     SetDrawingMode(QO_OP_COPY);
     return;
   }
   // Inactive: the outline of the region, open where its rectangles meet.
-  SetHighColor(kHilite);
+  SetHighColor(HiliteColor());
   const auto rects = region.Rects();
   QoRegion outline;
   for (QoRect rect : rects) outline.Include(rect);
@@ -365,6 +358,12 @@ void STEngine::Select(int32_t start, int32_t end) {
     return;
   }
   if (!selectable_) return;
+  if (!active_) {
+    // The outline is drawn around the whole range, so both ranges are drawn anew.
+    if (oldStart != oldEnd) RedrawRange(std::min(start, oldStart), std::max(end, oldEnd), -1);
+    HighlightSelection(selStart_, selEnd_);
+    return;
+  }
   if (end <= oldStart || start >= oldEnd) {
     if (oldStart != oldEnd) RedrawRange(oldStart, oldEnd, oldStart);
     RedrawRange(start, end, start);
@@ -372,7 +371,6 @@ void STEngine::Select(int32_t start, int32_t end) {
     if (start != oldStart) RedrawRange(std::min(start, oldStart), std::max(start, oldStart), -1);
     if (end != oldEnd) RedrawRange(std::min(end, oldEnd), std::max(end, oldEnd), -1);
   }
-  if (!active_) HighlightSelection(selStart_, selEnd_);
 }
 
 void STEngine::GetSelection(int32_t* start, int32_t* end) const {

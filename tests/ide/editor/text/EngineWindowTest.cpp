@@ -1,7 +1,7 @@
 // The engine in a window, driven by mouse and keys as a user would.
 #include <gtest/gtest.h>
 
-#include "platform/interface/Look.h"
+#include "ide/app/widgets/KzListView.h"
 #include "platform/interface/ScrollBar.h"
 #include "tests/ide/editor/EditView.h"
 #include "tests/platform/driver/Driver.h"
@@ -150,6 +150,7 @@ TEST_F(EngineWindowTest, HomeAndEndScrollWithoutMovingTheCaret) {
 namespace {
 
 TEST_F(EngineWindowTest, DrawsStylesTheSelectionAndTheCaret) {
+  SetHiliteColor({255, 230, 120, 255});  // apart from the greys at the edges of glyphs
   SetText("int main() {\n\treturn 0;  // done\n}\n");
   driver_.Locked(window_, [&] {
     TextStyle keyword, comment, big;
@@ -189,8 +190,8 @@ TEST_F(EngineWindowTest, DrawsStylesTheSelectionAndTheCaret) {
   };
   EXPECT_TRUE(colorIn(0, 3, {0, 0, 200}));
   EXPECT_TRUE(colorIn(25, 32, {200, 0, 0}));
-  EXPECT_TRUE(colorIn(4, 8, Look::kSelection));
-  EXPECT_FALSE(colorIn(9, 12, Look::kSelection));
+  EXPECT_TRUE(colorIn(4, 8, HiliteColor()));
+  EXPECT_FALSE(colorIn(9, 12, HiliteColor()));
   // The bigger line is taller than the others.
   driver_.Locked(window_, [&] {
     float first, second;
@@ -207,7 +208,7 @@ TEST_F(EngineWindowTest, DrawsStylesTheSelectionAndTheCaret) {
     const QoPoint point = view_->PointAt(1, &height);
     return QoPoint(point.x, point.y + height / 2);
   }));
-  EXPECT_FALSE(colorIn(4, 8, Look::kSelection));
+  EXPECT_FALSE(colorIn(4, 8, HiliteColor()));
   const rgb_color shown = driver_.PixelAt(caret);
   EXPECT_LT(shown.red + shown.green + shown.blue, 3 * 128);
 
