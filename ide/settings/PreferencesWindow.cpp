@@ -1,6 +1,6 @@
 // The settings window's operations that need no window.
-#include "ide/app/prefs/SettingsRecords.h"
 #include "ide/app/services/PreferencesWindow.h"
+#include "ide/app/prefs/SettingsRecords.h"
 #include "ide/app/support/KzList.h"
 
 void KzPreferencesWindow::RemoveStoredPrefs() {}

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "ide/app/prefs/FactorySettings.h"
 #include "ide/app/prefs/KzGenericPrefs.h"
@@ -366,6 +367,29 @@ TEST_F(SettingsFileTest, RewritingTheSettingsKeepsOnlyTheValuesInUse) {
   SyntaxPrefs read;
   ASSERT_TRUE(PrefsFileReadRecord(&read));
   EXPECT_EQ(read.styles[1].size, 999.0f);
+}
+
+TEST_F(SettingsFileTest, ThreadsShareTheStore) {
+  WriteFactorySettings();
+  const size_t inUse = StoredValues();
+  std::vector<std::thread> threads;
+  for (int thread = 0; thread < 4; ++thread) {
+    threads.emplace_back([thread] {
+      SyntaxPrefs syntax;
+      SyntaxPrefsDefaults(&syntax);
+      const std::string name = "Copy" + std::to_string(thread);
+      for (int round = 0; round < 50; ++round) {
+        syntax.styles[0].size = float(round);
+        syntax.SwapHostToBig();
+        EXPECT_EQ(PrefsFileWrite(name.c_str(), kSettingsType, &syntax, sizeof syntax), QO_OK);
+        syntax.SwapBigToHost();
+        SyntaxPrefs read;
+        EXPECT_TRUE(PrefsFileReadRecord(&read));
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(StoredValues(), inUse + 1) << "the four copies end with one value";
 }
 
 TEST_F(WithFonts, ConversionsTouchExactlyTheConvertedFields) {
