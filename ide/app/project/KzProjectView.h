@@ -38,6 +38,7 @@ class KzProject;
 class KzProjectLine;
 class KzSectionLine;
 class KzSourceFile;
+class KzSourceFileLine;
 class KzThread;
 class QoBitmap;
 class QoEntry;
@@ -174,7 +175,7 @@ class KzProjectView : public KzListView, public ScriptHandler, public KzFileGett
   // File lookups for tools and windows
 
   // The include lookup of a tool: request {char name[256]; bool system}, reply {int32 status;
-  // char path[256]}.
+  // char path[256]}. A path too long for the reply is no answer.
   status_t FindFileByName(const void* request, void* reply, KzSourceFile** file,
                           bool* inSystemTree);
   KzSourceFile* FindFileForTool(const char* name, bool system);
@@ -297,6 +298,31 @@ class KzProjectView : public KzListView, public ScriptHandler, public KzFileGett
   void PostToWindow(const QoMessage* message);
   void DrawAllRows();
 
+  // Which blocks of the settings block were met.
+  struct SettingsSeen {
+    bool syntax = false;
+    bool target = false;
+    bool privatePrefs = false;
+    bool warnings = false;
+    bool processor = false;
+    bool pef = false;
+  };
+  KzSectionLine* AppendGroup(KzSectionLine* group);
+  void AppendReadLine(KzSourceFileLine* line, KzSectionLine* group);
+  void ReadFontBlock(KzBlockFile* file, uint32_t length);
+  void ReadFileSetBlock(KzBlockFile* file, uint32_t length);
+  // False when the block holds no table.
+  bool ReadTargetBlock(KzBlockFile* file);
+  void ReadOldSettingsBlock(KzBlockFile* file, uint32_t tag, uint32_t length, SettingsSeen* seen);
+  void FinishOldSettings(const SettingsSeen& seen, int32_t version);
+  int32_t ConcurrentCompilesOfProjectPrefs() const;
+
+  QoWindow* FrontTextWindow();
+  static KzString WindowTitle(QoWindow* window);
+  // Shows what a definition search found; the number of results handed to the message window.
+  int32_t ReportDefinitions(QoList* results, QoWindow* textWindow);
+  void ClearFindDefinitionTask(KzThread* task);
+
   KzList<KzProjectLine*> fileLines_{50};
   KzList<KzSectionLine*> groups_{20};
   KzSourceFileList sourceFiles_{50, true};
@@ -344,4 +370,7 @@ class KzProjectView : public KzListView, public ScriptHandler, public KzFileGett
 
   // The last read met a damaged or foreign file; nothing marks the project dirty until a change.
   bool damaged_ = false;
+  // The access paths of the file being read were upgraded, so its objects are removed once it
+  // has been read.
+  bool compactAfterRead_ = false;
 };

@@ -29,10 +29,6 @@ status_t KzProjectView::MakeLineForEntry(QoEntry*, KzSectionLine*, KzProjectLine
                                          ProjectTargetRec*) {
   NotYetBuilt("KzProjectView::MakeLineForEntry");
 }
-KzProjectLine* KzProjectView::NewLineForStage(QoEntry*, KzSectionLine*, ProjectTargetRec*,
-                                              const char*) {
-  NotYetBuilt("KzProjectView::NewLineForStage");
-}
 status_t KzProjectView::AccessPathForFile(QoEntry*, DirRec**) {
   NotYetBuilt("KzProjectView::AccessPathForFile");
 }
@@ -50,7 +46,6 @@ void KzProjectView::AddFromTextWindow(QoMessage*) {
   NotYetBuilt("KzProjectView::AddFromTextWindow");
 }
 void KzProjectView::NotifyTextWindow(QoEntry*) { NotYetBuilt("KzProjectView::NotifyTextWindow"); }
-bool KzProjectView::IsSystemFile(QoEntry*) { NotYetBuilt("KzProjectView::IsSystemFile"); }
 bool KzProjectView::HasFileNamed(QoEntry*) { NotYetBuilt("KzProjectView::HasFileNamed"); }
 bool KzProjectView::HasFile(QoEntry*) { NotYetBuilt("KzProjectView::HasFile"); }
 void KzProjectView::RemoveSelectedItems() { NotYetBuilt("KzProjectView::RemoveSelectedItems"); }
@@ -69,9 +64,6 @@ void KzProjectView::TouchFile(QoMessage*) { NotYetBuilt("KzProjectView::TouchFil
 void KzProjectView::FillFilePopup(const char*, QoMenu*) {
   NotYetBuilt("KzProjectView::FillFilePopup");
 }
-void KzProjectView::CheckLineKind(KzProjectLine*) { NotYetBuilt("KzProjectView::CheckLineKind"); }
-void KzProjectView::CheckAllLineKinds() { NotYetBuilt("KzProjectView::CheckAllLineKinds"); }
-bool KzProjectView::CheckNextLineKind(int32_t*) { NotYetBuilt("KzProjectView::CheckNextLineKind"); }
 
 // Building
 

@@ -153,11 +153,11 @@ void KzBuildCommander::DoCommand(int32_t command) {
       return StartSelectedLines(int32_t(BuildState::CompilingSelection), ToolAction::Compile,
                                 concurrency);
     case BuildCommand::Precompile:
-      return StartSelectedLines(int32_t(BuildState::PrecompilingSelection),
-                                ToolAction::Precompile, 1);
+      return StartSelectedLines(int32_t(BuildState::PrecompilingSelection), ToolAction::Precompile,
+                                1);
     case BuildCommand::Preprocess:
-      return StartSelectedLines(int32_t(BuildState::PreprocessingSelection),
-                                ToolAction::Preprocess, concurrency);
+      return StartSelectedLines(int32_t(BuildState::PreprocessingSelection), ToolAction::Preprocess,
+                                concurrency);
     case BuildCommand::CheckSyntax:
       return StartSelectedLines(int32_t(BuildState::CheckingSelection), ToolAction::CheckSyntax,
                                 concurrency);
@@ -381,8 +381,10 @@ status_t KzBuildCommander::StartSingleJob(KzCompile* job) {
 void KzBuildCommander::SingleJobEnded(KzCompile* job, bool succeeded) {
   QoAutolock hold(singleJobLock);
   if (singleJob == job) singleJob = nullptr;
-  if (!succeeded) jobFailed = true;
-  else if (state == int32_t(BuildState::Linking)) linked = true;
+  if (!succeeded)
+    jobFailed = true;
+  else if (state == int32_t(BuildState::Linking))
+    linked = true;
 }
 
 // Make and Bring Up to Date
@@ -431,7 +433,8 @@ void KzBuildCommander::StartBuild(int32_t targetState) {
       }
     }
     QoAutolock hold(prefsLock);
-    cancelled = state == int32_t(BuildState::Cancelling) || (startThread && startThread->Cancelled());
+    cancelled =
+        state == int32_t(BuildState::Cancelling) || (startThread && startThread->Cancelled());
   }
 
   bool going = !cancelled && Advance(int32_t(BuildState::StartingBuild), targetState);
@@ -519,8 +522,8 @@ void KzBuildCommander::NextStep() {
   // Every row that the phase's jobs posted counts, and so does a job that failed without one.
   KzMessageWindow::AwaitPostedMessages();
   KzMessageWindow* messages = KzMessageWindow::Instance();
-  bool failed = jobFailed || KzCompileGenerator::LastRunFailed() ||
-                (messages && messages->ErrorCount() > 0);
+  bool failed =
+      jobFailed || KzCompileGenerator::LastRunFailed() || (messages && messages->ErrorCount() > 0);
   if (failed) {
     std::lock_guard hold(finishMutex);
     if (state == current) BuildFinished();
@@ -541,8 +544,7 @@ void KzBuildCommander::NextStep() {
       {BuildState::UpdatePrecompile, BuildState::UpdateCompile, &KzBuildCommander::CompilePhase},
       {BuildState::MakeCompile, BuildState::Linking, &KzBuildCommander::Link},
       {BuildState::Linking, BuildState::CopyingResources, &KzBuildCommander::CopyResources},
-      {BuildState::CopyingResources, BuildState::PostLinkStarting,
-       &KzBuildCommander::PostLinkStep},
+      {BuildState::CopyingResources, BuildState::PostLinkStarting, &KzBuildCommander::PostLinkStep},
   };
   for (const Step& step : kSteps) {
     if (int32_t(step.from) != current) continue;
@@ -577,8 +579,7 @@ void KzBuildCommander::BuildFinished() {
   }
 }
 
-status_t KzBuildCommander::HandleScriptMake(QoMessage* message, QoMessage** reply,
-                                            bool* deferred) {
+status_t KzBuildCommander::HandleScriptMake(QoMessage* message, QoMessage** reply, bool* deferred) {
   if (message->what != kScriptMake) return kStatusVerbNotHandled;
   if (state != 0) {
     AddReplyError(reply, kStatusBuildRunning, nullptr);

@@ -15,8 +15,7 @@ namespace {
 // A row's MIME type ending in '*' matches every type that begins with what comes before it.
 bool MimeTypeMatches(const char* pattern, const char* type) {
   size_t length = strnlen(pattern, sizeof TargetRec::fileType);
-  if (length > 0 && pattern[length - 1] == '*')
-    return std::strncmp(type, pattern, length - 1) == 0;
+  if (length > 0 && pattern[length - 1] == '*') return std::strncmp(type, pattern, length - 1) == 0;
   return std::string_view(pattern, length) == type;
 }
 
