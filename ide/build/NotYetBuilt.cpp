@@ -4,9 +4,6 @@
 
 #include "ide/addons/KzProject.h"
 #include "ide/app/services/BuildCommander.h"
-#include "ide/app/services/FindDefinition.h"
-#include "ide/app/services/Folders.h"
-#include "ide/app/services/MessageWindow.h"
 #include "ide/app/services/PlugInKeeper.h"
 
 namespace {
@@ -16,26 +13,6 @@ namespace {
 }
 
 }  // namespace
-
-KzFindDefinitionWindow::KzFindDefinitionWindow(QoLooper* owner)
-    : QoWindow(QoRect(0, 0, 280, 90), "Find Definition", QO_TITLED_WINDOW, 0), owner_(owner) {
-  NotYetBuilt("KzFindDefinitionWindow::KzFindDefinitionWindow");
-}
-void KzFindDefinitionWindow::MessageReceived(QoMessage*) {
-  NotYetBuilt("KzFindDefinitionWindow::MessageReceived");
-}
-bool KzFindDefinitionWindow::QuitRequested() {
-  NotYetBuilt("KzFindDefinitionWindow::QuitRequested");
-}
-KzFindDefinitionTask::KzFindDefinitionTask(const char*, KzProjectView*, QoWindow*)
-    : KzThread("finddefinition", QO_NORMAL_PRIORITY) {
-  NotYetBuilt("KzFindDefinitionTask::KzFindDefinitionTask");
-}
-KzFindDefinitionTask::~KzFindDefinitionTask() = default;
-int32_t KzFindDefinitionTask::Execute() { NotYetBuilt("KzFindDefinitionTask::Execute"); }
-bool FindDefinitionInBrowseData(const void*, size_t, const char*, bool, int32_t*, bool*) {
-  NotYetBuilt("FindDefinitionInBrowseData");
-}
 
 // The build commander's add-on settings, which wait for the generic settings container.
 void KzBuildCommander::MakePlugInPrefs() {}
