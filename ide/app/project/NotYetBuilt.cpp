@@ -15,9 +15,6 @@ namespace {
 }  // namespace
 
 bool KzProjectView::HandleDrop(QoMessage*) { NotYetBuilt("KzProjectView::HandleDrop"); }
-void KzProjectView::FindDefinition(const char*, QoWindow*, KzThread*) {
-  NotYetBuilt("KzProjectView::FindDefinition");
-}
 
 // Editing the list
 
