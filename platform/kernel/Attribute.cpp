@@ -234,6 +234,21 @@ status_t remove_attribute(int file, std::string_view name) {
   return error;
 }
 
+void release_attributes_of_removed_file(int file) {
+  struct stat status;
+  std::vector<std::string> names;
+  if (fstat(file, &status) != 0 || status.st_nlink != 0) return;
+  if (list_attributes(file, names) != QO_OK) return;
+  std::optional<StoreLock> lock;
+  for (const std::string& name : names) {
+    status_t error;
+    std::optional<std::string> key = KeyOf(HostValue(file, name, &error));
+    if (!key) continue;
+    if (!lock) lock.emplace(StoreFolder());
+    if (lock->held()) LetGo(*key, Holder(file, name));
+  }
+}
+
 status_t list_attributes(int file, std::vector<std::string>& names) {
   std::string list(XATTR_LIST_MAX, '\0');
   ssize_t size = flistxattr(file, list.data(), list.size());

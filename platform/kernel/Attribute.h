@@ -24,5 +24,9 @@ status_t write_attribute(int file, std::string_view name, type_code type, std::s
 status_t read_attribute(int file, std::string_view name, QoAttribute& attribute);
 status_t remove_attribute(int file, std::string_view name);
 
+// Lets go of the long values that an open file's attributes hold in the store, once the file has no
+// name left; a file that still has one keeps them.
+void release_attributes_of_removed_file(int file);
+
 // The names of a file's attributes, sorted.
 status_t list_attributes(int file, std::vector<std::string>& names);

@@ -3,11 +3,14 @@
 #include "platform/storage/Entry.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
+#include "platform/kernel/Attribute.h"
 #include "platform/kernel/BootVolume.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/HostFiles.h"
@@ -41,6 +44,30 @@ status_t RenameWithoutReplacing(const char* from, const char* to) {
   struct stat status;
   return lstat(to, &status) == 0 ? QO_FILE_EXISTS : HostFiles_Status(rename(from, to));
 }
+
+// A file that a removal or a replacing rename may delete, held open so that once its name is gone
+// the attribute store can let go of its values.
+class DoomedFile {
+ public:
+  explicit DoomedFile(const char* path) {
+    struct stat status;
+    if (lstat(path, &status) == 0 && S_ISREG(status.st_mode)) {
+      descriptor_ = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    }
+  }
+  ~DoomedFile() {
+    if (descriptor_ >= 0) close(descriptor_);
+  }
+  DoomedFile(const DoomedFile&) = delete;
+  DoomedFile& operator=(const DoomedFile&) = delete;
+  // After the removal succeeded.
+  void Removed() {
+    if (descriptor_ >= 0) release_attributes_of_removed_file(descriptor_);
+  }
+
+ private:
+  int descriptor_ = -1;
+};
 
 }  // namespace
 
@@ -118,7 +145,13 @@ status_t QoEntry::GetParent(QoDirectory* parent) const {
   return error ? error : parent->SetTo(&entry);
 }
 
-status_t QoEntry::Remove() { return status_ ? status_ : HostFiles_Status(remove(path_.c_str())); }
+status_t QoEntry::Remove() {
+  if (status_) return status_;
+  DoomedFile file(path_.c_str());
+  status_t error = HostFiles_Status(remove(path_.c_str()));
+  if (!error) file.Removed();
+  return error;
+}
 
 status_t QoEntry::Rename(const char* path, bool replace) {
   if (status_) return status_;
@@ -137,8 +170,11 @@ status_t QoEntry::MoveOnto(const QoEntry& destination, bool replace) {
   if (destination == *this) return Exists() ? QO_OK : QO_ENTRY_NOT_FOUND;
   const char* from = path_.c_str();
   const char* to = destination.path_.c_str();
+  std::optional<DoomedFile> replaced;
+  if (replace) replaced.emplace(to);
   status_t error = replace ? HostFiles_Status(rename(from, to)) : RenameWithoutReplacing(from, to);
   if (error) return error;
+  if (replaced) replaced->Removed();
   if (destination.IsDirectory()) HostFiles_FolderMoved(path_, destination.path_);
   path_ = destination.path_;
   return QO_OK;

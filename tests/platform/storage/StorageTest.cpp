@@ -177,6 +177,40 @@ TEST_F(StorageTest, AttributesMoveWithTheFile) {
   EXPECT_EQ(names, "Prefs QOOS:TYPE ");
 }
 
+// The values that the attribute store keeps apart from the files.
+size_t StoredValues(const std::string& store) {
+  size_t count = 0;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(store, ignored)) {
+    count += entry.path().filename().string().find_first_not_of("0123456789") == std::string::npos;
+  }
+  return count;
+}
+
+TEST_F(StorageTest, AFileThatIsGoneNoLongerHoldsItsValues) {
+  const std::string store = PathOf(".data") + "/qoos/attributes";
+  const std::string before(300, 'b'), after(300, 'a');
+  QoFile old = Write("old", "");
+  ASSERT_EQ(old.WriteAttr("State", kType, 0, before.data(), before.size()), 300);
+
+  // A safe save: the new file takes the value, and its own, and replaces the old one.
+  QoFile saved = Write("saved", "");
+  ASSERT_EQ(saved.WriteAttr("State", kType, 0, before.data(), before.size()), 300);
+  ASSERT_EQ(saved.WriteAttr("Other", kType, 0, after.data(), after.size()), 300);
+  QoEntry entry(&folder, "saved");
+  ASSERT_EQ(entry.Rename("old", true), QO_OK);
+  EXPECT_EQ(StoredValues(store), 2u);
+  ASSERT_EQ(saved.WriteAttr("State", kType, 0, after.data(), after.size()), 300);
+  EXPECT_EQ(StoredValues(store), 1u) << "nothing holds the first value any more";
+
+  // A second name keeps the file, and its values, alive.
+  ASSERT_EQ(link(PathOf("old").c_str(), PathOf("twin").c_str()), 0);
+  ASSERT_EQ(entry.Remove(), QO_OK);
+  EXPECT_EQ(StoredValues(store), 1u);
+  ASSERT_EQ(QoEntry(&folder, "twin").Remove(), QO_OK);
+  EXPECT_EQ(StoredValues(store), 0u);
+}
+
 TEST_F(StorageTest, TheBootVolumeAndTheSystemFolders) {
   QoVolume boot("/boot");
   QoDirectory root;
