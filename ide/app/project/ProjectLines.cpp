@@ -58,8 +58,6 @@ RowBitmaps rowBitmaps;
 std::unique_ptr<QoBitmap> triangles[3];
 
 constexpr uint8_t kClear = QO_TRANSPARENT_8_BIT;
-constexpr uint8_t kBlack = 0;
-constexpr uint8_t kWhite = 63;
 constexpr uint8_t kOutline = 38;
 constexpr uint8_t kFill = 108;
 
@@ -97,8 +95,8 @@ constexpr TrianglePicture kHalfwayPicture = {
 
 uint8_t PixelOf(char c) {
   switch (c) {
-    case '#': return kBlack;
-    case '.': return kWhite;
+    case '#': return index_for_color({0, 0, 0, 255});
+    case '.': return index_for_color({255, 255, 255, 255});
     case 'o': return kOutline;
     case 'f': return kFill;
     default: return kClear;
