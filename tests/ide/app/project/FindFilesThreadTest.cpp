@@ -1,0 +1,173 @@
+// The finder's search of one access-path folder, and its end when the project closes.
+#include "ide/app/project/FindFilesThread.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ide/app/project/KzProjectView.h"
+#include "ide/app/project/SourceFile.h"
+#include "platform/storage/Directory.h"
+#include "tests/platform/driver/Driver.h"
+
+namespace {
+
+class FindFilesThreadTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string name = std::filesystem::temp_directory_path() / "finder-XXXXXX";
+    root = mkdtemp(name.data());
+  }
+  void TearDown() override { std::filesystem::remove_all(root); }
+
+  std::string Make(const std::string& relative) {
+    const std::string path = root + "/" + relative;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << relative;
+    return path;
+  }
+  void Link(const std::string& target, const std::string& link) {
+    ASSERT_EQ(symlink(target.c_str(), (root + "/" + link).c_str()), 0);
+  }
+
+  KzSourceFile* Reference(const char* name, bool systemTree,
+                          SourceKind kind = SourceKind::Unknown) {
+    const SourceFileRecord record{systemTree, kind};
+    files.push_back(std::make_unique<KzSourceFile>(name, &record, nullptr));
+    KzSourceFile* file = files.back().get();
+    if (std::strchr(name, '/')) {
+      withSlash.AddItem(file);
+    } else {
+      byName.AddFile(file);
+    }
+    return file;
+  }
+
+  // Searches one folder as the project view does for each access path.
+  void Search(const std::string& folder, bool recursive, bool systemTree) {
+    KzFindFilesThread finder(&view);
+    QoDirectory directory((root + "/" + folder).c_str());
+    ASSERT_EQ(directory.InitCheck(), QO_OK);
+    finder.SearchFolder(&byName, &withSlash, &directory, &visited, recursive, systemTree);
+  }
+
+  // The path a reference was bound to, from the root.
+  std::string BoundTo(KzSourceFile* file) {
+    if (file->path.InitCheck() != QO_OK) return "";
+    return std::filesystem::relative(file->path.Path(), std::filesystem::canonical(root));
+  }
+
+  Driver driver;  // before the project view, which is a view
+  std::string root;
+  KzProjectView view{QoRect(0, 0, 100, 100), "", true};
+  std::vector<std::unique_ptr<KzSourceFile>> files;
+  KzSourceFileList byName{50, true};
+  QoList withSlash{20};
+  VisitedNodes visited;
+};
+
+TEST_F(FindFilesThreadTest, AFoldersOwnFilesComeBeforeItsSubfolders) {
+  // "backup" is read before "main.c": the copy below must not win over the file itself.
+  Make("src/backup/main.c");
+  Make("src/backup/only.c");
+  Make("src/main.c");
+  Make("src/(old)/hidden.c");
+  KzSourceFile* main = Reference("main.c", false);
+  KzSourceFile* only = Reference("only.c", false);
+  KzSourceFile* hidden = Reference("hidden.c", false);
+  Search("src", true, false);
+  EXPECT_EQ(BoundTo(main), "src/main.c");
+  EXPECT_EQ(BoundTo(only), "src/backup/only.c");
+  EXPECT_EQ(BoundTo(hidden), "");
+  EXPECT_EQ(byName.CountItems(), 1);  // only the unbound one is left
+}
+
+TEST_F(FindFilesThreadTest, ASystemFolderTakesAProjectFileOnlyWhileItsKindIsUnknown) {
+  Make("system/util.c");
+  Make("system/known.c");
+  KzSourceFile* util = Reference("util.c", false);
+  KzSourceFile* known = Reference("known.c", false, SourceKind::Plain);
+  Search("system", true, true);
+  EXPECT_EQ(BoundTo(util), "system/util.c");
+  EXPECT_EQ(BoundTo(known), "");
+}
+
+TEST_F(FindFilesThreadTest, RelativePathsAreFoundInAFolderThatIsNotRecursive) {
+  Make("include/sys/types.h");
+  Make("include/deep/more/x.h");
+  KzSourceFile* types = Reference("sys/types.h", true);
+  KzSourceFile* x = Reference("x.h", true);
+  Search("include", false, true);
+  EXPECT_EQ(BoundTo(types), "include/sys/types.h");
+  EXPECT_EQ(BoundTo(x), "");
+  EXPECT_EQ(withSlash.CountItems(), 0);
+}
+
+TEST_F(FindFilesThreadTest, LinksAreFollowedOnceAndBindByTheirOwnNames) {
+  Make("tree/shared/lib.c");
+  Make("target/real.c");
+  Make("(private)/secret.c");
+  Link(root + "/tree/shared", "tree/a");
+  Link(root + "/tree/shared", "tree/b");
+  Link(root + "/tree", "tree/shared/up");  // back to the parent
+  Link(root + "/target/real.c", "tree/alias.c");
+  Link(root + "/(private)", "tree/private");
+  KzSourceFile* lib = Reference("lib.c", false);
+  KzSourceFile* alias = Reference("alias.c", false);
+  KzSourceFile* real = Reference("real.c", false);
+  KzSourceFile* secret = Reference("secret.c", false);
+  Search("tree", true, false);
+  EXPECT_EQ(BoundTo(lib), "tree/shared/lib.c");
+  EXPECT_TRUE(alias->isLink);
+  EXPECT_EQ(BoundTo(alias), "target/real.c");
+  EXPECT_EQ(BoundTo(real), "");
+  EXPECT_EQ(BoundTo(secret), "");
+  // tree, a (the shared folder) and nothing more: b and up lead where the walk has been.
+  EXPECT_EQ(visited.size(), 2u);
+}
+
+// A finder whose walk never ends by itself: only a cancel stops it.
+class EndlessFinder : public KzFindFilesThread {
+ public:
+  EndlessFinder(KzProjectView* view, std::string folder)
+      : KzFindFilesThread(view), folder_(std::move(folder)) {}
+  ~EndlessFinder() override { Kill(); }
+
+  int32_t Execute() override {
+    while (!Cancelled()) {
+      KzSourceFileList byName(50, true);
+      QoList withSlash(20);
+      VisitedNodes visited;
+      QoDirectory folder(folder_.c_str());
+      SearchFolder(&byName, &withSlash, &folder, &visited, true, false);
+      ++walks;
+    }
+    return 0;
+  }
+
+  std::atomic<int32_t> walks = 0;
+
+ private:
+  std::string folder_;
+};
+
+TEST_F(FindFilesThreadTest, DeletingARunningFinderCancelsAndWaitsForIt) {
+  for (int32_t i = 0; i < 20; ++i) Make("big/" + std::to_string(i) + "/file.c");
+  auto finder = std::make_unique<EndlessFinder>(&view, root + "/big");
+  ASSERT_EQ(finder->Run(), QO_OK);
+  while (finder->walks < 2) std::this_thread::yield();
+  finder.reset();  // returns only once the walk has ended
+  // A finder that never ran ends without running.
+  EndlessFinder idle(&view, root + "/big");
+  EXPECT_EQ(idle.walks, 0);
+}
+
+}  // namespace
