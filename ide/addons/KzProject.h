@@ -9,7 +9,7 @@
 
 class QoWindow;
 
-class KzProject final {
+class KzProject {
  public:
   explicit KzProject(QoWindow* projectWindow);
   ~KzProject();
@@ -40,4 +40,11 @@ class KzProject final {
 
  protected:
   QoWindow* projectWindow;
+};
+
+// The type that the IDE makes and deletes. Add-ons see only KzProject, whose operations they must
+// call through its table, so that class itself can't be final.
+class KzProjectInterface final : public KzProject {
+ public:
+  using KzProject::KzProject;
 };

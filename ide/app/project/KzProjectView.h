@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "ide/addons/KzProject.h"
 #include "ide/app/prefs/SettingsRecords.h"
 #include "ide/app/project/KzFileGetter.h"
 #include "ide/app/project/SourceFile.h"
@@ -34,7 +35,6 @@ class KzFindDefinitionTask;
 class KzFindDefinitionWindow;
 class KzFindFilesThread;
 class KzPlugInLinker;
-class KzProject;
 class KzProjectLine;
 class KzSectionLine;
 class KzSourceFile;
@@ -335,7 +335,7 @@ class KzProjectView : public KzListView, public ScriptHandler, public KzFileGett
   KzFindDefinitionTask* findDefinitionTask_ = nullptr;
   KzFindDefinitionWindow* findDefinitionWindow_ = nullptr;
   KzBuildCommander* buildCommander_ = nullptr;
-  KzProject* projectInterface_ = nullptr;
+  KzProjectInterface* projectInterface_ = nullptr;
   int32_t width_ = 0;
   int32_t dropRow_ = -1;
   int64_t typeAheadDeadline_ = 0;

@@ -206,7 +206,7 @@ void KzProjectView::ReadProjectFile(KzBlockFile* file) {
     StartFindFiles();
   }
   compactAfterRead_ = false;
-  projectInterface_ = new KzProject(Window());
+  projectInterface_ = new KzProjectInterface(Window());
   buildCommander_->linker = KzPlugInKeeper::FindLinker(target_.linkerName);
   KzPlugInKeeper::ProjectChanged(KzProjectEvent::Opened, projectInterface_);
 }

@@ -148,7 +148,7 @@ void KzProjectView::InitNewProject() {
   InsertRows(0, group, 0);
   groups_.AddItem(group);
   DrawAllRows();
-  projectInterface_ = new KzProject(Window());
+  projectInterface_ = new KzProjectInterface(Window());
 }
 
 void KzProjectView::ResolveProjectPaths() {

@@ -10,13 +10,13 @@
 #include <mutex>
 
 #include "ide/addons/KzPlugInLinker.h"
+#include "ide/app/prefs/KzGenericPrefs.h"
 #include "ide/app/prefs/SettingsRecords.h"
 #include "ide/app/support/KzList.h"
 #include "platform/app/Locker.h"
 #include "platform/storage/EntryRef.h"
 
 class KzBlockFile;
-class KzGenericPrefs;
 class KzCompile;
 class KzDeferredScriptHandler;
 class KzProjectLine;
@@ -151,8 +151,8 @@ class KzBuildCommander {
   entry_ref projectRef;
   std::atomic<bool> needsLink{false};
   QoLocker prefsLock{"buildcommanderprefslock"};
-  // The add-on settings stored in the project; the commander owns it.
-  KzGenericPrefs* plugInPrefs = nullptr;
+  // The add-on settings stored in the project.
+  KzGenericPrefs plugInPrefs;
 
  private:
   struct LooseFile;
@@ -181,8 +181,6 @@ class KzBuildCommander {
   void ReportLaunchError(status_t status);
   void ClearMessages();
   void RefreshWindow();
-  void MakePlugInPrefs();
-  void FreePlugInPrefs();
   bool JobsRunning();
   KzSourceFileLine* LineAt(int32_t index);
 

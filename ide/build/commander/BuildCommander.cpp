@@ -104,9 +104,7 @@ class KzStartBuildThread : public KzThread {
 
 KzBuildCommander::KzBuildCommander(KzProjectView* project, KzList<KzProjectLine*>* fileLines,
                                    QoLocker* fileListLock)
-    : projectView(project), linesLock(fileListLock), allLines(fileLines) {
-  MakePlugInPrefs();
-}
+    : projectView(project), linesLock(fileListLock), allLines(fileLines) {}
 
 KzBuildCommander::~KzBuildCommander() {
   Cancel();
@@ -118,7 +116,6 @@ KzBuildCommander::~KzBuildCommander() {
   delete pendingScript;
   for (int32_t i = 0; i < targetRecs.CountItems(); i++) delete targetRecs.ItemAt(i);
   targetRecs.MakeEmpty();
-  FreePlugInPrefs();
 }
 
 bool KzBuildCommander::JobsRunning() {
