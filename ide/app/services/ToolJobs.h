@@ -30,7 +30,7 @@ struct IdeMsgIncludeLookup;
 struct IdeMsgResult;
 struct IdeMsgText;
 
-// A text cached in the area "filecache" for the tools.
+// How a text cached in the area "filecache" is named to a tool and to the job that holds it.
 struct FileCacheRef {
   int32_t area = -1;
   int32_t offset = 0;

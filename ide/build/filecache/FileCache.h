@@ -6,17 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "ide/app/services/ToolJobs.h"
 #include "ide/build/filecache/PoolAlloc.h"
 #include "platform/app/Locker.h"
 #include "platform/kernel/Area.h"
 
 class KzFileGetter;
-
-// How a cached text is named to a tool and to the job that holds it.
-struct FileCacheRef {
-  int32_t area = -1;
-  int32_t offset = 0;
-};
 
 // The header of a cached text's block in the area; the text follows it.
 struct FileCacheBlock {

@@ -18,6 +18,7 @@
 #include "ide/app/services/Folders.h"
 #include "ide/app/services/MessageWindow.h"
 #include "ide/app/services/ToolJobs.h"
+#include "ide/build/filecache/FileCache.h"
 #include "ide/build/jobs/CompileGenerator.h"
 #include "ide/build/jobs/JobAlerts.h"
 #include "platform/app/List.h"
@@ -212,6 +213,7 @@ KzCompile::~KzCompile() {
     registry.jobs.erase(this);
   }
   QoAutolock hold(lock);
+  if (fileCache) fileCache->Release(&cacheEntry);
   if (started && !done) Finish(false, QO_ERROR);
   if (killThread >= 0) wait_for_thread(killThread, nullptr);
   if (fromPort >= 0) delete_port(fromPort);
@@ -266,6 +268,7 @@ status_t KzCompile::IncludeRequest(const IdeMsgIncludeLookup&, IdeIncludeReply&)
 }
 
 void KzCompile::Done(bool succeeded, status_t result) {
+  if (fileCache) fileCache->Release(&cacheEntry);
   cacheEntry = FileCacheRef();
   status = succeeded ? QO_OK : (result != QO_OK ? result : QO_ERROR);
   done = true;

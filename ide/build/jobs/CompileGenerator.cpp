@@ -1,9 +1,11 @@
 #include "ide/build/jobs/CompileGenerator.h"
 
 #include <atomic>
+#include <utility>
 
 #include "ide/app/project/SourceFileLine.h"
 #include "ide/app/services/ToolJobs.h"
+#include "ide/build/filecache/FileCache.h"
 #include "platform/app/List.h"
 #include "platform/app/Locker.h"
 #include "platform/app/Looper.h"
@@ -11,6 +13,8 @@
 #include "platform/kernel/Thread.h"
 
 namespace {
+
+constexpr int32_t kFileCacheSize = 0x100000;
 
 struct Slot {
   std::atomic<int32_t> useCount{0};
@@ -29,6 +33,7 @@ struct Generator {
   QoList* lines = nullptr;
   QoLooper* looper = nullptr;
   int32_t kind = 0;
+  KzFileCache* fileCache = nullptr;
   std::atomic<bool> cancelled{false};
   std::atomic<bool> failed{false};
 };
@@ -55,6 +60,7 @@ void StartLine(Generator& generator, KzSourceFileLine* line) {
   if (job) {
     slot->job = job;
     job->SetArea(slot->area);
+    job->SetFileCache(generator.fileCache);
     result = job->Start();
   }
   if (result == QO_OK) return;
@@ -95,6 +101,7 @@ int32_t RunGenerator(void*) {
   }
 
   QoAutolock hold(generator.lock);
+  delete std::exchange(generator.fileCache, nullptr);
   delete_sem(generator.semaphore);
   generator.semaphore = -1;
   generator.slotCount = 0;
@@ -109,7 +116,7 @@ int32_t RunGenerator(void*) {
 }  // namespace
 
 status_t KzCompileGenerator::Start(int32_t concurrency, QoList* lines, QoLooper* looper,
-                                   int32_t kind, KzFileGetter* /*fileGetter*/) {
+                                   int32_t kind, KzFileGetter* fileGetter) {
   Generator& generator = TheGenerator();
   QoAutolock hold(generator.lock);
   if (generator.thread >= 0) return QO_BUSY;
@@ -134,6 +141,8 @@ status_t KzCompileGenerator::Start(int32_t concurrency, QoList* lines, QoLooper*
   generator.lines = lines;
   generator.looper = looper;
   generator.kind = kind;
+  // One megabyte of headers for the run's tools, when they read through the IDE.
+  generator.fileCache = fileGetter ? new KzFileCache(kFileCacheSize, fileGetter) : nullptr;
   generator.cancelled = false;
   generator.failed = false;
   generator.thread = thread;

@@ -11,6 +11,7 @@
 #include "ide/app/services/BuildCommander.h"
 #include "ide/app/services/MessageWindow.h"
 #include "ide/app/services/ToolJobs.h"
+#include "ide/build/filecache/FileCache.h"
 #include "platform/app/Application.h"
 #include "platform/app/List.h"
 #include "platform/app/Message.h"
@@ -106,6 +107,17 @@ status_t KzCompilerObj::IncludeRequest(const IdeMsgIncludeLookup& request, IdeIn
     includeFiles.AddFile(file);
     reply.alreadyGiven = false;
   }
+
+  // The text before is no longer this job's; the new one may come from the run's cache.
+  if (fileCache) {
+    fileCache->Release(&cacheEntry);
+    cacheEntry = FileCacheRef();
+    FileCacheRef cached;
+    if (fileCache->Lookup(&cached, request.name.c_str(), request.system) == QO_OK)
+      cacheEntry = cached;
+  }
+  reply.cacheArea = cacheEntry.area;
+  reply.cacheOffset = cacheEntry.offset;
   return QO_OK;
 }
 
