@@ -1,0 +1,292 @@
+// KzccTools: one builder for each compiler (kzccx86, kzccppc), which also precompiles,
+// preprocesses, checks syntax and disassembles through kzdisx86 or kzdisppc, and one linker
+// (kzldx86, kzldppc). Objects go into a folder beside the project, "(Objects.x86)" or
+// "(Objects.ppc)", whose parentheses keep it out of the searches for headers. The options of each
+// tool are one text of the project's settings, and a setting runs the tools through the shell, whose
+// "###" messages the builder then reads.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ide/addons/KzPlugInLinker.h"
+#include "ide/addons/KzProject.h"
+#include "ide/addons/ToolMessage.h"
+#include "platform/app/List.h"
+#include "platform/app/Message.h"
+#include "platform/kernel/FourCC.h"
+#include "platform/storage/Directory.h"
+#include "platform/storage/Entry.h"
+#include "platform/storage/Path.h"
+#include "plugins/tools/ToolMessages.h"
+
+namespace {
+
+// The type of the add-on's settings fields: each holds a text.
+constexpr uint32_t kSettingsType = FourCC("KzTo");
+// A non-empty text runs the tools through the shell.
+constexpr char kShellSetting[] = "KzccTools Shell";
+
+struct Processor {
+  const char* compiler;
+  const char* linker;
+  const char* disassembler;
+  const char* objects;  // the project's folder of objects
+  const char* targetName;
+};
+
+constexpr Processor kProcessors[] = {
+    {"kzccx86", "kzldx86", "kzdisx86", "(Objects.x86)", "x86 Program (kzldx86)"},
+    {"kzccppc", "kzldppc", "kzdisppc", "(Objects.ppc)", "PowerPC Program (kzldppc)"},
+};
+
+char* Copy(const std::string& text) { return strdup(text.c_str()); }
+
+std::string SettingName(const char* tool) { return std::string("KzccTools ") + tool; }
+
+// The text of one setting of the project; empty when it has none.
+std::string ReadSetting(KzProject* project, const std::string& name) {
+  if (!project) return {};
+  QoMessage settings;
+  project->GetPrefs(kSettingsType, &settings);
+  const void* data;
+  ssize_t size;
+  if (settings.FindData(name.c_str(), kSettingsType, 0, &data, &size) != QO_OK) return {};
+  std::string text(static_cast<const char*>(data), size_t(size));
+  return text.substr(0, text.find('\0'));
+}
+
+void AppendWords(QoList* args, const std::string& text) {
+  std::istringstream words(text);
+  std::string word;
+  while (words >> word) args->AddItem(Copy(word));
+}
+
+std::string LeafName(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+
+// The project's folder and its name without the extension; false without a project file.
+bool ProjectPlace(KzProject* project, std::string* folder, std::string* stem) {
+  entry_ref ref;
+  if (!project || project->GetProjectRef(&ref) != QO_OK) return false;
+  QoEntry entry(&ref);
+  QoPath path;
+  if (entry.GetPath(&path) != QO_OK) return false;
+  std::string full = path.Path();
+  size_t slash = full.rfind('/');
+  *folder = full.substr(0, slash);
+  std::string name = full.substr(slash + 1);
+  *stem = name.substr(0, name.rfind('.'));
+  if (stem->empty()) *stem = name;
+  return true;
+}
+
+// Answers the add-on's part of the interface alike for builders and linkers: the project it was
+// last told of, its settings and its messages.
+template <class Base>
+class KzccPlugIn : public Base {
+ public:
+  explicit KzccPlugIn(const Processor& processor) : processor(processor) {}
+
+  const char* GetLinkerName() override { return processor.linker; }
+  int32_t GetActions2() override { return 0; }
+  uint32_t IsIDEAware() override {
+    return ReadSetting(project, kShellSetting).empty() ? KzIdeAware::SpeaksPort : 0;
+  }
+  uint32_t GetPrefsType() override { return kSettingsType; }
+  bool ValidatePrefs(QoMessage* settings) override {
+    bool changed = false;
+    for (const std::string& name : {SettingName(OwnTool()), std::string(kShellSetting)}) {
+      if (settings->HasData(name.c_str(), kSettingsType)) continue;
+      settings->AddData(name.c_str(), kSettingsType, "", 1, false);
+      changed = true;
+    }
+    return changed;
+  }
+  status_t BuildPrecompileArgs(QoList*, const ProjectFileRecord*) override { return QO_ERROR; }
+  status_t BuildCompileArgs(QoList*, int32_t, const ProjectFileRecord*) override {
+    return QO_ERROR;
+  }
+  status_t BuildPostLinkArgs(QoList*, const ProjectFileRecord*) override { return QO_ERROR; }
+  bool NeedsBuild(const ProjectFileRecord*, int32_t, int32_t, time_t) override { return false; }
+  status_t ParseMessages(const char* text, QoList* messages) override {
+    for (ToolMessage* record : ToolMessages_Parse(text ? text : "")) messages->AddItem(record);
+    return QO_OK;
+  }
+  status_t GetCodeDataSizes(const char*, int32_t* code, int32_t* data) override {
+    *code = -1;
+    *data = -1;
+    return QO_OK;
+  }
+  status_t GetDependencies(const char*, QoList*) override { return QO_ERROR; }
+  void GetObjectFileRef(const ProjectFileRecord*, QoList*) override {}
+  void ProjectChanged(int32_t kind, KzProject* changed) override {
+    project = kind == KzProjectEvent::Closing && changed == project ? nullptr : changed;
+  }
+
+ protected:
+  virtual const char* OwnTool() = 0;
+
+  // The object of a source file; empty when the project has no file yet.
+  std::string ObjectPath(const ProjectFileRecord* file) {
+    std::string folder, stem;
+    if (!file || !*file->path || !ProjectPlace(project, &folder, &stem)) return {};
+    return folder + "/" + processor.objects + "/" + LeafName(file->path) + ".o";
+  }
+
+  const Processor& processor;
+  KzProject* project = nullptr;
+};
+
+class KzccBuilder : public KzccPlugIn<KzPlugInBuilder> {
+ public:
+  using KzccPlugIn::KzccPlugIn;
+
+  status_t GetToolName(char* buffer, int32_t size, int32_t, int32_t action) override {
+    const char* tool =
+        action == ToolAction::Disassemble ? processor.disassembler : processor.compiler;
+    if (size < 1 || std::strlen(tool) >= size_t(size)) return QO_ERROR;
+    std::strcpy(buffer, tool);
+    return QO_OK;
+  }
+  int32_t GetActions() override {
+    return ToolAction::Precompile | ToolAction::Compile | ToolAction::Preprocess |
+           ToolAction::CheckSyntax | ToolAction::Disassemble;
+  }
+
+  status_t BuildPrecompileArgs(QoList* args, const ProjectFileRecord* file) override {
+    std::string object = ObjectPath(file);
+    if (object.empty() || !MakeObjectFolder(object)) return QO_ERROR;
+    AppendWords(args, ReadSetting(project, SettingName(processor.compiler)));
+    args->AddItem(Copy("-precompile"));
+    args->AddItem(Copy(object.substr(0, object.size() - 2) + ".pch"));
+    args->AddItem(Copy(file->path));
+    return QO_OK;
+  }
+
+  status_t BuildCompileArgs(QoList* args, int32_t action, const ProjectFileRecord* file) override {
+    if (action == ToolAction::Precompile) return BuildPrecompileArgs(args, file);
+    std::string object = ObjectPath(file);
+    if (object.empty()) return QO_ERROR;
+    if (action == ToolAction::Disassemble) {
+      args->AddItem(Copy(object));
+      return QO_OK;
+    }
+    AppendWords(args, ReadSetting(project, SettingName(processor.compiler)));
+    switch (action) {
+      case ToolAction::Compile:
+        if (!MakeObjectFolder(object)) return QO_ERROR;
+        args->AddItem(Copy("-c"));
+        args->AddItem(Copy("-o"));
+        args->AddItem(Copy(object));
+        break;
+      case ToolAction::Preprocess: args->AddItem(Copy("-E")); break;
+      case ToolAction::CheckSyntax: args->AddItem(Copy("-nocodegen")); break;
+      default: return QO_ERROR;
+    }
+    args->AddItem(Copy(file->path));
+    return QO_OK;
+  }
+
+  // A compile is owed too when its object has gone.
+  bool NeedsBuild(const ProjectFileRecord* file, int32_t, int32_t action, time_t) override {
+    if (action != ToolAction::Compile || file->fileKind != ProjectFileKind::Source) return false;
+    std::string object = ObjectPath(file);
+    return !object.empty() && !QoEntry(object.c_str()).Exists();
+  }
+
+  void GetObjectFileRef(const ProjectFileRecord* file, QoList* paths) override {
+    if (file->fileKind != ProjectFileKind::Source) return;
+    std::string object = ObjectPath(file);
+    if (!object.empty()) paths->AddItem(Copy(object));
+  }
+
+ protected:
+  const char* OwnTool() override { return processor.compiler; }
+
+ private:
+  static bool MakeObjectFolder(const std::string& object) {
+    std::string folder = object.substr(0, object.rfind('/'));
+    return create_directory(folder.c_str()) == QO_OK;
+  }
+};
+
+class KzccLinker : public KzccPlugIn<KzPlugInLinker> {
+ public:
+  using KzccPlugIn::KzccPlugIn;
+
+  status_t GetToolName(char* buffer, int32_t size, int32_t, int32_t) override {
+    if (size < 1 || std::strlen(processor.linker) >= size_t(size)) return QO_ERROR;
+    std::strcpy(buffer, processor.linker);
+    return QO_OK;
+  }
+  int32_t GetActions() override { return ToolAction::Link; }
+  const char* GetTargetName() override { return processor.targetName; }
+
+  // The options, every file's objects and every library in project order, then the output.
+  void BuildArgv(QoList* args) override {
+    AppendWords(args, ReadSetting(project, SettingName(processor.linker)));
+    int32_t count = project ? project->CountFiles() : 0;
+    for (int32_t i = 0; i < count; i++) {
+      ProjectFileRecord file = {};
+      QoList objects;
+      if (!project->GetFileAndObjects(&file, &objects, i)) continue;
+      for (int32_t j = 0; j < objects.CountItems(); j++) args->AddItem(objects.ItemAt(j));
+      if (file.fileKind == ProjectFileKind::Library && *file.path) args->AddItem(Copy(file.path));
+    }
+    args->AddItem(Copy("-o"));
+    args->AddItem(Copy(OutputPath()));
+  }
+
+  void GetOutputRef(entry_ref* out) override {
+    std::string path = OutputPath();
+    *out = entry_ref();
+    if (!path.empty()) get_ref_for_path(path.c_str(), out);
+  }
+
+  void Request(int32_t, int32_t) override {}
+  bool CanRun() override { return true; }
+
+  void Launch(bool) override {
+    entry_ref output;
+    GetOutputRef(&output);
+    if (project) project->Launch(&output);
+  }
+
+ protected:
+  const char* OwnTool() override { return processor.linker; }
+
+ private:
+  std::string OutputPath() {
+    std::string folder, stem;
+    if (!ProjectPlace(project, &folder, &stem)) return {};
+    return folder + "/" + stem;
+  }
+};
+
+}  // namespace
+
+// An image offers one linker at most, so the same source makes two images: KzccTools with both
+// builders and the linker of KZCC_LINKER, and KzccToolsppc with PowerPC's linker alone.
+extern "C" {
+
+#ifdef KZCC_BUILDERS
+__attribute__((visibility("default"))) status_t MakePlugInBuilder(int32_t index,
+                                                                  KzPlugInBuilder** out) {
+  if (index < 0 || index >= int32_t(std::size(kProcessors))) return QO_ERROR;
+  *out = new KzccBuilder(kProcessors[index]);
+  return QO_OK;
+}
+#endif
+
+__attribute__((visibility("default"))) status_t MakePlugInLinker(KzPlugInLinker** out) {
+  *out = new KzccLinker(kProcessors[KZCC_LINKER]);
+  return QO_OK;
+}
+
+}  // extern "C"
