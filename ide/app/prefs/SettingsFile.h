@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "ide/app/prefs/SettingsRecords.h"
 #include "platform/kernel/Status.h"
