@@ -10,6 +10,7 @@
 #include "ide/app/project/BigEndian.h"
 #include "ide/app/project/KzBlockFile.h"
 #include "ide/app/project/KzProjectView.h"
+#include "ide/app/project/ProjectFormat.h"
 #include "ide/app/services/BuildCommander.h"
 #include "ide/app/services/MessageWindow.h"
 #include "ide/app/services/PlugInKeeper.h"

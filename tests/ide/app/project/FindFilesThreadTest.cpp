@@ -171,3 +171,35 @@ TEST_F(FindFilesThreadTest, DeletingARunningFinderCancelsAndWaitsForIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FindFilesThreadTest, TheFinderBindsTheProjectsFilesFromItsFolders) {
+  Make("project/main.c");
+  Make("project/old/main.c");
+  Make("system/stdio.h");
+  const std::pair<const char*, bool> folders[] = {{"project", false}, {"system", true}};
+  for (auto [name, systemTree] : folders) {
+    auto* folder = new DirRec{new QoDirectory((root + "/" + name).c_str()), true};
+    (systemTree ? view.SystemFolders() : view.ProjectFolders()).AddItem(folder);
+  }
+  KzSourceFile* main = nullptr;
+  KzSourceFile* stdio = nullptr;
+  {
+    QoAutolock held(view.FileListLock());
+    main = view.FindSourceFile("main.c", false, true);
+    stdio = view.FindSourceFile("stdio.h", true, true);
+  }
+  KzFindFilesThread finder(&view);
+  ASSERT_EQ(finder.Run(), QO_OK);
+  auto bound = [&] {
+    QoAutolock held(view.FileListLock());
+    return !BoundTo(main).empty() && !BoundTo(stdio).empty();
+  };
+  driver.WaitFor("the files to be bound", bound);
+  QoAutolock held(view.FileListLock());
+  EXPECT_EQ(BoundTo(main), "project/main.c");
+  EXPECT_EQ(BoundTo(stdio), "system/stdio.h");
+}
+
+}  // namespace

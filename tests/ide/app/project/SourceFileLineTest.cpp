@@ -354,3 +354,49 @@ TEST_F(SourceFileLineTest, JobsBookTheirResultsWhileTheProjectIsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SourceFileLineTest, ALineOfAnOldProjectIsReadWithinItsBlock) {
+  // A version-2 'PCHF' line: a 12-byte header, then 80-byte records of format 1 whose count says 5
+  // though the block holds one dependency.
+  const std::string path = root + "/old.proj";
+  std::ofstream{path};
+  entry_ref ref;
+  ASSERT_EQ(get_ref_for_path(path.c_str(), &ref), QO_OK);
+  {
+    KzBlockFile file(&ref);
+    ASSERT_EQ(file.CreateFile(), 0);
+    ASSERT_EQ(file.OpenForWrite(0, 0), 0);
+    file.BeginBlock(FourCC("PCHF"));
+    for (int32_t word : {77, 88, 5}) file.WriteInt32(word);
+    for (const char* name : {"prefix.h", "dep.h"}) {
+      uint8_t record[80] = {};
+      record[4] = name[0] == 'd';         // the dependency is of the system tree
+      std::memset(record + 16, 'x', 64);  // a name that fills its field without a NUL
+      std::memcpy(record + 16, name, std::strlen(name) + 1);
+      file.WriteBytes(sizeof record, record);
+    }
+    file.EndBlock(0);
+    ASSERT_EQ(file.Close(), 0);
+  }
+  KzBlockFile file(&ref);
+  ASSERT_EQ(file.CreateFile(), 0);
+  ASSERT_EQ(file.OpenForRead(0), 0);
+  uint32_t tag = 0;
+  ASSERT_EQ(file.NextBlock(&tag), 0);
+  KzPCHFileLine line(nullptr, &view, &file, tag, 2);
+  ASSERT_NE(line.file, nullptr);
+  owned.push_back(line.file);
+  EXPECT_STREQ(line.file->name.data, "prefix.h");
+  EXPECT_EQ(line.file->kind, SourceKind::Unknown);
+  EXPECT_FALSE(line.touched);
+  EXPECT_EQ(line.lastCompile, 0);
+  EXPECT_EQ(line.tag, FourCC("PreF"));  // saved in today's form
+  EXPECT_EQ(line.codeSize, kUnknownSize);
+  ASSERT_EQ(line.dependencies.CountItems(), 1);
+  EXPECT_STREQ(line.dependencies.ItemAt(0)->name.data, "dep.h");
+  EXPECT_TRUE(line.dependencies.ItemAt(0)->systemTree);
+}
+
+}  // namespace
