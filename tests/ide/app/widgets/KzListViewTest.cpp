@@ -1,10 +1,7 @@
 #include "ide/app/widgets/KzListView.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
-#include "platform/interface/Screen.h"
 #include "platform/interface/Window.h"
 #include "tests/ide/app/widgets/WidgetFixture.h"
 
@@ -64,11 +61,6 @@ class KzListViewTest : public WidgetFixture {
 
   std::string Selection() {
     return Locked([&] { return list_->Selection(); });
-  }
-
-  // So that the next click on a selected row is no double click.
-  static void LetTheClickSpeedPass() {
-    std::this_thread::sleep_for(std::chrono::microseconds(click_speed()));
   }
 
   float ScrollTop() {

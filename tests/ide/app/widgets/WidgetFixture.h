@@ -3,12 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/interface/Screen.h"
 #include "platform/interface/ScrollBar.h"
 #include "tests/platform/driver/Driver.h"
+
+constexpr const char* kWidgetTestSignature = "application/x-kz-widget-test";
 
 // What the widgets have done, from any thread, as one line.
 class Journal {
@@ -34,8 +40,10 @@ class Journal {
 
 class WidgetFixture : public testing::Test {
  protected:
-  WidgetFixture() {
-    driver_.Launch([] { return std::make_unique<QoApplication>("application/x-kz-widget-test"); });
+  WidgetFixture()
+      : WidgetFixture([] { return std::make_unique<QoApplication>(kWidgetTestSignature); }) {}
+  explicit WidgetFixture(std::function<std::unique_ptr<QoApplication>()> make) {
+    driver_.Launch(std::move(make));
   }
 
   // Shows the views in a new window of 300 by 200 pixels.
@@ -50,6 +58,11 @@ class WidgetFixture : public testing::Test {
   template <class Function>
   auto Locked(Function function) {
     return driver_.Locked(window_, function);
+  }
+
+  // So that the next click on a selected row is no double click.
+  static void LetTheClickSpeedPass() {
+    std::this_thread::sleep_for(std::chrono::microseconds(click_speed()));
   }
 
   Journal journal_;
