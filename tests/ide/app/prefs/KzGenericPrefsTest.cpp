@@ -86,6 +86,7 @@ TEST(GenericPrefs, ADamagedRecordGivesTheEntriesBeforeTheDamage) {
 TEST(GenericPrefs, MergingReplacesEachItemByItsIndex) {
   QoMessage to;
   to.AddData("list", kRaw, "old0", 4, false);
+  to.AddData("list", kRaw, "old1", 4, false);
   to.AddData("other", kRaw, "keep", 4);
   QoMessage from;
   from.AddData("list", kRaw, "new0", 4, false);
@@ -96,6 +97,13 @@ TEST(GenericPrefs, MergingReplacesEachItemByItsIndex) {
   EXPECT_EQ(Item(to, "list", kRaw, 1), "new1");
   EXPECT_EQ(Item(to, "list", kRaw, 2), "new2");
   EXPECT_EQ(Item(to, "other", kRaw), "keep");
+
+  // Fewer items leave the rest alone.
+  QoMessage fewer;
+  fewer.AddData("list", kRaw, "two0", 4, false);
+  KzGenericPrefs::MergeFields(&fewer, &to);
+  EXPECT_EQ(Item(to, "list", kRaw, 0), "two0");
+  EXPECT_EQ(Item(to, "list", kRaw, 2), "new2");
 
   // The container's block replaces a message's item of another size.
   KzGenericPrefs prefs;
