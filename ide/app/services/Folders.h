@@ -29,7 +29,6 @@ enum : int32_t {
   kAccessPathIDERelative = 2,      // "{vorrel}"
   kAccessPathProject = 3,
   kAccessPathIDE = 4,
-  kAccessPathTableEnd = 255,
 };
 
 // The size of an access path's path field, with its NUL.

@@ -99,7 +99,6 @@ class KzMessageWindow : public QoWindow {
 
   void ReadStoredPrefs();
   void WriteStoredPrefs();
-  void KeepOnScreen();
   void ApplyFont();
   void BuildViews();
   void UpdateCounts();

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/formats/IdeMessages.h"
+#include "ide/app/prefs/FactorySettings.h"
 #include "ide/app/prefs/SettingsRecords.h"
 #include "ide/app/services/MessageWindow.h"
 #include "ide/app/support/KzList.h"
@@ -30,21 +31,6 @@ constexpr std::string_view kFixedToolsFolder = "/boot/apps/Orvane/tools/";
 
 constexpr uint32_t kSettingsRecordType = FourCC("KZPr");
 constexpr size_t kMostReportedPathLength = 255;
-
-struct BuiltInPath {
-  int32_t kind;
-  bool recursive;
-  const char* path;
-};
-
-constexpr BuiltInPath kSystemAccessPaths[] = {
-    {kAccessPathAbsolute, true, "/boot/develop/headers/qo"},
-    {kAccessPathAbsolute, false, "/boot/develop/headers/cpp"},
-    {kAccessPathAbsolute, false, "/boot/develop/headers/posix"},
-    {kAccessPathAbsolute, false, "/boot/develop/lib"},
-    {kAccessPathAbsolute, false, "/boot/qoos/system/lib"},
-    {kAccessPathTableEnd, false, ""},
-};
 
 bool CopyIfFits(std::string_view text, char* out, size_t size) {
   if (text.size() >= size) {
@@ -135,12 +121,12 @@ bool FindPlainEntry(const char* name, const QoDirectory& folder, QoEntry* out) {
   return folder.FindEntry(name, out, true) == QO_OK && out->IsFile();
 }
 
-bool SamePath(const AccessPathData& record, const BuiltInPath& entry) {
-  return record.kind == entry.kind && bool(record.recursive) == entry.recursive &&
-         PathField(record) == entry.path;
+bool SamePath(const AccessPathData& record, const AccessPathData& entry) {
+  return record.kind == entry.kind && bool(record.recursive) == bool(entry.recursive) &&
+         PathField(record) == PathField(entry);
 }
 
-bool AccessPathNotInList(const BuiltInPath& entry, const KzList<AccessPathData*>* list) {
+bool AccessPathNotInList(const AccessPathData& entry, const KzList<AccessPathData*>* list) {
   for (int32_t i = 0; i < list->CountItems(); ++i) {
     if (SamePath(*list->ItemAt(i), entry)) return false;
   }
@@ -359,14 +345,8 @@ void UpgradeAccessPaths(AccessPathsPrefs* prefs, KzList<AccessPathData*>* system
     int32_t kind = systemPaths->ItemAt(i)->kind;
     if (kind == kAccessPathIDERelative || kind == kAccessPathIDE) delete systemPaths->RemoveItem(i);
   }
-  for (const BuiltInPath& entry : kSystemAccessPaths) {
-    if (entry.kind == kAccessPathTableEnd) break;
-    if (!AccessPathNotInList(entry, systemPaths)) continue;
-    auto* record = new AccessPathData{};
-    record->kind = entry.kind;
-    record->recursive = entry.recursive;
-    std::strncpy(record->path, entry.path, sizeof record->path - 1);
-    systemPaths->AddItem(record);
+  for (const AccessPathData& entry : FactorySystemAccessPaths()) {
+    if (AccessPathNotInList(entry, systemPaths)) systemPaths->AddItem(new AccessPathData(entry));
   }
   prefs->systemPathCount = systemPaths->CountItems();
   prefs->version = AccessPathsPrefs::kVersion;

@@ -8,6 +8,7 @@
 
 #include "common/formats/IdeMessages.h"
 #include "ide/addons/ToolMessage.h"
+#include "ide/app/support/WindowHelpers.h"
 #include "ide/app/widgets/KzListView.h"
 #include "platform/app/Application.h"
 #include "platform/interface/Bitmap.h"
@@ -332,9 +333,7 @@ QoBitmap* MakeIcon(int32_t kind) {
     for (int y = 6; y <= 12; ++y) dot(7, y), dot(8, y);
     dot(6, 6), dot(6, 12), dot(9, 12);
   }
-  auto* bitmap = new QoBitmap(QoRect(0, 0, 15, 15), QO_COLOR_8_BIT);
-  for (int y = 0; y < 16; ++y) bitmap->SetBits(pixels[y], 16, y * bitmap->BytesPerRow());
-  return bitmap;
+  return MakeBitmap(&pixels[0][0], 16, 16);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "ide/app/prefs/FactorySettings.h"
 #include "ide/app/prefs/SettingsFile.h"
 #include "ide/app/prefs/SettingsRecords.h"
+#include "ide/app/support/WindowHelpers.h"
 #include "ide/app/widgets/KzAlert.h"
 #include "ide/build/messages/MessageView.h"
 #include "platform/app/Application.h"
@@ -331,7 +332,7 @@ void KzMessageWindow::ShowAndActivate() {
   SetWorkspaces(QO_CURRENT_WORKSPACE);
   if (IsHidden()) Show();
   Activate();
-  KeepOnScreen();
+  KeepWindowOnScreen(this);
 }
 
 void KzMessageWindow::OpenNeighbour(bool next) {
@@ -464,7 +465,11 @@ void KzMessageWindow::MenusBeginning() {
   if (QoMenuItem* save = impl_->menuBar->FindItem(kCommandSaveCopy)) save->SetEnabled(rows);
 }
 
-void KzMessageWindow::WindowActivated(bool) {}
+void KzMessageWindow::WindowActivated(bool active) {
+  if (!active) return;
+  if (is_cursor_hidden()) show_cursor();
+  set_cursor(QO_HAND_CURSOR);
+}
 
 void KzMessageWindow::Zoom(QoPoint, float, float) {
   Impl& impl = *impl_;
@@ -504,18 +509,6 @@ namespace {
 constexpr const char* kStoredFontName = "MessageWindow";
 constexpr const char* kStoredFrameName = "MessageFrame";
 
-// The stored frame: four big-endian floats.
-struct StoredFrame {
-  float left, top, right, bottom;
-
-  template <class Visit>
-  constexpr void Fields(Visit&& visit) {
-    visit(left, top, right, bottom);
-  }
-  void Swap() { Fields(settings_record::Swap()); }
-};
-static_assert(sizeof(StoredFrame) == 16);
-
 }  // namespace
 
 void KzMessageWindow::ReadStoredPrefs() {
@@ -532,38 +525,26 @@ void KzMessageWindow::ReadStoredPrefs() {
     FontPrefsDefaults(&prefs);
     if (prefs.size < 12) prefs.size = 12;
   }
-  StoredFrame frame;
-  size = sizeof frame;
-  if (PrefsFileRead(kStoredFrameName, QO_RECT_TYPE, &frame, &size) != QO_OK) return;
-  frame.Swap();
-  QoRect rect(frame.left, frame.top, frame.right, frame.bottom);
+  QoRect rect;
+  size = sizeof rect;
+  if (PrefsFileRead(kStoredFrameName, QO_RECT_TYPE, &rect, &size) != QO_OK) return;
+  SwapRectBigToHost(&rect);
   if (!rect.IsValid()) return;
   MoveTo(rect.LeftTop());
   ResizeTo(rect.Width(), rect.Height());
-  KeepOnScreen();
+  KeepWindowOnScreen(this);
 }
 
 void KzMessageWindow::WriteStoredPrefs() {
   FontPrefs prefs = impl_->fontPrefs;
   prefs.SwapHostToBig();
   PrefsFileWrite(kStoredFontName, kWindowRecordType, &prefs, sizeof prefs);
-  QoRect rect = Frame();
-  StoredFrame frame = {rect.left, rect.top, rect.right, rect.bottom};
-  frame.Swap();
+  QoRect frame = Frame();
+  SwapRectHostToBig(&frame);
   PrefsFileWrite(kStoredFrameName, QO_RECT_TYPE, &frame, sizeof frame);
 }
 
 void KzMessageWindow::RemoveStoredPrefs() {
   PrefsFileRemove(kStoredFontName, kWindowRecordType);
   PrefsFileRemove(kStoredFrameName, QO_RECT_TYPE);
-}
-
-void KzMessageWindow::KeepOnScreen() {
-  QoRect frame = Frame(), screen = screen_frame();
-  float dx = 0, dy = 0;
-  if (frame.right > screen.right) dx = screen.right - frame.right;
-  if (frame.left + dx < screen.left) dx = screen.left - frame.left;
-  if (frame.bottom > screen.bottom) dy = screen.bottom - frame.bottom;
-  if (frame.top + dy < screen.top) dy = screen.top - frame.top;
-  if (dx || dy) MoveBy(dx, dy);
 }

@@ -388,6 +388,20 @@ TEST_F(MessageWindowTest, AnAccessPathThatLeadsNowhereIsReported) {
   EXPECT_TRUE(driver.Locked(window, [&] { return window->IsActive(); }));
 }
 
+TEST_F(MessageWindowTest, ClosingHidesTheWindowUntilItIsAskedFor) {
+  KzMessageWindow::PostErrorRecord(TextOnly("shown", false), false);
+  KzMessageWindow::AwaitPostedMessages();
+  driver.Settle();
+  ASSERT_EQ(driver.FindWindow("Message Window"), window);
+  driver.ClickCloseBox(window);
+  EXPECT_EQ(driver.FindWindow("Message Window"), nullptr);
+  EXPECT_EQ(KzMessageWindow::Instance(), window) << "it lives on, hidden";
+  Post(QoMessage(kShowAndActivate));
+  driver.Settle();
+  EXPECT_EQ(driver.FindWindow("Message Window"), window);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"Error   : shown"}));
+}
+
 TEST_F(MessageWindowTest, NewFontSettingsAreStoredBigEndianWithTheFrame) {
   setenv("XDG_CONFIG_HOME", scratch.Path("config").c_str(), true);
   ASSERT_EQ(PrefsFileInit(kSettingsFileName), QO_OK);
