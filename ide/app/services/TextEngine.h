@@ -250,6 +250,15 @@ class STEngine : public QoView {
   int32_t selEnd_ = 0;
 
  private:
+  // The unit of wrapping: where its non-blank part ends, where it ends, and its trailing tabs.
+  struct Word {
+    int32_t head;
+    int32_t end;
+    int32_t tabs;
+    bool newline;
+  };
+
+  Word WordAt(int32_t pos) const;
   // Whether a drag started in MouseDown; false when the button was released first.
   bool WaitForDrag(QoPoint start);
   void DrawLineContent(QoView* into, int32_t line, float top, QoRect area);

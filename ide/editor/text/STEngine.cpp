@@ -194,28 +194,10 @@ int32_t STEngine::FindLineBreak(int32_t offset, float* ascent, float* descent, f
   float x = 0;
   int32_t pos = offset;
   while (pos < length) {
-    // A word: non-break characters, or one break character other than a blank, and then its
-    // trailing spaces, tabs and LF.
-    int32_t p = pos;
-    while (p < length && !IsBreakCharacter(CharAt(p))) p++;
-    if (p == pos && !IsBlank(CharAt(p))) p++;
-    const int32_t head = p;
-    int32_t tabs = 0;
-    bool newline = false;
-    while (p < length) {
-      const uint8_t byte = CharAt(p);
-      if (byte == '\n') {
-        newline = true;
-        p++;
-        break;
-      }
-      if ((byte == ' ' && tabs == 0) || byte == '\t') {
-        tabs += byte == '\t';
-        p++;
-        continue;
-      }
-      break;
-    }
+    const Word word = WordAt(pos);
+    int32_t p = word.end;
+    const int32_t head = word.head, tabs = word.tabs;
+    const bool newline = word.newline;
     float wordWidth = StyledWidth(pos, p - pos, &a, &d);
     if (tabs > 0) wordWidth += TabAdvance(x + wordWidth, tabs);
     if (x + wordWidth < width) {
@@ -255,13 +237,42 @@ int32_t STEngine::FindLineBreak(int32_t offset, float* ascent, float* descent, f
   return std::min(pos, length);
 }
 
+STEngine::Word STEngine::WordAt(int32_t pos) const {
+  // Non-break characters, or one break character other than a blank, and then the trailing spaces,
+  // then tabs, and an LF that ends the line.
+  const int32_t length = TextLength();
+  Word word{pos, pos, 0, false};
+  int32_t& p = word.end;
+  while (p < length && !IsBreakCharacter(CharAt(p))) p++;
+  if (p == pos && p < length && !IsBlank(CharAt(p))) p++;
+  word.head = p;
+  while (p < length) {
+    const uint8_t byte = CharAt(p);
+    if (byte == '\n') {
+      word.newline = true;
+      p++;
+      break;
+    }
+    if ((byte != ' ' || word.tabs > 0) && byte != '\t') break;
+    word.tabs += byte == '\t';
+    p++;
+  }
+  return word;
+}
+
 void STEngine::RecalcLineBreaks(int32_t* fromLine, int32_t* toLine) {
   LineTable& lines = *lines_;
   const int32_t length = TextLength();
   *fromLine = std::max(*fromLine, 0);
   *toLine = std::clamp(*toLine, 0, lines.Count() - 2);
   const int32_t oldNextStart = LineStart(*toLine + 1);
+  // The line before may take words of the edited line. A word that starts a line and runs on past
+  // its end (cut because no line holds it) may come to fit on the line before that once it changes.
   int32_t line = std::max(*fromLine - 1, 0);
+  while (line > 0 && wordWrap_ && lines[line + 1].offset < length &&
+         WordAt(lines[line].offset).end >= lines[line + 1].offset) {
+    line--;
+  }
   const float width = textRect_.Width();
   while (true) {
     const int32_t offset = lines[line].offset;
@@ -289,7 +300,8 @@ void STEngine::RecalcLineBreaks(int32_t* fromLine, int32_t* toLine) {
         break;
       }
     }
-    if (changed && next == *fromLine && *fromLine > 0) (*fromLine)--;
+    // A line whose end moved is drawn again.
+    if (changed) *fromLine = std::min(*fromLine, line);
     if (end >= length) {
       // The sentinel follows the last line.
       while (next + 1 < lines.Count()) lines.RemoveLines(next + 1, 1);

@@ -49,6 +49,24 @@ class EditView : public STEngine {
     history.SetModified(true);
   }
   void TextChanged() override { history.SetModified(true); }
+  bool MessageDropped(QoMessage* message, QoPoint point, QoPoint offset) override {
+    const void* bytes;
+    ssize_t length;
+    if (AcceptsDrop(message) &&
+        message->FindData("text/plain", kMimeType, &bytes, &length) == QO_OK && length > 0) {
+      int32_t start, end;
+      GetSelection(&start, &end);
+      const int32_t dropOffset = OffsetAt(point);
+      const bool moved = IsDragging() && start != end;
+      if (!moved || dropOffset < start || dropOffset > end) {
+        history.EndTyping();
+        history.currentRecord =
+            new KzDragUndoer(this, static_cast<const char*>(bytes), length, dropOffset, moved);
+        history.PushRecord();
+      }
+    }
+    return STEngine::MessageDropped(message, point, offset);
+  }
 
   // One TAB more or one leading space or TAB less on each LF-ended line of the selection, which
   // then holds exactly those lines.

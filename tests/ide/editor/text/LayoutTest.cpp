@@ -72,6 +72,29 @@ TEST_F(LayoutTest, WrapsAfterWordsAndCutsWordsThatFitNowhere) {
   EXPECT_EQ(Lines("aaaa+bbbb", Width("aaaa+b")), "|aaaa+|bbbb|");
 }
 
+TEST_F(LayoutTest, AWordCutOverLinesMovesUpWhenAnEditShortensIt) {
+  // The long word doesn't fit after "-" and is cut; "+" at the start of the cut's second line
+  // ends the word there, and its first ten letters then fit after "-".
+  const float width = Width("-aaaaaaaaaa") + 1;
+  const std::string text = "-" + std::string(30, 'a');
+  EditView view(QoRect(0, 0, 400, 300), width);
+  view.SetText(text.data(), text.size());
+  ASSERT_EQ(view.LineStart(1), 1);
+  ASSERT_LT(view.LineStart(2), 20);
+  const int32_t at = view.LineStart(2);
+  view.Select(at, at);
+  view.Insert("+", 1, nullptr);
+  std::string edited = text;
+  edited.insert(at, "+");
+  std::string laidOut;
+  for (int32_t line = 0; line + 1 < view.Lines().Count(); line++) {
+    laidOut +=
+        "|" + edited.substr(view.LineStart(line), view.LineStart(line + 1) - view.LineStart(line));
+  }
+  EXPECT_EQ(laidOut + "|", Lines(edited, width));
+  EXPECT_EQ(view.LineStart(1), at);
+}
+
 TEST_F(LayoutTest, TabsAdvanceToTheNextStop) {
   EditView view(QoRect(0, 0, 400, 300));
   view.SetTabWidth(40);

@@ -105,7 +105,7 @@ TEST_P(RandomEditTest, IncrementalLayoutMatchesAFreshOneAndUndoRestoresTheText) 
     };
     const int32_t start = boundary(std::min(a, b)), end = boundary(std::max(a, b));
     std::string action;
-    switch (pick(11)) {
+    switch (pick(12)) {
       case 0:
       case 1:
       case 2:
@@ -148,6 +148,20 @@ TEST_P(RandomEditTest, IncrementalLayoutMatchesAFreshOneAndUndoRestoresTheText) 
         action = "shift";
         view.Shift(pick(2));
         break;
+      case 11: {
+        // Text dropped from elsewhere, with styles or with a damaged style block.
+        view.Select(start, end);
+        action = "drop";
+        const std::string dropped = pieces[pick(std::size(pieces))];
+        QoMessage drop(STEngine::kDragData);
+        drop.AddData("text/plain", STEngine::kMimeType, dropped.data(), dropped.size());
+        StyleRunArrayPtr runs(StyleRunArray::Allocate(1));
+        const TextStyle& style = styles[pick(4)];
+        runs->Runs()[0] = {0, style.font, style.color, style.kind};
+        drop.AddData("style", StyleRunArray::kType, runs.get(), runs->Size() - pick(2));
+        view.MessageDropped(&drop, view.PointAt(b), {});
+        break;
+      }
       case 9:
         action = "undo";
         view.history.UndoStep();
