@@ -15,6 +15,7 @@
 #include "ide/app/services/Syntax.h"
 #include "ide/app/services/TextWindow.h"
 #include "platform/app/Application.h"
+#include "platform/app/Locker.h"
 #include "platform/storage/Entry.h"
 
 namespace {
@@ -26,6 +27,7 @@ constexpr size_t kLineTextLength = sizeof(InfoStruct::text) - 1;
 constexpr size_t kShortTextLength = sizeof(PositionToken::prefix) - 1;
 // Window texts are copied into a buffer that starts this large and doubles.
 constexpr int64_t kFirstWindowBuffer = 64 * 1024;
+constexpr int64_t kLargestWindowText = int64_t(1) << 31;
 
 // The text that a definition is looked for in: the file as its window shows it, unsaved changes
 // included, or else as it is on disk. Either way with its line ends made newlines.
@@ -42,19 +44,18 @@ class DefinitionText {
   bool CopyFromWindow(const entry_ref& ref) {
     if (qo_app == nullptr) return false;
     for (int32_t i = 0; QoWindow* window = qo_app->WindowAt(i); ++i) {
-      auto* textWindow = dynamic_cast<KzTextWindow*>(window);
-      if (textWindow == nullptr || !textWindow->Lock()) continue;
-      bool copied = false;
-      if (textWindow->IsWindowForRef(ref)) {
-        for (int64_t capacity = kFirstWindowBuffer; !copied && capacity > 0; capacity *= 2) {
-          text_ = std::make_unique<char[]>(capacity);
-          int64_t size = capacity;
-          copied = textWindow->CopyTextForTool(text_.get(), &size) == 0;
-          if (copied) Finish(size);
+      // A window may close meanwhile: it is looked at only once it is locked.
+      const QoAutolock guard(window);
+      auto* textWindow = guard ? dynamic_cast<KzTextWindow*>(window) : nullptr;
+      if (textWindow == nullptr || !textWindow->IsWindowForRef(ref)) continue;
+      for (int64_t capacity = kFirstWindowBuffer; capacity <= kLargestWindowText; capacity *= 2) {
+        text_ = std::make_unique<char[]>(capacity);
+        int64_t size = capacity;
+        if (textWindow->CopyTextForTool(text_.get(), &size) == 0) {
+          Finish(size);
+          return true;
         }
       }
-      textWindow->Unlock();
-      if (copied) return true;
     }
     text_.reset();
     return false;
