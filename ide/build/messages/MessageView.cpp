@@ -89,6 +89,8 @@ void KzMessageView::AddInfoRecords(QoMessage* message) {
     if (size_t(size) < sizeof(InfoStruct)) continue;
     InfoStruct record;
     std::memcpy(&record, data, sizeof record);
+    // The reference is a pointer, which means something only in the process that made it.
+    if (message->IsSourceRemote()) record.ref = nullptr;
     AddRow(MakeInfoRow(record, definition).release());
   }
 }

@@ -152,8 +152,10 @@ TEST_F(MessageWindowTest, CompilerMessagesGiveRowsWithTheirSourceLineUnderlined)
   driver.Locked(window, [&] {
     float line =
         list->FontHeight().ascent + list->FontHeight().descent + list->FontHeight().leading;
-    EXPECT_EQ(list->RowHeight(0), std::max(2 * line + 3, 16.0f) < 16 ? 19 : 2 * line + 3);
-    EXPECT_EQ(list->RowHeight(1), line + 3 < 16 ? 19 : line + 3);
+    for (auto [row, lines] : {std::pair{0, 2}, {1, 1}}) {
+      float height = float(lines) * line + 3;
+      EXPECT_EQ(list->RowHeight(row), height < 16 ? 19 : height) << row;
+    }
   });
   EXPECT_EQ(driver.FindWindow("Message Window"), window) << "a row shows the window";
 }
@@ -254,6 +256,17 @@ TEST_F(MessageWindowTest, InformationRowsAndDefinitions) {
   EXPECT_EQ(Shown().size(), 4u);
   EXPECT_EQ(Row(0)->lineNumber, -1);
   EXPECT_TRUE(Row(1)->hasFile);
+
+  // From another process the reference can't be a pointer of ours, so it is passed over.
+  InfoStruct remote{};
+  remote.ref = reinterpret_cast<entry_ref*>(uintptr_t(0x10));
+  std::memset(remote.name, 'n', sizeof remote.name);
+  QoMessage message(kAddInfoMessages);
+  message.AddData("InfoStruct", kInfoStructType, &remote, sizeof remote);
+  message.MarkRemote();
+  driver.Locked(window, [&] { list->AddInfoRecords(&message); });
+  EXPECT_FALSE(Row(4)->hasFile);
+  EXPECT_EQ(Row(4)->lineNumber, -1);
   EXPECT_FALSE(Row(2)->hasFile);
   EXPECT_EQ(Row(3)->lineCount, 2);
   EXPECT_EQ(Row(3)->lineNumber, 41);
