@@ -62,7 +62,7 @@ struct StyleRunArray {
   // A block of `count` entries, zero-filled; free it with free().
   static StyleRunArray* Allocate(int32_t count);
   // A copy of the bytes when they are a well-formed array for a text of textLength bytes: their
-  // size is count × 60 + 4 and the offsets ascend from 0 within the text. Otherwise null.
+  // size is count × 60 + 4 and the offsets ascend within the text. Otherwise null.
   static StyleRunArray* FromBytes(const void* bytes, size_t size, int32_t textLength);
 
   StyleRunEntry* Runs() {

@@ -37,9 +37,7 @@ StyleRunArray* StyleRunArray::FromBytes(const void* bytes, size_t size, int32_t 
   int32_t previous = 0;
   for (int32_t i = 0; i < count; i++) {
     const int32_t offset = array->Runs()[i].offset;
-    // The first style starts the range; each later one starts after it and within the text.
-    if ((i == 0 && offset != 0) || offset < previous || (i > 0 && offset >= textLength) ||
-        (i > 0 && offset == previous)) {
+    if (offset < previous || offset >= textLength) {
       free(array);
       return nullptr;
     }

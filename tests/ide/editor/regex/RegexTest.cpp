@@ -59,6 +59,10 @@ TEST(RegexTest, FindsForwardsAndBackwards) {
       {"(ab)+c", "ababc", 0, false, 0, 5},
       {"(ab)*c", "xc", 0, false, 1, 2},
       {"(a|b)*abb", "babaabb", 0, false, 0, 7},
+      // A literal that every match must hold
+      {"x*abc", "zzabc", 0, false, 2, 5},
+      {"a*bcd", "aaabc", 0, false, -1, -1},
+      {"[0-9]+px", "12em 30px", 0, false, 5, 9},
       // Alternatives and groups
       {"cat|dog", "a dog and a cat", 0, false, 2, 5},
       {"a|", "bab", 0, false, 0, 0},
@@ -180,6 +184,8 @@ TEST(RegexTest, SubstitutesTheMatchAndItsGroups) {
   EXPECT_EQ(program->Substitute("[&] [\\0]"), "[key=42] [key=42]");
   EXPECT_EQ(program->Substitute("\\&\\\\\\3|\\t"), "&\\|\t");
   EXPECT_EQ(program->GroupStart(3), -1);
+  // Only the first 255 bytes of a replacement count.
+  EXPECT_EQ(program->Substitute(std::string(300, 'r').c_str()), std::string(255, 'r'));
 
   ASSERT_TRUE(RegexPrepare(false, "B+", Note));
   ASSERT_TRUE(RegexFindInText(false, false, "abbbc", 0, 5, &start, &end));

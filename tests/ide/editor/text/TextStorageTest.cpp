@@ -162,12 +162,18 @@ TEST_F(StyleRunsTest, RunArraysCarryStylesAndBadOnesAreRefused) {
   StyleRunArrayPtr copy(StyleRunArray::FromBytes(array.get(), array->Size(), 13));
   ASSERT_TRUE(copy);
   EXPECT_EQ(copy->Runs()[1].Style(), plain_);
-  EXPECT_FALSE(StyleRunArray::FromBytes(array.get(), array->Size() - 1, 13));  // short
-  EXPECT_FALSE(StyleRunArray::FromBytes(array.get(), array->Size(), 8));       // past the text
-  array->Runs()[1].offset = 0;
-  EXPECT_FALSE(StyleRunArray::FromBytes(array.get(), array->Size(), 13));  // not ascending
+  auto accepted = [&](size_t size, int32_t textLength) {
+    return StyleRunArrayPtr(StyleRunArray::FromBytes(array.get(), size, textLength)) != nullptr;
+  };
+  EXPECT_FALSE(accepted(array->Size() - 1, 13));   // short
+  EXPECT_FALSE(accepted(array->Size() + 60, 13));  // long
+  EXPECT_FALSE(accepted(array->Size(), 8));        // past the text
+  array->Runs()[0].offset = 9;
+  EXPECT_FALSE(accepted(array->Size(), 13));  // descending
+  array->Runs()[0].offset = -1;
+  EXPECT_FALSE(accepted(array->Size(), 13));
   array->count = -1;
-  EXPECT_FALSE(StyleRunArray::FromBytes(array.get(), 64, 13));
+  EXPECT_FALSE(accepted(64, 13));
 }
 
 TEST(WidthCacheTest, MeasuresCharactersOnceAndGrowsItsTables) {
