@@ -129,22 +129,31 @@ KzSourceFile* KzProjectView::FindFileForTool(const char* name, bool system) {
 
 int64_t KzProjectView::GetFileSize(const char* name, bool system) {
   KzSourceFile* file = FindFileForTool(name, system);
-  return file ? file->GetSize() : -1;
+  if (!file) return -1;
+  // Records stay in the cache while the project is open, but the finder may rebind them.
+  QoAutolock held(fileListLock_);
+  return file->GetSize();
 }
 
 status_t KzProjectView::GetFileText(char* buffer, int64_t* size, const char* name, bool system) {
-  // Records stay in the cache while the project is open, so the file outlives the lock.
   KzSourceFile* file = FindFileForTool(name, system);
   if (!file) return -1;
   entry_ref ref;
-  if (file->GetRef(&ref) == QO_OK) {
-    // What the user sees, unsaved changes and all, is what the tool compiles.
+  status_t located;
+  {
+    QoAutolock held(fileListLock_);
+    located = file->GetRef(&ref);
+  }
+  // What the user sees, unsaved changes and all, is what the tool compiles. A window's lock comes
+  // before "filelist", so the window is asked without it.
+  if (located == QO_OK) {
     if (KzTextWindow* window = LockTextWindowFor(ref)) {
       const status_t status = window->CopyTextForTool(buffer, size);
       window->Unlock();
       return status;
     }
   }
+  QoAutolock held(fileListLock_);
   return file->ReadWholeFile(buffer, size);
 }
 

@@ -292,6 +292,7 @@ void KzProjectView::MessageReceived(QoMessage* message) {
     case kExpandGroupMessage: ExpandOrCollapseGroup(message->what); break;
     case kFileDropMessage:
     case kRowDragMessage: HandleDrop(message); break;
+    case kFindDefinition: StartFindDefinition(message); break;
     case kFindDefinitionClosed: QuitFindDefinitionWindow(); break;
     case kBuildFinishedMessage: ShowFileCount(); break;
     case kUpdateLineMessage: UpdateLine(message); break;

@@ -1,0 +1,183 @@
+// The project document's lists and the queries over them. A seeded sequence of random projects,
+// with closed and empty groups among them, is read, queried against a model of its own, edited by
+// every edit operation there is, and kept in step throughout.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <random>
+
+#include "ide/app/project/KzProjectView.h"
+#include "tests/ide/app/project/ProjectFixtures.h"
+#include "tests/platform/driver/Driver.h"
+
+using namespace project_fixtures;
+
+namespace {
+
+FixtureProject RandomProject(std::mt19937& random) {
+  FixtureProject project;
+  const int groups = 1 + int(random() % 6);
+  int number = 0;
+  for (int g = 0; g < groups; ++g) {
+    FixtureGroup group;
+    group.name = "G" + std::to_string(g);
+    group.expanded = random() % 3 != 0;
+    const int files = random() % 4 == 0 ? 0 : int(random() % 8);
+    for (int i = 0; i < files; ++i) {
+      FixtureFile file;
+      file.name = "f" + std::to_string(number++) + ".c";
+      file.touched = random() % 2;
+      group.files.push_back(file);
+    }
+    project.groups.push_back(group);
+  }
+  return project;
+}
+
+// What the project holds, as the model sees it: per group its row and its first file's index.
+struct Layout {
+  struct Group {
+    int32_t row;
+    int32_t firstIndex;
+    int32_t count;
+    bool expanded;
+  };
+  std::vector<Group> groups;
+  std::vector<int32_t> rowOfFile;   // -1 for a file of a closed group
+  std::vector<int32_t> groupOfRow;  // the group index of each row
+  std::vector<bool> rowIsGroup;
+  int32_t files = 0;
+};
+
+Layout LayoutOf(const FixtureProject& project) {
+  Layout layout;
+  for (size_t g = 0; g < project.groups.size(); ++g) {
+    const FixtureGroup& group = project.groups[g];
+    const int32_t count = int32_t(group.files.size());
+    layout.groups.push_back(
+        {int32_t(layout.groupOfRow.size()), layout.files, count, group.expanded});
+    layout.groupOfRow.push_back(int32_t(g));
+    layout.rowIsGroup.push_back(true);
+    for (int32_t i = 0; i < count; ++i) {
+      layout.rowOfFile.push_back(group.expanded ? int32_t(layout.groupOfRow.size()) : -1);
+      if (group.expanded) {
+        layout.groupOfRow.push_back(int32_t(g));
+        layout.rowIsGroup.push_back(false);
+      }
+    }
+    layout.files += count;
+  }
+  return layout;
+}
+
+void ExpectQueriesFollow(KzProjectView& view, const FixtureProject& project) {
+  const QoAutolock held(view.FileListLock());
+  const Layout layout = LayoutOf(project);
+  const int32_t rows = int32_t(layout.groupOfRow.size());
+  ASSERT_EQ(view.CountRows(), rows);
+
+  for (int32_t i = -3; i < layout.files + 3; ++i) {
+    KzProjectLine* expected =
+        layout.files ? view.FileLines().ItemAt(std::clamp(i, 0, layout.files - 1)) : nullptr;
+    EXPECT_EQ(view.FileAt(i), expected) << "file " << i;
+  }
+  for (int32_t i = 0; i < layout.files; ++i) {
+    EXPECT_EQ(view.RowOfFile(i), layout.rowOfFile[i]) << "row of file " << i;
+  }
+  for (int32_t row = -1; row < rows + 2; ++row) {
+    const int32_t clamped = std::clamp(row, 0, rows - 1);
+    KzSectionLine* group = view.Groups().ItemAt(layout.groupOfRow[clamped]);
+    EXPECT_EQ(view.GroupOfRow(row), group) << "group of row " << row;
+    const bool isGroup = row >= 0 && row < rows && layout.rowIsGroup[row];
+    EXPECT_EQ(view.GroupLineAtRow(row), isGroup ? group : nullptr) << "group line " << row;
+  }
+
+  // Where a file inserted at a row of a group goes in project order.
+  for (size_t g = 0; g < layout.groups.size(); ++g) {
+    const Layout::Group& group = layout.groups[g];
+    KzSectionLine* line = view.Groups().ItemAt(int32_t(g));
+    for (int32_t row = group.row + 1; row <= group.row + 1 + group.count; ++row) {
+      int32_t expected = group.firstIndex;  // a closed or an empty group
+      if (group.count > 0 && group.expanded) {
+        expected = std::clamp(row - (group.row + 1) + group.firstIndex, 0, layout.files);
+      }
+      EXPECT_EQ(view.FilePositionForRow(line, row), expected) << "group " << g << " row " << row;
+    }
+  }
+
+  for (const FixtureGroup& group : project.groups) {
+    for (const FixtureFile& file : group.files) {
+      KzProjectLine* found = nullptr;
+      EXPECT_TRUE(view.FindLineByName(file.name.c_str(), &found));
+      EXPECT_STREQ(found ? found->Name() : "", file.name.c_str());
+    }
+  }
+  EXPECT_FALSE(view.FindLineByName("nowhere.c", nullptr));
+}
+
+class ProjectModelTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<KzProjectView> Open(const std::string& bytes) {
+    return OpenProject(folder_, bytes);
+  }
+
+  Driver driver_;
+  TempFolder folder_;
+};
+
+TEST_F(ProjectModelTest, NewProjectHasOneEmptyGroup) {
+  KzProjectView view(QoRect(0, 0, 300, 400), "Project List");
+  view.InitNewProject();
+  EXPECT_TRUE(ProjectIsInStep(view));
+  ASSERT_EQ(view.Groups().CountItems(), 1);
+  EXPECT_STREQ(view.Groups().ItemAt(0)->Name(), "New Group");
+  EXPECT_EQ(view.FileAt(0), nullptr);
+  EXPECT_EQ(view.FileAt(-5), nullptr);
+  EXPECT_EQ(view.GroupOfRow(7), view.Groups().ItemAt(0));
+  EXPECT_EQ(view.FilePositionForRow(view.Groups().ItemAt(0), 1), 0);
+}
+
+// Every edit operation of the project, applied to the view at a random place. Each must leave
+// the lists in step.
+using Edit = std::function<void(std::unique_ptr<KzProjectView>&, std::mt19937&)>;
+
+TEST_F(ProjectModelTest, RandomProjectsAndEditsStayInStep) {
+  const std::vector<std::pair<const char*, Edit>> edits = {
+      {"save and reopen",
+       [this](std::unique_ptr<KzProjectView>& view, std::mt19937&) {
+         const std::string path = (folder_.Path() / "saved.proj").string();
+         {
+           const QoAutolock held(view->FileListLock());
+           ASSERT_EQ(WriteProject(*view, path), QO_OK);
+         }
+         const std::string saved = ReadBytes(path);
+         auto reopened = Open(saved);
+         const QoAutolock held(reopened->FileListLock());
+         ASSERT_EQ(WriteProject(*reopened, path), QO_OK);
+         EXPECT_EQ(ReadBytes(path), saved);
+         view = std::move(reopened);
+       }},
+      {"reset file paths",
+       [](std::unique_ptr<KzProjectView>& view, std::mt19937&) { view->ResetFilePaths(); }},
+  };
+
+  std::mt19937 random(20261229);
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    const FixtureProject project = RandomProject(random);
+    auto view = Open(ProjectV3(project));
+    ASSERT_TRUE(ProjectIsInStep(*view));
+    ExpectQueriesFollow(*view, project);
+    for (int step = 0; step < 3; ++step) {
+      const auto& [what, edit] = edits[random() % edits.size()];
+      SCOPED_TRACE(what);
+      edit(view, random);
+      ASSERT_TRUE(ProjectIsInStep(*view));
+    }
+    ExpectQueriesFollow(*view, project);
+  }
+}
+
+}  // namespace
