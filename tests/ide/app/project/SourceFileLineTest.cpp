@@ -400,3 +400,39 @@ TEST_F(SourceFileLineTest, ALineOfAnOldProjectIsReadWithinItsBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SourceFileLineTest, AFileWithoutATypeTakesItsTargetRowsType) {
+  auto line = MakeLine("tool.zz");
+  TargetRec rows[1] = {};
+  std::strcpy(rows[0].extension, "zz");
+  std::strcpy(rows[0].fileType, "text/x-zz");
+  EXPECT_TRUE(line->UpdateMimeType(rows, 1));
+  EXPECT_STREQ(line->mimeType.data, "text/x-zz");
+  EXPECT_FALSE(line->UpdateMimeType(rows, 1));  // nothing changed the second time
+}
+
+TEST_F(SourceFileLineTest, TheRecordOfALinkNamesTheLastPartOfItsTargetsPath) {
+  Make("real-name.c");
+  ASSERT_EQ(symlink((root + "/real-name.c").c_str(), (root + "/a.c").c_str()), 0);
+  QoEntry link((root + "/a.c").c_str());
+  KzSourceFileLine line(&link, false, nullptr, &view, &record, nullptr);
+  owned.push_back(line.file);
+  ProjectFileRecord file;
+  line.GetFileRecord(&file);
+  EXPECT_STREQ(file.path, std::filesystem::canonical(root + "/real-name.c").c_str());
+  EXPECT_STREQ(file.name, "real-name.c");
+  EXPECT_EQ(file.fileKind, ProjectFileKind::Source);
+
+  auto plain = MakeLine("main.c");
+  plain->GetFileRecord(&file);
+  EXPECT_STREQ(file.name, "main.c");
+  EXPECT_EQ(file.name + std::strlen(file.name), file.path + std::strlen(file.path));
+  std::filesystem::remove(root + "/main.c");
+  plain->GetFileRecord(&file);
+  EXPECT_STREQ(file.path, "");
+  EXPECT_EQ(file.name, file.path);
+}
+
+}  // namespace
