@@ -291,8 +291,9 @@ void STEngine::RecalcLineBreaks(int32_t* fromLine, int32_t* toLine) {
       const float oldTop = lines[next].top;
       lines[next].offset = end;
       lines[next].top = nextTop;
-      while (next + 1 < lines.Count() && lines[next + 1].offset <= end)
-        lines.RemoveLines(next + 1, 1);
+      int32_t swallowed = next + 1;
+      while (swallowed < lines.Count() && lines[swallowed].offset <= end) swallowed++;
+      lines.RemoveLines(next + 1, swallowed - next - 1);
       changed = oldOffset != end;
       if (!changed && end >= oldNextStart) {
         lines.BumpTops(nextTop - oldTop, next + 1);
@@ -304,7 +305,7 @@ void STEngine::RecalcLineBreaks(int32_t* fromLine, int32_t* toLine) {
     if (changed) *fromLine = std::min(*fromLine, line);
     if (end >= length) {
       // The sentinel follows the last line.
-      while (next + 1 < lines.Count()) lines.RemoveLines(next + 1, 1);
+      lines.RemoveLines(next + 1, lines.Count() - next - 1);
       lines[next].offset = length;
       *toLine = line;
       break;
