@@ -219,7 +219,7 @@ void KzTypingUndoer::DoUndo() {
 void KzTypingUndoer::DoRedo() {
   view->Select(typedStart, typedStart + savedText.size());
   view->Delete();
-  view->Insert(typedText.data(), typedEnd - typedStart, nullptr);
+  view->Insert(typedText.data(), typedText.size(), nullptr);
   undoCount--;
 }
 
