@@ -1,6 +1,6 @@
 // A worker is stopped by the kernel's cancel, which it sees as a failed wait or in Cancelled, and
-// is then waited for. Kill takes the thread id from the task before it waits, which tells the
-// worker that its owner is deleting the task: it then returns without calling LastCall.
+// is then waited for. Kill clears the task's thread id before it waits, which tells a worker that
+// is still in Execute that its owner is deleting the task: it then returns without LastCall.
 #include "ide/app/support/KzThread.h"
 
 #include "platform/app/Looper.h"
@@ -30,17 +30,18 @@ bool KzThread::Cancelled() {
 }
 
 void KzThread::Kill() {
+  // A task that deletes itself comes here on its own thread, which has nothing left to wait for.
+  bool fromOwner = spawned_ >= 0 && spawned_ != find_thread(nullptr);
   // The kernel's cancel wakes the worker from its waits, and so makes it let go of `lock`. A worker
   // that was never resumed ends here without running; for one that has ended this does nothing.
-  if (spawned_ >= 0 && spawned_ != find_thread(nullptr)) kill_thread(spawned_);
-  thread_id worker;
+  if (fromOwner) kill_thread(spawned_);
   {
     QoAutolock held(lock);
-    worker = thread;
     thread = -1;
     cancelled = true;
   }
-  if (worker >= 0) wait_for_thread(worker, nullptr);
+  // Even a worker that is past Execute may still be in LastCall.
+  if (fromOwner) wait_for_thread(spawned_, nullptr);
 }
 
 int32_t KzThread::ThreadEntry(void* object) {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "platform/app/Looper.h"
 
@@ -31,7 +33,10 @@ class KeptTask : public KzThread {
     executed = true;
     return work_(*this);
   }
-  void LastCall() override { lastCalled = true; }
+  void LastCall() override {
+    onLastCall();
+    lastCalled = true;
+  }
 
   thread_id Thread() {
     QoAutolock held(lock);
@@ -41,6 +46,7 @@ class KeptTask : public KzThread {
 
   std::atomic<bool> executed = false;
   std::atomic<bool> lastCalled = false;
+  std::function<void()> onLastCall = [] {};
 
  private:
   std::function<int32_t(KeptTask&)> work_;
@@ -142,6 +148,23 @@ TEST(KzThread, AKeptTaskIsDeletedByItsOwnerAfterItsEnd) {
   EXPECT_TRUE(task->lastCalled);
   EXPECT_LT(task->Thread(), 0);
   delete task;
+}
+
+// The owner of a task that keeps its object may delete it while its worker is still in LastCall.
+TEST(KzThread, AnOwnerWaitsForTheEndOfLastCall) {
+  Signal inLastCall;
+  std::atomic<bool> finished = false;
+  auto* task = new KeptTask([](KeptTask&) { return 0; });
+  task->onLastCall = [&] {
+    inLastCall.Give();
+    // Past the kernel's cancel: the worker still uses the task when it goes on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    finished = true;
+  };
+  ASSERT_EQ(task->Run(), QO_OK);
+  ASSERT_EQ(inLastCall.Take(), QO_OK);
+  delete task;
+  EXPECT_TRUE(finished);
 }
 
 // Counts the messages that reach it.
