@@ -92,6 +92,7 @@ class KzMessageWindow : public QoWindow {
   bool QuitRequested() override;
   void MenusBeginning() override;
   void WindowActivated(bool active) override;
+  using QoWindow::Zoom;
   void Zoom(QoPoint where, float width, float height) override;
 
  private:

@@ -139,9 +139,10 @@ KzMessageWindow::KzMessageWindow()
     : QoWindow(kDefaultFrame, "Message Window", QO_DOCUMENT_WINDOW, 0),
       impl_(std::make_unique<Impl>()) {
   ReadStoredPrefs();
-  theWindow = this;
   Run();
+  // The views are built before any message that others post can arrive.
   PostMessage(kBuildViews);
+  theWindow = this;
 }
 
 KzMessageWindow::~KzMessageWindow() {

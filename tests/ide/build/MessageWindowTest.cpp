@@ -13,6 +13,8 @@
 #include "ide/build/folders/IdeDirectories.h"
 #include "ide/build/messages/MessageView.h"
 #include "platform/interface/Controls.h"
+#include "platform/interface/Menu.h"
+#include "platform/interface/Screen.h"
 #include "platform/storage/Path.h"
 #include "tests/ide/build/ScratchFolder.h"
 #include "tests/platform/driver/Driver.h"
@@ -413,6 +415,26 @@ TEST_F(MessageWindowTest, ClosingHidesTheWindowUntilItIsAskedFor) {
   driver.Settle();
   EXPECT_EQ(driver.FindWindow("Message Window"), window);
   EXPECT_EQ(Shown(), (std::vector<std::string>{"Error   : shown"}));
+}
+
+TEST_F(MessageWindowTest, ZoomingTogglesBetweenTheUsersFrameAndAStripAlongTheBottom) {
+  KzMessageWindow::PostErrorRecord(TextOnly("a row", false), false);
+  KzMessageWindow::AwaitPostedMessages();
+  driver.Settle();
+  QoRect user = driver.Locked(window, [&] { return window->Frame(); });
+  driver.Locked(window, [&] { window->Zoom(); });
+  driver.Settle();
+  driver.Locked(window, [&] {
+    QoRect zoomed = window->Frame(), screen = screen_frame();
+    float menu = window->KeyMenuBar() ? window->KeyMenuBar()->Frame().Height() : 0;
+    EXPECT_EQ(zoomed.left, 5);
+    EXPECT_EQ(zoomed.right, 635);
+    EXPECT_EQ(zoomed.bottom, screen.bottom - 5);
+    EXPECT_EQ(zoomed.Height(), 25 + 14 + 5 * list->RowHeight(0) + menu);
+  });
+  driver.Locked(window, [&] { window->Zoom(); });
+  driver.Settle();
+  EXPECT_EQ(driver.Locked(window, [&] { return window->Frame(); }), user);
 }
 
 TEST_F(MessageWindowTest, NewFontSettingsAreStoredBigEndianWithTheFrame) {
