@@ -240,7 +240,8 @@ KzFindDefinitionTask::KzFindDefinitionTask(const char* name, KzProjectView* proj
       textWindow_(textWindow),
       name_(name) {}
 
-KzFindDefinitionTask::~KzFindDefinitionTask() = default;
+// A task deleted by another thread stops before its name goes.
+KzFindDefinitionTask::~KzFindDefinitionTask() { Kill(); }
 
 int32_t KzFindDefinitionTask::Execute() {
   project_->FindDefinition(name_.data, textWindow_, this);
