@@ -1,9 +1,7 @@
 #include "ide/app/widgets/KzFocusBox.h"
 
-rgb_color ParentViewColor(QoView* view) {
-  QoView* parent = view->Parent();
-  return parent ? parent->ViewColor() : rgb_color{255, 255, 255, 255};
-}
+// A view added to the window itself stands on the window's own view, whose colour this is too.
+rgb_color ParentViewColor(QoView* view) { return view->ColorBehind(); }
 
 KzFocusBox::KzFocusBox(QoRect frame, const char* name, uint32_t resizingMode, uint32_t flags)
     : QoView(frame, name, resizingMode, flags) {}

@@ -3,7 +3,7 @@
 
 #include "platform/interface/View.h"
 
-// The view colour of the view's parent; white without one.
+// The view colour of what the view stands on: its parent, or its window; white in neither.
 rgb_color ParentViewColor(QoView* view);
 
 // Strokes its bounds in its high colour, with a pen of 2.

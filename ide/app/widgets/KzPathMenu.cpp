@@ -121,7 +121,8 @@ void KzIconMenuItem::DrawContent() {
     const QoPoint pen = menu->PenLocation();
     const drawing_mode mode = menu->DrawingMode();
     menu->SetDrawingMode(QO_OP_OVER);
-    menu->DrawBitmap(icon_, QoPoint(pen.x, Frame().top + 2));
+    const QoRect frame = Frame();
+    menu->DrawBitmap(icon_, QoPoint(pen.x, frame.top + std::floor((frame.Height() - 15) / 2)));
     menu->MovePenTo(pen.x + kIconAdvance, pen.y);
     menu->SetDrawingMode(mode);
   }
@@ -192,7 +193,6 @@ void KzPictureMenuField::ShowMenu() {
   clickToOpen.right = divider_ - 1;
   menu_->Go(ConvertToScreen(QoPoint(divider_ + 2, 2)), true, ConvertToScreen(clickToOpen));
 
-  if (!Window()) return;
   SetLowColor(low);
   FillRect(area, QO_SOLID_LOW);
   DrawLabel();
@@ -215,9 +215,7 @@ QoRect KzPictureMenuField::LabelArea() const {
 void KzPictureMenuField::DrawFocusMark(bool shown) {
   const rgb_color high = HighColor();
   const QoView* parent = Parent();
-  SetHighColor(shown    ? keyboard_navigation_color()
-               : parent ? parent->LowColor()
-                        : rgb_color{255, 255, 255, 255});
+  SetHighColor(shown ? keyboard_navigation_color() : parent ? parent->LowColor() : ColorBehind());
   StrokeRect(menuFrame_);
   SetHighColor(high);
 }

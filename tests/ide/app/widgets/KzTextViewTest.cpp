@@ -153,7 +153,7 @@ TEST_F(KzTextViewTest, CutPasteAndDroppedTextAreChanges) {
 
   driver_.DropText(driver_.PointIn(text_, {150, 5}), "Loop");
   EXPECT_EQ(driver_.TextOf(text_), "MainLoop");
-  EXPECT_NE(Changes().find("changed"), std::string::npos);
+  EXPECT_EQ(Changes(), "changed");
 }
 
 TEST_F(KzTextViewTest, TheControlSendsItsMessageAtEveryKeyCutAndPaste) {

@@ -1,6 +1,7 @@
 #include "ide/app/widgets/KzTriangleListView.h"
 
 #include "ide/app/widgets/KzFocusBox.h"
+#include "platform/interface/Look.h"
 #include "platform/interface/Window.h"
 #include "tests/ide/app/widgets/WidgetFixture.h"
 
@@ -190,7 +191,8 @@ TEST_F(KzTriangleListViewTest, TheFocusBoxShowsOnlyWhileTheListHasTheFocus) {
   const QoPoint inside = driver_.PointIn(box_, {2, 2});
   const QoPoint edges[] = {driver_.PointIn(box_, {0, 0}), driver_.PointIn(box_, {207, 100})};
   const rgb_color white = {255, 255, 255};
-  EXPECT_EQ(driver_.PixelAt(corner), white);
+  // Hidden, it takes the colour of the window behind it.
+  EXPECT_EQ(driver_.PixelAt(corner), Look::kPanel);
   Locked([&] { list_->MakeFocus(true); });
   driver_.Settle();
   EXPECT_EQ(driver_.PixelAt(corner), rgb_color(200, 0, 0));
@@ -198,7 +200,7 @@ TEST_F(KzTriangleListViewTest, TheFocusBoxShowsOnlyWhileTheListHasTheFocus) {
   EXPECT_EQ(driver_.PixelAt(inside), white);
   Locked([&] { other_->MakeFocus(true); });
   driver_.Settle();
-  EXPECT_EQ(driver_.PixelAt(corner), white);
+  EXPECT_EQ(driver_.PixelAt(corner), Look::kPanel);
   Locked([&] { list_->MakeFocus(true); });
   driver_.Settle();
   EXPECT_EQ(driver_.PixelAt(corner), rgb_color(200, 0, 0));
