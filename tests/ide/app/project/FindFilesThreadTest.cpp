@@ -15,7 +15,10 @@
 
 #include "ide/app/project/KzProjectView.h"
 #include "ide/app/project/SourceFile.h"
+#include "ide/app/project/SourceFileLine.h"
+#include "platform/interface/Window.h"
 #include "platform/storage/Directory.h"
+#include "platform/storage/Entry.h"
 #include "tests/platform/driver/Driver.h"
 
 namespace {
@@ -200,6 +203,55 @@ TEST_F(FindFilesThreadTest, TheFinderBindsTheProjectsFilesFromItsFolders) {
   QoAutolock held(view.FileListLock());
   EXPECT_EQ(BoundTo(main), "project/main.c");
   EXPECT_EQ(BoundTo(stdio), "system/stdio.h");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FinderEndTest, AFinderWaitingForTheWindowEndsWhenTheWindowDeletesIt) {
+  // The window thread holds its lock while it deletes the finder, which may be waiting for that
+  // lock to check a line: the finder must give up its wait rather than both wait for ever.
+  Driver driver;
+  driver.Launch([] { return std::make_unique<QoApplication>("application/x-kz-test"); });
+  std::string name = std::filesystem::temp_directory_path() / "finderend-XXXXXX";
+  const std::string root = mkdtemp(name.data());
+  std::ofstream(root + "/main.c") << "int main;\n";
+
+  auto* window = new QoWindow(QoRect(0, 0, 199, 199), "Project", QO_DOCUMENT_WINDOW, 0);
+  auto* view = new KzProjectView(QoRect(0, 0, 100, 100), "", true);
+  KzSourceFile* file = nullptr;
+  {
+    const QoAutolock locked(window);
+    window->AddChild(view);
+    view->ProjectFolders().AddItem(new DirRec{new QoDirectory(root.c_str()), false});
+    const QoEntry entry((root + "/main.c").c_str());
+    auto* line = new KzSourceFileLine(&entry, false, nullptr, view, nullptr, nullptr);
+    view->FileLines().AddItem(line);
+    const QoAutolock held(view->FileListLock());
+    file = line->file;
+    view->SourceFiles().AddFile(file);
+  }
+  for (int32_t run = 0; run < 20; ++run) {
+    const QoAutolock locked(window);
+    {
+      const QoAutolock held(view->FileListLock());
+      file->ForgetLocation();
+    }
+    auto* finder = new KzFindFilesThread(view);
+    ASSERT_EQ(finder->Run(), QO_OK);
+    // Once the file is bound the finder goes on to the lines, and so to this window's lock.
+    driver.WaitFor("the file to be bound", [&] {
+      const QoAutolock held(view->FileListLock());
+      return file->path.InitCheck() == QO_OK;
+    });
+    delete finder;
+  }
+  {
+    const QoAutolock locked(window);
+    window->Quit();
+  }
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace
