@@ -673,7 +673,7 @@ std::unique_ptr<RegexProgram> current;
 
 }  // namespace
 
-int16_t RegexLastError = 0;
+std::atomic<int16_t> RegexLastError = 0;
 
 RegexProgram* RegexCurrentProgram() { return current.get(); }
 

@@ -11,6 +11,7 @@
 // keeps its own RegexProgram.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -100,5 +101,6 @@ RegexProgram* RegexCurrentProgram();
 
 // The error callback of Find: notes the code in RegexLastError and shows the alert for it.
 void RegexErrorAlert(int32_t code);
-// The code of the last error reported through RegexErrorAlert; 0 for none.
-extern int16_t RegexLastError;
+// The code of the last error reported through RegexErrorAlert; 0 for none. A search in a thread of
+// its own reports there too.
+extern std::atomic<int16_t> RegexLastError;

@@ -61,6 +61,13 @@ TEST_F(LayoutTest, WrapsAfterWordsAndCutsWordsThatFitNowhere) {
   const float word = Width("abcd ");
   // Words that fit stay; the next goes to a line of its own.
   EXPECT_EQ(Lines("abcd abcd abcd", word * 2.5f), "|abcd abcd |abcd|");
+  // A click past the end of a wrapped line that ends in a space goes before the space.
+  {
+    EditView view(QoRect(0, 0, 400, 300), word * 2.5f);
+    view.SetText("abcd abcd abcd", 14);
+    EXPECT_EQ(view.OffsetAt({350, view.PointAt(0).y + 2}), 9);
+    EXPECT_EQ(view.OffsetAt({350, view.PointAt(10).y + 2}), 14);
+  }
   // A word's trailing spaces may pass the edge: the line ends after them.
   EXPECT_EQ(Lines("abcd     abcd", Width("abcd  ")), "|abcd     |abcd|");
   // An LF ends a line and belongs to it; an empty line is one LF.
