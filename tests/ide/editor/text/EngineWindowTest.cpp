@@ -107,6 +107,21 @@ TEST_F(EngineWindowTest, ClicksPlaceTheCaretAndCountToLines) {
   driver_.HoldModifiers(0);
 }
 
+TEST_F(EngineWindowTest, DragsSelectAndTheClipboardKeysCutCopyAndPaste) {
+  SetText("one two three\n");
+  driver_.Drag(At(4), At(7));
+  EXPECT_EQ(Selection(), "4-7");
+  driver_.PressKey('c', QO_COMMAND_KEY);
+  EXPECT_EQ(driver_.ClipboardText(), "two");
+  driver_.Click(At(13));
+  driver_.PressKey('v', QO_COMMAND_KEY);
+  EXPECT_EQ(Text(), "one two threetwo\n");
+  driver_.Drag(At(0), At(4));
+  driver_.PressKey('x', QO_COMMAND_KEY);
+  EXPECT_EQ(Text(), "two threetwo\n");
+  EXPECT_EQ(driver_.ClipboardText(), "one ");
+}
+
 TEST_F(EngineWindowTest, DropsMoveOwnTextAndInsertOthers) {
   SetText("alpha beta gamma\n");
   driver_.Locked(window_, [&] { view_->Select(0, 6); });  // "alpha "
