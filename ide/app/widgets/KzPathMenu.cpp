@@ -212,10 +212,11 @@ QoRect KzPictureMenuField::LabelArea() const {
           std::ceil(height.ascent) + std::ceil(height.descent) + std::ceil(height.leading) + 2};
 }
 
+// The mark lies on this view, so it is removed in the view's own colour.
 void KzPictureMenuField::DrawFocusMark(bool shown) {
   const rgb_color high = HighColor();
-  const QoView* parent = Parent();
-  SetHighColor(shown ? keyboard_navigation_color() : parent ? parent->LowColor() : ColorBehind());
+  const rgb_color background = ViewColor() == QO_TRANSPARENT_COLOR ? ColorBehind() : ViewColor();
+  SetHighColor(shown ? keyboard_navigation_color() : background);
   StrokeRect(menuFrame_);
   SetHighColor(high);
 }

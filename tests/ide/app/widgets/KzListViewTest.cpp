@@ -289,6 +289,40 @@ TEST_F(KzListViewTest, RemovingRowsAtTheEndPullsTheScrolledListBack) {
   EXPECT_EQ(Selection(), "");
 }
 
+TEST_F(KzListViewTest, TheScrollBarFollowsTheContent) {
+  OpenList(30);
+  QoScrollBar* bar = Locked([&] { return list_->ScrollBar(QO_VERTICAL); });
+  Locked([&] {
+    float small, large;
+    bar->GetSteps(&small, &large);
+    EXPECT_EQ(small, list_->FontHeight().Line());
+    EXPECT_EQ(large, 160 - kRowHeight);
+    list_->SetRowHeightAt(29, 96);
+    float low, high;
+    bar->GetRange(&low, &high);
+    EXPECT_EQ(high, 29 * kRowHeight + 96 - 160);
+  });
+  driver_.TurnWheel(InRow(0), 3);
+  EXPECT_GT(ScrollTop(), 0);
+  EXPECT_EQ(Locked([&] { return bar->Value(); }), ScrollTop());
+}
+
+TEST_F(KzListViewTest, AnInactiveListIgnoresClicksAndLeavesTheTabOrder) {
+  OpenList(4);
+  Locked([&] { list_->SetActive(false); });
+  driver_.Click(InRow(1));
+  EXPECT_EQ(Selection(), "");
+  EXPECT_FALSE(Locked([&] { return list_->IsFocus(); }));
+  driver_.PressKey(QO_TAB);
+  EXPECT_FALSE(Locked([&] { return list_->IsFocus(); }));
+
+  Locked([&] { list_->SetActive(true); });
+  driver_.PressKey(QO_TAB);
+  EXPECT_TRUE(Locked([&] { return list_->IsFocus(); }));
+  driver_.Click(InRow(1));
+  EXPECT_EQ(Selection(), "1");
+}
+
 TEST_F(KzListViewTest, SelectedRowsAreFilledWithTheHiliteColour) {
   OpenList(4);
   const QoPoint empty = InRow(1, 180);

@@ -232,13 +232,17 @@ TEST_F(KzPathMenuTest, ThePictureFieldOpensItsMenuByClickEnterOrSpaceWithTheFocu
   EXPECT_EQ(driver_.CountOpenMenus(), 0);
   Locked([&] { field->MakeFocus(true); });
   driver_.Settle();
-  EXPECT_EQ(driver_.PixelAt(driver_.PointIn(field, {100, 1})), keyboard_navigation_color());
+  const QoPoint mark = driver_.PointIn(field, {100, 1});
+  EXPECT_EQ(driver_.PixelAt(mark), keyboard_navigation_color());
   for (char key : {QO_SPACE, QO_ENTER}) {
     driver_.PressKey(key);
     EXPECT_EQ(driver_.CountOpenMenus(), 1);
     driver_.PressKey(QO_ESCAPE);
   }
   EXPECT_EQ(journal_.Take(), "");
+  Locked([&] { other->MakeFocus(true); });
+  driver_.Settle();
+  EXPECT_EQ(driver_.PixelAt(mark), rgb_color(255, 255, 255));
   Locked([&] { window_->RemoveHandler(&receiver); });
 }
 
