@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "ide/app/project/BigEndian.h"
@@ -115,11 +116,16 @@ std::unique_ptr<QoBitmap> MakeBitmap(const char* const (&picture)[Rows], float w
   return bitmap;
 }
 
+// Lines and triangle lists of several windows may be the first to ask.
+std::once_flag rowBitmapsMade;
+std::once_flag trianglesMade;
+
 void MakeRowBitmaps() {
-  if (rowBitmaps.fileBox) return;
-  rowBitmaps.fileBox = MakeBitmap(kFileBoxPicture, kPopupBoxSize);
-  rowBitmaps.groupBox = MakeBitmap(kGroupBoxPicture, kPopupBoxSize);
-  rowBitmaps.checkMark = MakeBitmap(kCheckMarkPicture, kPopupBoxSize);
+  std::call_once(rowBitmapsMade, [] {
+    rowBitmaps.fileBox = MakeBitmap(kFileBoxPicture, kPopupBoxSize);
+    rowBitmaps.groupBox = MakeBitmap(kGroupBoxPicture, kPopupBoxSize);
+    rowBitmaps.checkMark = MakeBitmap(kCheckMarkPicture, kPopupBoxSize);
+  });
 }
 
 // Draws a bitmap with its clear pixels left alone.
@@ -161,10 +167,11 @@ KzString ProjectLine_SizeText(int32_t size) {
 }
 
 void InitTriangleBitmaps() {
-  if (triangles[0]) return;
-  triangles[int(TriangleBitmap::Collapsed)] = MakeBitmap(kCollapsedPicture, kTriangleWidth);
-  triangles[int(TriangleBitmap::Expanded)] = MakeBitmap(kExpandedPicture, kTriangleWidth);
-  triangles[int(TriangleBitmap::Halfway)] = MakeBitmap(kHalfwayPicture, kTriangleWidth);
+  std::call_once(trianglesMade, [] {
+    triangles[int(TriangleBitmap::Collapsed)] = MakeBitmap(kCollapsedPicture, kTriangleWidth);
+    triangles[int(TriangleBitmap::Expanded)] = MakeBitmap(kExpandedPicture, kTriangleWidth);
+    triangles[int(TriangleBitmap::Halfway)] = MakeBitmap(kHalfwayPicture, kTriangleWidth);
+  });
 }
 
 const QoBitmap* TriangleBitmapOf(TriangleBitmap which) {
