@@ -74,7 +74,7 @@ void KzTextView::KeyDown(const char* bytes, int32_t numBytes) {
 }
 
 void KzTextView::MakeFocus(bool focus) {
-  if (focus) SelectAll();
+  if (focus && !IsFocus()) SelectAll();
   QoTextView::MakeFocus(focus);
 }
 

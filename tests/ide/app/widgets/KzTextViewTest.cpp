@@ -96,6 +96,21 @@ TEST_F(KzTextViewTest, EveryChangeIsReportedAndEqualReplacementsToo) {
   EXPECT_FALSE(Locked([&] { return text_->Changed(); }));
 }
 
+TEST_F(KzTextViewTest, OnlyGainingTheFocusSelectsAll) {
+  const QoPoint afterA = Locked([&] { return text_->ConvertToScreen(text_->PointAt(2)); });
+  const QoPoint end = Locked([&] { return text_->ConvertToScreen(text_->PointAt(4)); });
+  driver_.Click(afterA + QoPoint(0, 4));
+  EXPECT_EQ(Selection(text_), std::pair(2, 2));
+  driver_.HoldModifiers(QO_SHIFT_KEY);
+  driver_.Click(end + QoPoint(0, 4));
+  driver_.HoldModifiers(0);
+  EXPECT_EQ(Selection(text_), std::pair(2, 4));
+
+  Locked([&] { control_->TextView()->MakeFocus(true); });
+  Locked([&] { text_->MakeFocus(true); });
+  EXPECT_EQ(Selection(text_), std::pair(0, 4));
+}
+
 TEST_F(KzTextViewTest, HomeEndAndThePageKeysAreIgnored) {
   Select(text_, 2, 2);
   for (char key : {QO_HOME, QO_END, QO_PAGE_UP, QO_PAGE_DOWN}) {
