@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ide/addons/KzPlugInBuilder.h"
 #include "ide/app/project/FileLines.h"
@@ -49,12 +50,21 @@ class FakeBuilder : public KzPlugInBuilder {
   }
   status_t ParseMessages(const char*, QoList*) override { return QO_ERROR; }
   status_t GetCodeDataSizes(const char*, int32_t*, int32_t*) override { return QO_ERROR; }
-  status_t GetDependencies(const char*, QoList*) override { return QO_ERROR; }
+  status_t GetDependencies(const char*, QoList* refs) override {
+    for (const std::string& path : dependencies) {
+      auto* ref = new entry_ref;
+      get_ref_for_path(path.c_str(), ref);
+      refs->AddItem(ref);
+    }
+    return dependencyAnswer;
+  }
   void GetObjectFileRef(const ProjectFileRecord*, QoList*) override {}
   void ProjectChanged(int32_t, KzProject*) override {}
 
   bool answer = false;
   int32_t questions = 0;
+  std::vector<std::string> dependencies;
+  status_t dependencyAnswer = QO_ERROR;
 };
 
 void SetModified(const std::string& path, FileTime time) {
@@ -433,6 +443,29 @@ TEST_F(SourceFileLineTest, TheRecordOfALinkNamesTheLastPartOfItsTargetsPath) {
   plain->GetFileRecord(&file);
   EXPECT_STREQ(file.path, "");
   EXPECT_EQ(file.name, file.path);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SourceFileLineTest, TheBuildersDependenciesReplaceTheLinesOnlyWhenItAnswers) {
+  auto line = MakeLine("main.c");
+  line->dependencies.AddFile(Dependency("old.h"));
+  Make("util.h");
+  builder.dependencies = {root + "/util.h", root + "/gone.h"};
+  line->UpdateDependencies();
+  ASSERT_EQ(line->dependencies.CountItems(), 1);
+  EXPECT_STREQ(line->dependencies.ItemAt(0)->name.data, "old.h");
+
+  builder.dependencyAnswer = QO_OK;
+  line->UpdateDependencies();
+  // The file that is gone is left out; the one there is shared with the project's cache.
+  ASSERT_EQ(line->dependencies.CountItems(), 1);
+  KzSourceFile* util = line->dependencies.ItemAt(0);
+  EXPECT_STREQ(util->name.data, "util.h");
+  const QoAutolock held(view.FileListLock());
+  EXPECT_EQ(view.FindSourceFile("util.h", util->systemTree, false), util);
 }
 
 }  // namespace
