@@ -411,16 +411,21 @@ int32_t KzProjectView::ReportDefinitions(QoList* results, QoWindow* textWindow) 
 }
 
 void KzProjectView::ClearFindDefinitionTask(KzThread* task) {
-  // The window's lock guards the field; a cancelled task gives the lock up, since the one who
-  // cancelled it may hold the lock and wait for the task's end.
+  // The window's lock guards the field. Whoever cancels the task holds that lock, or the window
+  // has gone and the view goes with it: either way the one who cancels deletes the task, so a
+  // task that can't clear the field waits for that rather than leave the view a deleted task.
   QoWindow* window = Window();
-  while (window && !task->Cancelled()) {
+  while (!task->Cancelled()) {
+    if (!window) {
+      snooze(kWindowLockWait);
+      continue;
+    }
     const status_t status = window->LockWithTimeout(kWindowLockWait);
     if (status == QO_OK) {
       if (static_cast<KzThread*>(findDefinitionTask_) == task) findDefinitionTask_ = nullptr;
       window->Unlock();
       return;
     }
-    if (status != QO_TIMED_OUT) return;
+    if (status != QO_TIMED_OUT) window = nullptr;
   }
 }

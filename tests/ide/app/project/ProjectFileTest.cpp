@@ -259,6 +259,36 @@ TEST_F(ProjectFileTest, DamagedOrForeignFilesAreReportedOnceAndKeepWhatWasRead) 
   }
 }
 
+TEST_F(ProjectFileTest, ALineBeforeAnyGroupGetsOne) {
+  FixtureProject project;
+  Bytes out;
+  out.Begin("KIDE");
+  AddSettings(out, project);
+  FixtureFile file;
+  file.name = "stray.c";
+  AddFileLine(out, file);
+  auto view = Open(out.End().str());
+  EXPECT_FALSE(view->ReadWasDamaged());
+  EXPECT_TRUE(ProjectIsInStep(*view));
+  ASSERT_EQ(view->Groups().CountItems(), 1);
+  EXPECT_STREQ(view->Groups().ItemAt(0)->Name(), "New Group");
+  EXPECT_EQ(view->Groups().ItemAt(0)->fileCount, 1);
+}
+
+TEST_F(ProjectFileTest, ResolvingThePathsAgainReplacesTheFolders) {
+  std::filesystem::create_directories(folder_.Path() / "system");
+  FixtureProject project;
+  project.systemPaths = {(folder_.Path() / "system").string()};
+  project.groups.push_back({});
+  auto view = Open(ProjectV3(project));
+  const QoAutolock held(view->FileListLock());
+  const int32_t folders = view->SystemFolders().CountItems();
+  EXPECT_EQ(folders, 1);
+  view->ResolveProjectPaths();
+  view->ResolveProjectPaths();
+  EXPECT_EQ(view->SystemFolders().CountItems(), folders);
+}
+
 TEST_F(ProjectFileTest, WritingStopsAtTheFirstFailure) {
   FixtureProject project;
   project.groups.push_back({});

@@ -9,6 +9,8 @@
 #include <random>
 
 #include "ide/app/project/KzProjectView.h"
+#include "ide/app/services/FindDefinition.h"
+#include "platform/app/Message.h"
 #include "tests/ide/app/project/ProjectFixtures.h"
 #include "tests/platform/driver/Driver.h"
 
@@ -137,6 +139,30 @@ TEST_F(ProjectModelTest, NewProjectHasOneEmptyGroup) {
   EXPECT_EQ(view.FileAt(-5), nullptr);
   EXPECT_EQ(view.GroupOfRow(7), view.Groups().ItemAt(0));
   EXPECT_EQ(view.FilePositionForRow(view.Groups().ItemAt(0), 1), 0);
+}
+
+TEST_F(ProjectModelTest, ClosingWhileItsWorkersRunEndsThemBeforeTheLists) {
+  std::filesystem::create_directories(folder_.Path() / "sources");
+  for (int i = 0; i < 200; ++i) folder_.File("sources/f" + std::to_string(i) + ".c", "int x;\n");
+  FixtureProject project;
+  project.projectPaths = {(folder_.Path() / "sources").string()};
+  FixtureGroup group;
+  for (int i = 0; i < 200; ++i) {
+    FixtureFile file;
+    file.name = "f" + std::to_string(i) + ".c";
+    group.files.push_back(file);
+  }
+  project.groups.push_back(group);
+  const std::string bytes = ProjectV3(project);
+  for (int round = 0; round < 5; ++round) {
+    auto view = Open(bytes);  // the finder runs
+    QoMessage find(kFindDefinition);
+    find.AddString("Text", "undefined_anywhere");
+    view->StartFindDefinition(&find);
+    // A second request while the search runs is not taken.
+    view->StartFindDefinition(&find);
+    view.reset();
+  }
 }
 
 // Every edit operation of the project, applied to the view at a random place. Each must leave
