@@ -89,7 +89,8 @@ KzSourceFileLine::KzSourceFileLine(KzSectionLine* group, KzProjectView* projectV
     return;
   }
   uint8_t bytes[FileLineHeader::kSize] = {};
-  blockFile->ReadBytes(sizeof bytes, bytes);
+  // A header cut short counts as touched, so that the file is built again.
+  const bool whole = blockFile->ReadBytes(sizeof bytes, bytes) == 0;
   FileLineHeader header;
   const uint8_t* next = bytes;
   header.Fields([&]<class Field>(Field& field) {
@@ -98,7 +99,7 @@ KzSourceFileLine::KzSourceFileLine(KzSectionLine* group, KzProjectView* projectV
   });
   codeSize = header.codeSize;
   dataSize = header.dataSize;
-  touched = (header.flags & FileLineHeader::kTouched) != 0;
+  touched = !whole || (header.flags & FileLineHeader::kTouched) != 0;
   lastCompile = FileTime_FromSeconds(header.lastCompile);
   ReadBlocks(blockFile);
   UpdateFileKind();
@@ -165,12 +166,13 @@ void KzSourceFileLine::ReadOldFormat(KzBlockFile* blockFile, uint32_t blockTag) 
       blockTag == FourCC("PCHF") || blockTag == FourCC("shlb") || blockTag == FourCC("File");
   int32_t words[6] = {};
   const int32_t wordCount = shortHeader ? 3 : 6;
-  for (int32_t i = 0; i < wordCount; ++i) blockFile->ReadInt32(&words[i]);
+  bool whole = true;
+  for (int32_t i = 0; i < wordCount; ++i) whole = whole && blockFile->ReadInt32(&words[i]) == 0;
   codeSize = words[0];
   dataSize = words[1];
   const int32_t dependencyCount = words[2];
   const uint32_t flags = uint32_t(words[4]);
-  touched = (flags & FileLineHeader::kTouched) != 0;
+  touched = !whole || (flags & FileLineHeader::kTouched) != 0;
   lastCompile = FileTime_FromSeconds(uint32_t(words[5]));
   const int32_t format = (flags & FileLineHeader::kCurrentFormat) ? 2 : 1;
 
