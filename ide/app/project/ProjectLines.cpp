@@ -332,6 +332,8 @@ status_t KzSectionLine::Write(KzBlockFile* file) {
 }
 
 void KzSectionLine::FillPopupMenu(QoMenu* menu) {
+  // The finder may be binding the files meanwhile.
+  QoAutolock guard(projectView->FileListLock());
   const int32_t first = fileLines->IndexOf(firstLine);
   for (int32_t i = 0; first >= 0 && i < fileCount; ++i) {
     auto* line = dynamic_cast<KzSourceFileLine*>(fileLines->ItemAt(first + i));
