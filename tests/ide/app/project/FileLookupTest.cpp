@@ -9,6 +9,7 @@
 
 #include "ide/app/project/KzProjectView.h"
 #include "ide/app/project/SourceFile.h"
+#include "ide/app/project/SourceFileLine.h"
 #include "tests/ide/app/project/ProjectFixtures.h"
 #include "tests/platform/driver/Driver.h"
 
@@ -206,6 +207,30 @@ TEST_F(FileLookupTest, MultiFileSearchListsCopiesByKind) {
     EXPECT_TRUE(files.FindFile(name, kind == 2, &index)) << "kind " << kind;
     for (int32_t i = 0; i < files.CountItems(); ++i) delete files.ItemAt(i);
   }
+}
+
+TEST_F(FileLookupTest, TheFinderTypesTheFilesOfItsLines) {
+  // A line stored without a MIME type, in a closed group: the finder types its file from the
+  // target rows, and the line keeps its place.
+  folder_.File("sources/untyped.c", "int untyped;\n");
+  FixtureProject project;
+  project.projectPaths = {(folder_.Path() / "sources").string()};
+  FixtureGroup group;
+  group.expanded = false;
+  FixtureFile file;
+  file.name = "untyped.c";
+  file.mime = "";
+  group.files.push_back(file);
+  project.groups.push_back(group);
+  auto view = OpenProject(folder_, ProjectV3(project));
+  auto* line = static_cast<KzSourceFileLine*>(view->FileAt(0));
+  driver_.WaitFor("the finder to type the file", [&] {
+    const QoAutolock held(view->FileListLock());
+    return line->mimeType == "text/x-source-code";
+  });
+  const QoAutolock held(view->FileListLock());
+  EXPECT_EQ(view->FileAt(0), line);
+  EXPECT_TRUE(ProjectIsInStep(*view));
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+// The search for a definition over a project's files, through their browse data.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "ide/app/project/KzProjectView.h"
+#include "ide/app/services/FindDefinition.h"
+#include "ide/app/services/PositionToken.h"
+#include "platform/app/Message.h"
+#include "tests/ide/app/project/ProjectFixtures.h"
+#include "tests/ide/app/widgets/WidgetFixture.h"
+
+using namespace project_fixtures;
+
+namespace {
+
+Journal* gOpened = nullptr;
+
+// The application's side of 'OpFi'.
+class OpeningApplication : public QoApplication {
+ public:
+  OpeningApplication() : QoApplication("application/x-kz-definition-test") {}
+
+  void MessageReceived(QoMessage* message) override {
+    if (message->what != FourCC("OpFi")) return QoApplication::MessageReceived(message);
+    entry_ref ref;
+    const void* token = nullptr;
+    ssize_t size = 0;
+    message->FindRef("refs", &ref);
+    message->FindData("Token", kPositionTokenType, &token, &size);
+    PositionToken place{};
+    if (size == sizeof place) std::memcpy(&place, token, sizeof place);
+    gOpened->Add(ref.name + " line " + std::to_string(place.line));
+  }
+};
+
+// Browse data that define one function of the file at an offset, as a compiler writes them.
+std::string DefinesFunction(const std::string& name, int32_t offset) {
+  std::string data(76, '\0');
+  const uint32_t head[] = {0xBEABBAEB, 2};
+  std::memcpy(data.data(), head, sizeof head);
+  data[8] = 1;  // C
+  data[12] = 2;
+  auto add = [&](const void* bytes, size_t size) {
+    data.append(static_cast<const char*>(bytes), size);
+  };
+  const uint8_t function = 0;
+  const uint16_t files[] = {1, 1};
+  const int32_t extent[] = {offset, offset + 20, 0};
+  add(&function, 1);
+  add(files, sizeof files);
+  add(extent, sizeof extent);
+  const uint16_t length = uint16_t(name.size());
+  add(&length, 2);
+  data += name + '\0';
+  const uint16_t noSecondName = 0;
+  add(&noSecondName, 2);
+  const uint32_t flagsAndNumber[] = {0, 1};
+  add(flagsAndNumber, sizeof flagsAndNumber);
+  data += '\xff';
+  return data;
+}
+
+class FindDefinitionTest : public WidgetFixture {
+ protected:
+  FindDefinitionTest() : WidgetFixture([] { return std::make_unique<OpeningApplication>(); }) {
+    gOpened = &opened_;
+  }
+  ~FindDefinitionTest() override { gOpened = nullptr; }
+
+  // A project of two files whose browse data define what they are given.
+  std::unique_ptr<KzProjectView> Open(const std::string& alpha, const std::string& beta) {
+    folder_.File("sources/a.c", "int x;\nint alpha(void) { return 1; }\n");
+    folder_.File("sources/b.c", "int beta(void) { return 2; }\n");
+    FixtureProject project;
+    project.projectPaths = {(folder_.Path() / "sources").string()};
+    FixtureGroup group;
+    for (const auto& [name, browse] : {std::pair{"a.c", alpha}, {"b.c", beta}}) {
+      FixtureFile file;
+      file.name = name;
+      file.browse = browse;
+      group.files.push_back(file);
+    }
+    project.groups.push_back(group);
+    return OpenProject(folder_, ProjectV3(project));
+  }
+
+  Journal opened_;
+  TempFolder folder_;
+};
+
+TEST_F(FindDefinitionTest, NoHitSoundsTheBeep) {
+  auto view = Open(DefinesFunction("alpha", 7), std::string());
+  const int32_t beeps = driver_.CountBeeps();
+  QoMessage find(kFindDefinition);
+  find.AddString("Text", "gamma");
+  view->StartFindDefinition(&find);
+  driver_.WaitFor("the beep", [&] { return driver_.CountBeeps() > beeps; });
+  EXPECT_EQ(driver_.CountBeeps(), beeps + 1);
+  EXPECT_EQ(opened_.Take(), "");
+  // The search is still the view's; closing the project ends it.
+  view.reset();
+}
+
+}  // namespace
