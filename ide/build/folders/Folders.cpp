@@ -29,7 +29,6 @@ IdeFolders folders;
 // Where a tool that is found nowhere is expected.
 constexpr std::string_view kFixedToolsFolder = "/boot/apps/Orvane/tools/";
 
-constexpr uint32_t kSettingsRecordType = FourCC("KZPr");
 constexpr size_t kMostReportedPathLength = 255;
 
 bool CopyIfFits(std::string_view text, char* out, size_t size) {
@@ -314,7 +313,7 @@ void AccessPathsToMessage(QoMessage* settings, const KzList<AccessPathData*>* sy
   }
   if (records.empty()) return;
   settings->RemoveName(AccessPathData::kListName);
-  settings->AddData(AccessPathData::kListName, kSettingsRecordType, records.data(), records.size());
+  settings->AddData(AccessPathData::kListName, kSettingsType, records.data(), records.size());
 }
 
 void AccessPathsFromMessage(const QoMessage* settings, KzList<AccessPathData*>* systemPaths,
@@ -324,7 +323,7 @@ void AccessPathsFromMessage(const QoMessage* settings, KzList<AccessPathData*>* 
   DeleteRecords(projectPaths);
   const void* data;
   ssize_t size;
-  if (settings->FindData(AccessPathData::kListName, kSettingsRecordType, &data, &size)) return;
+  if (settings->FindData(AccessPathData::kListName, kSettingsType, &data, &size)) return;
   auto* bytes = static_cast<const char*>(data);
   size_t present = size_t(size) / sizeof(AccessPathData);
   size_t next = 0;

@@ -258,7 +258,7 @@ TEST_F(FoldersTest, AccessPathsTravelAsOneFieldOfRecords) {
   AccessPathsToMessage(&settings, &system, &project);
   const void* data;
   ssize_t size;
-  ASSERT_EQ(settings.FindData("AccessPathsData", FourCC("KZPr"), &data, &size), QO_OK);
+  ASSERT_EQ(settings.FindData("AccessPathsData", kSettingsType, &data, &size), QO_OK);
   EXPECT_EQ(size, 4 * 264) << "the field is replaced, not added to";
 
   Records gotSystem = {Record(9, "stale")}, gotProject = {};
@@ -272,14 +272,14 @@ TEST_F(FoldersTest, AccessPathsTravelAsOneFieldOfRecords) {
   QoMessage empty;
   Records none = {};
   AccessPathsToMessage(&empty, &none, &none);
-  EXPECT_FALSE(empty.HasData("AccessPathsData", FourCC("KZPr")));
+  EXPECT_FALSE(empty.HasData("AccessPathsData", kSettingsType));
 }
 
 TEST_F(FoldersTest, AccessPathsFromAMessageTakeOnlyWholeRecordsAndEndEachPath) {
   std::string bytes(264 * 2 + 100, 'A');
   std::memset(bytes.data(), 0, 4);
   QoMessage settings;
-  settings.AddData("AccessPathsData", FourCC("KZPr"), bytes.data(), bytes.size());
+  settings.AddData("AccessPathsData", kSettingsType, bytes.data(), bytes.size());
   struct Case {
     int32_t systemCount, projectCount, systemGot, projectGot;
   } cases[] = {{1, 1, 1, 1}, {5, 5, 2, 0}, {-3, 9, 0, 2}, {0, -1, 0, 0}};
