@@ -1,0 +1,139 @@
+// The stationery tree as the "New Project" window lists it, and what making a project from it
+// writes, keeps and refuses.
+#include "ide/app/application/Stationery.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/app/AppDefs.h"
+#include "platform/storage/Entry.h"
+#include "tests/platform/driver/Driver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class StationeryTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = testing::TempDir() + "stationery-XXXXXX";
+    ASSERT_TRUE(mkdtemp(root_.data()));
+  }
+  void TearDown() override {
+    for (auto& entry : fs::recursive_directory_iterator(root_)) {
+      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+    }
+    fs::remove_all(root_);
+  }
+
+  std::string Write(const std::string& path, const std::string& text = "x") {
+    std::string full = root_ + "/" + path;
+    fs::create_directories(fs::path(full).parent_path());
+    std::ofstream(full) << text;
+    return full;
+  }
+  entry_ref Ref(const std::string& path) {
+    entry_ref ref;
+    EXPECT_EQ(get_ref_for_path((root_ + "/" + path).c_str(), &ref), QO_OK);
+    return ref;
+  }
+  std::string Read(const std::string& path) {
+    std::ifstream in(root_ + "/" + path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::optional<QoMessage> Create(const char* name, const char* stationeryName, bool newFolder,
+                                  bool empty = false, const char* into = "work") {
+    fs::create_directories(root_ + "/" + into);
+    fs::create_directories(root_ + "/stationery/C");
+    return CreateProjectFromStationery(name, stationeryName, Ref(into), Ref("stationery/C"),
+                                       newFolder, empty);
+  }
+  std::string PathOf(const QoMessage& message, const char* field) {
+    entry_ref ref;
+    EXPECT_EQ(message.FindRef(field, &ref), QO_OK);
+    QoEntry entry(&ref);
+    return entry.HostPath();
+  }
+
+  Driver driver_;  // a refusal beeps
+  std::string root_;
+};
+
+TEST_F(StationeryTest, TheTreeHoldsFoldersWithProjectsAndTheirParents) {
+  Write("stationery/C/a.proj");
+  Write("stationery/C/b.proj");
+  Write("stationery/C/main.c");
+  Write("stationery/Group/Inner/x.proj");
+  Write("stationery/Nothing/readme.txt");
+  StationeryFolderItem root;
+  ASSERT_EQ(ReadStationeryTree(Ref("stationery"), &root), QO_OK);
+  ASSERT_EQ(root.children.CountItems(), 2);
+  StationeryFolderItem* c = root.children.ItemAt(0);
+  EXPECT_TRUE(c->hasProject);
+  EXPECT_FALSE(c->hasSubfolders);
+  EXPECT_TRUE(c->name == "a.proj");  // the first in reading order
+  EXPECT_EQ(c->ref, Ref("stationery/C"));
+  StationeryFolderItem* group = root.children.ItemAt(1);
+  EXPECT_FALSE(group->hasProject);
+  EXPECT_TRUE(group->hasSubfolders);
+  ASSERT_EQ(group->children.CountItems(), 1);
+  EXPECT_TRUE(group->children.ItemAt(0)->name == "x.proj");
+}
+
+TEST_F(StationeryTest, ACopyGetsTheTypedNameAndAFolderOfItsOwn) {
+  Write("stationery/C/C.proj", "project");
+  Write("stationery/C/main.c", "int main;");
+  Write("stationery/C/src/util.c");
+  fs::permissions(root_ + "/stationery/C/main.c", fs::perms::owner_read);
+  fs::create_directories(root_ + "/work/Tool");
+
+  std::optional<QoMessage> made = Create("Tool.proj", "C.proj", true);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->what, QO_REFS_RECEIVED);
+  EXPECT_EQ(PathOf(*made, "refs"), root_ + "/work/Tool copy/Tool.proj");
+  EXPECT_EQ(Read("work/Tool copy/Tool.proj"), "project");
+  EXPECT_EQ(Read("work/Tool copy/src/util.c"), "x");
+  auto perms = fs::status(root_ + "/work/Tool copy/main.c").permissions();
+  EXPECT_EQ(perms & fs::perms::others_write, fs::perms::others_write);
+
+  ASSERT_TRUE(Create("Tool.proj", "C.proj", true));
+  EXPECT_TRUE(fs::exists(root_ + "/work/Tool copy 1/Tool.proj"));
+  ASSERT_TRUE(Create("Tool.proj", "C.proj", true));
+  EXPECT_TRUE(fs::exists(root_ + "/work/Tool copy 2/Tool.proj"));
+}
+
+TEST_F(StationeryTest, TheUsersOwnFilesAreLeftAlone) {
+  Write("stationery/C/C.proj", "project");
+  Write("stationery/C/main.c", "stationery");
+  Write("work/main.c", "mine");
+  fs::permissions(root_ + "/work/main.c", fs::perms::owner_read);
+
+  std::optional<QoMessage> made = Create("Mine.proj", "C.proj", false);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(PathOf(*made, "refs"), root_ + "/work/Mine.proj");
+  EXPECT_EQ(Read("work/main.c"), "mine");
+  EXPECT_EQ(fs::status(root_ + "/work/main.c").permissions(), fs::perms::owner_read);
+}
+
+TEST_F(StationeryTest, AnEmptyProjectIsOneTypedFile) {
+  std::optional<QoMessage> made = Create("Empty.proj", "", false, true);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->what, FourCC("CrEP"));
+  EXPECT_EQ(PathOf(*made, "EmptyProject"), root_ + "/work/Empty.proj");
+  QoEntry entry((root_ + "/work/Empty.proj").c_str());
+  EXPECT_TRUE(IsProjectFile(&entry));
+}
+
+TEST_F(StationeryTest, NothingIsMadeWhereNoFolderOrNoEndCanBe) {
+  Write("stationery/C/C.proj");
+  EXPECT_FALSE(Create(".proj", "C.proj", true));                                // no folder name
+  EXPECT_FALSE(Create("In.proj", "C.proj", false, false, "stationery/C/sub"));  // never ends
+  EXPECT_FALSE(fs::exists(root_ + "/stationery/C/sub/C.proj"));
+  EXPECT_FALSE(fs::exists(root_ + "/stationery/C/sub/In.proj"));
+}
+
+}  // namespace
