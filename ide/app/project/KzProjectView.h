@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "ide/addons/KzProject.h"
 #include "ide/app/prefs/SettingsRecords.h"
@@ -289,6 +290,40 @@ class KzProjectView : public KzListView, public ScriptHandler, public KzFileGett
  private:
   status_t ReportNameClash(QoEntry* file, KzProjectLine* existing, KzString* text);
   status_t ReportAlreadyAdded(QoEntry* file, KzString* text);
+
+  // Where the files of one addition go: a group, a place in the file-line list, and a display row
+  // (-1 in a closed group). Each file added moves the place and the row on.
+  struct Insertion {
+    KzSectionLine* group;
+    int32_t position;
+    int32_t row;
+  };
+  Insertion InsertionBelowRow(int32_t row);
+  Insertion InsertionAtPoint(QoPoint where);
+  bool InsertEntry(QoEntry* file, Insertion* at, ProjectTargetRec* record);
+  void InsertLine(KzProjectLine* line, Insertion* at);
+  bool AddLinkAt(QoEntry* link, Insertion* at);
+  bool AddFolderAt(QoDirectory* folder, Insertion* at);
+  // The project path for the folder of a file that no access path holds yet.
+  status_t NewAccessPath(QoEntry* file, AccessPathData* record);
+  void AddAccessPath(QoEntry* file, const AccessPathData& record);
+  // A line out of the rows, its group and the file-line list; not deleted.
+  void TakeOutLine(KzProjectLine* line);
+  void FinishRemoval();
+
+  void DrawRowOffscreen(int32_t row, bool selected);
+  void FinishOffscreen();
+  void RenderChangedSelection(const std::vector<bool>& before);
+
+  // The lines of a drag, each once and all of this project; false when any is not.
+  bool DraggedLines(QoMessage* message, std::vector<KzProjectLine*>* lines) const;
+  // A dragged file out of its row, its group and the file-line list; an emptied group stays.
+  void SetAside(KzProjectLine* line, int32_t* insert);
+  void PlaceFiles(const std::vector<KzProjectLine*>& lines, KzSectionLine* target, int32_t insert);
+  void RemoveEmptiedGroups(const std::vector<KzSectionLine*>& emptied, KzSectionLine* keep);
+
+  // The plain file that a scripting request's "data" names.
+  status_t DataRef(QoMessage* message, entry_ref* ref);
 
   // Every record with its factory values; the target table without rows.
   void SetFactoryRecords();
