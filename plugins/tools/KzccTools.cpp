@@ -2,7 +2,8 @@
 // preprocesses, checks syntax and disassembles through kzdisx86 or kzdisppc, and one linker
 // (kzldx86, kzldppc). Objects go into a folder beside the project, "(Objects.x86)" or
 // "(Objects.ppc)", whose parentheses keep it out of the searches for headers. The options of each
-// tool are one text of the project's settings, and a setting runs the tools through the shell, whose
+// tool are one text of the project's settings, and a setting runs the tools through the shell,
+// whose
 // "###" messages the builder then reads.
 #include <sys/stat.h>
 

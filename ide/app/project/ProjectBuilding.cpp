@@ -104,7 +104,8 @@ void KzProjectView::CollectSelectedLines(QoList* lines, bool* usesFileCache) {
       }
       auto* group = static_cast<KzSectionLine*>(line);
       const int32_t first = fileLines_.IndexOf(group->firstLine);
-      for (int32_t i = 0; first >= 0 && i < group->fileCount; ++i) take(fileLines_.ItemAt(first + i));
+      for (int32_t i = 0; first >= 0 && i < group->fileCount; ++i)
+        take(fileLines_.ItemAt(first + i));
     }
   }
   if (window) window->Unlock();
@@ -138,7 +139,8 @@ void KzProjectView::NotifyPostLink(KzPlugInLinker* linker) {
 
 void KzProjectView::ClearLineMarks() {
   QoAutolock held(fileListLock_);
-  for (int32_t i = 0; i < sourceFiles_.CountItems(); ++i) sourceFiles_.ItemAt(i)->timeCached = false;
+  for (int32_t i = 0; i < sourceFiles_.CountItems(); ++i)
+    sourceFiles_.ItemAt(i)->timeCached = false;
 }
 
 void KzProjectView::DebuggerSettingChanged() {
@@ -227,9 +229,11 @@ void KzProjectView::GetPrefs(QoMessage* settings) {
 }
 
 void KzProjectView::SetPrefs(QoMessage* settings) {
-  if (TakeRecord(settings, EditorPrefs::kName, &editorPrefs_)) settings->RemoveName(EditorPrefs::kName);
+  if (TakeRecord(settings, EditorPrefs::kName, &editorPrefs_))
+    settings->RemoveName(EditorPrefs::kName);
   if (TakeRecord(settings, FontPrefs::kName, &fontPrefs_)) settings->RemoveName(FontPrefs::kName);
-  if (TakeRecord(settings, SyntaxPrefs::kName, &syntaxPrefs_)) settings->RemoveName(SyntaxPrefs::kName);
+  if (TakeRecord(settings, SyntaxPrefs::kName, &syntaxPrefs_))
+    settings->RemoveName(SyntaxPrefs::kName);
   if (TakeRecord(settings, PrivatePrefs::kName, &privatePrefs_)) {
     settings->RemoveName(PrivatePrefs::kName);
   }
@@ -245,8 +249,8 @@ void KzProjectView::SetPrefs(QoMessage* settings) {
     ssize_t size = 0;
     const bool counted = record.rowCount >= 0;
     if (counted && record.rowCount > 0 &&
-        settings->FindData(Target::kRowsName, kSettingsType, &data, &size) == QO_OK &&
-        size >= 0 && size_t(size) / sizeof(TargetRec) >= size_t(record.rowCount)) {
+        settings->FindData(Target::kRowsName, kSettingsType, &data, &size) == QO_OK && size >= 0 &&
+        size_t(size) / sizeof(TargetRec) >= size_t(record.rowCount)) {
       rows.assign(static_cast<const TargetRec*>(data),
                   static_cast<const TargetRec*>(data) + record.rowCount);
       for (TargetRec& row : rows) SettingsRecord_EndTexts(row);

@@ -252,7 +252,7 @@ status_t KzProjectView::MakeLineForEntry(QoEntry* file, KzSectionLine* group, Kz
   }
 
   // 4. A line of that name, and 5. the file itself, already in the project.
-  if (KzProjectLine* existing; FindLineByName(name.c_str(), &existing)) {
+  if (KzProjectLine * existing; FindLineByName(name.c_str(), &existing)) {
     return ReportNameClash(file, existing, text);
   }
   entry_ref ref;

@@ -13,12 +13,13 @@
 #include "ide/app/project/SourceFileLine.h"
 #include "ide/app/services/BuildCommander.h"
 #include "ide/app/services/PlugInKeeper.h"
+#include "ide/app/windows/CursorLock.h"
 #include "platform/app/Application.h"
 #include "platform/app/Message.h"
 #include "platform/app/Messenger.h"
-#include "platform/interface/Window.h"
 #include "platform/display/Keys.h"
 #include "platform/interface/Screen.h"
+#include "platform/interface/Window.h"
 #include "platform/kernel/Thread.h"
 #include "platform/storage/Entry.h"
 
@@ -181,24 +182,34 @@ void KzProjectView::MouseMoved(QoPoint where, uint32_t transit, const QoMessage*
   if (dragged->what != kRowDragMessage && !dragged->HasRef("refs")) return;
   int32_t row = CountRows() == 0 ? -1 : RowAt(where.y);
   if (dragged->GetInt32("DragType", 0) == kDragGroups) row = GroupDropRow(row);
-  if (transit == QO_EXITED_VIEW) {
-    HideDropLine();
-  } else if (transit == QO_ENTERED_VIEW || transit == QO_INSIDE_VIEW) {
-    ShowDropLine(row);
+  {
+    QoAutolock held(CursorLock());
+    if (transit == QO_EXITED_VIEW) {
+      HideDropLine();
+      if (is_cursor_hidden()) show_cursor();
+    } else if (transit == QO_ENTERED_VIEW || transit == QO_INSIDE_VIEW) {
+      if (!is_cursor_hidden()) hide_cursor();
+      ShowDropLine(row);
+    }
   }
   Sync();
 }
 
 bool KzProjectView::HandleDrop(QoMessage* message) {
   QoPoint point = ConvertFromScreen(message->DropPoint());
+  {
+    QoAutolock held(CursorLock());
+    if (is_cursor_hidden()) {
+      HideDropLine();
+      if (QoWindow* window = Window()) window->UpdateIfNeeded();
+      show_cursor();
+    }
+  }
+  // A drop line left without a hidden cursor goes too.
+  HideDropLine();
   if (!IsBuildIdle()) {
-    HideDropLine();
     beep();
     return false;
-  }
-  if (dropRow_ >= 0) {
-    HideDropLine();
-    if (QoWindow* window = Window()) window->UpdateIfNeeded();
   }
   bool accepted = false;
   if (message->what == kFileDropMessage) {

@@ -23,8 +23,7 @@ constexpr uint32_t kDeleteVerb = FourCC("del-");
 
 }  // namespace
 
-status_t KzProjectView::PerformScriptAction(QoMessage* message, QoMessage** reply,
-                                            bool* deferred) {
+status_t KzProjectView::PerformScriptAction(QoMessage* message, QoMessage** reply, bool* deferred) {
   return HandleScriptVerb(message, reply, deferred);
 }
 

@@ -9,8 +9,10 @@
 #include <random>
 
 #include "ide/app/project/KzProjectView.h"
+#include "ide/app/project/ProjectMessages.h"
 #include "ide/app/services/FindDefinition.h"
 #include "platform/app/Message.h"
+#include "platform/storage/EntryRef.h"
 #include "tests/ide/app/project/ProjectFixtures.h"
 #include "tests/platform/driver/Driver.h"
 
@@ -127,6 +129,7 @@ class ProjectModelTest : public ::testing::Test {
 
   Driver driver_;
   TempFolder folder_;
+  int added_ = 0;
 };
 
 TEST_F(ProjectModelTest, NewProjectHasOneEmptyGroup) {
@@ -169,6 +172,57 @@ TEST_F(ProjectModelTest, ClosingWhileItsWorkersRunEndsThemBeforeTheLists) {
 // the lists in step.
 using Edit = std::function<void(std::unique_ptr<KzProjectView>&, std::mt19937&)>;
 
+// The project as the view holds it now, for the queries to be checked against.
+FixtureProject ModelOf(KzProjectView& view) {
+  FixtureProject project;
+  const QoAutolock held(view.FileListLock());
+  int32_t position = 0;
+  for (int32_t g = 0; g < view.Groups().CountItems(); ++g) {
+    KzSectionLine* line = view.Groups().ItemAt(g);
+    FixtureGroup group;
+    group.name = line->Name();
+    group.expanded = line->expanded;
+    for (int32_t i = 0; i < line->fileCount; ++i) {
+      FixtureFile file;
+      file.name = view.FileLines().ItemAt(position++)->Name();
+      group.files.push_back(file);
+    }
+    project.groups.push_back(group);
+  }
+  return project;
+}
+
+int32_t RandomRow(KzProjectView& view, std::mt19937& random) {
+  return int32_t(random() % uint32_t(view.CountRows() + 1)) - (random() % 8 == 0 ? 1 : 0);
+}
+
+// Some files or groups of the project, or both, each once, in a random order.
+std::vector<KzProjectLine*> RandomLines(KzProjectView& view, std::mt19937& random, bool files,
+                                        bool groups) {
+  std::vector<KzProjectLine*> lines;
+  if (files) {
+    for (int32_t i = 0; i < view.FileLines().CountItems(); ++i) {
+      if (random() % 3 == 0) lines.push_back(view.FileLines().ItemAt(i));
+    }
+  }
+  if (groups) {
+    for (int32_t i = 0; i < view.Groups().CountItems(); ++i) {
+      if (random() % 3 == 0) lines.push_back(view.Groups().ItemAt(i));
+    }
+  }
+  std::shuffle(lines.begin(), lines.end(), random);
+  return lines;
+}
+
+void DropLines(KzProjectView& view, std::mt19937& random, bool files, bool groups) {
+  const std::vector<KzProjectLine*> lines = RandomLines(view, random, files, groups);
+  if (lines.empty()) return;
+  QoMessage drag(kRowDragMessage);
+  for (KzProjectLine* line : lines) drag.AddPointer("ProjLine", line);
+  drag.AddInt32("DragType", files && groups ? 3 : groups ? 2 : 1);
+  view.DropRows(&drag, RandomRow(view, random));
+}
+
 TEST_F(ProjectModelTest, RandomProjectsAndEditsStayInStep) {
   const std::vector<std::pair<const char*, Edit>> edits = {
       {"save and reopen",
@@ -187,6 +241,60 @@ TEST_F(ProjectModelTest, RandomProjectsAndEditsStayInStep) {
        }},
       {"reset file paths",
        [](std::unique_ptr<KzProjectView>& view, std::mt19937&) { view->ResetFilePaths(); }},
+      {"drop new files",
+       [this](std::unique_ptr<KzProjectView>& view, std::mt19937& random) {
+         QoMessage drop(kFileDropMessage);
+         for (uint32_t i = 0, n = 1 + random() % 3; i < n; ++i) {
+           entry_ref ref;
+           const std::string name = "added/n" + std::to_string(added_++) + ".c";
+           ASSERT_EQ(get_ref_for_path(folder_.File(name, "int n;\n").c_str(), &ref), QO_OK);
+           drop.AddRef("refs", &ref);
+         }
+         const int32_t row = RandomRow(*view, random);
+         view->AddRefsAt(&drop, QoPoint(3, row < 0 ? -5 : view->RowFrame(row).top + 1));
+       }},
+      {"add a file by script",
+       [this](std::unique_ptr<KzProjectView>& view, std::mt19937& random) {
+         QoMessage create(FourCC("cre+"));
+         const std::string name = "added/s" + std::to_string(added_++) + ".c";
+         create.AddString("data", folder_.File(name, "int s;\n").c_str());
+         const int32_t index = int32_t(random() % uint32_t(view->FileLines().CountItems() + 2)) - 1;
+         EXPECT_EQ(view->CreateFileByScript(&create, nullptr, index), QO_OK);
+       }},
+      {"remove the selection",
+       [](std::unique_ptr<KzProjectView>& view, std::mt19937& random) {
+         view->SelectAll(false);
+         for (int32_t row = 0; row < view->CountRows(); ++row) {
+           if (random() % 4 == 0) view->SelectRow(row, true, true);
+         }
+         view->RemoveSelectedItems();
+       }},
+      {"remove a file",
+       [](std::unique_ptr<KzProjectView>& view, std::mt19937& random) {
+         if (KzProjectLine* line = view->FileAt(int32_t(random() % 50))) {
+           view->RemoveFileLine(line, true);
+         }
+       }},
+      {"remove a group",
+       [](std::unique_ptr<KzProjectView>& view, std::mt19937& random) {
+         const int32_t count = view->Groups().CountItems();
+         view->RemoveGroup(view->Groups().ItemAt(int32_t(random() % uint32_t(count))), true);
+       }},
+      {"split a group", [](std::unique_ptr<KzProjectView>& view,
+                           std::mt19937& random) { view->SplitGroupAt(RandomRow(*view, random)); }},
+      {"open or close a group",
+       [](std::unique_ptr<KzProjectView>& view, std::mt19937& random) {
+         KzSectionLine* group =
+             view->Groups().ItemAt(int32_t(random() % uint32_t(view->Groups().CountItems())));
+         view->SelectRow(view->Items()->IndexOf(group), false, true);
+         view->ExpandOrCollapseGroup(random() % 2 ? FourCC("CMLa") : FourCC("CMRa"));
+       }},
+      {"move files", [](std::unique_ptr<KzProjectView>& view,
+                        std::mt19937& random) { DropLines(*view, random, true, false); }},
+      {"move groups", [](std::unique_ptr<KzProjectView>& view,
+                         std::mt19937& random) { DropLines(*view, random, false, true); }},
+      {"move files and groups", [](std::unique_ptr<KzProjectView>& view,
+                                   std::mt19937& random) { DropLines(*view, random, true, true); }},
   };
 
   std::mt19937 random(20261229);
@@ -196,13 +304,13 @@ TEST_F(ProjectModelTest, RandomProjectsAndEditsStayInStep) {
     auto view = Open(ProjectV3(project));
     ASSERT_TRUE(ProjectIsInStep(*view));
     ExpectQueriesFollow(*view, project);
-    for (int step = 0; step < 3; ++step) {
+    for (int step = 0; step < 12; ++step) {
       const auto& [what, edit] = edits[random() % edits.size()];
       SCOPED_TRACE(what);
       edit(view, random);
       ASSERT_TRUE(ProjectIsInStep(*view));
+      ExpectQueriesFollow(*view, ModelOf(*view));
     }
-    ExpectQueriesFollow(*view, project);
   }
 }
 

@@ -1,0 +1,6 @@
+#include "ide/app/windows/CursorLock.h"
+
+QoLocker& CursorLock() {
+  static QoLocker lock("cursorlock");
+  return lock;
+}
