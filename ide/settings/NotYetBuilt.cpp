@@ -2,7 +2,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "ide/app/services/PlugInKeeper.h"
 #include "ide/app/services/PreferencesWindow.h"
+#include "ide/settings/KzPrefsTarget.h"
 
 namespace {
 
@@ -15,6 +17,18 @@ namespace {
 KzPreferencesWindow::KzPreferencesWindow()
     : QoWindow(QoRect(100, 25, 650, 375), "Settings", QO_TITLED_WINDOW, 0) {
   NotYetBuilt("KzPreferencesWindow::KzPreferencesWindow");
+}
+KzPreferencesWindow::~KzPreferencesWindow() = default;
+KzPreferencesWindow* KzPreferencesWindow::Instance() {
+  NotYetBuilt("KzPreferencesWindow::Instance");
+}
+void KzPreferencesWindow::Show() { NotYetBuilt("KzPreferencesWindow::Show"); }
+bool KzPreferencesWindow::QuitRequested() { NotYetBuilt("KzPreferencesWindow::QuitRequested"); }
+void KzPreferencesWindow::MessageReceived(QoMessage*) {
+  NotYetBuilt("KzPreferencesWindow::MessageReceived");
+}
+void KzPreferencesWindow::WindowActivated(bool) {
+  NotYetBuilt("KzPreferencesWindow::WindowActivated");
 }
 void KzPreferencesWindow::ShowSettings() { NotYetBuilt("KzPreferencesWindow::ShowSettings"); }
 bool KzPreferencesWindow::OkToQuit() { NotYetBuilt("KzPreferencesWindow::OkToQuit"); }

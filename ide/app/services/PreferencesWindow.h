@@ -4,24 +4,59 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "ide/app/support/KzList.h"
+#include "ide/app/support/KzString.h"
 #include "platform/interface/Window.h"
 
+class KzPlugInKeeper;
+class KzPlugInLinker;
+class KzPreferencesView;
+class KzPrefsListView;
+class KzPrefsTarget;
+class KzProjectWindow;
 class KzTextWindow;
+class QoButton;
+class QoMenuField;
+class QoPopUpMenu;
+class QoView;
 struct AccessPathData;
-template <typename T>
-class KzList;
+struct PrefsRowData;
 
 // Sent to the application when the about box has closed.
 constexpr uint32_t kAboutBoxClosed = FourCC("!abo");
+
+// The settings window's messages.
+constexpr uint32_t kBuildSettingsWindow = FourCC("BWin");
+constexpr uint32_t kFactorySettingsButton = FourCC("SFac");
+constexpr uint32_t kRevertPanelButton = FourCC("SRev");
+constexpr uint32_t kCancelPanelButton = FourCC("SCan");
+constexpr uint32_t kSavePanelButton = FourCC("SSav");
+constexpr uint32_t kApplyToItem = FourCC("ApTo");
+constexpr uint32_t kEditorColorsChanged = FourCC("ClCh");
+// The Target panel's linker was saved: string "NewLinkerName".
+constexpr uint32_t kLinkerChanged = FourCC("LnCh");
+// A project window became the current project: pointer "Project".
+constexpr uint32_t kProjectOpened = FourCC("PrOp");
 
 class KzPreferencesWindow : public QoWindow {
  public:
   // Made hidden, and registered as the process's settings window.
   KzPreferencesWindow();
+  ~KzPreferencesWindow() override;
+
+  // The process's settings window, or null.
+  static KzPreferencesWindow* Instance();
 
   // Shows and activates it on the current workspace, where it stood.
   void ShowSettings();
+  void Show() override;
+  // Hides the window, unless a modified panel may not be left; true only while the IDE quits.
+  bool QuitRequested() override;
+  void MessageReceived(QoMessage* message) override;
+  void WindowActivated(bool active) override;
+
   // Whether the application may quit; asks when the IDE's own settings have unsaved changes.
   bool OkToQuit();
   // Whether a project may close; asks when the project's settings have unsaved changes.
@@ -35,6 +70,69 @@ class KzPreferencesWindow : public QoWindow {
   static void UpdateTargetMenu();
   // The current project closed.
   static void CurrentProjectChanged();
+
+  // The panel shown, or null before the contents are built. On the window's thread, or under
+  // its lock.
+  KzPreferencesView* CurrentPanel() const { return currentPanel; }
+  KzPrefsListView* ListView() const { return listView; }
+  int32_t ApplyToIndex() const { return applyToIndex; }
+  KzPrefsTarget* Target() const { return target.get(); }
+
+ private:
+  // Building the contents.
+  void BuildContents();
+  void AddPanels();
+  void AddGroup(const char* name);
+  void AddPanel(KzPreferencesView* panel, KzPlugInLinker* linker);
+  void AddPlugInPanels();
+  void AddPlugInPanel(KzPreferencesView* panel, KzPlugInLinker* linker);
+  void LoadToolNames();
+
+  // The panels.
+  void RowSelected();
+  void SelectPanel(KzPreferencesView* panel);
+  bool OkToLeavePanel();
+  void LoadPanel();
+  void LoadTargetPanel();
+  void SavePanel();
+  void UpdateButtons();
+  void LinkerChanged(const char* name);
+  // Where a row of that title goes in the list now, or -1 at the end.
+  int32_t InsertionIndex(const char* title);
+  void SelectCurrentRow();
+
+  // The Apply To targets.
+  void MarkTarget(int32_t index);
+  void BuildTargetMenu();
+  bool IsTargetValid();
+  void ChooseTarget();
+  void InstallTarget(KzPrefsTarget* newTarget);
+  void ApplyToChosen(QoMessage* message);
+  void SetCurrentProject(KzProjectWindow* project);
+  // Drops a target whose window is gone; whether it did.
+  bool DropTargetOfClosedWindow();
+  // Whether the marked target is the message window, a project or a text window that must ask.
+  bool MustAskBeforeClosing(int32_t index);
+
+  QoMenuField* applyToField = nullptr;
+  QoButton* factoryButton = nullptr;
+  QoButton* revertButton = nullptr;
+  QoButton* cancelButton = nullptr;
+  QoButton* saveButton = nullptr;
+  QoPopUpMenu* applyToMenu = nullptr;
+  QoView* topView = nullptr;
+  KzPrefsListView* listView = nullptr;
+  KzPreferencesView* currentPanel = nullptr;
+  KzPreferencesView* firstPanel = nullptr;
+  KzPreferencesView* targetPanel = nullptr;
+  KzList<PrefsRowData*> rows{20};
+  std::unique_ptr<KzPrefsTarget> target;
+  int32_t applyToIndex = -1;
+  int32_t selectedRow = 1;
+  std::unique_ptr<KzPlugInKeeper> keeper;
+  KzString linkerName;
+  KzProjectWindow* currentProject = nullptr;
+  bool built = false;
 };
 
 // Deletes every access path of the list and empties it.
