@@ -123,7 +123,7 @@ void STEngine::KeyDown(const char* bytes, int32_t numBytes) {
 void STEngine::HandleBackspace() {
   if (selStart_ == selEnd_) {
     if (selStart_ == 0) return;
-    selStart_ -= CharLengthAt(selStart_ - 1);
+    selStart_ = std::max(0, selStart_ - CharLengthAt(selStart_ - 1));
   } else {
     HideSelection();
   }
@@ -136,7 +136,7 @@ void STEngine::HandleBackspace() {
 void STEngine::HandleDelete() {
   if (selStart_ == selEnd_) {
     if (selEnd_ == TextLength()) return;
-    selEnd_ += CharLengthAt(selEnd_);
+    selEnd_ = std::min(TextLength(), selEnd_ + CharLengthAt(selEnd_));
   } else {
     HideSelection();
   }

@@ -173,7 +173,7 @@ void KzTypingUndoer::WillBackspace() {
   int32_t start, end;
   view->GetSelection(&start, &end);
   if (start == end && start == 0) return;
-  const int32_t r = start == end ? view->CharLengthAt(start - 1) : 0;
+  const int32_t r = start == end ? std::min(view->CharLengthAt(start - 1), start) : 0;
   if (start == end && start == typedEnd) {
     if (typedStart >= start) {
       savedText.insert(0, TextOf(start - r, start));
@@ -193,7 +193,7 @@ void KzTypingUndoer::WillForwardDelete() {
   int32_t start, end;
   view->GetSelection(&start, &end);
   if (start == end && start == view->TextLength()) return;
-  const int32_t n = view->CharLengthAt(start);
+  const int32_t n = std::min(view->CharLengthAt(start), view->TextLength() - start);
   if (start == end && start == typedEnd && undoCount <= 0) {
     savedText += TextOf(start, start + n);
   } else {
