@@ -52,9 +52,6 @@ KzPopupMenu::KzPopupMenu(const char* name, bool radioMode, bool labelFromMarked)
 void KzPopupMenu::SetAnchor(QoPoint) { NotYetBuilt("KzPopupMenu::SetAnchor"); }
 std::optional<QoPoint> KzPopupMenu::ScreenLocation() { NotYetBuilt("KzPopupMenu::ScreenLocation"); }
 
-void InitKeywordTables() { NotYetBuilt("InitKeywordTables"); }
-void KzSyntaxStyler::InitStyles() { NotYetBuilt("KzSyntaxStyler::InitStyles"); }
-void KzIDETextView::InitDefaultFont() { NotYetBuilt("KzIDETextView::InitDefaultFont"); }
 void KzFunctionPopup::SetSortByName(bool) { NotYetBuilt("KzFunctionPopup::SetSortByName"); }
 
 FunctionList::FunctionList(const char* text, int32_t, int32_t, bool) : text_(text) {

@@ -20,8 +20,8 @@
 #include "ide/app/services/BuildCommander.h"
 #include "ide/app/services/Folders.h"
 #include "ide/app/services/PlugInKeeper.h"
-#include "ide/build/folders/IdeDirectories.h"
 #include "ide/app/support/IdeStatus.h"
+#include "ide/build/folders/IdeDirectories.h"
 #include "platform/app/Message.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/EntryRef.h"
@@ -219,19 +219,22 @@ TEST_F(ProjectEditingTest, RefusalsSayWhy) {
   KzString text;
   EXPECT_EQ(make(folder_.File("src/a1.c", "int x;\n"), &text), kStatusAlreadyInProject);
   EXPECT_STREQ(text.data,
-               "The file \xE2\x80\x9C" "a1.c\xE2\x80\x9D wasn't added to the project because\n"
+               "The file \xE2\x80\x9C"
+               "a1.c\xE2\x80\x9D wasn't added to the project because\n"
                "it's already in the project.");
 
   const std::string other = folder_.File("other/a1.c", "");
   EXPECT_EQ(make(other, &text), kStatusAlreadyInProject);
   EXPECT_EQ(std::string(text.data),
-            "The file \xE2\x80\x9C" "a1.c\xE2\x80\x9D wasn't added to the project because\n"
+            "The file \xE2\x80\x9C"
+            "a1.c\xE2\x80\x9D wasn't added to the project because\n"
             "another file with the same name is already in the project.\n" +
                 other + "\n" + (folder_.Path() / "src/a1.c").string());
 
   EXPECT_EQ(make(folder_.File("src/notes.zz", ""), &text), kStatusNoTargetRow);
   EXPECT_STREQ(text.data,
-               "The file \xE2\x80\x9C" "notes.zz\xE2\x80\x9D wasn't added to the project because\n"
+               "The file \xE2\x80\x9C"
+               "notes.zz\xE2\x80\x9D wasn't added to the project because\n"
                "there is no matching target record in the Targets preferences panel.");
 
   // Another error is reported with its number.
@@ -239,7 +242,8 @@ TEST_F(ProjectEditingTest, RefusalsSayWhy) {
   text = KzString("from the check");
   view->ReportAddError(&missing, QO_ERROR, &text);
   EXPECT_EQ(std::string(text.data),
-            "The file \xE2\x80\x9C" "gone.c\xE2\x80\x9D wasn't added to the project because an "
+            "The file \xE2\x80\x9C"
+            "gone.c\xE2\x80\x9D wasn't added to the project because an "
             "unexpected error occurred.\n" +
                 std::to_string(QO_ERROR));
   EXPECT_EQ(view->FileLines().CountItems(), 1);
@@ -318,8 +322,7 @@ TEST_F(ProjectEditingTest, DraggedFilesMoveBehindTheDropRowAndEmptiedGroupsGo) {
   {
     SCOPED_TRACE("onto a closed group");
     auto view = Open({{"A", "a1.c", "a2.c", "a3.c"}, {"B-", "b1.c"}});
-    QoMessage drag =
-        Drag({Line(*view, "a1.c"), Line(*view, "a2.c"), Line(*view, "a3.c")}, 1);
+    QoMessage drag = Drag({Line(*view, "a1.c"), Line(*view, "a2.c"), Line(*view, "a3.c")}, 1);
     view->DropRows(&drag, 4);
     // The group they left goes once they are in place.
     EXPECT_EQ(GroupsOf(*view), (std::vector<std::string>{"-B:b1.c,a1.c,a2.c,a3.c"}));
@@ -370,7 +373,8 @@ TEST_F(ProjectEditingTest, DraggedGroupsLandBeforeOrAfterTheGroupUnderThem) {
     auto view = Open(project);
     KzSectionLine* group = nullptr;
     for (int32_t i = 0; i < view->Groups().CountItems(); ++i) {
-      if (std::string(view->Groups().ItemAt(i)->Name()) == c.group) group = view->Groups().ItemAt(i);
+      if (std::string(view->Groups().ItemAt(i)->Name()) == c.group)
+        group = view->Groups().ItemAt(i);
     }
     QoMessage drag = Drag({group}, 2);
     view->DropRows(&drag, c.row);
@@ -409,8 +413,7 @@ TEST_F(ProjectEditingTest, ScriptingAddsAndRemovesFilesByTheirData) {
   };
   const std::string first = folder_.File("src/first.c", "");
   const std::string second = folder_.File("src/second.c", "");
-  EXPECT_EQ(verb(FourCC("cre+"), [&](QoMessage& m) { m.AddString("data", first.c_str()); }),
-            QO_OK);
+  EXPECT_EQ(verb(FourCC("cre+"), [&](QoMessage& m) { m.AddString("data", first.c_str()); }), QO_OK);
   // Into an empty project, the first group at row 1.
   EXPECT_EQ(view->ItemAtRow(1), Line(*view, "first.c"));
   EXPECT_EQ(verb(FourCC("cre+"), [&](QoMessage& m) { m.AddString("data", second.c_str()); }),
@@ -418,16 +421,16 @@ TEST_F(ProjectEditingTest, ScriptingAddsAndRemovesFilesByTheirData) {
   EXPECT_EQ(GroupsOf(*view), (std::vector<std::string>{"A:first.c", "-B:second.c"}));
   EXPECT_EQ(verb(FourCC("cre+"), [&](QoMessage& m) { m.AddString("data", first.c_str()); }),
             kStatusAlreadyInProject);
-  EXPECT_EQ(verb(FourCC("cre+"), [&](QoMessage& m) { m.AddString("data", folder_.Path().c_str()); }),
-            kStatusBadScriptData);
+  EXPECT_EQ(
+      verb(FourCC("cre+"), [&](QoMessage& m) { m.AddString("data", folder_.Path().c_str()); }),
+      kStatusBadScriptData);
   EXPECT_EQ(verb(FourCC("cre+"), [](QoMessage&) {}), kStatusNoScriptData);
   EXPECT_EQ(verb(FourCC("xyz!"), [](QoMessage&) {}), kStatusVerbNotHandled);
 
   entry_ref ref;
   ASSERT_EQ(get_ref_for_path(folder_.File("src/stranger.c", "").c_str(), &ref), QO_OK);
   EXPECT_EQ(verb(FourCC("del-"), [&](QoMessage& m) { m.AddRef("data", &ref); }), -1);
-  EXPECT_EQ(verb(FourCC("del-"), [&](QoMessage& m) { m.AddString("data", first.c_str()); }),
-            QO_OK);
+  EXPECT_EQ(verb(FourCC("del-"), [&](QoMessage& m) { m.AddString("data", first.c_str()); }), QO_OK);
   EXPECT_EQ(GroupsOf(*view), (std::vector<std::string>{"-B:second.c"}));
 
   // While a build runs nothing changes.
