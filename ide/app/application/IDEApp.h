@@ -20,6 +20,7 @@
 
 class AboutBox;
 class KzFindWindow;
+class KzKeyBindingManager;
 class KzMessageWindow;
 class KzNewProjectWindow;
 class KzOpenSelectionWindow;
@@ -155,6 +156,10 @@ class IDEApp : public QoApplication, public ScriptHandler {
   bool QuitWindow(QoWindow* window);
   // 'ClCh', 'MBWt' and 'UMen' after settings changed.
   void BroadcastSettingsChanges(const AppSettings::Changes& changes);
+  // The key bindings of "KBind", which their manager keeps under a lock of its own.
+  void LoadKeyBindings();
+  void GetKeyBindings(QoMessage* settings);
+  void SetKeyBindings(QoMessage* settings);
   void PostToListedWindows(const QoMessage& message);
   void PostToAllWindows(const QoMessage& message);
   // Whether the pointer is a text window of the window list.
@@ -188,6 +193,9 @@ class IDEApp : public QoApplication, public ScriptHandler {
   bool quitting_ = false;
   // The records, lists, generic container and their lock "appprefslock".
   AppSettings settings_;
+
+  // The application's key bindings, which are gKeyBindings.
+  std::unique_ptr<KzKeyBindingManager> keyBindings_;
 
   // The running file-finding tasks.
   std::mutex tasksLock_;

@@ -17,3 +17,6 @@ constexpr status_t kStatusBuildErrors = status_t(0xe1239002);
 constexpr status_t kStatusBuildWarnings = status_t(0xe1239003);
 constexpr status_t kStatusAlreadyInProject = status_t(0xe1239004);
 constexpr status_t kStatusNoTargetRow = status_t(0xe1239005);
+
+// The IDE ran out of memory (what its new-handler throws).
+constexpr status_t kStatusOutOfMemory = -108;
