@@ -202,6 +202,8 @@ class KzBuildCommander {
   std::atomic<bool> jobFailed{false};
   // Whether the build's link step succeeded, so that needsLink may be cleared.
   bool linked = false;
+  // The phase that ends started a run of the generator, whose failures are then the phase's.
+  std::atomic<bool> phaseRan{false};
   // Guards singleJob between a cancel and the end of that job on its own thread.
   QoLocker singleJobLock{"singlejob"};
   // The thread "builder" is still walking the lines.

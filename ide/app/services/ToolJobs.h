@@ -80,6 +80,7 @@ class KzCompile {
   bool Cancelled() const { return cancelled; }
   // A failed job that no error row explains gets one.
   void ReportFailure(status_t result);
+  void PostFailureRow(std::string text);
   // The job's own error rows, so that a failure without one can be told.
   void NoteErrorRow() { errorRows++; }
   // Whether the tool asked for the job's area, so that what the area holds is this job's.

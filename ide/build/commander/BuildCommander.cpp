@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "common/formats/IdeMessages.h"
 #include "ide/addons/KzProject.h"
@@ -118,8 +119,13 @@ KzBuildCommander::~KzBuildCommander() {
   targetRecs.MakeEmpty();
 }
 
+// Until the threads of the build's jobs and runs are gone too, a cancelled build has not ended.
 bool KzBuildCommander::JobsRunning() {
-  return walking || KzCompile::RunningJobs() > 0 || !KzCompileGenerator::Idle();
+  if (walking || KzCompile::RunningJobs() > 0 || !KzCompileGenerator::Idle()) return true;
+  for (const char* thread : {"CompileServe", "CompileWait", "CompileKill", "Compile Thread"}) {
+    if (find_thread(thread) >= 0) return true;
+  }
+  return false;
 }
 
 // Steps move the state on only from the state they expect, so that a cancel, which may come from
@@ -202,7 +208,10 @@ void KzBuildCommander::StartGenerator(QoList* lines, int32_t jobConcurrency, int
     QoAutolock hold(prefsLock);
     KzFileGetter* getter = withFileGetter ? projectView : nullptr;
     started = KzCompileGenerator::Start(jobConcurrency, lines, projectWindow, kind, getter);
-    if (started == QO_OK) KzCompileGenerator::Resume();
+    if (started == QO_OK) {
+      phaseRan = true;
+      KzCompileGenerator::Resume();
+    }
   }
   if (started != QO_OK) {
     // No 'CoDn' will come: the build ends now, with the reason shown.
@@ -519,8 +528,9 @@ void KzBuildCommander::NextStep() {
   // Every row that the phase's jobs posted counts, and so does a job that failed without one.
   KzMessageWindow::AwaitPostedMessages();
   KzMessageWindow* messages = KzMessageWindow::Instance();
-  bool failed =
-      jobFailed || KzCompileGenerator::LastRunFailed() || (messages && messages->ErrorCount() > 0);
+  // What the generator knows of failures is of the last run, which this phase may not have had.
+  if (phaseRan.exchange(false) && KzCompileGenerator::LastRunFailed()) jobFailed = true;
+  bool failed = jobFailed || (messages && messages->ErrorCount() > 0);
   if (failed) {
     std::lock_guard hold(finishMutex);
     if (state == current) BuildFinished();
@@ -558,7 +568,8 @@ void KzBuildCommander::BuildFinished() {
   int32_t errors = messages ? messages->ErrorCount() : 0;
   int32_t warnings = messages ? messages->WarningCount() : 0;
   bool cancelled = state == int32_t(BuildState::Cancelling);
-  bool failed = cancelled || jobFailed || KzCompileGenerator::LastRunFailed() || errors > 0;
+  if (phaseRan.exchange(false) && KzCompileGenerator::LastRunFailed()) jobFailed = true;
+  bool failed = cancelled || jobFailed || errors > 0;
   if ((errors || warnings) && messages) messages->PostMessage(kShowAndActivate);
   // A relink that is owed survives any build that did not link.
   if (linked && !failed) needsLink = false;

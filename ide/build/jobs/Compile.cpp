@@ -138,6 +138,7 @@ KzCompile::KzCompile(const char* path, QoList* args, bool ideMode) : toolPath(pa
   if (!ToolExists(toolPath)) {
     status = QO_FILE_NOT_FOUND;
     done = true;
+    PostFailureRow("Couldn't find tool:\n" + toolPath);
     JobAlerts_Show("Couldn't find tool:\n" + toolPath);
     return;
   }
@@ -145,6 +146,8 @@ KzCompile::KzCompile(const char* path, QoList* args, bool ideMode) : toolPath(pa
   if (prepared != QO_OK) {
     status = prepared;
     done = true;
+    PostFailureRow("Couldn't start tool:\n" + toolPath + "\nError = " + std::to_string(prepared) +
+                   ".");
     return;
   }
 
@@ -164,8 +167,10 @@ KzCompile::KzCompile(const char* path, QoList* args, bool ideMode) : toolPath(pa
   thread_id waiter =
       spawn_thread(ideMode ? RunWatch : RunWait, "CompileWait", QO_NORMAL_PRIORITY, this);
   (ideMode ? watchThread : waitThread) = waiter;
-  if (serveThread < 0 || waiter < 0) {
-    status = serveThread < 0 ? serveThread : waiter;
+  if ((ideMode && serveThread < 0) || waiter < 0) {
+    status = waiter < 0 ? waiter : serveThread;
+    PostFailureRow("Couldn't start tool:\n" + toolPath + "\nError = " + std::to_string(status) +
+                   ".");
     done = true;
     // A program that was never resumed never starts; the threads never ran.
     send_signal(toolThread, SIGKILL);
@@ -224,14 +229,15 @@ KzCompile::~KzCompile() {
 status_t KzCompile::Start() {
   thread_id worker = serveThread >= 0 ? serveThread : waitThread;
   if (worker < 0 || status != QO_OK) return status != QO_OK ? status.load() : QO_ERROR;
+  // A shell's waiter may end and delete the job as soon as it runs, so nothing of the job is read
+  // after it is resumed. It starts the program itself when it waits for it.
+  thread_id watcher = watchThread;
   started = true;
   if (status_t error = resume_thread(worker)) {
     started = false;
     return error;
   }
-  if (watchThread >= 0) return resume_thread(watchThread);
-  // The shell's waiter starts the program itself when it waits for it.
-  return QO_OK;
+  return watcher >= 0 ? resume_thread(watcher) : QO_OK;
 }
 
 bool KzCompile::IsDone(status_t* result) {
@@ -289,8 +295,13 @@ void KzCompile::AreaId(area_id* out) { *out = -1; }
 
 void KzCompile::ReportFailure(status_t result) {
   if (cancelled || errorRows > 0) return;
+  PostFailureRow("Couldn't finish tool:\n" + toolPath + "\nError = " + std::to_string(result) +
+                 ".");
+}
+
+void KzCompile::PostFailureRow(std::string text) {
   IdeMsgText record;
-  record.text = "Couldn't finish tool:\n" + toolPath + "\nError = " + std::to_string(result) + ".";
+  record.text = std::move(text);
   KzMessageWindow::PostErrorRecord(record, false);
   errorRows++;
 }
