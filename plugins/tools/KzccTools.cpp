@@ -127,7 +127,10 @@ class KzccPlugIn : public Base {
   status_t GetDependencies(const char*, QoList*) override { return QO_ERROR; }
   void GetObjectFileRef(const ProjectFileRecord*, QoList*) override {}
   void ProjectChanged(int32_t kind, KzProject* changed) override {
-    project = kind == KzProjectEvent::Closing && changed == project ? nullptr : changed;
+    if (kind == KzProjectEvent::Closing && changed == project)
+      project = nullptr;
+    else if (changed && kind != KzProjectEvent::Closing)
+      project = changed;
   }
 
  protected:

@@ -1,0 +1,431 @@
+// Builds of a real project folder through a project view, its build commander and KzccTools, with
+// the suite's own compilers and linkers in IDE mode or through the shell.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ide/addons/KzProject.h"
+#include "ide/app/project/FileLines.h"
+#include "ide/app/project/KzProjectView.h"
+#include "ide/app/project/SourceFileLine.h"
+#include "ide/app/services/BuildCommander.h"
+#include "ide/app/services/MessageWindow.h"
+#include "ide/app/services/PlugInKeeper.h"
+#include "ide/app/services/ToolJobs.h"
+#include "ide/build/folders/IdeDirectories.h"
+#include "ide/build/jobs/CompileGenerator.h"
+#include "ide/build/messages/MessageView.h"
+#include "platform/app/Application.h"
+#include "platform/app/Message.h"
+#include "platform/interface/Window.h"
+#include "platform/kernel/FourCC.h"
+#include "platform/storage/Directory.h"
+#include "platform/storage/Entry.h"
+#include "tests/ide/build/ScratchFolder.h"
+#include "tests/platform/driver/Driver.h"
+
+namespace {
+
+constexpr uint32_t kPulse = FourCC("tPul");
+
+// Makes the message window and keeps the texts that tools hand the application.
+class BuildApp : public QoApplication {
+ public:
+  BuildApp() : QoApplication("application/x-vnd.test-builds") {}
+  void ReadyToRun() override { new KzMessageWindow; }
+  void MessageReceived(QoMessage* message) override {
+    if (message->what != FourCC("Raww")) return QoApplication::MessageReceived(message);
+    auto* text = static_cast<const char*>(message->GetPointer("Address"));
+    std::lock_guard hold(mutex);
+    texts.push_back({message->GetString("File"), std::string(text, message->GetInt32("Size"))});
+    message->SendReply(FourCC("done"));
+  }
+  static inline std::mutex mutex;
+  static inline std::vector<std::pair<std::string, std::string>> texts;
+};
+
+// What the project window does for a build: it moves the state machine on and shows captions.
+class ProjectWindow : public QoWindow {
+ public:
+  ProjectWindow() : QoWindow(QoRect(50, 50, 350, 350), "Hello.vproj", QO_DOCUMENT_WINDOW, 0) {}
+  void MessageReceived(QoMessage* message) override {
+    switch (message->what) {
+      case kCompileRunDone: view->RunBuildStep(); break;
+      case FourCC("OCDn"): view->BuildCommander()->FileCompleted(); break;
+      case FourCC("SCap"): captions.push_back(message->GetString("Text")); break;
+      case kPulse: view->RunBuildStep(); break;
+      default: QoWindow::MessageReceived(message);
+    }
+  }
+  // The rows are not drawn here, so a line's redraw asks nothing of the view.
+  void DispatchMessage(QoMessage* message, QoHandler* handler) override {
+    if (message->what == FourCC("UpLn")) return;
+    QoWindow::DispatchMessage(message, handler);
+  }
+  KzProjectView* view = nullptr;
+  std::vector<std::string> captions;
+};
+
+struct Processor {
+  const char* name;
+  const char* compiler;
+  const char* linker;
+};
+constexpr Processor kX86 = {"x86", "kzccx86", "kzldx86"};
+constexpr Processor kPPC = {"ppc", "kzccppc", "kzldppc"};
+
+void SetModifiedLater(const std::string& path, int seconds) {
+  struct stat status;
+  ASSERT_EQ(stat(path.c_str(), &status), 0);
+  struct utimbuf times = {status.st_atime, time(nullptr) + seconds};
+  ASSERT_EQ(utime(path.c_str(), &times), 0);
+}
+
+class ProjectBuildTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static ScratchFolder ide;
+    ide.MakeFolder("plugins/Prefs_add_ons");
+    for (const char* image : {"KzccTools", "KzccToolsppc"}) {
+      std::filesystem::copy_file(std::string(ADD_ONS_FOLDER) + "/" + image,
+                                 ide.Path("plugins/Prefs_add_ons/") + image);
+    }
+    ide.Link("tools", TOOLS_FOLDER);
+    ideFolder = ide.Path();
+    UseTools(ideFolder);
+    static KzPlugInKeeper keeper;
+  }
+
+  // The IDE's folder, whose "tools" the builds use; the keeper has loaded its add-ons already.
+  static void UseTools(const std::string& folder) {
+    InitIDEDirectoriesAt(folder.c_str(), (folder + "/no-programs").c_str(), folder.c_str());
+  }
+
+  // An IDE folder whose tool of that name is a shell script, run in IDE mode as the real one is.
+  void UseFakeTool(const char* name, const std::string& script) {
+    fakeIde.MakeFolder("tools");
+    fakeIde.Write(std::string("tools/") + name, "#!/bin/sh\n" + script + "\n");
+    chmod(fakeIde.Path(std::string("tools/") + name).c_str(), 0755);
+    UseTools(fakeIde.Path());
+  }
+
+  void SetUp() override {
+    BuildApp::texts.clear();
+    driver.Launch<BuildApp>();
+    driver.WaitFor("the message window", [] { return KzMessageWindow::Instance() != nullptr; });
+  }
+
+  void TearDown() override {
+    UseTools(ideFolder);
+    if (!window) return;
+    window->Lock();
+    window->Quit();
+    window = nullptr;
+    KzPlugInKeeper::ProjectChanged(KzProjectEvent::Closing, project_.get());
+    project_.reset();
+  }
+
+  // A project of the files in the scratch folder, for one processor.
+  void OpenProject(const Processor& processor, std::vector<std::string> files,
+                   int32_t concurrency = 1, const std::string& options = "") {
+    // qorun finds the program's shared libraries here.
+    std::string libraries = std::string(TARGET_LIBRARIES) + "/" + processor.name;
+    setenv("QOLIBRARIES", libraries.c_str(), true);
+    window = new ProjectWindow;
+    view = new KzProjectView(QoRect(0, 0, 300, 300), "project");
+    window->view = view;
+    commander = view->BuildCommander();
+    window->Lock();
+    window->AddChild(view);
+    window->Unlock();
+    // Hidden, so that nothing draws the rows.
+    window->Run();
+    project_ = std::make_unique<KzProjectInterface>(window);
+    driver.Locked(window, [&] {
+      view->ProjectFolder().SetTo(project.Path().c_str());
+      view->ProjectFolders().AddItem(new DirRec{new QoDirectory(project.Path().c_str()), false});
+      view->SystemFolders().AddItem(new DirRec{new QoDirectory(TARGET_INCLUDES), false});
+      entry_ref ref;
+      get_ref_for_path(project.Path("Hello.vproj").c_str(), &ref);
+      view->SetProjectRef(&ref);
+      commander->linker = KzPlugInKeeper::FindLinker(processor.linker);
+      KzPlugInKeeper::ProjectChanged(KzProjectEvent::Opened, project_.get());
+      if (!options.empty()) SetSetting(std::string("KzccTools ") + processor.compiler, options);
+
+      // Sources compile; the run-time libraries are linked, as the stationery has them.
+      TargetRec rows[3] = {};
+      rows[0].stage = TargetStage::Compile;
+      std::strcpy(rows[0].extension, "c");
+      std::strcpy(rows[0].toolName, processor.compiler);
+      for (TargetRec* row : {&rows[1], &rows[2]}) {
+        row->stage = TargetStage::Link;
+        std::strcpy(row->toolName, processor.linker);
+      }
+      std::strcpy(rows[1].extension, "a");
+      std::strcpy(rows[2].extension, processor.name == std::string("x86") ? "LIB" : "so");
+      commander->SetTargetRows(rows, 3);
+      commander->concurrency = concurrency;
+      std::string libraries = std::string(TARGET_LIBRARIES) + "/" + processor.name + "/";
+      files.push_back(libraries + "libqoruntime.a");
+      files.push_back(libraries + (processor.name == std::string("x86") ? "libqocore.so.LIB"
+                                                                         : "libqocore.so"));
+      for (const std::string& name : files) {
+        QoEntry entry((name[0] == '/' ? name : project.Path(name)).c_str());
+        ProjectTargetRec* record = commander->FindTargetRecForEntry(&entry);
+        KzSourceFileLine* line =
+            record && record->row.stage == TargetStage::Link
+                ? new KzLibraryFileLine(&entry, false, nullptr, view, record, nullptr)
+                : new KzSourceFileLine(&entry, false, nullptr, view, record, nullptr);
+        view->SourceFiles().AddFile(line->file);
+        view->FileLines().AddItem(line);
+      }
+    });
+  }
+
+  void SetSetting(const std::string& name, const std::string& text) {
+    QoMessage settings;
+    settings.AddData(name.c_str(), FourCC("KzTo"), text.c_str(), text.size() + 1, false);
+    commander->SetPrefs(&settings);
+  }
+
+  // Runs a command on the window's thread, as the project window does, and waits for its end.
+  void Build(int32_t command) {
+    driver.Locked(window, [&] { view->DoBuildCommand(command); });
+    AwaitEnd();
+  }
+
+  void AwaitEnd() {
+    driver.WaitFor("the build's end", [&] {
+      if (commander->State() == int32_t(BuildState::Cancelling)) window->PostMessage(kPulse);
+      return commander->State() == 0;
+    });
+    KzMessageWindow::AwaitPostedMessages();
+  }
+
+  std::vector<std::string> Rows() {
+    KzMessageWindow* messages = KzMessageWindow::Instance();
+    return driver.Locked(messages, [&] {
+      std::vector<std::string> texts;
+      auto* list = dynamic_cast<KzMessageView*>(messages->FindView("Message View"));
+      for (int32_t i = 0; list && i < list->CountRows(); ++i)
+        texts.push_back(list->ShownRow(i)->text.data);
+      return texts;
+    });
+  }
+
+  int32_t Errors() {
+    return driver.Locked(KzMessageWindow::Instance(),
+                         [] { return KzMessageWindow::Instance()->ErrorCount(); });
+  }
+
+  // The files whose objects were written by the last build, by the objects' times.
+  std::vector<std::string> Compiled(const Processor& processor, const std::vector<std::string>& files,
+                                    const std::map<std::string, timespec>& before) {
+    std::vector<std::string> compiled;
+    for (const std::string& name : files) {
+      struct stat status;
+      std::string object = project.Path(std::string("(Objects.") + processor.name + ")/" + name + ".o");
+      if (stat(object.c_str(), &status) != 0) continue;
+      auto old = before.find(name);
+      if (old == before.end() || status.st_mtim.tv_sec != old->second.tv_sec ||
+          status.st_mtim.tv_nsec != old->second.tv_nsec)
+        compiled.push_back(name);
+    }
+    return compiled;
+  }
+
+  std::map<std::string, timespec> ObjectTimes(const Processor& processor,
+                                              const std::vector<std::string>& files) {
+    std::map<std::string, timespec> times;
+    for (const std::string& name : files) {
+      struct stat status;
+      std::string object = project.Path(std::string("(Objects.") + processor.name + ")/" + name + ".o");
+      if (stat(object.c_str(), &status) == 0) times[name] = status.st_mtim;
+    }
+    return times;
+  }
+
+  // Sources written a while ago, so that no compile starts in the moment they were saved.
+  void WriteHello() {
+    project.Write("util.h", "int Twice(int value);\n");
+    project.Write("util.c", "#include \"util.h\"\nint Twice(int value) { return 2 * value; }\n");
+    project.Write("other.h", "#define OTHER 1\n");
+    project.Write("other.c", "#include \"other.h\"\nint Other(void) { return OTHER; }\n");
+    project.Write("main.c",
+                  "#include <stdio.h>\n#include \"util.h\"\n"
+                  "int main(void) {\n"
+                  "  FILE* out = fopen(OUT, \"w\");\n"
+                  "  if (!out) return 1;\n"
+                  "  fprintf(out, \"%d\\n\", Twice(21));\n"
+                  "  return fclose(out);\n"
+                  "}\n");
+    for (const char* name : {"util.h", "util.c", "other.h", "other.c", "main.c"})
+      SetModifiedLater(project.Path(name), -10);
+  }
+
+  static inline std::string ideFolder;
+  ScratchFolder project;
+  ScratchFolder fakeIde;
+  Driver driver;
+  ProjectWindow* window = nullptr;
+  KzProjectView* view = nullptr;
+  KzBuildCommander* commander = nullptr;
+  std::unique_ptr<KzProjectInterface> project_;
+};
+
+const std::vector<std::string> kHelloFiles = {"main.c", "util.c", "other.c"};
+
+
+// Whether a process of this user runs that command line, words split by blanks.
+bool ProcessRuns(const std::string& command) {
+  std::string wanted = command;
+  std::replace(wanted.begin(), wanted.end(), ' ', '\0');
+  for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream cmdline(process.path() / "cmdline");
+    std::string line((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    if (line == wanted + '\0') return true;
+  }
+  return false;
+}
+
+bool Contains(const std::vector<std::string>& rows, const std::string& text) {
+  for (const std::string& row : rows) {
+    if (row.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST_F(ProjectBuildTest, MakesAndRunsWithOneToFourCompilesAtATime) {
+  struct Case {
+    Processor processor;
+    int32_t concurrency;
+  };
+  for (const Case& test : {Case{kX86, 1}, Case{kX86, 4}, Case{kPPC, 2}, Case{kPPC, 3}}) {
+    SCOPED_TRACE(std::string(test.processor.name) + " x" + std::to_string(test.concurrency));
+    std::filesystem::remove_all(project.Path());
+    std::filesystem::create_directories(project.Path());
+    WriteHello();
+    std::string ran = project.Path("ran.txt");
+    OpenProject(test.processor, kHelloFiles, test.concurrency, "-DOUT=\"" + ran + "\"");
+
+    Build(BuildCommand::Run);
+    EXPECT_EQ(Errors(), 0);
+    EXPECT_EQ(Compiled(test.processor, kHelloFiles, {}), kHelloFiles);
+    EXPECT_TRUE(std::filesystem::exists(project.Path("Hello")));
+    driver.WaitFor("the program's output", [&] { return std::filesystem::exists(ran); });
+    driver.WaitFor("the program's end", [&] {
+      std::ifstream in(ran);
+      std::string line;
+      return std::getline(in, line) && line == "42";
+    });
+    EXPECT_EQ(KzCompile::RunningJobs(), 0);
+    TearDown();
+  }
+}
+// A make with nothing to do starts no tool; a touched header rebuilds exactly its includers.
+TEST_F(ProjectBuildTest, RebuildsWhatChangedAndNothingElse) {
+  WriteHello();
+  OpenProject(kX86, kHelloFiles, 2, "-DOUT=\"" + project.Path("ran.txt") + "\"");
+  Build(BuildCommand::Make);
+  ASSERT_EQ(Errors(), 0);
+  auto objects = ObjectTimes(kX86, kHelloFiles);
+  ASSERT_EQ(objects.size(), kHelloFiles.size());
+  struct stat program;
+  ASSERT_EQ(stat(project.Path("Hello").c_str(), &program), 0);
+
+  Build(BuildCommand::Make);
+  EXPECT_EQ(Errors(), 0);
+  EXPECT_EQ(Compiled(kX86, kHelloFiles, objects), std::vector<std::string>{});
+  struct stat relinked;
+  ASSERT_EQ(stat(project.Path("Hello").c_str(), &relinked), 0);
+  EXPECT_EQ(relinked.st_mtim.tv_nsec, program.st_mtim.tv_nsec);
+  EXPECT_EQ(relinked.st_mtim.tv_sec, program.st_mtim.tv_sec);
+
+  SetModifiedLater(project.Path("util.h"), 5);
+  Build(BuildCommand::Make);
+  EXPECT_EQ(Errors(), 0);
+  EXPECT_EQ(Compiled(kX86, kHelloFiles, objects), (std::vector<std::string>{"main.c", "util.c"}));
+  ASSERT_EQ(stat(project.Path("Hello").c_str(), &relinked), 0);
+  EXPECT_NE(relinked.st_mtim.tv_nsec + relinked.st_mtim.tv_sec * 1'000'000'000LL,
+            program.st_mtim.tv_nsec + program.st_mtim.tv_sec * 1'000'000'000LL);
+}
+
+// Stop ends every tool and what it started, and leaves no job, run or thread of the build.
+TEST_F(ProjectBuildTest, StopEndsEveryToolAndItsChildren) {
+  UseFakeTool("kzccx86", "sleep 6013");
+  WriteHello();
+  OpenProject(kX86, kHelloFiles, 3);
+  driver.Locked(window, [&] { view->DoBuildCommand(BuildCommand::Make); });
+  driver.WaitFor("three tools", [] { return KzCompile::RunningJobs() == 3; });
+  driver.WaitFor("their children", [] { return ProcessRuns("sleep 6013"); });
+  driver.Locked(window, [&] { view->StopOperation(); });
+  AwaitEnd();
+  EXPECT_EQ(KzCompile::RunningJobs(), 0);
+  EXPECT_TRUE(KzCompileGenerator::Idle());
+  driver.WaitFor("the children's end", [] { return !ProcessRuns("sleep 6013"); });
+  for (const char* thread : {"CompileServe", "CompileWait", "Compile Thread", "builder"})
+    EXPECT_EQ(find_thread(thread), QO_NAME_NOT_FOUND) << thread;
+  EXPECT_FALSE(Contains(Rows(), "Couldn't finish tool"));
+  EXPECT_EQ(Compiled(kX86, kHelloFiles, {}), std::vector<std::string>{});
+}
+
+// A tool that crashes, that ends without its done message or that isn't there fails its job with
+// a row, and the build ends.
+TEST_F(ProjectBuildTest, AToolThatFailsEndsTheBuildWithARow) {
+  struct Case {
+    const char* what;
+    const char* script;  // none: no such tool
+    const char* row;
+  };
+  const Case cases[] = {
+      {"crash", "kill -SEGV $$", "Couldn't finish tool:\n"},
+      {"silent end", "exit 0", "Couldn't finish tool:\n"},
+      {"missing", nullptr, "Couldn't find tool:\n"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    if (test.script)
+      UseFakeTool("kzccx86", test.script);
+    else
+      UseTools(fakeIde.Path("nowhere"));
+    WriteHello();
+    OpenProject(kX86, {"util.c"});
+    Build(BuildCommand::Make);
+    EXPECT_TRUE(Contains(Rows(), test.row)) << testing::PrintToString(Rows());
+    EXPECT_FALSE(std::filesystem::exists(project.Path("Hello")));
+    EXPECT_EQ(KzCompile::RunningJobs(), 0);
+    if (!test.script) {
+      // A missing tool is also told in an alert, which waits for the user.
+      QoWindow* alert = driver.AwaitWindow("Alert");
+      driver.Click(alert, "OK");
+      driver.WaitFor("the alert's end", [&] { return !driver.FindWindow("Alert"); });
+    }
+    TearDown();
+  }
+}
+
+// Through the shell, every word reaches the tool as it stands, and the tool's "###" messages
+// become rows.
+TEST_F(ProjectBuildTest, ShellRunToolsSpeakThroughTheirMessages) {
+  project.Write("bad $name 'q'.c", "int f(void) { return undeclared; }\n");
+  OpenProject(kX86, {"bad $name 'q'.c"});
+  SetSetting("KzccTools Shell", "1");
+  Build(BuildCommand::Make);
+  std::vector<std::string> rows = Rows();
+  EXPECT_TRUE(Contains(rows, "undeclared")) << testing::PrintToString(rows);
+  EXPECT_FALSE(Contains(rows, "Couldn't finish tool"));
+  EXPECT_GE(Errors(), 1);
+  EXPECT_FALSE(std::filesystem::exists(project.Path("Hello")));
+}
+
+}  // namespace
