@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "ide/app/services/TextWindow.h"
 #include "ide/app/support/KzList.h"
 #include "ide/app/support/KzString.h"
 #include "platform/interface/Window.h"
@@ -34,11 +35,8 @@ constexpr uint32_t kRevertPanelButton = FourCC("SRev");
 constexpr uint32_t kCancelPanelButton = FourCC("SCan");
 constexpr uint32_t kSavePanelButton = FourCC("SSav");
 constexpr uint32_t kApplyToItem = FourCC("ApTo");
-constexpr uint32_t kEditorColorsChanged = FourCC("ClCh");
 // The Target panel's linker was saved: string "NewLinkerName".
 constexpr uint32_t kLinkerChanged = FourCC("LnCh");
-// A project window became the current project: pointer "Project".
-constexpr uint32_t kProjectOpened = FourCC("PrOp");
 
 class KzPreferencesWindow : public QoWindow {
  public:
