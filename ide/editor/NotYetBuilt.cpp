@@ -54,16 +54,6 @@ std::optional<QoPoint> KzPopupMenu::ScreenLocation() { NotYetBuilt("KzPopupMenu:
 
 void KzFunctionPopup::SetSortByName(bool) { NotYetBuilt("KzFunctionPopup::SetSortByName"); }
 
-FunctionList::FunctionList(const char* text, int32_t, int32_t, bool) : text_(text) {
-  NotYetBuilt("FunctionList::FunctionList");
-}
-FunctionList::~FunctionList() = default;
-void FunctionList::SetRelaxedParsing(bool) { NotYetBuilt("FunctionList::SetRelaxedParsing"); }
-void FunctionList::SortByName() { NotYetBuilt("FunctionList::SortByName"); }
-
-int32_t DetectLineEndings(const char*) { NotYetBuilt("DetectLineEndings"); }
-void ConvertToNewlines(char*, int64_t*, int32_t) { NotYetBuilt("ConvertToNewlines"); }
-
 KzFindWindow::KzFindWindow() : QoWindow(QoRect(100, 25, 500, 275), "Find", QO_TITLED_WINDOW, 0) {
   NotYetBuilt("KzFindWindow::KzFindWindow");
 }

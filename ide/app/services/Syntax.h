@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ide/app/services/TextEngine.h"
@@ -247,6 +248,17 @@ class FunctionList {
   const FunctionEntry& EntryAt(int32_t index) const { return entries_[index]; }
 
  private:
+  void Add(const std::string& name, int32_t start, int32_t end, int32_t nameStart, int32_t nameEnd,
+           uint16_t flags);
+  void ScanC(int32_t caret, bool qualified);
+  // One identifier and what follows it: an entry when it begins a definition. Returns where the
+  // scan goes on.
+  const char* ScanCCandidate(const char* p, int32_t caret, bool qualified, bool relaxed);
+  void ScanJava(int32_t caret);
+  // The methods of one class body, from after its '{'; returns the position after its '}'.
+  const char* ScanJavaClass(const char* p, const std::string& cls, bool isInterface, int32_t caret);
+  void ScanDump(int32_t caret);
+
   const char* text_;
   int32_t count_ = -1;
   int32_t capacity_ = 0;
@@ -258,6 +270,9 @@ enum LineEndKind : int32_t { kNewlineEnds = 0, kCarriageReturnEnds = 1, kCrLfEnd
 
 // The kind of a text's first line break; a text without one is kNewlineEnds.
 int32_t DetectLineEndings(const char* text);
-// Turns the line ends of that kind into newlines in place, up to the first NUL, and updates the
-// length.
+// Turns the line ends of that kind into newlines in place over the whole length, NUL bytes
+// included, updates the length and ends the text with a NUL.
 void ConvertToNewlines(char* text, int64_t* length, int32_t kind);
+// A copy of the length bytes with the newlines made line ends of that kind, NUL-terminated, and
+// its length; the caller frees it. Null when memory runs out.
+char* ConvertFromNewlines(const char* text, int64_t* length, int32_t kind);
