@@ -9,8 +9,13 @@
 #include <fstream>
 #include <string>
 
+#include "ide/app/project/KzProjectView.h"
+#include "ide/app/project/ProjectLines.h"
+#include "ide/app/project/SourceFile.h"
+#include "ide/app/project/SourceFileLine.h"
 #include "platform/app/AppDefs.h"
 #include "platform/storage/Entry.h"
+#include "tests/ide/app/project/ProjectFixtures.h"
 #include "tests/platform/driver/Driver.h"
 
 namespace {
@@ -134,6 +139,39 @@ TEST_F(StationeryTest, NothingIsMadeWhereNoFolderOrNoEndCanBe) {
   EXPECT_FALSE(Create("In.proj", "C.proj", false, false, "stationery/C/sub"));  // never ends
   EXPECT_FALSE(fs::exists(root_ + "/stationery/C/sub/C.proj"));
   EXPECT_FALSE(fs::exists(root_ + "/stationery/C/sub/In.proj"));
+}
+
+// The stationery that the build installs beside the IDE: each project opens sound, with its one
+// source file and the linker of its processor.
+TEST_F(StationeryTest, TheInstalledStationeryOpens) {
+  using project_fixtures::OpenProject;
+  using project_fixtures::TempFolder;
+  entry_ref folder;
+  ASSERT_EQ(get_ref_for_path(IDE_APPS_FOLDER "/stationery", &folder), QO_OK);
+  StationeryFolderItem root;
+  ASSERT_EQ(ReadStationeryTree(folder, &root), QO_OK);
+  const char* expected[][3] = {{"PowerPC C", "main.c", "kzldppc"},
+                               {"PowerPC C++", "main.cpp", "kzldppc"},
+                               {"x86 C", "main.c", "kzldx86"},
+                               {"x86 C++", "main.cpp", "kzldx86"}};
+  ASSERT_EQ(root.children.CountItems(), int32_t(std::size(expected)));
+  for (int32_t i = 0; i < root.children.CountItems(); ++i) {
+    const StationeryFolderItem* item = root.children.ItemAt(i);
+    SCOPED_TRACE(expected[i][0]);
+    EXPECT_EQ(item->ref.name, expected[i][0]);
+    ASSERT_TRUE(item->hasProject);
+    QoEntry projectFolder(&item->ref);
+    std::ifstream in(projectFolder.HostPath() + "/" + item->name.data, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    TempFolder copy;
+    auto view = OpenProject(copy, bytes);
+    EXPECT_FALSE(view->ReadWasDamaged());
+    const QoAutolock held(view->FileListLock());
+    ASSERT_EQ(view->Groups().CountItems(), 1);
+    ASSERT_EQ(view->FileLines().CountItems(), 1);
+    EXPECT_TRUE(static_cast<KzSourceFileLine*>(view->FileAt(0))->file->name == expected[i][1]);
+    EXPECT_STREQ(view->TargetRecord().linkerName, expected[i][2]);
+  }
 }
 
 }  // namespace
