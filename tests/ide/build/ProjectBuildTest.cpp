@@ -177,8 +177,8 @@ class ProjectBuildTest : public testing::Test {
       commander->concurrency = concurrency;
       std::string libraries = std::string(TARGET_LIBRARIES) + "/" + processor.name + "/";
       files.push_back(libraries + "libqoruntime.a");
-      files.push_back(libraries + (processor.name == std::string("x86") ? "libqocore.so.LIB"
-                                                                         : "libqocore.so"));
+      files.push_back(libraries +
+                      (processor.name == std::string("x86") ? "libqocore.so.LIB" : "libqocore.so"));
       for (const std::string& name : files) {
         QoEntry entry((name[0] == '/' ? name : project.Path(name)).c_str());
         ProjectTargetRec* record = commander->FindTargetRecForEntry(&entry);
@@ -229,12 +229,14 @@ class ProjectBuildTest : public testing::Test {
   }
 
   // The files whose objects were written by the last build, by the objects' times.
-  std::vector<std::string> Compiled(const Processor& processor, const std::vector<std::string>& files,
+  std::vector<std::string> Compiled(const Processor& processor,
+                                    const std::vector<std::string>& files,
                                     const std::map<std::string, timespec>& before) {
     std::vector<std::string> compiled;
     for (const std::string& name : files) {
       struct stat status;
-      std::string object = project.Path(std::string("(Objects.") + processor.name + ")/" + name + ".o");
+      std::string object =
+          project.Path(std::string("(Objects.") + processor.name + ")/" + name + ".o");
       if (stat(object.c_str(), &status) != 0) continue;
       auto old = before.find(name);
       if (old == before.end() || status.st_mtim.tv_sec != old->second.tv_sec ||
@@ -249,7 +251,8 @@ class ProjectBuildTest : public testing::Test {
     std::map<std::string, timespec> times;
     for (const std::string& name : files) {
       struct stat status;
-      std::string object = project.Path(std::string("(Objects.") + processor.name + ")/" + name + ".o");
+      std::string object =
+          project.Path(std::string("(Objects.") + processor.name + ")/" + name + ".o");
       if (stat(object.c_str(), &status) == 0) times[name] = status.st_mtim;
     }
     return times;
@@ -284,7 +287,6 @@ class ProjectBuildTest : public testing::Test {
 };
 
 const std::vector<std::string> kHelloFiles = {"main.c", "util.c", "other.c"};
-
 
 // Whether a process of this user runs that command line, words split by blanks.
 bool ProcessRuns(const std::string& command) {
@@ -329,8 +331,35 @@ TEST_F(ProjectBuildTest, MakesAndRunsWithOneToFourCompilesAtATime) {
       return std::getline(in, line) && line == "42";
     });
     EXPECT_EQ(KzCompile::RunningJobs(), 0);
+    // The compiles handed their browse data back through the slots' areas.
+    driver.Locked(window, [&] {
+      for (int32_t i = 0; i < int32_t(kHelloFiles.size()); i++) {
+        auto* line = static_cast<KzSourceFileLine*>(view->FileLines().ItemAt(i));
+        EXPECT_GT(line->browseSize, 0) << line->Name();
+      }
+    });
     TearDown();
   }
+}
+
+// Preprocess and Disassemble of a project file hand their texts to the application, titled after
+// the file; disassembly compiles first.
+TEST_F(ProjectBuildTest, ToolTextsOpenAsTitledTexts) {
+  WriteHello();
+  OpenProject(kPPC, {"util.c"});
+  // The commands act on the selected rows.
+  driver.Locked(window, [&] {
+    view->InsertRows(0, view->FileLines().ItemAt(0), 0);
+    view->SelectRow(0, false, true);
+  });
+  for (int32_t command : {BuildCommand::Preprocess, BuildCommand::Disassemble}) Build(command);
+  std::lock_guard hold(BuildApp::mutex);
+  ASSERT_EQ(BuildApp::texts.size(), 2u);
+  EXPECT_EQ(BuildApp::texts[0].first, "#util.c");
+  EXPECT_NE(BuildApp::texts[0].second.find("Twice"), std::string::npos);
+  EXPECT_NE(BuildApp::texts[0].second.back(), '\0');
+  EXPECT_EQ(BuildApp::texts[1].first, "util.c.dump");
+  EXPECT_NE(BuildApp::texts[1].second.find("Twice"), std::string::npos);
 }
 // A make with nothing to do starts no tool; a touched header rebuilds exactly its includers.
 TEST_F(ProjectBuildTest, RebuildsWhatChangedAndNothingElse) {
