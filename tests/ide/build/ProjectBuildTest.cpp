@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ide/addons/KzProject.h"
@@ -26,7 +27,9 @@
 #include "ide/build/jobs/CompileGenerator.h"
 #include "ide/build/messages/MessageView.h"
 #include "platform/app/Application.h"
+#include "ide/app/support/IdeStatus.h"
 #include "platform/app/Message.h"
+#include "platform/app/Messenger.h"
 #include "platform/interface/Window.h"
 #include "platform/kernel/FourCC.h"
 #include "platform/storage/Directory.h"
@@ -64,6 +67,15 @@ class ProjectWindow : public QoWindow {
       case FourCC("OCDn"): view->BuildCommander()->FileCompleted(); break;
       case FourCC("SCap"): captions.push_back(message->GetString("Text")); break;
       case kPulse: view->RunBuildStep(); break;
+      case FourCC("KKak"): {
+        // As the scripting dispatcher does: a reply that is not deferred goes out at once.
+        QoMessage* reply = nullptr;
+        bool deferred = false;
+        view->BuildCommander()->HandleScriptMake(message, &reply, &deferred);
+        if (!deferred && reply) message->SendReply(reply);
+        delete reply;
+        break;
+      }
       default: QoWindow::MessageReceived(message);
     }
   }
@@ -361,6 +373,97 @@ TEST_F(ProjectBuildTest, ToolTextsOpenAsTitledTexts) {
   EXPECT_EQ(BuildApp::texts[1].first, "util.c.dump");
   EXPECT_NE(BuildApp::texts[1].second.find("Twice"), std::string::npos);
 }
+// Rows match a file by MIME type, by extension or by both; a type ending in '*' is a prefix. Rows
+// whose tool no add-on offers get no record.
+TEST_F(ProjectBuildTest, TargetRecordsMatchByTypeAndExtension) {
+  OpenProject(kX86, {});
+  struct Row {
+    const char* extension;
+    const char* type;
+    const char* tool;
+  };
+  const Row rows[] = {
+      {"java", "", "javac"},                  // no add-on: no record
+      {"c", "text/x-source-code", "kzccx86"},  // record 0
+      {"", "text/*", "kzccppc"},              // record 1
+      {"o", "", "kzldx86"},                   // record 2
+  };
+  std::vector<TargetRec> table;
+  for (const Row& row : rows) {
+    TargetRec record = {};
+    record.stage = TargetStage::Compile;
+    std::strcpy(record.extension, row.extension);
+    std::strcpy(record.fileType, row.type);
+    std::strcpy(record.toolName, row.tool);
+    table.push_back(record);
+  }
+  struct Case {
+    const char* type;
+    const char* extension;
+    const char* tool;  // of the record found; none for no record
+  };
+  const Case cases[] = {
+      {"text/x-source-code", "c", "kzccx86"},
+      {"text/plain", "c", "kzccppc"},
+      {"text/x-source-code", "h", "kzccppc"},
+      {"application/octet-stream", "o", "kzldx86"},
+      {"application/octet-stream", "c", nullptr},
+      {"", "java", nullptr},
+  };
+  driver.Locked(window, [&] {
+    commander->SetTargetRows(table.data(), int32_t(table.size()));
+    for (const Case& test : cases) {
+      SCOPED_TRACE(std::string(test.type) + " ." + test.extension);
+      ProjectTargetRec* record = commander->FindTargetRec(test.type, test.extension);
+      if (!test.tool) {
+        EXPECT_EQ(record, nullptr);
+        continue;
+      }
+      ASSERT_NE(record, nullptr);
+      EXPECT_STREQ(record->row.toolName, test.tool);
+      ASSERT_NE(record->chain, nullptr);
+      char name[64] = {};
+      record->chain->plugIn->GetToolName(name, sizeof name, TargetStage::Link, ToolAction::Link);
+      EXPECT_STREQ(name, test.tool);
+    }
+  });
+}
+
+// A scripted make is answered when it ends, with what it found; one during a build is refused at
+// once, and a cancelled one is answered as failed.
+TEST_F(ProjectBuildTest, ScriptedMakesHearHowTheirBuildEnded) {
+  auto make = [&](QoMessage* reply) {
+    QoMessage request(FourCC("KKak"));
+    return QoMessenger(window).SendMessage(&request, reply);
+  };
+  WriteHello();
+  OpenProject(kX86, kHelloFiles, 2, "-DOUT=\"" + project.Path("ran.txt") + "\"");
+  QoMessage reply;
+  ASSERT_EQ(make(&reply), QO_OK);
+  EXPECT_EQ(reply.GetInt32("error", 0), 0);
+
+  project.Write("util.c", "int Twice(int value) { return undeclared; }\n");
+  ASSERT_EQ(make(&reply), QO_OK);
+  EXPECT_EQ(reply.GetInt32("error", 0), kStatusBuildErrors);
+  TearDown();
+
+  UseFakeTool("kzccx86", "sleep 6017");
+  OpenProject(kX86, {"util.c"});
+  std::atomic<status_t> first = 1;
+  std::thread waiting([&] {
+    QoMessage answer;
+    make(&answer);
+    first = answer.GetInt32("error", 0);
+  });
+  driver.WaitFor("the tool", [] { return ProcessRuns("sleep 6017"); });
+  ASSERT_EQ(make(&reply), QO_OK);
+  EXPECT_EQ(reply.GetInt32("error", 0), kStatusBuildRunning);
+  driver.Locked(window, [&] { view->StopOperation(); });
+  AwaitEnd();
+  waiting.join();
+  EXPECT_EQ(first, kStatusBuildErrors);
+}
+
 // A make with nothing to do starts no tool; a touched header rebuilds exactly its includers.
 TEST_F(ProjectBuildTest, RebuildsWhatChangedAndNothingElse) {
   WriteHello();
