@@ -110,10 +110,12 @@ KzBuildCommander::KzBuildCommander(KzProjectView* project, KzList<KzProjectLine*
 KzBuildCommander::~KzBuildCommander() {
   Cancel();
   while (JobsRunning()) snooze(kJobPoll);
+  KzStartBuildThread* last;
   {
     QoAutolock hold(prefsLock);
-    delete std::exchange(startThread, nullptr);
+    last = std::exchange(startThread, nullptr);
   }
+  delete last;
   delete pendingScript;
   for (int32_t i = 0; i < targetRecs.CountItems(); i++) delete targetRecs.ItemAt(i);
   targetRecs.MakeEmpty();
@@ -402,8 +404,14 @@ void KzBuildCommander::StartBuildThread(int32_t targetState) {
   jobFailed = false;
   linked = false;
   RefreshWindow();
+  // The walk of the last build has ended; its thread is joined without the lock it may take.
+  KzStartBuildThread* last;
+  {
+    QoAutolock hold(prefsLock);
+    last = std::exchange(startThread, nullptr);
+  }
+  delete last;
   QoAutolock hold(prefsLock);
-  delete std::exchange(startThread, nullptr);
   walking = true;
   startThread = new KzStartBuildThread(this, targetState);
   if (startThread->Run() != QO_OK) {
