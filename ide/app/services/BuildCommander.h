@@ -185,7 +185,7 @@ class KzBuildCommander {
   KzSourceFileLine* LineAt(int32_t index);
 
   KzProjectView* projectView;
-  QoWindow* projectWindow = nullptr;
+  std::atomic<QoWindow*> projectWindow{nullptr};
   QoList jobLines{20};
   QoList disassemblyLines{20};
   std::atomic<int32_t> completedCount{0};
@@ -201,7 +201,7 @@ class KzBuildCommander {
   // A job of the build failed, or a line of a phase gave no job: the build ends at the next step.
   std::atomic<bool> jobFailed{false};
   // Whether the build's link step succeeded, so that needsLink may be cleared.
-  bool linked = false;
+  std::atomic<bool> linked{false};
   // The phase that ends started a run of the generator, whose failures are then the phase's.
   std::atomic<bool> phaseRan{false};
   // Guards singleJob between a cancel and the end of that job on its own thread.

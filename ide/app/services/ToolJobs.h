@@ -123,7 +123,7 @@ class KzCompile {
   thread_id killThread = -1;
   std::mutex killMutex;
   status_t toolExit = 0;
-  bool started = false;
+  std::atomic<bool> started{false};
   bool objectDataAsked = false;
   std::string tempPath;
 };

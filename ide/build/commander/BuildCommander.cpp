@@ -177,7 +177,7 @@ void KzBuildCommander::DoCommand(int32_t command) {
       return StartBuildThread(int32_t(BuildState::MakePrecompile));
     case BuildCommand::Link: {
       if (!BeginWork(int32_t(BuildState::Linking))) return;
-      if (projectWindow) projectWindow->Activate();
+      if (QoWindow* window = projectWindow) window->Activate();
       needsLink = true;
       Link();
       return;
@@ -424,9 +424,10 @@ void KzBuildCommander::StartBuildThread(int32_t targetState) {
 void KzBuildCommander::StartBuild(int32_t targetState) {
   ClearMessages();
   // Never waits for the window, whose thread may be waiting for this one.
-  if (projectWindow && projectWindow->LockWithTimeout(0) == QO_OK) {
-    projectWindow->Activate();
-    projectWindow->Unlock();
+  QoWindow* window = projectWindow;
+  if (window && window->LockWithTimeout(0) == QO_OK) {
+    window->Activate();
+    window->Unlock();
   }
   ShowStatus();
   projectView->ClearLineMarks();
@@ -583,9 +584,9 @@ void KzBuildCommander::BuildFinished() {
   if (linked && !failed) needsLink = false;
   runCommand = 0;
   state = 0;
-  if (projectWindow) {
-    projectWindow->PostMessage(kSaveProject);
-    projectWindow->PostMessage(kRefreshLines, projectView);
+  if (QoWindow* window = projectWindow) {
+    window->PostMessage(kSaveProject);
+    window->PostMessage(kRefreshLines, projectView);
   }
   QoAutolock hold(prefsLock);
   if (KzDeferredScriptHandler* script = std::exchange(pendingScript, nullptr)) {
@@ -653,7 +654,7 @@ void KzBuildCommander::ShowStatus() {
   }
   QoMessage caption(kStatusCaption);
   caption.AddString("Text", text);
-  if (projectWindow) projectWindow->PostMessage(&caption);
+  if (QoWindow* window = projectWindow) window->PostMessage(&caption);
 }
 
 void KzBuildCommander::SetNeedsLink() { needsLink = true; }

@@ -70,8 +70,13 @@ void PostRow(std::string text, bool warning) {
 bool KzBuildCommander::NeedsLink() {
   if (needsLink) return true;
   if (!linker) return false;
-  linker->GetOutputRef(&outputRef);
-  QoEntry output(&outputRef);
+  entry_ref outputAt;
+  {
+    QoAutolock hold(prefsLock);
+    linker->GetOutputRef(&outputRef);
+    outputAt = outputRef;
+  }
+  QoEntry output(&outputAt);
   struct timespec outputTime;
   if (!output.Exists() || !ModificationTime(output, &outputTime)) return needsLink = true;
 
@@ -116,11 +121,13 @@ void KzBuildCommander::Link() {
 
 void KzBuildCommander::CopyResources() {
   if (!linker) return NextStep();
+  entry_ref outputAt;
   {
     QoAutolock hold(prefsLock);
     linker->GetOutputRef(&outputRef);
+    outputAt = outputRef;
   }
-  QoFile output(&outputRef, QO_READ_WRITE);
+  QoFile output(&outputAt, QO_READ_WRITE);
   QoResources target;
   if (output.InitCheck() != QO_OK || target.SetTo(&output) != QO_OK) return NextStep();
 
