@@ -8,7 +8,6 @@
 
 #include "ide/app/services/TextWindow.h"
 #include "ide/app/support/KzList.h"
-#include "ide/app/services/TextWindow.h"  // kProjectOpened, kEditorColorsChanged
 #include "ide/app/support/KzString.h"
 #include "platform/interface/Window.h"
 

@@ -38,10 +38,13 @@ class ToolAddOns : public ::testing::Environment {
  public:
   void SetUp() override {
     InitIDEDirectoriesAt(IDE_APPS_FOLDER, "/bin", "/tmp");
-    static KzPlugInKeeper* keeper = new KzPlugInKeeper;  // it lives as long as the add-ons
-    (void)keeper;
+    keeper_ = std::make_unique<KzPlugInKeeper>();
     InitIDEDirectories();
   }
+  void TearDown() override { keeper_.reset(); }
+
+ private:
+  std::unique_ptr<KzPlugInKeeper> keeper_;
 };
 const auto* const kToolAddOns = ::testing::AddGlobalTestEnvironment(new ToolAddOns);
 
