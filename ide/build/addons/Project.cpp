@@ -8,12 +8,10 @@
 
 namespace {
 
+// The project window holds its list inside a scroll view.
 KzProjectView* ViewOf(QoWindow* window) {
   if (!window) return nullptr;
-  for (int32_t i = 0; QoView* child = window->ChildAt(i); i++) {
-    if (auto* view = dynamic_cast<KzProjectView*>(child)) return view;
-  }
-  return nullptr;
+  return dynamic_cast<KzProjectView*>(window->FindView("Project List"));
 }
 
 KzBuildCommander* CommanderOf(QoWindow* window) {
