@@ -64,7 +64,11 @@ void KzProjectView::CheckLineKind(KzProjectLine* line) {
   KzSectionLine* group = fileLine->group;
   KzProjectLine* replacement = NewLineForStage(&entry, group, record, fileLine->file->name.data);
   if (!replacement) return;
-  fileLines_.AddItem(replacement, fileLines_.IndexOf(line));
+  {
+    QoAutolock held(fileListLock_);
+    fileLines_.AddItem(replacement, fileLines_.IndexOf(line));
+    sourceFiles_.AddFile(static_cast<KzSourceFileLine*>(replacement)->file);
+  }
   if (group->expanded) {
     const int32_t row = Items()->IndexOf(line);
     InsertRows(row, replacement, 0);
@@ -87,9 +91,11 @@ bool KzProjectView::CheckNextLineKind(int32_t* index) {
   {
     QoAutolock held(fileListLock_);
     more = *index < fileLines_.CountItems();
+    // Lines that a build holds keep their class until it ends.
     if (more) {
       auto* line = dynamic_cast<KzSourceFileLine*>(fileLines_.ItemAt(*index));
-      if (line && line->UpdateMimeType(targetRows_.data(), int32_t(targetRows_.size()))) {
+      if (line && IsBuildIdle() &&
+          line->UpdateMimeType(targetRows_.data(), int32_t(targetRows_.size()))) {
         CheckLineKind(line);
         const int32_t row = Items()->IndexOf(fileLines_.ItemAt(*index));
         if (row >= 0) InvalidateRow(row);

@@ -15,8 +15,7 @@ class KzSourceFileLine;
 
 class KzProjectInfoView : public QoStringView {
  public:
-  KzProjectInfoView(KzProjectWindow* window, QoRect frame, const char* text,
-                    uint32_t resizingMode);
+  KzProjectInfoView(KzProjectWindow* window, QoRect frame, const char* text, uint32_t resizingMode);
 
   void Draw(QoRect update) override;
   void MouseDown(QoPoint where) override;

@@ -58,12 +58,12 @@ constexpr uint32_t kCheckSyntaxFileMessage = FourCC("ChSn");
 constexpr uint32_t kDisassembleFileMessage = FourCC("DsOn");
 constexpr uint32_t kPrecompileFileMessage = FourCC("PCMp");
 constexpr uint32_t kPreprocessFileMessage = FourCC("PPss");
-constexpr uint32_t kAddToProjectMessage = FourCC("AddP");     // "TextWindow", "TextRef"
-constexpr uint32_t kFileSavedAsMessage = FourCC("SAFf");      // two entry_refs "TextRef"
-constexpr uint32_t kTouchFileMessage = FourCC("Tuch");        // string "File"
+constexpr uint32_t kAddToProjectMessage = FourCC("AddP");  // "TextWindow", "TextRef"
+constexpr uint32_t kFileSavedAsMessage = FourCC("SAFf");   // two entry_refs "TextRef"
+constexpr uint32_t kTouchFileMessage = FourCC("Tuch");     // string "File"
 constexpr uint32_t kProjectOpenedMessage = FourCC("NwPj");
 constexpr uint32_t kCompilePhaseDone = FourCC("CoDn");
-constexpr uint32_t kFileCompiledMessage = FourCC("OCDn");     // pointer "ProjLine"
+constexpr uint32_t kFileCompiledMessage = FourCC("OCDn");  // pointer "ProjLine"
 constexpr uint32_t kColoursChanged = FourCC("ClCh");
 constexpr uint32_t kSavePanelAnswer = FourCC("SAVE");
 
@@ -73,7 +73,8 @@ std::string LeafOf(const entry_ref* ref) { return ref ? ref->name : std::string(
 // The frame as stored: four floats, in the host's order or, for the old attribute, big-endian.
 bool ReadFrame(QoNode* node, const char* attribute, bool bigEndian, QoRect* frame) {
   float values[4];
-  if (node->ReadAttr(attribute, FourCC("RECT"), 0, values, sizeof values) != ssize_t(sizeof values)) {
+  if (node->ReadAttr(attribute, FourCC("RECT"), 0, values, sizeof values) !=
+      ssize_t(sizeof values)) {
     return false;
   }
   if (bigEndian) {
@@ -166,9 +167,8 @@ void KzProjectWindow::BuildWindow() {
       QoRect(b.left - 1, listTop, b.right - kScrollBarWidth, b.bottom - kScrollBarWidth),
       "Project List");
   projectView_->SetFlags(projectView_->Flags() | QO_PULSE_NEEDED);
-  auto* scroller =
-      new QoScrollView("scroller", projectView_, QO_FOLLOW_ALL, QO_WILL_DRAW, false, true,
-                       QO_NO_BORDER);
+  auto* scroller = new QoScrollView("scroller", projectView_, QO_FOLLOW_ALL, QO_WILL_DRAW, false,
+                                    true, QO_NO_BORDER);
   AddChild(scroller);
   projectView_->MoveBy(1, 1);
   projectView_->ResizeBy(-1, -1);
@@ -389,8 +389,10 @@ void KzProjectWindow::MenusBeginning() {
       if (run->Command() == kCommandRun) {
         run->SetLabel(debugger ? "Debug" : "Run");
       } else if (run->Command() == kCommandDebug) {
-        if (debugger) SetMenuItemCommand(project, 18, kCommandDebug, "Run");
-        else run->SetLabel("Debug");
+        if (debugger)
+          SetMenuItemCommand(project, 18, kCommandDebug, "Run");
+        else
+          run->SetLabel("Debug");
       }
     }
   }
@@ -633,7 +635,8 @@ ScriptHandler* KzProjectWindow::GetSubHandler(const char* property, int32_t form
   };
   switch (form) {
     case kFormDirect:
-      return new KzProjectFileHandler(nullptr, projectView_, projectView_->FileLines().CountItems());
+      return new KzProjectFileHandler(nullptr, projectView_,
+                                      projectView_->FileLines().CountItems());
     case 1: return handlerFor(0);
     case 2: return handlerFor(projectView_->FileLines().CountItems() - 1);
     case kFormIndex: {

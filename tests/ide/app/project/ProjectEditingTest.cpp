@@ -506,4 +506,34 @@ TEST_F(ProjectEditingTest, SettingsGoOutAsAskedForAndComeBackWhole) {
   EXPECT_FALSE(view->GetFileAt(&record, 1));
 }
 
+TEST_F(ProjectEditingTest, ALineWhoseRowChangesStageIsReplacedInPlaceAndCached) {
+  auto view = Open({{"A", "a1.c", "x.h"}, {"B-", "b1.c"}});
+  // The ".c" row becomes one of ignored files.
+  Target table = view->TargetRecord();
+  TargetBlock rows = view->TargetRows();
+  for (TargetRec& row : rows) {
+    if (std::string(row.extension) == "c") row.stage = TargetStage::Ignored;
+  }
+  table.rowCount = int32_t(rows.size());
+  QoMessage settings;
+  settings.AddData(Target::kName, kSettingsType, &table, sizeof table);
+  settings.AddData(Target::kRowsName, kSettingsType, rows.data(), rows.size() * sizeof(TargetRec));
+  view->SetPrefs(&settings);
+  EXPECT_FALSE(settings.HasData(Target::kName, kSettingsType));
+  EXPECT_EQ(GroupsOf(*view), (std::vector<std::string>{"A:a1.c,x.h", "-B:b1.c"}));
+  for (const char* name : {"a1.c", "b1.c"}) {
+    auto* line = static_cast<KzSourceFileLine*>(Line(*view, name));
+    EXPECT_EQ(line->StageOfTag(), TargetStage::Ignored) << name;
+  }
+  EXPECT_TRUE(ProjectIsInStep(*view));
+
+  // While a build runs the finder's step passes over the lines.
+  view->BuildCommander()->state = int32_t(BuildState::MakeCompile);
+  int32_t index = 0;
+  while (view->CheckNextLineKind(&index)) {
+  }
+  EXPECT_EQ(index, 3);
+  view->BuildCommander()->state = 0;
+}
+
 }  // namespace
