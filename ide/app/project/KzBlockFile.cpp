@@ -334,10 +334,12 @@ int32_t KzBlockFile::ReadString(char* buffer, uint32_t size) {
   if (int32_t status = ReadInt32(&count)) return status;
   if (count < 0 || uint32_t(count) > BytesLeft()) return kShortBlock;
   if (size == 0) return kOk;
-  // The stored NUL is not relied on: the text ends right after what was read.
-  const uint32_t taken = std::min(uint32_t(count), size - 1);
+  // A string that fits is read whole, its NUL included, so that what follows it in the block can
+  // be read; of a longer one the rest stays unread. The stored NUL is not relied on: the text ends
+  // right after what was read.
+  const uint32_t taken = uint32_t(count) <= size ? uint32_t(count) : size - 1;
   int32_t status = ReadBuffered(taken, buffer);
-  buffer[status == kOk ? taken : 0] = '\0';
+  buffer[status == kOk ? std::min(taken, size - 1) : 0] = '\0';
   buffer[size - 1] = '\0';
   return status;
 }

@@ -242,6 +242,24 @@ TEST_F(BlockFileTest, ReadsStayWithinTheirBlock) {
   EXPECT_FALSE(file.IsDamaged());
 }
 
+TEST_F(BlockFileTest, AStringThatFillsItsBufferIsReadWhole) {
+  // Seven characters and the NUL fill 8 bytes: the reader stands after the string, at the word.
+  std::string inner = Header(kLine, 4 + 8 + 4) + std::string("\0\0\0\x08", 4) + "seventy" +
+                      std::string(1, '\0') + std::string("\0\0\0\x2a", 4);
+  entry_ref ref = MakeFile(Header(kOuter, uint32_t(inner.size())) + inner);
+  KzBlockFile file(&ref);
+  ASSERT_EQ(file.CreateFile(), KzBlockFile::kOk);
+  ASSERT_EQ(file.OpenForRead(0), KzBlockFile::kOk);
+  uint32_t tag;
+  ASSERT_EQ(file.NextBlock(&tag), KzBlockFile::kOk);
+  char text[8];
+  ASSERT_EQ(file.ReadString(text, sizeof text), KzBlockFile::kOk);
+  EXPECT_STREQ(text, "seventy");
+  int32_t value = 0;
+  ASSERT_EQ(file.ReadInt32(&value), KzBlockFile::kOk);
+  EXPECT_EQ(value, 42);
+}
+
 TEST_F(BlockFileTest, ALengthBeyondItsParentIsCutAndMarksTheFileDamaged) {
   // The outer block claims more than the file holds; the inner, more than the outer.
   std::string inner = Header(kLine, 1000) + "abcd";
