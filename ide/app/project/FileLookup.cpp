@@ -260,8 +260,11 @@ void KzProjectView::LocateFiles(KzFindFilesThread* finder, VisitedNodes* visited
 void KzProjectView::LocateFilesInDirectories(KzFindFilesThread* finder, KzSourceFileList* byName,
                                              QoList* withSlash, KzList<DirRec*>* folders,
                                              VisitedNodes* visited, bool systemTree) {
-  for (int32_t i = 0; i < folders->CountItems() && !finder->Cancelled(); ++i) {
+  // The window thread may resolve the folders anew meanwhile, under "filelist": the list is
+  // looked at only while that lock is held.
+  for (int32_t i = 0; !finder->Cancelled(); ++i) {
     QoAutolock held(fileListLock_);
+    if (i >= folders->CountItems()) break;
     DirRec* folder = folders->ItemAt(i);
     finder->SearchFolder(byName, withSlash, folder->folder, visited, folder->recursive, systemTree);
   }

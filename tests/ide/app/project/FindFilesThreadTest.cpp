@@ -162,6 +162,28 @@ class EndlessFinder : public KzFindFilesThread {
   std::string folder_;
 };
 
+TEST_F(FindFilesThreadTest, ThePathsMayBeResolvedAgainWhileTheFinderWalksTheirFolders) {
+  // Saving to a new place resolves the folders anew while a finder may be between two of them.
+  for (int32_t i = 0; i < 30; ++i) {
+    const std::string folder = root + "/paths/" + std::to_string(i);
+    Make("paths/" + std::to_string(i) + "/file" + std::to_string(i) + ".c");
+    auto* path = new AccessPathData{};
+    std::strncpy(path->path, folder.c_str(), sizeof path->path - 1);
+    view.ProjectPaths().AddItem(path);
+  }
+  {
+    QoAutolock held(view.FileListLock());
+    view.FindSourceFile("missing.c", false, true);
+  }
+  for (int32_t round = 0; round < 20; ++round) {
+    view.ResolveProjectPaths();
+    view.StartFindFiles();
+    for (int32_t again = 0; again < 5; ++again) view.ResolveProjectPaths();
+  }
+  QoAutolock held(view.FileListLock());
+  EXPECT_EQ(view.ProjectFolders().CountItems(), 30);
+}
+
 TEST_F(FindFilesThreadTest, DeletingARunningFinderCancelsAndWaitsForIt) {
   for (int32_t i = 0; i < 20; ++i) Make("big/" + std::to_string(i) + "/file.c");
   auto finder = std::make_unique<EndlessFinder>(&view, root + "/big");
