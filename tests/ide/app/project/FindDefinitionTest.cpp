@@ -103,4 +103,16 @@ TEST_F(FindDefinitionTest, NoHitSoundsTheBeep) {
   view.reset();
 }
 
+TEST_F(FindDefinitionTest, OneHitOpensTheFileAtTheDefinition) {
+  // alpha begins at offset 7, in the second line, which the token counts from 0.
+  auto view = Open(DefinesFunction("alpha", 7), DefinesFunction("beta", 0));
+  QoMessage find(kFindDefinition);
+  find.AddString("Text", "alpha");
+  view->StartFindDefinition(&find);
+  std::string opened;
+  driver_.WaitFor("the file to open", [&] { return !(opened += opened_.Take()).empty(); });
+  EXPECT_EQ(opened, "a.c line 1");
+  view.reset();
+}
+
 }  // namespace
