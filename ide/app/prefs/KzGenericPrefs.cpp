@@ -53,8 +53,25 @@ std::span<const std::byte> ItemData(const QoMessage* message, const Item& field,
 void PutItem(QoMessage* to, const Item& field, int32_t index, std::span<const std::byte> data,
              bool fixedSize) {
   if (to->ReplaceData(field.name, field.type, index, data.data(), data.size()) == QO_OK) return;
-  to->RemoveData(field.name, index);
-  to->AddData(field.name, field.type, data.data(), data.size(), fixedSize);
+  type_code heldType = 0;
+  int32_t count = 0;
+  to->GetInfo(field.name, &heldType, &count);
+  if (heldType != field.type || count <= 1) {
+    to->RemoveData(field.name, index);
+    to->AddData(field.name, field.type, data.data(), data.size(), fixedSize);
+    return;
+  }
+  // A field of one size takes no item of another beside its others: it is made anew, of items of
+  // any size, with this one in its place and the others in theirs.
+  std::vector<std::vector<std::byte>> items;
+  for (int32_t i = 0; i < count; ++i) {
+    std::span<const std::byte> held = i == index ? data : ItemData(to, {field.name, heldType}, i);
+    items.emplace_back(held.begin(), held.end());
+  }
+  to->RemoveName(field.name);
+  for (const std::vector<std::byte>& item : items) {
+    to->AddData(field.name, field.type, item.data(), item.size(), false);
+  }
 }
 
 void AppendWord(std::string* out, uint32_t word) {

@@ -105,6 +105,17 @@ TEST(GenericPrefs, MergingReplacesEachItemByItsIndex) {
   EXPECT_EQ(Item(to, "list", kRaw, 0), "two0");
   EXPECT_EQ(Item(to, "list", kRaw, 2), "new2");
 
+  // Items of a fixed size give way to items of another size, each in its place.
+  QoMessage fixed;
+  fixed.AddData("sized", kRaw, "ab", 2);
+  fixed.AddData("sized", kRaw, "cd", 2);
+  QoMessage grown;
+  grown.AddData("sized", kRaw, "wxyz", 4);
+  grown.AddData("sized", kRaw, "WXYZ", 4);
+  KzGenericPrefs::MergeFields(&grown, &fixed);
+  EXPECT_EQ(Item(fixed, "sized", kRaw, 0), "wxyz");
+  EXPECT_EQ(Item(fixed, "sized", kRaw, 1), "WXYZ");
+
   // The container's block replaces a message's item of another size.
   KzGenericPrefs prefs;
   prefs.SetPrefs(&from);
