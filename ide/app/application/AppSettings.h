@@ -52,14 +52,16 @@ class AppSettings {
   static void RemoveAppPrefs();
 
   QoLocker lock;
-  EditorPrefs editor;
-  FontPrefs font;
-  AppEditorPrefs appEditor;
-  PrivatePrefs privatePrefs;
-  BuildExtrasPrefs buildExtras;
-  SyntaxPrefs syntax;
-  AccessPathsPrefs accessPaths;
-  Target target;
+  // Zero before the factory values, which leave some reserved bytes of EditorPrefs alone: what is
+  // written never depends on what the memory held.
+  EditorPrefs editor{};
+  FontPrefs font{};
+  AppEditorPrefs appEditor{};
+  PrivatePrefs privatePrefs{};
+  BuildExtrasPrefs buildExtras{};
+  SyntaxPrefs syntax{};
+  AccessPathsPrefs accessPaths{};
+  Target target{};
   TargetBlock targetRows;
   KzList<AccessPathData*> projectAccessPaths{20};
   KzList<AccessPathData*> systemAccessPaths{20};

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 
 #include "ide/app/prefs/FactorySettings.h"
@@ -73,6 +74,22 @@ TEST_F(AppSettingsTest, FreshStartTakesTheFactoryValuesAndWritesThemBack) {
   }
   again.Save();
   EXPECT_FALSE(PrefsFileHas(AccessPathData::kListName, kSettingsType));
+}
+
+TEST_F(AppSettingsTest, AFreshStartWritesTheSameBytesWhateverTheMemoryHeld) {
+  // The editor record's factory values leave some bytes alone; the settings hold them as 0.
+  alignas(AppSettings) unsigned char memory[sizeof(AppSettings)];
+  std::memset(memory, 0x5a, sizeof memory);
+  auto* settings = new (memory) AppSettings;
+  settings->Load();
+  settings->Save();
+  settings->~AppSettings();
+  unsigned char stored[sizeof(EditorPrefs)];
+  ssize_t size = sizeof stored;
+  ASSERT_EQ(PrefsFileRead(EditorPrefs::kName, kSettingsType, stored, &size), QO_OK);
+  EXPECT_EQ(stored[7], 0);
+  EXPECT_EQ(stored[17], 0);
+  EXPECT_EQ(stored[19], 0);
 }
 
 TEST_F(AppSettingsTest, OlderFilesAreUpgraded) {
