@@ -1,0 +1,186 @@
+// The plain search of Find: a bad-character skip search, forwards and backwards, with case folding
+// by a 256-entry upper-case table, and the word test of Entire Word.
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "ide/editor/find/FindEngine.h"
+
+namespace {
+
+using FoldTable = std::array<uint8_t, 256>;
+
+// Lower to upper case of the accented letters of the 8-bit character set that older source files
+// were written in.
+constexpr uint8_t kAccentedPairs[][2] = {
+    {0x87, 0xE7}, {0x88, 0xCB}, {0x89, 0xE5}, {0x8A, 0x80}, {0x8B, 0xCC}, {0x8C, 0x81},
+    {0x8D, 0x82}, {0x8E, 0x83}, {0x8F, 0xE9}, {0x90, 0xE6}, {0x91, 0xE8}, {0x92, 0xEA},
+    {0x93, 0xED}, {0x94, 0xEB}, {0x95, 0xEC}, {0x96, 0x84}, {0x97, 0xEE}, {0x98, 0xF1},
+    {0x99, 0xEF}, {0x9A, 0x85}, {0x9C, 0xF2}, {0x9D, 0xF4}, {0x9E, 0xF3}, {0x9F, 0x86},
+    {0xBE, 0xAE}, {0xBF, 0xAF}, {0xCF, 0xCE}, {0xD8, 0xD9},
+};
+
+constexpr FoldTable MakeFoldTable(bool accented) {
+  FoldTable table{};
+  for (int c = 0; c < 256; c++) table[c] = uint8_t(c);
+  for (int c = 'a'; c <= 'z'; c++) table[c] = uint8_t(c - 'a' + 'A');
+  if (accented) {
+    for (const auto& pair : kAccentedPairs) table[pair[0]] = pair[1];
+  }
+  return table;
+}
+
+constexpr FoldTable kIdentity = [] {
+  FoldTable table{};
+  for (int c = 0; c < 256; c++) table[c] = uint8_t(c);
+  return table;
+}();
+constexpr FoldTable kAsciiFold = MakeFoldTable(false);
+constexpr FoldTable kAccentedFold = MakeFoldTable(true);
+
+// The length of the well-formed UTF-8 sequence at p (at most `left` bytes), or 0.
+int32_t Utf8SequenceLength(const uint8_t* p, int32_t left) {
+  const uint8_t lead = p[0];
+  int32_t length;
+  uint8_t low = 0x80, high = 0xBF;  // the allowed range of the second byte
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (length > left || p[1] < low || p[1] > high) return 0;
+  for (int32_t i = 2; i < length; i++) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
+bool IsWellFormedUtf8(const char* text, int32_t length) {
+  const auto* p = reinterpret_cast<const uint8_t*>(text);
+  for (int32_t i = 0; i < length;) {
+    const int32_t step = Utf8SequenceLength(p + i, length - i);
+    if (step == 0) return false;
+    i += step;
+  }
+  return true;
+}
+
+// Folding the accented letters of the old table into UTF-8 text would take one letter's bytes for
+// another's, so a pattern in UTF-8 folds ASCII letters alone.
+const FoldTable& FoldFor(const char* pattern, int32_t length, bool caseSensitive) {
+  if (caseSensitive) return kIdentity;
+  return IsWellFormedUtf8(pattern, length) ? kAsciiFold : kAccentedFold;
+}
+
+uint8_t At(const char* text, int32_t offset) { return uint8_t(text[offset]); }
+
+}  // namespace
+
+bool IsNonWordChar(uint8_t c) { return !std::isalnum(c) && c != '_'; }
+
+int32_t PlainSearchForward(const char* pattern, int32_t patternLength, const char* text,
+                           int32_t limit, int32_t start, bool caseSensitive) {
+  if (patternLength <= 0 || start < 0 || start >= limit) return -1;
+  const FoldTable& fold = FoldFor(pattern, patternLength, caseSensitive);
+  int32_t skip[256];
+  std::fill(std::begin(skip), std::end(skip), patternLength);
+  for (int32_t j = 0; j < patternLength; j++) skip[fold[At(pattern, j)]] = patternLength - 1 - j;
+
+  int64_t pos = int64_t(start) + patternLength - 1;
+  int32_t j = patternLength - 1;
+  while (pos < limit) {
+    const uint8_t c = fold[At(text, int32_t(pos))];
+    if (c == fold[At(pattern, j)]) {
+      if (j == 0) return int32_t(pos);
+      pos--;
+      j--;
+    } else {
+      pos += std::max(patternLength - j, skip[c]);
+      j = patternLength - 1;
+    }
+  }
+  return -1;
+}
+
+int32_t PlainSearchBackward(const char* pattern, int32_t patternLength, const char* text,
+                            int32_t /*limit*/, int32_t start, bool caseSensitive) {
+  if (patternLength <= 0) return -1;
+  const FoldTable& fold = FoldFor(pattern, patternLength, caseSensitive);
+  // skip[c] is where c first occurs in the pattern.
+  int32_t skip[256];
+  std::fill(std::begin(skip), std::end(skip), patternLength);
+  for (int32_t j = patternLength - 1; j >= 0; j--) skip[fold[At(pattern, j)]] = j;
+
+  int32_t pos = start - patternLength;
+  int32_t i = 0;
+  while (pos >= 0) {
+    const uint8_t c = fold[At(text, pos)];
+    if (c == fold[At(pattern, i)]) {
+      pos++;
+      if (++i == patternLength) return pos - patternLength;
+    } else {
+      pos -= std::max(i + 1, skip[c]);
+      i = 0;
+    }
+  }
+  return -1;
+}
+
+int32_t PlainFind(const char* pattern, int32_t patternLength, const char* text, int32_t limit,
+                  int32_t start, bool forward, bool entireWord, bool caseSensitive) {
+  if (patternLength <= 0) return -1;
+  auto search = [&](int32_t from) {
+    return forward ? PlainSearchForward(pattern, patternLength, text, limit, from, caseSensitive)
+                   : PlainSearchBackward(pattern, patternLength, text, limit, from, caseSensitive);
+  };
+  if (!entireWord ||
+      (IsNonWordChar(At(pattern, 0)) && IsNonWordChar(At(pattern, patternLength - 1)))) {
+    return search(start);
+  }
+  auto standsAlone = [&](int32_t at) {
+    const bool before = at == 0 || IsNonWordChar(At(text, at - 1));
+    const int32_t after = at + patternLength;
+    return before && (after >= limit || IsNonWordChar(At(text, after)));
+  };
+  // A rejected match may overlap the next one that stands alone, so the search goes on one byte
+  // further (forward) or from just before its end (backward).
+  for (int32_t at = search(start); at >= 0;) {
+    if (standsAlone(at)) return at;
+    at = search(forward ? at + 1 : at + patternLength - 1);
+  }
+  return -1;
+}
+
+bool TextMatchesPattern(const char* pattern, const char* text, bool ignoreCase) {
+  const int32_t length = int32_t(std::char_traits<char>::length(pattern));
+  const FoldTable& fold = FoldFor(pattern, length, !ignoreCase);
+  for (int32_t i = 0; i < length; i++) {
+    if (text[i] == '\0' || fold[At(pattern, i)] != fold[At(text, i)]) return false;
+  }
+  return true;
+}
+
+int32_t CountLinesBefore(const char* text, int32_t end, int32_t count, int32_t* lineStart) {
+  for (int32_t i = *lineStart; i < end; i++) {
+    if (text[i] == '\n') {
+      count++;
+      *lineStart = i + 1;
+    }
+  }
+  return count;
+}
+
+int32_t LineEndOffset(const char* text, int32_t from, int32_t length) {
+  int32_t at = from;
+  while (at < length && text[at] != '\0' && text[at] != '\n' && text[at] != '\r') at++;
+  return at;
+}
