@@ -23,11 +23,11 @@
 #include "ide/app/services/MessageWindow.h"
 #include "ide/app/services/PlugInKeeper.h"
 #include "ide/app/services/ToolJobs.h"
+#include "ide/app/support/IdeStatus.h"
 #include "ide/build/folders/IdeDirectories.h"
 #include "ide/build/jobs/CompileGenerator.h"
 #include "ide/build/messages/MessageView.h"
 #include "platform/app/Application.h"
-#include "ide/app/support/IdeStatus.h"
 #include "platform/app/Message.h"
 #include "platform/app/Messenger.h"
 #include "platform/interface/Window.h"
@@ -140,10 +140,12 @@ class ProjectBuildTest : public testing::Test {
   void TearDown() override {
     UseTools(ideFolder);
     if (!window) return;
+    // The add-ons hear of the closing while the project stands.
+    driver.Locked(window,
+                  [&] { KzPlugInKeeper::ProjectChanged(KzProjectEvent::Closing, project_.get()); });
     window->Lock();
     window->Quit();
     window = nullptr;
-    KzPlugInKeeper::ProjectChanged(KzProjectEvent::Closing, project_.get());
     project_.reset();
   }
 
@@ -383,10 +385,10 @@ TEST_F(ProjectBuildTest, TargetRecordsMatchByTypeAndExtension) {
     const char* tool;
   };
   const Row rows[] = {
-      {"java", "", "javac"},                  // no add-on: no record
+      {"java", "", "javac"},                   // no add-on: no record
       {"c", "text/x-source-code", "kzccx86"},  // record 0
-      {"", "text/*", "kzccppc"},              // record 1
-      {"o", "", "kzldx86"},                   // record 2
+      {"", "text/*", "kzccppc"},               // record 1
+      {"o", "", "kzldx86"},                    // record 2
   };
   std::vector<TargetRec> table;
   for (const Row& row : rows) {
@@ -403,12 +405,9 @@ TEST_F(ProjectBuildTest, TargetRecordsMatchByTypeAndExtension) {
     const char* tool;  // of the record found; none for no record
   };
   const Case cases[] = {
-      {"text/x-source-code", "c", "kzccx86"},
-      {"text/plain", "c", "kzccppc"},
-      {"text/x-source-code", "h", "kzccppc"},
-      {"application/octet-stream", "o", "kzldx86"},
-      {"application/octet-stream", "c", nullptr},
-      {"", "java", nullptr},
+      {"text/x-source-code", "c", "kzccx86"},     {"text/plain", "c", "kzccppc"},
+      {"text/x-source-code", "h", "kzccppc"},     {"application/octet-stream", "o", "kzldx86"},
+      {"application/octet-stream", "c", nullptr}, {"", "java", nullptr},
   };
   driver.Locked(window, [&] {
     commander->SetTargetRows(table.data(), int32_t(table.size()));
