@@ -103,7 +103,7 @@ TEST(FindSearchTest, SearchesFromTheStartThenTheWholeText) {
       {"ab", "ab ab", 5, true, false, false, -1, 0},  // without wrap, nothing
       {"ab", "ab ab", 0, false, true, false, 3, 2},   // backward from 0 with wrap: the last
       {"ab", "ab ab", 0, false, false, false, -1, 0},
-      {"abc", "xabcx", 2, true, true, false, 1, 3},   // a match around the start, on the wrap
+      {"abc", "xabcx", 2, true, true, false, 1, 3},  // a match around the start, on the wrap
       {"abc", "xabcx", 2, false, true, false, 1, 3},
       {"b+", "abbbc", 0, true, false, true, 1, 3},
       {"b+", "abbbcbb", 7, false, false, true, 6, 1},  // backward: the last start before 7
