@@ -64,7 +64,6 @@ constexpr uint32_t kAccessPathPanelDone = FourCC("FPan");
 constexpr uint32_t kOpenPanelRefs = FourCC("RRCv");
 constexpr uint32_t kWindowListEmpty = FourCC("WGon");
 constexpr uint32_t kSettingsMessage = FourCC("SetD");
-constexpr uint32_t kUpdateMenus = FourCC("UMen");
 // The project window has gone; handled on the application's thread.
 constexpr uint32_t kProjectWindowGone = FourCC("PGon");
 
@@ -154,8 +153,6 @@ class IDEApp : public QoApplication, public ScriptHandler {
   bool CloseProjectWindow();
   // The quit sequence's closing of one long-lived window: whether it agreed.
   bool QuitWindow(QoWindow* window);
-  // 'ClCh', 'MBWt' and 'UMen' after settings changed.
-  void BroadcastSettingsChanges(const AppSettings::Changes& changes);
   // The key bindings of "KBind", which their manager keeps under a lock of its own.
   void LoadKeyBindings();
   void GetKeyBindings(QoMessage* settings);

@@ -1,0 +1,149 @@
+// The application's side of its settings: what loading and taking new settings change beyond the
+// records (the list colour, the function popup, the windows that show them, the key bindings).
+#include <memory>
+#include <vector>
+
+#include "ide/app/application/IDEApp.h"
+#include "ide/app/application/OpenSelectionWindow.h"
+#include "ide/app/commands/Commands.h"
+#include "ide/app/commands/KzKeyBindingManager.h"
+#include "ide/app/commands/WindowList.h"
+#include "ide/app/services/FindWindow.h"
+#include "ide/app/services/MessageWindow.h"
+#include "ide/app/services/PreferencesWindow.h"
+#include "ide/app/services/Syntax.h"
+#include "ide/app/services/TextWindow.h"
+#include "ide/app/widgets/KzListView.h"
+#include "ide/app/windows/ProjectWindow.h"
+#include "ide/app/prefs/SettingsFile.h"
+#include "platform/app/Message.h"
+#include "platform/storage/Stream.h"
+
+namespace {
+
+void ApplyAppEditorPrefs(const AppEditorPrefs& prefs) {
+  SetHiliteColor(prefs.hiliteColor);
+  KzFunctionPopup::SetSortByName(prefs.sortFunctionPopup);
+  FunctionList::SetRelaxedParsing(prefs.relaxedPopupParsing);
+}
+
+// The stored "KBind", read into the set: false when it is missing or can't be read.
+bool ReadStoredKeyBindings(KzKeyBindingManager* set) {
+  ssize_t size = 0;
+  if (!PrefsFileHas(kKeyBindingsRecordName, kSettingsType, &size) || size <= 0) return false;
+  std::vector<char> bytes(static_cast<size_t>(size));
+  if (PrefsFileRead(kKeyBindingsRecordName, kSettingsType, bytes.data(), &size) != QO_OK) {
+    return false;
+  }
+  QoMemoryIO stream(static_cast<const void*>(bytes.data()), size_t(size));
+  return set->ReadBigEndian(&stream);
+}
+
+void StoreKeyBindings(const KzKeyBindingManager& set) {
+  QoMallocIO stream;
+  set.WriteBigEndian(&stream);
+  PrefsFileWrite(kKeyBindingsRecordName, kSettingsType, stream.Buffer(),
+                 ssize_t(stream.BufferLength()));
+}
+
+// A set of the built-in bindings.
+std::unique_ptr<KzKeyBindingManager> FactoryKeyBindings(bool makeCurrent) {
+  QoMallocIO defaults;
+  KzKeyBindingManager::WriteDefaults(&defaults);
+  return std::make_unique<KzKeyBindingManager>(&defaults, true, makeCurrent);
+}
+
+}  // namespace
+
+void IDEApp::LoadKeyBindings() {
+  keyBindings_ = FactoryKeyBindings(true);
+  if (!ReadStoredKeyBindings(keyBindings_.get())) StoreKeyBindings(*keyBindings_);
+}
+
+void IDEApp::GetKeyBindings(QoMessage* settings) {
+  std::unique_ptr<KzKeyBindingManager> set = FactoryKeyBindings(false);
+  ReadStoredKeyBindings(set.get());
+  QoMallocIO stream;
+  set->WriteHost(&stream);
+  settings->RemoveName(kKeyBindingsRecordName);
+  settings->AddData(kKeyBindingsRecordName, kSettingsType, stream.Buffer(),
+                    stream.BufferLength());
+}
+
+void IDEApp::SetKeyBindings(QoMessage* settings) {
+  const void* data = nullptr;
+  ssize_t size = 0;
+  if (settings->FindData(kKeyBindingsRecordName, kSettingsType, &data, &size) != QO_OK) return;
+  QoMemoryIO stream(data, size_t(size));
+  // The set keeps its own lock; a stream that can't be read leaves it as it was.
+  if (keyBindings_ && keyBindings_->ReadHost(&stream)) StoreKeyBindings(*keyBindings_);
+}
+
+void IDEApp::LoadPrefs() {
+  settings_.Load();
+  ApplyAppEditorPrefs(settings_.appEditor);
+  LoadKeyBindings();
+}
+
+void IDEApp::SavePrefs() { settings_.Save(); }
+
+void IDEApp::GetPrefs(QoMessage* settings) {
+  settings_.Get(settings);
+  if (settings->HasData(kKeyBindingsRecordName, kSettingsType)) GetKeyBindings(settings);
+}
+
+void IDEApp::SetPrefs(QoMessage* settings) {
+  bool keyBindings = settings->HasData(kKeyBindingsRecordName, kSettingsType);
+  if (keyBindings) SetKeyBindings(settings);
+  settings->RemoveName(kKeyBindingsRecordName);
+  AppSettings::Changes changes = settings_.Set(settings);
+  SavePrefs();
+  if (changes.appEditor) {
+    AppEditorPrefs prefs;
+    {
+      QoAutolock hold(settings_.lock);
+      prefs = settings_.appEditor;
+    }
+    ApplyAppEditorPrefs(prefs);
+    QoMessage colors(kEditorColorsChanged);
+    colors.AddData(AppEditorPrefs::kName, kSettingsType, &prefs, sizeof prefs);
+    PostToListedWindows(colors);
+    for (QoWindow* window : {static_cast<QoWindow*>(messageWindow_),
+                             static_cast<QoWindow*>(settingsWindow_),
+                             static_cast<QoWindow*>(ProjectWindow())}) {
+      if (window) window->PostMessage(&colors);
+    }
+    QoMessage balance(kBalanceWhileTyping);
+    if (prefs.balanceWhileTyping) balance.AddInt32("Flash", prefs.flashDelay);
+    PostToListedWindows(balance);
+  }
+  if (keyBindings) PostToAllWindows(QoMessage(kKeyBindingsChanged));
+}
+
+void IDEApp::PostToListedWindows(const QoMessage& message) {
+  WindowListBroadcast(const_cast<QoMessage*>(&message));
+}
+
+void IDEApp::PostToAllWindows(const QoMessage& message) {
+  for (int32_t i = 0; QoWindow* window = WindowAt(i); ++i) window->PostMessage(&message);
+}
+
+void IDEApp::ConvertOldProjectPrefs() {
+  QoAutolock hold(settings_.lock);
+  settings_.ConvertOldProjectPrefs();
+}
+
+void IDEApp::WriteDefaultAccessPaths() {
+  QoAutolock hold(settings_.lock);
+  settings_.WriteDefaultAccessPaths();
+}
+
+void IDEApp::RemoveAppPrefs() { AppSettings::RemoveAppPrefs(); }
+
+void IDEApp::RemoveAllPrefs() {
+  RemoveAppPrefs();
+  KzMessageWindow::RemoveStoredPrefs();
+  KzFindWindow::RemoveStoredPrefs();
+  KzPreferencesWindow::RemoveStoredPrefs();
+  KzOpenSelectionWindow::RemoveStoredPrefs();
+}
