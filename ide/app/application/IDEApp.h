@@ -88,6 +88,10 @@ class IDEApp : public QoApplication, public ScriptHandler {
   KzProjectWindow* ProjectWindow();
   // The window list calls this when the project window goes away, on that window's thread.
   void ProjectClosed();
+  // The find window, null until it is made; and whether a quit request is being answered. Any
+  // thread.
+  KzFindWindow* FindWindow() const { return findWindow_; }
+  bool IsQuitting() const { return quitting_; }
 
   // Print settings (under the settings lock): 0, or -1 when the dialog was cancelled or failed.
   void LoadPrintSettings();
@@ -187,7 +191,7 @@ class IDEApp : public QoApplication, public ScriptHandler {
   bool panelDirectoryKnown_ = false;
   entry_ref panelDirectory_;
   float panelFrame_[4] = {0, 0, -1, -1};  // left, top, right, bottom
-  bool quitting_ = false;
+  std::atomic<bool> quitting_ = false;
   // The records, lists, generic container and their lock "appprefslock".
   AppSettings settings_;
 
