@@ -20,8 +20,7 @@
 
 namespace {
 
-
-constexpr uint32_t kAppVerbs[] = {kVerbSsm, kVerbSave,   kVerbQuit,  kVerbSet,        kVerbGet,
+constexpr uint32_t kAppVerbs[] = {kVerbSsm,    kVerbSave,   kVerbQuit,  kVerbSet,        kVerbGet,
                                   kVerbCreate, kVerbDelete, kVerbCount, kVerbMakeProject};
 
 // A pointer field counts only in a message from this process.
@@ -34,16 +33,12 @@ void* LocalPointer(const QoMessage* message, const char* name) {
 
 void IDEApp::MessageReceived(QoMessage* message) {
   switch (message->what) {
-    case kCommandNewText:
-      NewUntitledWindow();
-      return;
+    case kCommandNewText: NewUntitledWindow(); return;
     case kCommandNewProject:
       if (!newProjectWindow_) newProjectWindow_ = new KzNewProjectWindow;
       ShowAndActivate(newProjectWindow_);
       return;
-    case kCommandOpen:
-      ShowOpenPanel();
-      return;
+    case kCommandOpen: ShowOpenPanel(); return;
     case kCommandOpenFile: {
       QoWindow* front = WindowListFront();
       if (front && front->IsActive()) {
@@ -53,16 +48,10 @@ void IDEApp::MessageReceived(QoMessage* message) {
       }
       return;
     }
-    case kCommandSettings:
-      settingsWindow_->ShowSettings();
-      return;
+    case kCommandSettings: settingsWindow_->ShowSettings(); return;
     case kOpenFileMessage:
-    case kOpenProjectFile:
-      RefsReceived(message);
-      return;
-    case kAddFilesRequest:
-      ShowAddFilesPanel();
-      return;
+    case kOpenProjectFile: RefsReceived(message); return;
+    case kAddFilesRequest: ShowAddFilesPanel(); return;
     case kCommandBringUpToDate:
     case kCommandMake:
     case kCommandRun:
@@ -84,26 +73,15 @@ void IDEApp::MessageReceived(QoMessage* message) {
     case kCommandMessageWindow:
     case kCommandProjectWindow:
     case kRecentProjectItem:
-    case kWindowMenuItem:
-      WindowMenuMessage(message);
-      return;
-    case kCommandCloseAll:
-      WindowListAskToQuit();
-      return;
-    case kCommandSaveAll:
-      WindowListSaveAll();
-      return;
-    case kOpenSelection:
-      StartOpenSelection(message);
-      return;
-    case kCommandGoToCounterpart:
-      StartHeaderSourceSwitch(message);
-      return;
-    case kRawTextMessage:
-      OpenRawTextWindow(message);
-      return;
+    case kWindowMenuItem: WindowMenuMessage(message); return;
+    case kCommandCloseAll: WindowListAskToQuit(); return;
+    case kCommandSaveAll: WindowListSaveAll(); return;
+    case kOpenSelection: StartOpenSelection(message); return;
+    case kCommandGoToCounterpart: StartHeaderSourceSwitch(message); return;
+    case kRawTextMessage: OpenRawTextWindow(message); return;
     case kOpenSelectionClosed:
-      if (QoWindow* window = std::exchange(openSelectionWindow_, nullptr); window && window->Lock()) {
+      if (QoWindow* window = std::exchange(openSelectionWindow_, nullptr);
+          window && window->Lock()) {
         window->Quit();
       }
       return;
@@ -121,9 +99,7 @@ void IDEApp::MessageReceived(QoMessage* message) {
       delete savePanel_;
       savePanel_ = nullptr;
       return;
-    case kCreateEmptyProject:
-      CreateEmptyProject(message);
-      return;
+    case kCreateEmptyProject: CreateEmptyProject(message); return;
     case QO_CANCEL:
       // Only the save panel's own cancel takes it away; the open panel only hides.
       if (savePanel_ && LocalPointer(message, "source") == savePanel_) {
@@ -131,41 +107,28 @@ void IDEApp::MessageReceived(QoMessage* message) {
         savePanel_ = nullptr;
       }
       return;
-    case kSearchFileRequest:
-      ShowSearchFilePanel();
-      return;
+    case kSearchFileRequest: ShowSearchFilePanel(); return;
     case kAccessPathChosen:
       if (accessPathSource_) settingsWindow_->PostMessage(message, accessPathSource_);
       return;
-    case kSearchFileChosen:
-      KzFindWindow::WaitForInstance()->PostMessage(message);
-      return;
-    case kAccessPathRequest:
-      ShowAccessPathPanel(message);
-      return;
-    case kAccessPathPanelDone:
-      ClosePanel();
-      return;
+    case kSearchFileChosen: KzFindWindow::WaitForInstance()->PostMessage(message); return;
+    case kAccessPathRequest: ShowAccessPathPanel(message); return;
+    case kAccessPathPanelDone: ClosePanel(); return;
     case kOpenPanelRefs:
       RefsReceived(message);
       ClosePanel();
       return;
-    case kCommandAbout:
-      AboutRequested();
-      return;
+    case kCommandAbout: AboutRequested(); return;
     case kAboutBoxClosed:
       aboutBox_ = nullptr;
       AppActivated(false);
       return;
-    case kWindowListEmpty:
-      AppActivated(false);
-      return;
+    case kWindowListEmpty: AppActivated(false); return;
     case kProjectWindowGone:
       if (panelMode_ == kPanelAddFiles || panelMode_ == kPanelAccessPath) ClosePanel();
       KzTextWindow::SetRememberSelection(settings_.appEditor.rememberSelection);
       return;
-    default:
-      break;
+    default: break;
   }
   if (ScriptHandler::Dispatch(message, this, kAppVerbs, int32_t(std::size(kAppVerbs)))) return;
   QoApplication::MessageReceived(message);
@@ -195,10 +158,9 @@ void IDEApp::OpenPanel(const char* title, uint32_t what, const char* cancelLabel
     return;
   }
   QoMessage message(what ? what : kOpenPanelRefs);
-  openPanel_ = new QoFilePanel(QO_OPEN_PANEL, QoMessenger(this),
-                               panelDirectoryKnown_ ? &panelDirectory_ : nullptr,
-                               foldersOnly ? QO_DIRECTORY_NODE : QO_FILE_NODE, true, &message,
-                               true);
+  openPanel_ = new QoFilePanel(
+      QO_OPEN_PANEL, QoMessenger(this), panelDirectoryKnown_ ? &panelDirectory_ : nullptr,
+      foldersOnly ? QO_DIRECTORY_NODE : QO_FILE_NODE, true, &message, true);
   if (title) openPanel_->SetTitle(title);
   const float* frame = panelFrame_;
   if (panelDirectoryKnown_ && frame[2] >= frame[0] && frame[3] >= frame[1]) {
@@ -238,10 +200,10 @@ void IDEApp::ShowAccessPathPanel(QoMessage* message) {
   bool closePanel = message->GetBool("ClosePanel", false);
   if (openPanel_ && (closePanel || panelMode_ != kPanelAccessPath)) ClosePanel();
   accessPathSource_ = static_cast<QoHandler*>(LocalPointer(message, "source"));
-  const char* buttonLabel = message->HasString("ButtonLabel") ? message->GetString("ButtonLabel")
-                                                              : nullptr;
-  const char* windowLabel = message->HasString("WindowLabel") ? message->GetString("WindowLabel")
-                                                              : nullptr;
+  const char* buttonLabel =
+      message->HasString("ButtonLabel") ? message->GetString("ButtonLabel") : nullptr;
+  const char* windowLabel =
+      message->HasString("WindowLabel") ? message->GetString("WindowLabel") : nullptr;
   OpenPanel(windowLabel, kAccessPathChosen, "Done", buttonLabel, true);
   panelMode_ = kPanelAccessPath;
 }
@@ -264,9 +226,8 @@ ScriptHandler* IDEApp::GetSubHandler(const char* property, int32_t form, const v
   }
   if (std::strcmp(property, "project") == 0) {
     KzProjectWindow* project = ProjectWindow();
-    if (project && (form == kFormDirect ||
-                    (form == kFormName && data &&
-                     project->Title() == static_cast<const char*>(data)))) {
+    if (project && (form == kFormDirect || (form == kFormName && data &&
+                                            project->Title() == static_cast<const char*>(data)))) {
       return static_cast<ScriptHandler*>(project)->Reference();
     }
   }

@@ -8,6 +8,7 @@
 #include "ide/app/commands/Commands.h"
 #include "ide/app/commands/KzKeyBindingManager.h"
 #include "ide/app/commands/WindowList.h"
+#include "ide/app/prefs/SettingsFile.h"
 #include "ide/app/services/FindWindow.h"
 #include "ide/app/services/MessageWindow.h"
 #include "ide/app/services/PreferencesWindow.h"
@@ -15,7 +16,6 @@
 #include "ide/app/services/TextWindow.h"
 #include "ide/app/widgets/KzListView.h"
 #include "ide/app/windows/ProjectWindow.h"
-#include "ide/app/prefs/SettingsFile.h"
 #include "platform/app/Message.h"
 #include "platform/storage/Stream.h"
 
@@ -66,8 +66,7 @@ void IDEApp::GetKeyBindings(QoMessage* settings) {
   QoMallocIO stream;
   set->WriteHost(&stream);
   settings->RemoveName(kKeyBindingsRecordName);
-  settings->AddData(kKeyBindingsRecordName, kSettingsType, stream.Buffer(),
-                    stream.BufferLength());
+  settings->AddData(kKeyBindingsRecordName, kSettingsType, stream.Buffer(), stream.BufferLength());
 }
 
 void IDEApp::SetKeyBindings(QoMessage* settings) {
@@ -108,9 +107,9 @@ void IDEApp::SetPrefs(QoMessage* settings) {
     QoMessage colors(kEditorColorsChanged);
     colors.AddData(AppEditorPrefs::kName, kSettingsType, &prefs, sizeof prefs);
     PostToListedWindows(colors);
-    for (QoWindow* window : {static_cast<QoWindow*>(messageWindow_),
-                             static_cast<QoWindow*>(settingsWindow_),
-                             static_cast<QoWindow*>(ProjectWindow())}) {
+    for (QoWindow* window :
+         {static_cast<QoWindow*>(messageWindow_), static_cast<QoWindow*>(settingsWindow_),
+          static_cast<QoWindow*>(ProjectWindow())}) {
       if (window) window->PostMessage(&colors);
     }
     QoMessage balance(kBalanceWhileTyping);

@@ -73,8 +73,7 @@ void StationeryRow::DrawItem(QoView* owner, QoRect frame) {
 }
 
 KzNewProjectWindow::KzNewProjectWindow()
-    : QoWindow(kWindowFrame, "New Project", QO_TITLED_WINDOW,
-               QO_NOT_RESIZABLE | QO_NOT_ZOOMABLE) {
+    : QoWindow(kWindowFrame, "New Project", QO_TITLED_WINDOW, QO_NOT_RESIZABLE | QO_NOT_ZOOMABLE) {
   BuildViews();
   CenterWindowOnScreen(this);
   AddCommonFilter(new KzTextKeyFilter(this, kKeyContextGlobal));
@@ -110,8 +109,8 @@ void KzNewProjectWindow::BuildViews() {
   Paint(createFolder_);
   background->AddChild(createFolder_);
 
-  auto* cancel = new QoButton(QoRect(110, 232, 190, 252), "Cancel", "Cancel",
-                              new QoMessage(kCancel));
+  auto* cancel =
+      new QoButton(QoRect(110, 232, 190, 252), "Cancel", "Cancel", new QoMessage(kCancel));
   cancel->SetTarget(QoMessenger(this));
   Paint(cancel);
   background->AddChild(cancel);
@@ -167,16 +166,13 @@ void KzNewProjectWindow::MessageReceived(QoMessage* message) {
       CreateFromSelection(message);
       PostMessage(QO_QUIT_REQUESTED);
       return;
-    case kCancel:
-      PostMessage(QO_QUIT_REQUESTED);
-      return;
+    case kCancel: PostMessage(QO_QUIT_REQUESTED); return;
     case kStationerySelected: {
       auto* row = static_cast<StationeryRow*>(list_->ItemAt(list_->CurrentSelection()));
       create_->SetEnabled(row && row->IsStationery());
       return;
     }
-    case kCreateFolderChanged:
-      return;
+    case kCreateFolderChanged: return;
     default:
       if (!HandleWindowCommand(message, this)) QoWindow::MessageReceived(message);
   }

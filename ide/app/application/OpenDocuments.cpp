@@ -89,8 +89,8 @@ void IDEApp::OpenRef(const entry_ref& ref, QoMessage* message) {
       }
       // A stored type that says neither may be replaced by the name's.
       if (first && !type.empty() && SetFileTypeFromEntryName(entry.get())) continue;
-      std::string text = "The file “" + entry->Name() +
-                         "” is not a TEXT or project file.  Open it anyway?";
+      std::string text =
+          "The file “" + entry->Name() + "” is not a TEXT or project file.  Open it anyway?";
       if (KzAlert(text.c_str(), "Open", "Cancel").Go() == 1) {
         KzTextWindow* window = OpenTextWindow(entry.release(), isProjFile);
         if (window && message) ForwardGoTo(window, message);

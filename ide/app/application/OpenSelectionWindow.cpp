@@ -81,8 +81,9 @@ void KzOpenSelectionWindow::BuildViews() {
   Paint(box);
   background->AddChild(box);
 
-  systemTree_ = new QoCheckBox(QoRect(10, 36, 270, 52), "SysSearch",
-                               "Search only in the System Tree.", new QoMessage(kOpenSelectionTree));
+  systemTree_ =
+      new QoCheckBox(QoRect(10, 36, 270, 52), "SysSearch", "Search only in the System Tree.",
+                     new QoMessage(kOpenSelectionTree));
   systemTree_->SetTarget(QoMessenger(this));
   Paint(systemTree_);
   background->AddChild(systemTree_);
@@ -104,9 +105,7 @@ void KzOpenSelectionWindow::BuildViews() {
 
 void KzOpenSelectionWindow::MessageReceived(QoMessage* message) {
   switch (message->what) {
-    case kTextChangedMessage:
-      open_->SetEnabled(name_->TextLength() > 0);
-      return;
+    case kTextChangedMessage: open_->SetEnabled(name_->TextLength() > 0); return;
     case kOpenSelectionOK: {
       QoMessage request(kOpenSelection);
       request.AddString("File", name_->Text());
@@ -114,11 +113,8 @@ void KzOpenSelectionWindow::MessageReceived(QoMessage* message) {
       IDEApp::Messenger().SendMessage(&request);
       return;
     }
-    case kOpenSelectionCancel:
-      PostMessage(QO_QUIT_REQUESTED);
-      return;
-    case kOpenSelectionTree:
-      return;
+    case kOpenSelectionCancel: PostMessage(QO_QUIT_REQUESTED); return;
+    case kOpenSelectionTree: return;
     default:
       if (!HandleWindowCommand(message, this)) QoWindow::MessageReceived(message);
   }
@@ -167,14 +163,9 @@ void KzOpenSelectionWindow::RemoveStoredPrefs() {
 const char* const* CounterpartExtensions(const char* name, bool* isSource) {
   switch (FileKindOfName(name)) {
     case kKindCSource:
-    case kKindCppSource:
-      *isSource = true;
-      return kHeaderExtensions;
-    case kKindHeader:
-      *isSource = false;
-      return kSourceExtensions;
-    default:
-      return nullptr;
+    case kKindCppSource: *isSource = true; return kHeaderExtensions;
+    case kKindHeader: *isSource = false; return kSourceExtensions;
+    default: return nullptr;
   }
 }
 
@@ -198,8 +189,8 @@ void KzOpenSelectionTask::LastCall() {
   app->TaskEnded();
 }
 
-KzObelFeatureTask::KzObelFeatureTask(const char* name, const char* const* extensions,
-                                     bool isSource, const entry_ref& textRef)
+KzObelFeatureTask::KzObelFeatureTask(const char* name, const char* const* extensions, bool isSource,
+                                     const entry_ref& textRef)
     : KzThread("obelfeature", QO_NORMAL_PRIORITY),
       name_(name),
       extensions_(extensions),
@@ -225,8 +216,8 @@ void IDEApp::StartOpenSelection(QoMessage* message) {
     ShowOpenSelectionWindow();
     return;
   }
-  auto* task = new KzOpenSelectionTask(name, message->GetBool("Tree", false),
-                                       RefField(message, "TextRef"));
+  auto* task =
+      new KzOpenSelectionTask(name, message->GetBool("Tree", false), RefField(message, "TextRef"));
   // A task that never ran is gone, and has ended.
   if (task->Run() < 0) TaskEnded();
 }
