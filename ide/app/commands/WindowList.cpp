@@ -441,7 +441,9 @@ bool HandleWindowCommand(QoMessage* message, QoWindow* window) {
     case kCommandDebug: SendToApplication(*message); return true;
     case kCommandQuit: SendToApplication(QoMessage(QO_QUIT_REQUESTED)); return true;
     case kCommandMessageWindow: Post(KzMessageWindow::Instance(), *message); return true;
-    case kCommandProjectWindow: ActivateProjectWindow(message); return true;
+    // The application brings the project forward: a window that locked the project window
+    // itself could wait on it while the project waits on this window.
+    case kCommandProjectWindow: SendToApplication(*message); return true;
     case kCommandFind: Post(FindWindow(), QoMessage(kFindCommand)); return true;
     case kCommandClose: window->PostMessage(QO_QUIT_REQUESTED); return true;
     case kCommandZoomWindow: window->PostMessage(QO_ZOOM); return true;

@@ -7,6 +7,10 @@
 #include <thread>
 
 #include "common/formats/IdeMessages.h"
+#include "ide/app/commands/Commands.h"
+#include "ide/app/commands/KeyFilters.h"
+#include "ide/app/commands/KzKeyBindingManager.h"
+#include "ide/app/commands/WindowList.h"
 #include "ide/app/prefs/FactorySettings.h"
 #include "ide/app/prefs/SettingsFile.h"
 #include "ide/app/prefs/SettingsRecords.h"
@@ -34,30 +38,7 @@ constexpr uint32_t kCheckBoxChanged = FourCC("CBCh");
 constexpr uint32_t kPictureButtonChanged = FourCC("PBCh");
 constexpr uint32_t kSaveCopy = FourCC("SAVE");
 constexpr uint32_t kColorsChanged = FourCC("ClCh");
-constexpr uint32_t kUpdateMenus = FourCC("UMen");
 constexpr uint32_t kAwaitMessages = FourCC("MsSy");
-constexpr uint32_t kRecentProject = FourCC("RecP");
-constexpr uint32_t kWindowMenuItem = FourCC("WMen");
-
-enum : uint32_t {
-  kCommandClose = 4,
-  kCommandUndo = 11,
-  kCommandCut = 12,
-  kCommandCopy = 13,
-  kCommandPaste = 14,
-  kCommandClear = 15,
-  kCommandSelectAll = 16,
-  kCommandSaveCopy = 18,
-  kCommandStack = 1300,
-  kCommandTile = 1301,
-  kCommandTileVertically = 1302,
-  kCommandZoomWindow = 1303,
-  kCommandSettings = 1104,
-  kCommandMessageWindow = 1416,
-  kCommandProjectWindow = 2000,
-  kCommandPreviousError = 4003,
-  kCommandNextError = 4004,
-};
 
 constexpr QoRect kDefaultFrame(80, 50, 280, 350);
 constexpr float kStripHeight = 25;
@@ -67,34 +48,6 @@ constexpr rgb_color kStripLineColor = {144, 144, 144, 255};
 // The groups of the strip, left to right.
 constexpr int32_t kGroupKinds[] = {kMessageKindErrors, kMessageKindWarnings, kMessageKindInfo};
 enum { kErrors, kWarnings, kInfo, kGroups };
-
-struct MenuRow {
-  const char* label;  // empty for a separator
-  uint32_t command;
-  char shortcut;
-};
-
-constexpr MenuRow kEditMenu[] = {
-    {"Undo", kCommandUndo, 'Z'},
-    {"", 0, 0},
-    {"Cut", kCommandCut, 'X'},
-    {"Copy", kCommandCopy, 'C'},
-    {"Paste", kCommandPaste, 'V'},
-    {"Clear", kCommandClear, 0},
-    {"Select All", kCommandSelectAll, 'A'},
-};
-
-constexpr MenuRow kWindowMenu[] = {
-    {"Stack", kCommandStack, 0},
-    {"Tile", kCommandTile, 0},
-    {"Tile Vertical", kCommandTileVertically, 0},
-    {"Zoom Window", kCommandZoomWindow, 0},
-    {"", 0, 0},
-    {"Settings", kCommandSettings, 0},
-    {"Message Window", kCommandMessageWindow, 0},
-    {"", 0, 0},
-    {"No Project", kCommandProjectWindow, 0},
-};
 
 QoPicture IconPicture(QoView* view, const QoBitmap* icon) {
   QoPicture picture;
@@ -217,32 +170,16 @@ void KzMessageWindow::ApplyFont() {
 void KzMessageWindow::BuildViews() {
   Impl& impl = *impl_;
   QoRect bounds = Bounds();
-  impl.menuBar = new QoMenuBar(QoRect(0, 0, bounds.right, 18), "Message Window");
-  auto* file = new QoMenu("File");
-  file->AddItem(new QoMenuItem("Save A Copy As", new QoMessage(kCommandSaveCopy)));
-  file->AddItem(new QoMenuItem("Close", new QoMessage(kCommandClose), 'W'));
-  impl.menuBar->AddItem(file);
-  auto* edit = new QoMenu("Edit");
-  for (auto [label, command, key] : kEditMenu) {
-    if (!*label) {
-      edit->AddSeparatorItem();
-      continue;
-    }
-    auto* item = new QoMenuItem(label, new QoMessage(command), key);
-    item->SetEnabled(command == kCommandCopy);
-    edit->AddItem(item);
+  impl.menuBar = MakeMessageWindowMenuBar(QoRect(0, 0, bounds.right, 18));
+  impl.windowMenu = impl.menuBar->FindItem(kCommandMessageWindow)->Menu();
+  // The list's text can only be copied.
+  for (uint32_t command :
+       {kCommandUndo, kCommandCut, kCommandPaste, kCommandClear, kCommandSelectAll}) {
+    SetMenuItemEnabled(impl.menuBar, command, false);
   }
-  impl.menuBar->AddItem(edit);
-  impl.windowMenu = new QoMenu("Window");
-  for (auto [label, command, key] : kWindowMenu) {
-    if (*label) {
-      impl.windowMenu->AddItem(new QoMenuItem(label, new QoMessage(command)));
-    } else {
-      impl.windowMenu->AddSeparatorItem();
-    }
-  }
-  impl.menuBar->AddItem(impl.windowMenu);
   AddChild(impl.menuBar);
+  AddCommonFilter(new KzTextKeyFilter(this, kGlobalContext));
+  AddCommonFilter(new KzWindowMenuFilter);
   float top = impl.menuBar->Frame().bottom + 1;
 
   auto* strip = new KzMessageInfoView(QoRect(0, top, bounds.right, top + kStripHeight - 1),
@@ -437,7 +374,7 @@ void KzMessageWindow::MessageReceived(QoMessage* message) {
     }
     case kSaveCopy: SaveCopy(message); return;
     case kColorsChanged: impl.list->DrawSelection(); return;
-    case kUpdateMenus: return;
+    case kKeyBindingsChanged: MenuBarUpdateShortcutsMessage(impl.menuBar); return;
     case kCommandPreviousError: OpenNeighbour(false); return;
     case kCommandNextError: OpenNeighbour(true); return;
     case kCommandClose: Hide(); return;
@@ -445,11 +382,11 @@ void KzMessageWindow::MessageReceived(QoMessage* message) {
     case kCommandSaveCopy: OpenSavePanel(); return;
     case kCommandStack:
     case kCommandTile:
-    case kCommandTileVertically:
-    case kCommandProjectWindow:
-    case kRecentProject:
+    case kCommandTileVertical:
+    case kRecentProjectItem:
     case kWindowMenuItem: QoApplication::Messenger().SendMessage(message); return;
-    default: QoWindow::MessageReceived(message);
+    default:
+      if (!HandleWindowCommand(message, this)) QoWindow::MessageReceived(message);
   }
 }
 
@@ -461,6 +398,8 @@ bool KzMessageWindow::QuitRequested() {
 }
 
 void KzMessageWindow::MenusBeginning() {
+  MenuShowAlternateKeys(impl_->menuBar);
+  BuildWindowMenu(impl_->windowMenu);
   bool rows = impl_->list && impl_->list->CountRows() > 0;
   if (QoMenuItem* copy = impl_->menuBar->FindItem(kCommandCopy)) copy->SetEnabled(rows);
   if (QoMenuItem* save = impl_->menuBar->FindItem(kCommandSaveCopy)) save->SetEnabled(rows);

@@ -130,6 +130,11 @@ TEST_F(WindowListTest, WindowCommands) {
     driver_.Settle();
     EXPECT_EQ(journal_.Take(), Entries{"app " + std::to_string(command)});
   }
+  // The project window is brought forward by the application, not by the window asking.
+  QoMessage project(kCommandProjectWindow);
+  EXPECT_TRUE(HandleWindowCommand(&project, second));
+  driver_.Settle();
+  EXPECT_EQ(journal_.Take(), Entries{"app 2000"});
   QoMessage quit(kCommandQuit);
   EXPECT_TRUE(HandleWindowCommand(&quit, second));
   driver_.Settle();
