@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,7 @@ TEST_F(KeyFilterTest, EveryCommandReachesItsWindow) {
       Open("Project", WindowKind::Project, QoRect(520, 100, 919, 399)),
       Open("Messages", WindowKind::Message, QoRect(100, 420, 499, 719)),
   };
+  std::set<int32_t> reached;
   // From the menu items.
   for (CommandWindow* window : windows) {
     std::vector<uint32_t> commands;
@@ -65,8 +67,14 @@ TEST_F(KeyFilterTest, EveryCommandReachesItsWindow) {
     ASSERT_EQ(received.size(), commands.size()) << window->Title();
     for (size_t i = 0; i < commands.size(); ++i) {
       EXPECT_EQ(received[i].substr(0, received[i].find(' ')), std::to_string(commands[i]));
+      reached.insert(int32_t(commands[i]));
     }
   }
+
+  // And by the mouse, as a user chooses them.
+  driver_.ChooseFromMenuBar(windows[0], {"Project", "Make"});
+  driver_.ChooseFromMenuBar(windows[1], {"File", "Save A Copy As"});
+  EXPECT_EQ(journal_.Take(), (Entries{"1406 index 6", "18 index 6"}));
 
   // From the keys, in a text window: its own and the global ones.
   const auto global = BindingsOf(kGlobalContext);
@@ -83,6 +91,21 @@ TEST_F(KeyFilterTest, EveryCommandReachesItsWindow) {
       PressBinding(key);
       EXPECT_EQ(journal_.Take(), expected(command))
           << command << " by " << key.modifiers << "+" << key.key;
+      reached.insert(command);
+    }
+  }
+  // Go Back has neither item nor key of its own; a key that the user gives it reaches it.
+  const KeyBinding goBack{0, kBindingCommand | kBindingShift, 'B', 0, 1};
+  const BindInfo info{kCommandGoBack, goBack, {}};
+  gKeyBindings->SetBindInfo(kEditorContext, &info);
+  PressBinding(goBack);
+  EXPECT_EQ(journal_.Take(), Entries{std::to_string(kCommandGoBack)});
+  reached.insert(kCommandGoBack);
+  for (int32_t group = 0; group < kPrefixKeysGroup; ++group) {
+    CommandGroup rows;
+    GetCommandGroup(group, &rows);
+    for (int32_t row = 0; row < rows.count; ++row) {
+      EXPECT_TRUE(reached.count(rows.rows[row].command)) << rows.rows[row].command;
     }
   }
   // In the project window the global ones, but Command and an arrow go to the list.
