@@ -14,6 +14,7 @@
 
 #include "ide/app/application/AppSettings.h"
 #include "ide/app/scripting/ScriptHandler.h"
+#include "ide/app/widgets/KzPathMenu.h"  // kOpenFileMessage, refs "refs" like the kit's refs
 #include "platform/app/Application.h"
 #include "platform/app/Locker.h"
 #include "platform/storage/EntryRef.h"
@@ -45,7 +46,6 @@ enum : int32_t {
 };
 
 // Messages of the application (command numbers are those of the command table).
-constexpr uint32_t kOpenFileMessage = FourCC("OpFi");  // refs "refs", like the kit's refs
 constexpr uint32_t kOpenProjectFile = FourCC("POpn");  // the same; nothing in the IDE sends it
 constexpr uint32_t kAddFilesRequest = FourCC("AdRF");  // the project window wants the panel
 constexpr uint32_t kAddFilesMessage = FourCC("AddF");  // the "Add Files" panel's answer
