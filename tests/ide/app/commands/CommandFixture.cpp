@@ -5,6 +5,8 @@
 #include "platform/app/AppDefs.h"
 #include "platform/display/Keys.h"
 
+namespace command_test {
+
 std::string Describe(const QoMessage& message) {
   const uint32_t what = message.what;
   std::string text;
@@ -141,3 +143,5 @@ void CommandFixture::PressBinding(const KeyBinding& key) {
   const char character = char(std::tolower(uint8_t(key.key)));
   driver_.PressKey(character, uint16_t(key.modifiers));
 }
+
+}  // namespace command_test

@@ -20,6 +20,9 @@
 #include "platform/storage/Stream.h"
 #include "tests/platform/driver/Driver.h"
 
+// The test classes have a namespace of their own, as other tests have their own journals.
+namespace command_test {
+
 constexpr const char* kCommandTestSignature = "application/x-kz-command-test";
 
 // What the windows and the application received, from any thread.
@@ -124,3 +127,5 @@ class CommandFixture : public testing::Test {
  private:
   static std::unique_ptr<KzKeyBindingManager> BuiltInBindings();
 };
+
+}  // namespace command_test

@@ -17,6 +17,8 @@
 
 namespace {
 
+using namespace command_test;
+
 std::string Labels(const QoMenu* menu) {
   std::string labels;
   for (int32_t index = 0; index < menu->CountItems(); ++index) {

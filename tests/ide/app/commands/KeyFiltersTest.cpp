@@ -16,6 +16,8 @@
 
 namespace {
 
+using namespace command_test;
+
 using Entries = std::vector<std::string>;
 
 // Every item of a menu and its submenus that sends a command.

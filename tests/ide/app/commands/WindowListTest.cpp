@@ -16,6 +16,8 @@
 
 namespace {
 
+using namespace command_test;
+
 using Entries = std::vector<std::string>;
 
 std::string WindowItems(QoMenu* menu) {
