@@ -119,6 +119,56 @@ TEST_F(WindowListTest, WindowMenuWithoutProject) {
   EXPECT_EQ(journal_.Take(), Entries{});
 }
 
+TEST_F(WindowListTest, CurrentProjectAndNotices) {
+  CommandWindow* text = OpenListed("text");
+  CommandWindow* other = OpenListed("other", QoRect(420, 100, 719, 299));
+  CommandWindow* project = Open("beta.proj", WindowKind::Project, QoRect(100, 420, 399, 619));
+  WindowListSetProject(project);
+  driver_.Settle();
+  EXPECT_EQ(journal_.Take(), (Entries{"PrOp", "PrOp"}));
+  EXPECT_EQ(WindowListCurrentProject(), project);
+  Locked(text, [&] {
+    text->MenusBeginning();
+    QoMenuItem* item = text->WindowMenu()->ItemAt(9);
+    EXPECT_STREQ(item->Label(), "beta.proj");
+    EXPECT_TRUE(item->IsEnabled());
+  });
+
+  // Window commands: the project comes forward, the list's windows are counted and listed.
+  driver_.Activate(text);
+  QoMessage forward(kCommandProjectWindow);
+  forward.AddBool("Option", true);
+  WindowMenuMessage(&forward);
+  driver_.Settle();
+  EXPECT_TRUE(Locked(project, [&] { return project->IsActive(); }));
+  QoWindow* first = nullptr;
+  EXPECT_EQ(WindowListCountInWorkspace(&first), 2);
+  EXPECT_EQ(first, text);
+  QoMenu targets("targets");
+  const QoMessage choice(FourCC("ApTo"));
+  WindowListAddItems(&targets, &choice);
+  ASSERT_EQ(targets.CountItems(), 2);
+  EXPECT_STREQ(targets.ItemAt(1)->Label(), "other");
+  EXPECT_EQ(targets.ItemAt(1)->Command(), FourCC("ApTo"));
+  QoMessage broadcast(FourCC("Bcst"));
+  WindowListBroadcast(&broadcast);
+  driver_.Settle();
+  EXPECT_EQ(journal_.Take(), (Entries{"Bcst", "Bcst"}));
+
+  // A hidden window is not brought forward.
+  Locked(other, [&] { other->Hide(); });
+  ActivateIfInWorkspace(other, QO_ALL_WORKSPACES);
+  driver_.Settle();
+  EXPECT_FALSE(Locked(other, [&] { return other->IsActive(); }));
+
+  // Closing the project tells the windows, and there is no current project any more.
+  WindowListProjectClosed();
+  driver_.Settle();
+  EXPECT_EQ(journal_.Take(), (Entries{"PrGA", "PrGA"}));
+  EXPECT_EQ(WindowListCurrentProject(), nullptr);
+  ActivateProjectWindow(nullptr);  // nothing to bring forward
+}
+
 TEST_F(WindowListTest, WindowCommands) {
   CommandWindow* first = OpenListed("first");
   CommandWindow* second = OpenListed("second", QoRect(420, 100, 719, 299));
