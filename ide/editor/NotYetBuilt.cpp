@@ -3,7 +3,6 @@
 #include <string>
 
 #include "ide/app/project/SourceFile.h"
-#include "ide/app/services/FindWindow.h"
 #include "ide/app/services/Syntax.h"
 #include "ide/app/services/TextWindow.h"
 #include "ide/editor/find/FileSets.h"
@@ -56,19 +55,3 @@ void KzPopupMenu::SetAnchor(QoPoint) { NotYetBuilt("KzPopupMenu::SetAnchor"); }
 std::optional<QoPoint> KzPopupMenu::ScreenLocation() { NotYetBuilt("KzPopupMenu::ScreenLocation"); }
 
 void KzFunctionPopup::SetSortByName(bool) { NotYetBuilt("KzFunctionPopup::SetSortByName"); }
-
-KzFindWindow::KzFindWindow() : QoWindow(QoRect(100, 25, 500, 275), "Find", QO_TITLED_WINDOW, 0) {
-  NotYetBuilt("KzFindWindow::KzFindWindow");
-}
-KzFindWindow::~KzFindWindow() { NotYetBuilt("KzFindWindow::~KzFindWindow"); }
-KzFindWindow* KzFindWindow::WaitForInstance() { NotYetBuilt("KzFindWindow::WaitForInstance"); }
-void KzFindWindow::RemoveStoredPrefs() { NotYetBuilt("KzFindWindow::RemoveStoredPrefs"); }
-void KzFindWindow::MessageReceived(QoMessage*) { NotYetBuilt("KzFindWindow::MessageReceived"); }
-void KzFindWindow::DispatchMessage(QoMessage*, QoHandler*) {
-  NotYetBuilt("KzFindWindow::DispatchMessage");
-}
-bool KzFindWindow::QuitRequested() { NotYetBuilt("KzFindWindow::QuitRequested"); }
-void KzFindWindow::WindowActivated(bool) { NotYetBuilt("KzFindWindow::WindowActivated"); }
-void KzFindWindow::Show() { NotYetBuilt("KzFindWindow::Show"); }
-void KzFindWindow::Hide() { NotYetBuilt("KzFindWindow::Hide"); }
-void KzFindWindow::SearchDone(bool) { NotYetBuilt("KzFindWindow::SearchDone"); }

@@ -5,6 +5,7 @@
 // window's lock while it waits for the thread.
 #include <cstring>
 
+#include "ide/app/commands/WindowList.h"
 #include "ide/app/services/FindWindow.h"
 #include "ide/app/services/PositionToken.h"
 #include "ide/app/services/Syntax.h"
@@ -31,13 +32,14 @@ bool LockUnlessCancelled(QoLooper* looper, KzThread* task) {
   return true;
 }
 
-// The text window that shows the file, locked; null when there is none or the run was cancelled.
+// The text window of the window list that shows the file, locked; null when there is none or the
+// run was cancelled. Each window is locked in steps, so that a stop never waits on a window.
 KzTextWindow* LockWindowFor(const entry_ref& ref, KzThread* task) {
-  if (!qo_app) return nullptr;
-  for (int32_t i = 0; i < qo_app->CountWindows(); i++) {
-    auto* window = dynamic_cast<KzTextWindow*>(qo_app->WindowAt(i));
+  for (int32_t i = 0; QoWindow* listed = WindowListAt(i); i++) {
+    auto* window = dynamic_cast<KzTextWindow*>(listed);
     if (!window || !LockUnlessCancelled(window, task)) continue;
-    if (window->IsWindowForRef(ref)) return window;
+    entry_ref shown;
+    if (window->GetRef(&shown) == QO_OK && shown == ref) return window;
     window->Unlock();
   }
   return nullptr;

@@ -1,0 +1,306 @@
+// The find window and multi-file searches: its buttons and recent strings, files added by the
+// user, batch results of many files in the message window, the order in which a run visits the
+// files, opening a file at a match, and stopping a run.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ide/app/prefs/SettingsFile.h"
+#include "ide/app/project/SourceFile.h"
+#include "ide/app/services/FindWindow.h"
+#include "ide/app/services/MessageWindow.h"
+#include "ide/app/services/PositionToken.h"
+#include "ide/build/messages/MessageView.h"
+#include "ide/editor/find/FindEngine.h"
+#include "ide/editor/find/MultiFileListView.h"
+#include "platform/interface/Controls.h"
+#include "platform/interface/Menu.h"
+#include "tests/platform/driver/Driver.h"
+
+namespace {
+
+// Makes the message and find windows, and keeps the files that it is asked to open.
+class FindApp : public QoApplication {
+ public:
+  FindApp() : QoApplication("application/x-vnd.test-findwindow") {}
+  void ReadyToRun() override {
+    new KzMessageWindow;
+    new KzFindWindow;
+  }
+  void MessageReceived(QoMessage* message) override {
+    if (message->what != FourCC("OpFi")) return QoApplication::MessageReceived(message);
+    std::lock_guard held(mutex);
+    opened.push_back(*message);
+    int32_t semaphore;
+    if (message->FindInt32("SemID", &semaphore) == QO_OK) release_sem(semaphore);
+  }
+  static inline std::mutex mutex;
+  static inline std::vector<QoMessage> opened;
+};
+
+class FindWindowTest : public testing::Test {
+ protected:
+  FindWindowTest() {
+    std::string name = std::filesystem::temp_directory_path() / "findwindow-XXXXXX";
+    root_ = mkdtemp(name.data());
+    setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
+    EXPECT_EQ(PrefsFileInit(kSettingsFileName), QO_OK);
+    FindApp::opened.clear();
+    driver_.Launch<FindApp>();
+    window_ = KzFindWindow::WaitForInstance();
+    driver_.WaitFor("the message window", [] { return KzMessageWindow::Instance() != nullptr; });
+    messages_ = KzMessageWindow::Instance();
+    KzMessageWindow::AwaitPostedMessages();
+  }
+  ~FindWindowTest() override {
+    driver_.Locked(window_, [&] { window_->Engine()->StopMultiFind(); });
+    std::filesystem::remove_all(root_);
+  }
+
+  std::string Write(const std::string& name, const std::string& text) {
+    const std::string path = root_ + "/" + name;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << text;
+    return path;
+  }
+  void AddFiles(const std::vector<std::string>& paths) {
+    QoMessage add(kAddOtherFiles);
+    for (const std::string& path : paths) {
+      entry_ref ref;
+      ASSERT_EQ(get_ref_for_path(path.c_str(), &ref), QO_OK);
+      add.AddRef("refs", &ref);
+    }
+    QoMessenger(window_).SendMessage(&add);
+    driver_.Settle();
+  }
+  std::vector<std::string> Listed() {
+    return driver_.Locked(window_, [&] {
+      std::vector<std::string> names;
+      KzSourceFileList* files = window_->CombinedList();
+      for (int32_t i = 0; i < files->CountItems(); i++)
+        names.push_back(files->ItemAt(i)->name.data);
+      return names;
+    });
+  }
+  std::vector<std::string> Rows() {
+    KzMessageWindow::AwaitPostedMessages();
+    return driver_.Locked(messages_, [&] {
+      auto* list = dynamic_cast<KzMessageView*>(messages_->FindView("Message View"));
+      std::vector<std::string> rows;
+      for (int32_t i = 0; i < list->CountRows(); ++i) rows.push_back(list->ShownRow(i)->text.data);
+      return rows;
+    });
+  }
+  bool Enabled(const char* name) {
+    return driver_.Locked(window_,
+                          [&] { return driver_.Find<QoControl>(window_, name)->IsEnabled(); });
+  }
+  void Click(const char* name) {
+    driver_.Click(window_, name);
+    driver_.Settle();
+  }
+  void AwaitRun() {
+    window_->Engine()->AwaitIdle();
+    driver_.Settle();
+  }
+  void Screenshot(QoWindow* window, const char* name) {
+    const QoRect frame = driver_.Locked(window, [&] { return window->Frame(); });
+    driver_.SaveScreen(frame.InsetByCopy(-2, -24), std::string("/tmp/") + name + ".ppm");
+  }
+
+  std::string root_;
+  Driver driver_;
+  KzFindWindow* window_ = nullptr;
+  KzMessageWindow* messages_ = nullptr;
+};
+
+TEST_F(FindWindowTest, ButtonsFollowTheFieldsAndOptions) {
+  driver_.Locked(window_, [&] { window_->Show(); });
+  driver_.Activate(window_);
+  driver_.Settle();
+  // Without a text window the buttons wait for multi-file search.
+  driver_.Type("needle");
+  driver_.Settle();
+  EXPECT_FALSE(Enabled("Find"));
+  Click("multibutt");
+  EXPECT_TRUE(Enabled("Find"));
+  EXPECT_TRUE(Enabled("ReplaceAll"));
+  EXPECT_FALSE(Enabled("ReplaceAndFind"));  // no target with a selection
+  Click("Batch");
+  EXPECT_TRUE(Enabled("Find"));
+  EXPECT_FALSE(Enabled("ReplaceAll"));
+  Click("Batch");
+
+  // Option-Tab types a tab into the field.
+  driver_.PressKey('\t', QO_OPTION_KEY);
+  driver_.Settle();
+  EXPECT_EQ(
+      driver_.Locked(window_, [&] { return driver_.TextOf(driver_.Find(window_, "FindString")); }),
+      "needle\t");
+
+  // An empty field disables Find and Replace All.
+  driver_.Locked(window_, [&] { window_->SetSearchText("", 0, true); });
+  driver_.Settle();
+  EXPECT_FALSE(Enabled("Find"));
+  EXPECT_FALSE(Enabled("ReplaceAll"));
+}
+
+TEST_F(FindWindowTest, SetSearchTextSwitchesBatchAndMultiFileOff) {
+  driver_.Locked(window_, [&] { window_->Show(); });
+  Click("multibutt");
+  Click("Batch");
+  driver_.Locked(window_, [&] { window_->SetSearchText("x\xC3\xA9", 3, true); });
+  driver_.Settle();
+  driver_.Locked(window_, [&] {
+    EXPECT_EQ(driver_.Find<QoControl>(window_, "Batch")->Value(), QO_CONTROL_OFF);
+    EXPECT_EQ(driver_.Find<QoControl>(window_, "multibutt")->Value(), 0);
+  });
+  // A long text is cut at 255 bytes, not inside a character.
+  const std::string text = std::string(254, 'a') + "\xC3\xA9";
+  driver_.Locked(window_, [&] { window_->SetSearchText(text.c_str(), text.size(), true); });
+  EXPECT_EQ(
+      driver_.Locked(window_, [&] { return driver_.TextOf(driver_.Find(window_, "FindString")); }),
+      std::string(254, 'a'));
+}
+
+TEST_F(FindWindowTest, BatchOfManyFilesGoesToTheMessageWindow) {
+  const std::string a = Write("src/alpha.c", "int count;\nvoid f() { count++; }\n");
+  const std::string b = Write("src/beta.c", "/* no match here */\n");
+  const std::string c = Write("src/gamma.h", "extern int count;\r\n#define COUNT count\r\n");
+  Write("src/deeper/delta.c", "count");
+  AddFiles({root_ + "/src"});
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"alpha.c", "beta.c", "gamma.h"}));
+
+  driver_.Locked(window_, [&] {
+    window_->Show();
+    window_->SetSearchText("count", 5, true);
+  });
+  Click("multibutt");
+  Click("triangle");
+  Click("Batch");
+  Click("EntireWord");
+  Click("Find");
+  AwaitRun();
+  const std::vector<std::string> rows = Rows();
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      "alpha.c line 1\n   int count;",
+                      "alpha.c line 2\n   void f() { count++; }",
+                      "gamma.h line 1\n   extern int count;",
+                      "gamma.h line 2\n   #define COUNT count",  // Ignore Case is on
+                      "gamma.h line 2\n   #define COUNT count",
+                  }));
+  driver_.Locked(messages_, [&] {
+    messages_->MoveTo(100, 320);
+    messages_->ResizeTo(560, 200);
+  });
+  driver_.Settle();
+  Screenshot(window_, "find-window");
+  driver_.Settle();
+  Screenshot(messages_, "find-results");
+}
+
+// A run of the engine over files of its own, without the window.
+class MultiFindTest : public FindWindowTest {
+ protected:
+  MultiFindTest() {
+    for (const char* name : {"one.c", "two.c", "three.c"}) {
+      const std::string path = Write(name, std::string("marker in ") + name + "\n");
+      files_.AddFileAt(new KzSourceFile(path.c_str(), false, false, name, nullptr),
+                       files_.CountItems());
+    }
+    engine_.SetFiles(&files_);
+  }
+  ~MultiFindTest() override {
+    engine_.StopMultiFind();
+    for (int32_t i = 0; i < files_.CountItems(); i++) delete files_.ItemAt(i);
+  }
+  std::vector<std::string> Opened() {
+    driver_.Settle();
+    std::lock_guard held(FindApp::mutex);
+    std::vector<std::string> names;
+    for (const QoMessage& message : FindApp::opened) {
+      entry_ref ref;
+      message.FindRef("refs", &ref);
+      names.push_back(ref.name);
+    }
+    return names;
+  }
+
+  KzSourceFileList files_{50, false};
+  KzFindThing engine_;
+};
+
+TEST_F(MultiFindTest, VisitsEachFileOnceFromTheStartIndex) {
+  FindSettings& settings = engine_.Settings();
+  strcpy(settings.findString, "marker");
+  settings.batch = true;
+  settings.wrap = true;
+  engine_.FindInNextFile();  // from 0 to the second file
+  engine_.AwaitIdle();
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"two.c line 1\n   marker in two.c",
+                                              "three.c line 1\n   marker in three.c",
+                                              "one.c line 1\n   marker in one.c"}));
+  // A run that starts outside the list, with wrap, still ends.
+  settings.wrap = false;
+  for (int i = 0; i < 5; i++) engine_.AdvanceFileIndex();
+  settings.wrap = true;
+  settings.batch = false;
+  strcpy(settings.findString, "nowhere");
+  engine_.StartMultiFind();
+  engine_.AwaitIdle();
+  EXPECT_TRUE(Opened().empty());
+}
+
+TEST_F(MultiFindTest, OpensAFileAtItsMatchAndGoesOnFromThere) {
+  FindSettings& settings = engine_.Settings();
+  strcpy(settings.findString, "in t");
+  settings.wrap = false;
+  engine_.StartMultiFind();
+  engine_.AwaitIdle();
+  ASSERT_EQ(Opened(), std::vector<std::string>{"two.c"});
+  {
+    std::lock_guard held(FindApp::mutex);
+    const void* data;
+    ssize_t size;
+    ASSERT_EQ(FindApp::opened[0].FindData("Token", kPositionTokenType, &data, &size), QO_OK);
+    ASSERT_EQ(size, ssize_t(sizeof(PositionToken)));
+    const auto* token = static_cast<const PositionToken*>(data);
+    EXPECT_EQ(token->line, 0);
+    EXPECT_EQ(token->selectionStart, 7);
+    EXPECT_EQ(token->selectionLength, 4);
+    EXPECT_STREQ(token->prefix, "in t");
+  }
+  EXPECT_EQ(engine_.CurrentIndex(), 1);
+  engine_.FindInNextFile();
+  engine_.AwaitIdle();
+  EXPECT_EQ(Opened(), (std::vector<std::string>{"two.c", "three.c"}));
+}
+
+TEST_F(MultiFindTest, StopJoinsTheRunAndChangesNothingMore) {
+  // Many files, so that the run is still going when it is stopped.
+  for (int i = 0; i < 300; i++) {
+    const std::string name = "many" + std::to_string(i) + ".c";
+    const std::string path = Write(name, std::string(20000, 'x') + "marker\n");
+    files_.AddFileAt(new KzSourceFile(path.c_str(), false, false, name.c_str(), nullptr),
+                     files_.CountItems());
+  }
+  FindSettings& settings = engine_.Settings();
+  strcpy(settings.findString, "marker");
+  settings.batch = true;
+  settings.wrap = false;
+  engine_.StartMultiFind();
+  engine_.StopMultiFind();
+  EXPECT_TRUE(engine_.IsIdle());
+  // The thread has ended: whatever it posted has arrived, and nothing follows.
+  const size_t rows = Rows().size();
+  driver_.Settle();
+  EXPECT_EQ(Rows().size(), rows);
+}
+
+}  // namespace
