@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ide/app/commands/KeyFilters.h"
+#include "ide/app/commands/KzKeyBindingManager.h"
+#include "ide/app/commands/WindowList.h"
 #include "ide/app/prefs/SettingsFile.h"
 #include "ide/app/project/SourceFile.h"
 #include "ide/app/services/FindWindow.h"
@@ -255,6 +258,7 @@ KzSaveFileSetWindow::KzSaveFileSetWindow(QoWindow* findWindow, QoMenu* fileSets,
       new QoButton(QoRect(116, 98, 186, 120), "Cancel", "Cancel", new QoMessage(kCancelClicked)));
   SetDefaultButton(saveButton_);
   CenterWindowOnScreen(this);
+  AddCommonFilter(new KzTextKeyFilter(this, kGlobalContext));
   name_->MakeFocus();
 }
 
@@ -285,6 +289,7 @@ void KzSaveFileSetWindow::MessageReceived(QoMessage* message) {
       return;
     }
     case kCancelClicked: Quit(); return;
-    default: QoWindow::MessageReceived(message);
+    default:
+      if (!HandleWindowCommand(message, this)) QoWindow::MessageReceived(message);
   }
 }

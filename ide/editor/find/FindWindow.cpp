@@ -10,6 +10,8 @@
 #include <functional>
 
 #include "ide/app/application/IDEApp.h"
+#include "ide/app/commands/KeyFilters.h"
+#include "ide/app/commands/KzKeyBindingManager.h"
 #include "ide/app/commands/WindowList.h"
 #include "ide/app/prefs/SettingsFile.h"
 #include "ide/app/project/SourceFile.h"
@@ -159,6 +161,7 @@ KzFindWindow::KzFindWindow()
       settings_(std::make_unique<FindSettings>()) {
   ReadStoredPrefs();
   AddShortcut('F', 0, new QoMessage(kFindClicked));
+  AddCommonFilter(new KzTextKeyFilter(this, kGlobalContext));
   engine_->SetWindow(this);
   theInstance = this;
   Run();
@@ -497,7 +500,8 @@ void KzFindWindow::MessageReceived(QoMessage* message) {
     case kTriangleClicked: ApplyExpansion(); return;
     case kUpdateButtons: UpdateButtons(); return;
     case kEditorColorsChanged: fileList_->DrawSelection(); return;
-    default: QoWindow::MessageReceived(message);
+    default:
+      if (!HandleWindowCommand(message, this)) QoWindow::MessageReceived(message);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "ide/app/services/MessageWindow.h"
 #include "ide/app/services/PositionToken.h"
 #include "ide/build/messages/MessageView.h"
+#include "ide/editor/find/FileSets.h"
 #include "ide/editor/find/FindEngine.h"
 #include "ide/editor/find/MultiFileListView.h"
 #include "platform/interface/Controls.h"
@@ -203,6 +204,80 @@ TEST_F(FindWindowTest, BatchOfManyFilesGoesToTheMessageWindow) {
   Screenshot(window_, "find-window");
   driver_.Settle();
   Screenshot(messages_, "find-results");
+}
+
+TEST_F(FindWindowTest, RecentStringsKeepTheFiveNewest) {
+  driver_.Locked(window_, [&] { window_->Show(); });
+  Click("multibutt");  // Find works without a text window; the list is empty
+  auto find = [&](const char* text) {
+    driver_.Locked(window_, [&] { window_->SetSearchText(text, strlen(text), true); });
+    Click("multibutt");
+    Click("Find");
+    AwaitRun();
+  };
+  for (const char* text : {"one", "two", "three", "four", "five", "six", "three"}) find(text);
+  const std::vector<std::string> labels = driver_.Locked(window_, [&] {
+    QoMenu* menu = driver_.Find<QoMenuBar>(window_, "recentfinds")->SubmenuAt(0);
+    std::vector<std::string> all;
+    for (int32_t i = 0; i < menu->CountItems(); i++) all.push_back(menu->ItemAt(i)->Label());
+    return all;
+  });
+  EXPECT_EQ(labels, (std::vector<std::string>{"Recent Strings", "", "three", "six", "five", "four",
+                                              "two"}));
+}
+
+TEST_F(FindWindowTest, FileSetsAreSavedChosenAndRemoved) {
+  const std::string a = Write("a.c", "x"), b = Write("b.h", "y");
+  AddFiles({a, b});
+  driver_.Locked(window_, [&] { window_->Show(); });
+  Click("multibutt");
+  Click("triangle");
+
+  // "Save this File Set..." opens the dialog; a name already in the menu is refused.
+  QoMessenger(window_).SendMessage(kSaveFileSet);
+  QoWindow* dialog = driver_.AwaitWindow("Save A File Set");
+  driver_.Settle();
+  driver_.Type("pair");
+  driver_.Click(dialog, "Save");
+  driver_.Settle();
+  auto setNames = [&] {
+    return driver_.Locked(window_, [&] {
+      std::vector<std::string> names;
+      QoMenu* menu = window_->FileSetsMenu();
+      for (int32_t i = KzFileSetList::kFirstSetItem; i < menu->CountItems(); i++) {
+        names.push_back(menu->ItemAt(i)->Label());
+      }
+      return names;
+    });
+  };
+  EXPECT_EQ(setNames(), std::vector<std::string>{"pair"});
+  QoMessenger(window_).SendMessage(kSaveFileSet);
+  dialog = driver_.AwaitWindow("Save A File Set");
+  driver_.Settle();
+  driver_.Type("pair");
+  driver_.Click(dialog, "Save");
+  EXPECT_EQ(driver_.AnswerAlert("OK"), "Sorry, that name is already taken");
+  driver_.Click(dialog, "Cancel");
+  driver_.Settle();
+
+  // Choosing the set replaces the list; with Option held it removes the set.
+  Click("other");
+  EXPECT_TRUE(Listed().empty());
+  auto choose = [&](uint32_t modifiers) {
+    driver_.HoldModifiers(modifiers);
+    driver_.Click(window_, "filesets");
+    driver_.HoldModifiers(0);
+    driver_.ClickMenuItem("pair");
+    driver_.Settle();
+  };
+  choose(0);
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"a.c", "b.h"}));
+  EXPECT_EQ(
+      driver_.Locked(window_, [&] { return driver_.Find<QoControl>(window_, "other")->Value(); }),
+      QO_CONTROL_ON);
+  choose(QO_OPTION_KEY);
+  EXPECT_TRUE(setNames().empty());
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"a.c", "b.h"}));
 }
 
 // A run of the engine over files of its own, without the window.
