@@ -148,8 +148,12 @@ class KzFindWindow : public QoWindow {
   QoMenu* fileSetsMenu_ = nullptr;
 
   QoWindow* project_ = nullptr;  // the current project window
-  QoWindow* target_ = nullptr;   // the front text window; under findDataLock_
+  // Under findDataLock_: the front text window and what the queries of text windows answer.
+  QoWindow* target_ = nullptr;
   bool targetHasSelection_ = false;
+  bool hasFindString_ = false;
+  bool batchShown_ = false;
+  bool multiFileShown_ = false;
   KzSaveFileSetWindow* saveWindow_ = nullptr;
   bool expanded_ = false;
   bool optionHeld_ = false;

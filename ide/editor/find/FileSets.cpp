@@ -262,9 +262,7 @@ KzSaveFileSetWindow::KzSaveFileSetWindow(QoWindow* findWindow, QoMenu* fileSets,
   name_->MakeFocus();
 }
 
-KzSaveFileSetWindow::~KzSaveFileSetWindow() {
-  if (findWindow_) findWindow_->PostMessage(kSaveFileSetClosed);
-}
+KzSaveFileSetWindow::~KzSaveFileSetWindow() { findWindow_.SendMessage(kSaveFileSetClosed); }
 
 void KzSaveFileSetWindow::MessageReceived(QoMessage* message) {
   switch (message->what) {
@@ -272,11 +270,13 @@ void KzSaveFileSetWindow::MessageReceived(QoMessage* message) {
     case kScopeClicked: return;
     case kSaveClicked: {
       const std::string name(name_->Text(), name_->TextLength());
-      bool taken;
-      {
-        const QoAutolock held(findWindow_);
-        taken = fileSets_->FindItem(name.c_str()) != nullptr;
+      QoLooper* findWindow = findWindow_.LockTarget();
+      if (!findWindow) {
+        Quit();
+        return;
       }
+      const bool taken = fileSets_->FindItem(name.c_str()) != nullptr;
+      findWindow->Unlock();
       if (taken) {
         KzAlert("Sorry, that name is already taken").Go();
         return;
@@ -284,7 +284,7 @@ void KzSaveFileSetWindow::MessageReceived(QoMessage* message) {
       QoMessage save(kSaveFileSet);
       save.AddString("File", name);
       save.AddBool("IsProjFile", projectButton_->Value() == QO_CONTROL_ON);
-      findWindow_->PostMessage(&save);
+      findWindow_.SendMessage(&save);
       Quit();
       return;
     }

@@ -12,6 +12,7 @@
 
 #include "ide/app/support/KzList.h"
 #include "ide/app/support/KzString.h"
+#include "platform/app/Messenger.h"
 #include "platform/interface/Window.h"
 
 class KzSourceFileList;
@@ -92,7 +93,7 @@ class KzSaveFileSetWindow : public QoWindow {
   void MessageReceived(QoMessage* message) override;
 
  private:
-  QoWindow* findWindow_;
+  QoMessenger findWindow_;  // which may be gone first
   QoMenu* fileSets_;
   KzTextView* name_ = nullptr;
   QoRadioButton* projectButton_ = nullptr;

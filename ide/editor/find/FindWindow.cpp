@@ -593,6 +593,9 @@ void KzFindWindow::UpdateButtons() {
   const bool active = (target_ || settings_->multiFile) && !searching_;
   const bool hasFind = FieldHasText(findField_);
   const bool batch = settings_->batch;
+  hasFindString_ = hasFind;
+  batchShown_ = batch;
+  multiFileShown_ = settings_->multiFile;
   findButton_->SetEnabled(active && hasFind);
   replaceButton_->SetEnabled(active && targetHasSelection_);
   replaceAndFindButton_->SetEnabled(active && hasFind && targetHasSelection_ && !batch);
@@ -717,18 +720,18 @@ void KzFindWindow::AddRecentString(QoMenu* menu, bool isFind) {
 // Entry points of the text windows
 
 bool KzFindWindow::HasFindString() {
-  const QoAutolock held(this);
-  return FieldHasText(findField_);
+  const QoAutolock held(findDataLock_);
+  return hasFindString_;
 }
 
 bool KzFindWindow::CanFindInOtherFiles() {
   const QoAutolock held(findDataLock_);
-  return settings_->multiFile && !settings_->batch && settings_->findString[0] != '\0';
+  return multiFileShown_ && !batchShown_ && hasFindString_;
 }
 
 bool KzFindWindow::CanFindAgain() {
   const QoAutolock held(findDataLock_);
-  return !settings_->batch && settings_->findString[0] != '\0';
+  return !batchShown_ && hasFindString_;
 }
 
 bool KzFindWindow::FindFromView(STEngine* view, bool forward) {
