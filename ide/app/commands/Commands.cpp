@@ -3,7 +3,6 @@
 // no prefix key, so the menus always show what the keys do.
 #include "ide/app/commands/Commands.h"
 
-#include <cstring>
 #include <iterator>
 
 #include "ide/app/commands/KzKeyBindingManager.h"

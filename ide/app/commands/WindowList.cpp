@@ -7,8 +7,6 @@
 // used; locking and posting fail safely on a window that is gone.
 #include "ide/app/commands/WindowList.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <optional>
