@@ -16,6 +16,7 @@
 #include "ide/app/services/FindWindow.h"
 #include "ide/app/services/MessageWindow.h"
 #include "ide/app/services/PositionToken.h"
+#include "ide/app/services/Syntax.h"
 #include "ide/build/messages/MessageView.h"
 #include "ide/editor/find/FileSets.h"
 #include "ide/editor/find/FindEngine.h"
@@ -278,6 +279,33 @@ TEST_F(FindWindowTest, FileSetsAreSavedChosenAndRemoved) {
   choose(QO_OPTION_KEY);
   EXPECT_TRUE(setNames().empty());
   EXPECT_EQ(Listed(), (std::vector<std::string>{"a.c", "b.h"}));
+}
+
+TEST_F(FindWindowTest, TextWindowsFindAndReplaceThroughTheEntryPoints) {
+  KzIDETextView view(QoRect(0, 0, 300, 200), 0);
+  const std::string text = "alpha beta alpha";
+  view.SetText(text.data(), text.size());
+  EXPECT_FALSE(window_->HasFindString());
+  // Enter 'Find' String and Find Next from a view, then backwards with wrap.
+  EXPECT_TRUE(window_->FindSelectionFromView(&view, "alpha", 5, true));
+  driver_.Settle();
+  EXPECT_TRUE(window_->HasFindString());
+  EXPECT_TRUE(window_->CanFindAgain());
+  EXPECT_FALSE(window_->CanFindInOtherFiles());
+  int32_t start, end;
+  view.GetSelection(&start, &end);
+  EXPECT_EQ(start, 0);
+  window_->FindFromView(&view, true);
+  view.GetSelection(&start, &end);
+  EXPECT_EQ(start, 11);
+  window_->FindFromView(&view, false);
+  view.GetSelection(&start, &end);
+  EXPECT_EQ(start, 0);
+
+  driver_.Locked(window_, [&] { window_->SetSearchText("A", 1, false); });
+  window_->ReplaceAllFromView(&view);
+  EXPECT_EQ(std::string(view.Text()), "A beta A");
+  EXPECT_TRUE(view.IsModified());
 }
 
 // A run of the engine over files of its own, without the window.
