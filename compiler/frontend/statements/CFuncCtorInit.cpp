@@ -114,7 +114,7 @@ CtorInitializer* CFunc_ParseCtorInitializers(ClassType* cls) {
       CError_Error(ErrorCode::IllegalCtorInitializer);
       if (!isMember) break;
     }
-    ExprList* arguments;
+    ExprList* arguments = nullptr;
     if (!ParseArguments(arguments)) break;
     entry.expression = isMember ? InitializeMember(cls, entry.member, arguments)
                                 : ConstructBase(cls, entry, arguments);
