@@ -156,7 +156,8 @@ class ProjectBuildTest : public testing::Test {
     std::string libraries = std::string(TARGET_LIBRARIES) + "/" + processor.name;
     setenv("QOLIBRARIES", libraries.c_str(), true);
     window = new ProjectWindow;
-    view = new KzProjectView(QoRect(0, 0, 300, 300), "project");
+    // Named as the project window names its list, where the add-ons' project finds it.
+    view = new KzProjectView(QoRect(0, 0, 300, 300), "Project List");
     window->view = view;
     commander = view->BuildCommander();
     window->Lock();
