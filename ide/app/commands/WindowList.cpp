@@ -295,9 +295,13 @@ int32_t WindowListIndexOfNumber(int32_t number) {
 }
 
 QoWindow* WindowListFindByTitle(const char* title) {
-  for (QoWindow* window : CopyOfList()) {
-    QoAutolock guard(window);
-    if (guard && window->Title() == title) return window;
+  // A listed window is alive, and its title can be read without its lock, so a window that asks
+  // waits for no other.
+  WindowListState& state = State();
+  QoAutolock guard(state.lock);
+  for (int32_t index = 0; index < state.windows.CountItems(); ++index) {
+    QoWindow* window = state.windows.ItemAtFast(index)->window;
+    if (window->Title() == title) return window;
   }
   return nullptr;
 }
