@@ -325,3 +325,12 @@ void KzSourceFileList::AddFile(KzSourceFile* file) {
   FindFile(file->name.data, file->systemTree, &index);
   AddFileAt(file, index);
 }
+
+void KzSourceFileList::AddStoredFile(KzSourceFile* file) {
+  int32_t index = 0;
+  FindFile(file->name.data, file->systemTree, &index);
+  while (index < CountItems() && Compare(ItemAtFast(index)->name.data, file->name.data) == 0) {
+    ++index;
+  }
+  AddFileAt(file, index);
+}

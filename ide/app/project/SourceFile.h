@@ -139,6 +139,9 @@ class KzSourceFileList : public KzList<KzSourceFile*> {
   // At the place that FindFile gives, before an equal reference.
   void AddFile(KzSourceFile* file);
   void AddFileAt(KzSourceFile* file, int32_t index) { AddItem(file, index); }
+  // After the references of an equal name, so that a list read back from a project file keeps the
+  // order in which it was written, and a save gives the bytes that were opened.
+  void AddStoredFile(KzSourceFile* file);
 
   bool CaseSensitive() const { return caseSensitive_; }
 

@@ -133,7 +133,7 @@ void KzSourceFileLine::ReadBlocks(KzBlockFile* blockFile) {
         KzString name;
         // A dependency without a name can't be looked up: it is dropped.
         if (SourceFile_ReadStored(blockFile, &record, &name)) {
-          dependencies.AddFile(projectView->FindSourceFileFromRecord(name.data, &record));
+          dependencies.AddStoredFile(projectView->FindSourceFileFromRecord(name.data, &record));
         }
         break;
       }

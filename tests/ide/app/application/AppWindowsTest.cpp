@@ -140,7 +140,8 @@ TEST_F(AppWindowsTest, NewProjectAsksForTheChosenStationery) {
   // Empty Project first, then the installed stationery.
   int32_t rows = driver_.Locked(window, [&] { return list->CountItems(); });
   ASSERT_GE(rows, 1);
-  auto* empty = driver_.Locked(window, [&] { return static_cast<StationeryRow*>(list->ItemAt(0)); });
+  auto* empty =
+      driver_.Locked(window, [&] { return static_cast<StationeryRow*>(list->ItemAt(0)); });
   EXPECT_TRUE(empty->emptyProject);
   EXPECT_TRUE(driver_.Locked(window, [&] { return create->IsEnabled(); }));
 

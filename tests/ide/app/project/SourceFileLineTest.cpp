@@ -282,6 +282,30 @@ TEST_F(SourceFileLineTest, ALineComesBackFromItsBlockAsItWasWritten) {
   EXPECT_EQ(std::memcmp(bytes + 16, expected, sizeof expected), 0);
 }
 
+TEST_F(SourceFileLineTest, DependenciesOfOneNameInBothTreesComeBackInTheirOrder) {
+  // A project header and a system header of one name: saving what was opened gives its bytes.
+  auto line = MakeLine("main.c");
+  KzSourceFile* project = Dependency("types.h");
+  KzSourceFile* system = Dependency("sys-types.h");
+  system->name = "types.h";
+  system->systemTree = true;
+  line->dependencies.AddFile(project);
+  line->dependencies.AddFile(system);
+  line->dependencies.AddFile(Dependency("a.h"));
+  uint32_t tag = 0;
+  auto copy = RoundTrip<KzSourceFileLine>(line.get(), root + "/p.proj", &view, &tag);
+  owned.push_back(copy->file);
+  ASSERT_EQ(copy->dependencies.CountItems(), line->dependencies.CountItems());
+  for (int32_t i = 0; i < line->dependencies.CountItems(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_STREQ(copy->dependencies.ItemAt(i)->name.data, line->dependencies.ItemAt(i)->name.data);
+    EXPECT_EQ(copy->dependencies.ItemAt(i)->systemTree, line->dependencies.ItemAt(i)->systemTree);
+  }
+  int32_t index = -1;
+  EXPECT_TRUE(copy->dependencies.FindFile("types.h", true, &index));
+  EXPECT_TRUE(copy->dependencies.FindFile("types.h", false, &index));
+}
+
 TEST_F(SourceFileLineTest, TheLinesOfOtherStagesKeepTheirTagsAndSizes) {
   uint32_t tag = 0;
   auto ignored = MakeLine<KzIgnoreFileLine>("notes.txt");
