@@ -137,12 +137,12 @@ void KzSourceFileLine::FindDefinition(const DefinitionSource& source, const char
   bool scan = false;
   if (FindDefinitionInBrowseData(source.browseData.data(), source.browseData.size(), name, first,
                                  &offset, &scan)) {
-    AddDefinitionInfo(source.file.get(), name, scan, offset, results);
+    FindDefinitionInText(source.file.get(), name, scan, offset, results);
   }
 }
 
-void KzSourceFileLine::AddDefinitionInfo(KzSourceFile* file, const char* name, bool scan,
-                                         int32_t offset, QoList* results) {
+void KzSourceFileLine::FindDefinitionInText(KzSourceFile* file, const char* name, bool scan,
+                                            int32_t offset, QoList* results) {
   entry_ref ref;
   if (file == nullptr || file->GetRef(&ref) != 0) return;
   const DefinitionText source(file, ref);

@@ -146,8 +146,8 @@ class KzSourceFileLine : public KzProjectLine {
   static void FindDefinition(const DefinitionSource& source, const char* name, bool first,
                              QoList* results);
   // Results at the functions of that name in the file's current text, or at `offset`.
-  static void AddDefinitionInfo(KzSourceFile* file, const char* name, bool scan, int32_t offset,
-                                QoList* results);
+  static void FindDefinitionInText(KzSourceFile* file, const char* name, bool scan, int32_t offset,
+                                   QoList* results);
   // One result at `offset` of a text converted to newlines.
   static void AddDefinitionResult(const char* text, int32_t offset, const entry_ref* ref,
                                   const QoEntry* entry, QoList* results);
