@@ -172,5 +172,6 @@ class KzFindWindow : public QoWindow {
   std::unique_ptr<KzFileSetList> fileSets_;
   QoLocker findDataLock_{"finddatalock"};
   bool ready_ = false;
+  int32_t batchTries_ = 0;  // of a batch whose target was busy
   std::unique_ptr<FindSettings> settings_;
 };

@@ -25,6 +25,7 @@
 #include "ide/editor/find/FindEngine.h"
 #include "ide/editor/find/MultiFileListView.h"
 #include "platform/app/Application.h"
+#include "platform/app/MessageFilter.h"
 #include "platform/display/Keys.h"
 #include "platform/interface/Controls.h"
 #include "platform/interface/Look.h"
@@ -44,6 +45,7 @@ constexpr float kCollapsedHeight = 135;
 constexpr bigtime_t kPulseRate = 500000;
 constexpr bigtime_t kInstancePoll = 100000;
 constexpr int32_t kRecentStrings = 5;
+constexpr int32_t kLockTries = 100;      // a text window that stays busy is not waited for longer
 constexpr int32_t kFirstRecentItem = 2;  // after the title and the separator
 
 // The window's own messages.
@@ -133,6 +135,27 @@ QoButton* Button(QoView* parent, QoRect frame, const char* name, const char* lab
   auto* button = new QoButton(frame, name, label, new QoMessage(what));
   parent->AddChild(button);
   return button;
+}
+
+// Files dropped on the list, from anywhere, join the user's files.
+class FindWindowDropFilter : public QoMessageFilter {
+ public:
+  explicit FindWindowDropFilter(KzFindWindow* window)
+      : QoMessageFilter(QO_DROPPED_DELIVERY, QO_ANY_SOURCE, QO_SIMPLE_DATA), window_(window) {}
+  filter_result Filter(QoMessage* message, QoHandler**) override {
+    window_->AddOtherFiles(message);
+    return QO_SKIP_MESSAGE;
+  }
+
+ private:
+  KzFindWindow* window_;
+};
+
+bool MouseIsOver(QoView* view) {
+  QoPoint where;
+  uint32_t buttons;
+  view->GetMouse(&where, &buttons);
+  return view->Bounds().Contains(where);
 }
 
 void CopyField(char* into, const char* text, int32_t length) {
@@ -338,6 +361,7 @@ void KzFindWindow::BuildViews() {
   fileListFrame_->MoveTo(182, 140);
   background->AddChild(fileListFrame_);
   fileList_->SetFocusBox(focusBox);
+  fileList_->AddFilter(new FindWindowDropFilter(this));
   fileList_->SetTarget(this);
 
   fileSetsLabel_ = Label(background, QoRect(182, 226, 244, 242), "st4", "File Sets:", false);
@@ -387,12 +411,25 @@ void KzFindWindow::MessageReceived(QoMessage* message) {
       }
       bool forward = false;
       message->FindBool("Forward", &forward);
-      auto* view = static_cast<STEngine*>(pointer);
-      // Posted by a text window about its own view: it is locked in steps, never while waiting.
-      QoLooper* looper = view->Looper();
-      if (!looper || looper->LockWithTimeout(0) != QO_OK) return;
-      FindFromView(view, forward);
-      looper->Unlock();
+      // The pointer is only compared: the view counts when a listed window still shows it. That
+      // window may be calling in with its lock held, so it is tried, and the message tried again
+      // later rather than waited for.
+      for (int32_t i = 0; QoWindow* listed = WindowListAt(i); i++) {
+        if (listed->LockWithTimeout(0) != QO_OK) {
+          const int32_t tries = message->GetInt32("Tries", 0);
+          if (tries < kLockTries) {
+            QoMessage again(*message);
+            again.RemoveName("Tries");
+            again.AddInt32("Tries", tries + 1);
+            PostMessage(&again);
+          }
+          return;
+        }
+        KzIDETextView* view = SourceViewOf(listed);
+        if (view == pointer) FindFromView(view, forward);
+        listed->Unlock();
+        if (view == pointer) return;
+      }
       return;
     }
     case kFindInNextFile:
@@ -548,6 +585,7 @@ bool KzFindWindow::QuitRequested() {
 void KzFindWindow::WindowActivated(bool active) {
   if (active) {
     SetTarget(false);
+    if (ready_ && !MouseIsOver(findField_) && !MouseIsOver(fileList_)) set_cursor(QO_HAND_CURSOR);
   } else {
     const QoAutolock held(findDataLock_);
     target_ = nullptr;
@@ -812,9 +850,10 @@ void KzFindWindow::BatchFindInTarget() {
   // The target may be calling in with its own lock held, waiting for ours: it is tried, and the
   // click is tried again later rather than waited for.
   if (target_->LockWithTimeout(0) != QO_OK) {
-    PostMessage(FourCC("Find"));
+    if (++batchTries_ < kLockTries) PostMessage(FourCC("Find"));
     return;
   }
+  batchTries_ = 0;
   settings_->forward = true;
   CopySettings();
   engine_->BatchFindInWindow(static_cast<KzTextWindow*>(target_));

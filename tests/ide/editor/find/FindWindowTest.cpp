@@ -176,15 +176,17 @@ TEST_F(FindWindowTest, BatchOfManyFilesGoesToTheMessageWindow) {
   const std::string b = Write("src/beta.c", "/* no match here */\n");
   const std::string c = Write("src/gamma.h", "extern int count;\r\n#define COUNT count\r\n");
   Write("src/deeper/delta.c", "count");
-  AddFiles({root_ + "/src"});
-  EXPECT_EQ(Listed(), (std::vector<std::string>{"alpha.c", "beta.c", "gamma.h"}));
-
   driver_.Locked(window_, [&] {
     window_->Show();
     window_->SetSearchText("count", 5, true);
   });
   Click("multibutt");
   Click("triangle");
+  // A dropped folder gives its text files, not those of the folders inside it.
+  driver_.DropFiles(
+      driver_.Locked(window_, [&] { return driver_.CenterOf(driver_.Find(window_, "list")); }),
+      {root_ + "/src"});
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"alpha.c", "beta.c", "gamma.h"}));
   Click("Batch");
   Click("EntireWord");
   Click("Find");
