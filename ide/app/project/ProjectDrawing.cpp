@@ -263,5 +263,6 @@ void KzProjectView::HideDropLine() {
   const QoRect frame = RowFrame(dropRow_);
   const QoRect bounds = Bounds();
   dropRow_ = -1;
-  Draw(QoRect(bounds.left, frame.bottom, bounds.right, frame.bottom + 1));
+  // The band that the two-pixel line covers is copied from the bitmap again.
+  Invalidate(QoRect(bounds.left, frame.bottom - 1, bounds.right, frame.bottom + 2));
 }

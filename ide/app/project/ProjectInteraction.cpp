@@ -131,9 +131,10 @@ bool KzProjectView::ClickItem(QoPoint where, int32_t row, int32_t modifiers, int
   }
   const bool handled = line->MouseDown(frame, where, selected, modifiers, buttons);
   if (handled) RenderRow(row);
-  if (const int32_t added = CountRows() - before; added > 0) {
-    RenderInsertedRows(row + 1, added, true);
-  }
+  const int32_t changed = CountRows() - before;
+  if (changed > 0) RenderInsertedRows(row + 1, changed, true);
+  // A group opened or closed by its triangle is stored as it is now.
+  if (changed != 0) MarkDirtyAndSave();
   return handled;
 }
 
@@ -149,7 +150,10 @@ void KzProjectView::ExpandOrCollapseGroup(uint32_t code) {
   QoRect frame = RowFrame(row);
   frame.left = 0;
   frame.right = Bounds().right;
-  if (group->HandleKeyCommand(frame, code, IsRowSelected(row))) RenderRowsFrom(row);
+  if (group->HandleKeyCommand(frame, code, IsRowSelected(row))) {
+    RenderRowsFrom(row);
+    MarkDirtyAndSave();
+  }
 }
 
 // Dragging
@@ -268,7 +272,8 @@ void KzProjectView::DropRows(QoMessage* message, int32_t row) {
     default: return;
   }
   RenderRowsFrom(0);
-  MarkDirty();
+  // The new order is the link order: the project file follows it at once.
+  MarkDirtyAndSave();
   if (QoWindow* window = Window()) window->UpdateIfNeeded();
   KzPlugInKeeper::ProjectChanged(KzProjectEvent::LinesMoved, projectInterface_);
   buildCommander_->SetNeedsLink();
