@@ -37,7 +37,6 @@ class KzProjectTarget : public KzPrefsTarget {
   explicit KzProjectTarget(KzProjectWindow* project);
   void GetPrefs(QoMessage* message) override;
   void SetPrefs(QoMessage* message) override;
-  QoWindow* TargetWindow() const override;
   KzProjectWindow* Project() const { return static_cast<KzProjectWindow*>(object); }
 };
 

@@ -3,14 +3,18 @@
 // from other threads and take its lock themselves.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
-#include "ide/app/services/TextWindow.h"
 #include "ide/app/support/KzList.h"
 #include "ide/app/support/KzString.h"
+#include "platform/interface/Font.h"
 #include "platform/interface/Window.h"
+#include "platform/kernel/Thread.h"
 
+class AboutView;
+class AiffSound;
 class KzPlugInKeeper;
 class KzPlugInLinker;
 class KzPreferencesView;
@@ -18,17 +22,20 @@ class KzPrefsListView;
 class KzPrefsTarget;
 class KzProjectWindow;
 class KzTextWindow;
+class MemoryReader;
+class QoBitmap;
 class QoButton;
 class QoMenuField;
 class QoPopUpMenu;
 class QoView;
+class VideoCoder;
 struct AccessPathData;
 struct PrefsRowData;
 
 // Sent to the application when the about box has closed.
 constexpr uint32_t kAboutBoxClosed = FourCC("!abo");
 
-// The settings window's messages.
+// The settings window's messages (with 'PrOp' and 'ClCh' of TextWindow.h).
 constexpr uint32_t kBuildSettingsWindow = FourCC("BWin");
 constexpr uint32_t kFactorySettingsButton = FourCC("SFac");
 constexpr uint32_t kRevertPanelButton = FourCC("SRev");
@@ -74,7 +81,7 @@ class KzPreferencesWindow : public QoWindow {
   KzPreferencesView* CurrentPanel() const { return currentPanel; }
   KzPrefsListView* ListView() const { return listView; }
   int32_t ApplyToIndex() const { return applyToIndex; }
-  KzPrefsTarget* Target() const { return target.get(); }
+  KzPrefsTarget* CurrentTarget() const { return target.get(); }
 
  private:
   // Building the contents.
@@ -92,7 +99,8 @@ class KzPreferencesWindow : public QoWindow {
   bool OkToLeavePanel();
   void LoadPanel();
   void LoadTargetPanel();
-  void SavePanel();
+  // Whether the panel was stored.
+  bool SavePanel();
   void UpdateButtons();
   void LinkerChanged(const char* name);
   // Where a row of that title goes in the list now, or -1 at the end.
@@ -136,8 +144,44 @@ class KzPreferencesWindow : public QoWindow {
 // Deletes every access path of the list and empties it.
 void ClearAccessPathList(KzList<AccessPathData*>* paths);
 
-// The about window, which plays the animation resource of that type and id.
+// The about window: plays the animation resource of that type and id, then the stamp sound, then
+// scrolls the credits over the last frame until it is closed.
 class AboutBox : public QoWindow {
  public:
   AboutBox(uint32_t type, int32_t id);
+  ~AboutBox() override;
+
+  bool QuitRequested() override;
+
+  // The phases of the thread.
+  enum : int32_t { kAnimating = 0, kStartSound = 1, kCredits = 2, kRestartCredits = 3 };
+  int32_t Phase() const { return phase.load(); }
+
+ private:
+  friend class AboutView;
+  void Build(uint32_t type, int32_t id);
+  static int32_t ThreadEntry(void* data);
+  void DoRun();
+  void AnimationStep();
+  void CreditsStep();
+
+  std::atomic<bool> running{false};
+  sem_id quitSemaphore = -1;
+  thread_id thread = -1;
+  std::unique_ptr<MemoryReader> reader;
+  std::unique_ptr<VideoCoder> coder;
+  int32_t bandRight = 0;
+  font_height fontHeight{};
+  std::unique_ptr<QoBitmap> frameBitmap;
+  std::unique_ptr<QoBitmap> compositeBitmap;
+  QoView* compositeView = nullptr;
+  std::unique_ptr<QoBitmap> textBitmap;
+  QoView* textView = nullptr;
+  std::atomic<int32_t> phase{kAnimating};
+  const char* credits = nullptr;
+  float scrollOffset = 0;
+  AboutView* view = nullptr;
+  void* soundData = nullptr;
+  int32_t soundSize = 0;
+  std::unique_ptr<AiffSound> sound;
 };

@@ -1,0 +1,242 @@
+// The settings window driven as a user drives it: its panel list, saving, the save alert when a
+// modified panel is left, Cancel, Revert, Factory Settings, and the Apply To menu with the message
+// window as a target.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ide/app/commands/WindowList.h"
+#include "ide/app/prefs/FactorySettings.h"
+#include "ide/app/prefs/SettingsRecords.h"
+#include "ide/app/services/MessageWindow.h"
+#include "ide/app/services/PreferencesWindow.h"
+#include "ide/settings/KzPreferencesView.h"
+#include "ide/settings/KzPrefsListView.h"
+#include "platform/interface/Controls.h"
+#include "platform/interface/Menu.h"
+#include "tests/ide/settings/Screenshots.h"
+#include "tests/platform/driver/Driver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The long-lived windows that the settings window works with, as the IDE makes them.
+class SettingsApp : public QoApplication {
+ public:
+  SettingsApp() : QoApplication("application/x-vnd.test-settings") { WindowListInit(); }
+  ~SettingsApp() override { WindowListFree(); }
+  void ReadyToRun() override {
+    new KzMessageWindow;
+    new KzPreferencesWindow;
+  }
+};
+
+class SettingsWindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root = testing::TempDir() + "settings-XXXXXX";
+    ASSERT_TRUE(mkdtemp(root.data()));
+    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+    driver.Launch<SettingsApp>();
+    driver.WaitFor("the settings window", [] { return KzPreferencesWindow::Instance(); });
+    window = KzPreferencesWindow::Instance();
+    driver.WaitFor("its contents", [&] {
+      return driver.Locked(window, [&] { return window->CurrentPanel() != nullptr; });
+    });
+    window->ShowSettings();
+    driver.AwaitWindow("Settings");
+    driver.Settle();
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  std::vector<std::string> ListedRows() {
+    return driver.Locked(window, [&] {
+      std::vector<std::string> names;
+      KzPrefsListView* list = window->ListView();
+      for (int32_t row = 0; row < list->CountRows(); ++row)
+        names.push_back(list->RowAt(row)->name.data);
+      return names;
+    });
+  }
+  // Clicks the row of that name: a panel's, when a group has the same name.
+  void ClickRow(const char* name) {
+    QoPoint where = driver.Locked(window, [&] {
+      KzPrefsListView* list = window->ListView();
+      int32_t found = -1;
+      for (int32_t row = 0; row < list->CountRows(); ++row) {
+        PrefsRowData* data = list->RowAt(row);
+        if (data->name == name && (found < 0 || !data->isGroup)) found = row;
+      }
+      EXPECT_GE(found, 0) << "no row " << name;
+      return list->ConvertToScreen(list->RowFrame(found).LeftTop() + QoPoint(30, 4));
+    });
+    driver.Click(where);
+    driver.Settle();
+  }
+  std::string Panel() {
+    return driver.Locked(window, [&] { return std::string(window->CurrentPanel()->GetTitle()); });
+  }
+  bool Enabled(const char* button) {
+    driver.Settle();
+    auto* control = driver.Find<QoButton>(window, button);
+    return driver.Locked(window, [&] { return control->IsEnabled(); });
+  }
+  void Choose(const char* field, const char* item) {
+    driver.Click(window, field);
+    driver.ClickMenuItem(item);
+    driver.Settle();
+  }
+  std::string Marked(const char* field) {
+    auto* menuField = driver.Find<QoMenuField>(window, field);
+    return driver.Locked(window, [&] {
+      QoMenuItem* marked = menuField->Menu()->FindMarked();
+      return std::string(marked ? marked->Label() : "");
+    });
+  }
+  Driver driver;
+  std::string root;
+  KzPreferencesWindow* window = nullptr;
+};
+
+TEST_F(SettingsWindowTest, ListsThePanelsByGroupAndShowsTheChosenOne) {
+  EXPECT_EQ(ListedRows(),
+            (std::vector<std::string>{"Editor", "Editor", "Font", "General", "Build Extras",
+                                      "Project", "Language", "Code Generation", "Linker"}));
+  EXPECT_EQ(Panel(), "Editor");
+  EXPECT_FALSE(Enabled("Save"));
+  EXPECT_FALSE(Enabled("Revert Panel"));
+  EXPECT_TRUE(Enabled("Factory Settings"));
+  EXPECT_EQ(Marked("Apply To"), "New Projects");
+  SaveScreenshot(driver, window, "settings-editor");
+  ClickRow("General");
+  EXPECT_EQ(Panel(), "Editor");
+  ClickRow("Font");
+  EXPECT_EQ(Panel(), "Font");
+  ClickRow("Editor");
+  EXPECT_EQ(Panel(), "Editor");
+  ClickRow("Font");
+  EXPECT_EQ(Panel(), "Font");
+  SaveScreenshot(driver, window, "settings-font");
+  ClickRow("Build Extras");
+  EXPECT_EQ(Panel(), "Build Extras");
+  SaveScreenshot(driver, window, "settings-buildextras");
+}
+
+TEST_F(SettingsWindowTest, SavesRevertsAndRestoresTheFactorySettings) {
+  ClickRow("Build Extras");
+  std::string before = Marked("Concurrent Compiles");
+  const char* other = before == "3" ? "2" : "3";
+  Choose("Concurrent Compiles", other);
+  EXPECT_TRUE(Enabled("Save"));
+  EXPECT_TRUE(Enabled("Revert Panel"));
+  driver.Click(window, "Save");
+  EXPECT_FALSE(Enabled("Save"));
+  EXPECT_FALSE(Enabled("Revert Panel"));
+
+  // Revert Panel goes back to what was saved; changing a value back makes the panel clean.
+  Choose("Concurrent Compiles", "4");
+  driver.Click(window, "Revert Panel");
+  EXPECT_FALSE(Enabled("Save"));
+  EXPECT_EQ(Marked("Concurrent Compiles"), other);
+  Choose("Concurrent Compiles", "4");
+  EXPECT_TRUE(Enabled("Save"));
+  Choose("Concurrent Compiles", other);
+  EXPECT_FALSE(Enabled("Save"));
+
+  driver.Click(window, "Factory Settings");
+  BuildExtrasPrefs factory{};
+  BuildExtrasPrefsDefaults(&factory);
+  EXPECT_EQ(Marked("Concurrent Compiles"), std::to_string(factory.concurrentCompiles));
+  EXPECT_EQ(Enabled("Save"), factory.concurrentCompiles != std::atoi(other));
+}
+
+TEST_F(SettingsWindowTest, AsksBeforeAModifiedPanelIsLeft) {
+  ClickRow("Build Extras");
+  std::string before = Marked("Concurrent Compiles");
+  const char* first = before == "2" ? "3" : "2";
+  Choose("Concurrent Compiles", first);
+
+  ClickRow("Font");
+  EXPECT_EQ(driver.AnswerAlert("Cancel"), "Save changes to this preferences panel?");
+  driver.Settle();
+  EXPECT_EQ(Panel(), "Build Extras");
+  EXPECT_TRUE(Enabled("Save"));
+  bool selected = driver.Locked(window, [&] {
+    int32_t row = -1;
+    window->ListView()->FirstSelected(&row);
+    return window->ListView()->RowAt(row)->panel == window->CurrentPanel();
+  });
+  EXPECT_TRUE(selected);
+
+  ClickRow("Font");
+  driver.AnswerAlert("Don't Save");
+  driver.Settle();
+  EXPECT_EQ(Panel(), "Font");
+
+  ClickRow("Build Extras");
+  EXPECT_EQ(Marked("Concurrent Compiles"), before);
+  EXPECT_FALSE(Enabled("Save"));
+  Choose("Concurrent Compiles", first);
+  ClickRow("Editor");
+  driver.AnswerAlert("Save");
+  driver.Settle();
+  EXPECT_EQ(Panel(), "Editor");
+  EXPECT_FALSE(Enabled("Save"));
+}
+
+TEST_F(SettingsWindowTest, CancelRevertsAndHides) {
+  ClickRow("Build Extras");
+  std::string before = Marked("Concurrent Compiles");
+  const char* changed = before == "4" ? "1" : "4";
+  Choose("Concurrent Compiles", changed);
+  driver.Click(window, "Cancel");
+  driver.Settle();
+  EXPECT_EQ(driver.FindWindow("Settings"), nullptr);
+  window->ShowSettings();
+  driver.AwaitWindow("Settings");
+  EXPECT_FALSE(Enabled("Save"));
+  EXPECT_EQ(Marked("Concurrent Compiles"), before);
+
+  // The close box asks when the panel is modified, and "Cancel" keeps the window.
+  Choose("Concurrent Compiles", changed);
+  driver.ClickCloseBox(window);
+  driver.AnswerAlert("Cancel");
+  driver.Settle();
+  EXPECT_NE(driver.FindWindow("Settings"), nullptr);
+  EXPECT_TRUE(Enabled("Save"));
+}
+
+TEST_F(SettingsWindowTest, AppliesTheFontToTheMessageWindow) {
+  ClickRow("Font");
+  Choose("Apply To", "Message Window");
+  EXPECT_EQ(Marked("Apply To"), "Message Window");
+  Choose("Size", "17");
+  driver.Click(window, "Save");
+  driver.Settle();
+  QoMessage settings;
+  FontPrefs record{};
+  settings.AddData(FontPrefs::kName, kSettingsType, &record, sizeof record);
+  KzMessageWindow::Instance()->GetPrefs(&settings);
+  const void* bytes = nullptr;
+  ssize_t size = 0;
+  ASSERT_EQ(settings.FindData(FontPrefs::kName, kSettingsType, &bytes, &size), QO_OK);
+  std::memcpy(&record, bytes, sizeof record);
+  EXPECT_EQ(record.size, 17);
+  EXPECT_FALSE(Enabled("Save"));
+
+  // A panel that can't edit the message window falls back to "New Projects".
+  ClickRow("Build Extras");
+  EXPECT_EQ(Marked("Apply To"), "New Projects");
+  bool messageItemEnabled = driver.Locked(window, [&] {
+    auto* field = static_cast<QoMenuField*>(window->FindView("applytobar"));
+    return field->Menu()->FindItem("Message Window")->IsEnabled();
+  });
+  EXPECT_FALSE(messageItemEnabled);
+}
+
+}  // namespace
