@@ -1,10 +1,11 @@
 // The application's side of its settings: what loading and taking new settings change beyond the
 // records (the list colour, the function popup, the windows that show them, the key bindings).
 #include <memory>
-#include <vector>
+#include <string>
 
 #include "ide/app/application/IDEApp.h"
 #include "ide/app/application/OpenSelectionWindow.h"
+#include "ide/app/application/StoredKeyBindings.h"
 #include "ide/app/commands/Commands.h"
 #include "ide/app/commands/KzKeyBindingManager.h"
 #include "ide/app/commands/WindowList.h"
@@ -17,7 +18,6 @@
 #include "ide/app/widgets/KzListView.h"
 #include "ide/app/windows/ProjectWindow.h"
 #include "platform/app/Message.h"
-#include "platform/storage/Stream.h"
 
 namespace {
 
@@ -27,55 +27,22 @@ void ApplyAppEditorPrefs(const AppEditorPrefs& prefs) {
   FunctionList::SetRelaxedParsing(prefs.relaxedPopupParsing);
 }
 
-// The stored "KBind", read into the set: false when it is missing or can't be read.
-bool ReadStoredKeyBindings(KzKeyBindingManager* set) {
-  ssize_t size = 0;
-  if (!PrefsFileHas(kKeyBindingsRecordName, kSettingsType, &size) || size <= 0) return false;
-  std::vector<char> bytes(static_cast<size_t>(size));
-  if (PrefsFileRead(kKeyBindingsRecordName, kSettingsType, bytes.data(), &size) != QO_OK) {
-    return false;
-  }
-  QoMemoryIO stream(static_cast<const void*>(bytes.data()), size_t(size));
-  return set->ReadBigEndian(&stream);
-}
-
-void StoreKeyBindings(const KzKeyBindingManager& set) {
-  QoMallocIO stream;
-  set.WriteBigEndian(&stream);
-  PrefsFileWrite(kKeyBindingsRecordName, kSettingsType, stream.Buffer(),
-                 ssize_t(stream.BufferLength()));
-}
-
-// A set of the built-in bindings.
-std::unique_ptr<KzKeyBindingManager> FactoryKeyBindings(bool makeCurrent) {
-  QoMallocIO defaults;
-  KzKeyBindingManager::WriteDefaults(&defaults);
-  return std::make_unique<KzKeyBindingManager>(&defaults, true, makeCurrent);
-}
-
 }  // namespace
 
-void IDEApp::LoadKeyBindings() {
-  keyBindings_ = FactoryKeyBindings(true);
-  if (!ReadStoredKeyBindings(keyBindings_.get())) StoreKeyBindings(*keyBindings_);
-}
+void IDEApp::LoadKeyBindings() { keyBindings_ = LoadStoredKeyBindings(true); }
 
 void IDEApp::GetKeyBindings(QoMessage* settings) {
-  std::unique_ptr<KzKeyBindingManager> set = FactoryKeyBindings(false);
-  ReadStoredKeyBindings(set.get());
-  QoMallocIO stream;
-  set->WriteHost(&stream);
+  std::string stream = StoredKeyBindingsInHostOrder();
   settings->RemoveName(kKeyBindingsRecordName);
-  settings->AddData(kKeyBindingsRecordName, kSettingsType, stream.Buffer(), stream.BufferLength());
+  settings->AddData(kKeyBindingsRecordName, kSettingsType, stream.data(), stream.size());
 }
 
 void IDEApp::SetKeyBindings(QoMessage* settings) {
   const void* data = nullptr;
   ssize_t size = 0;
   if (settings->FindData(kKeyBindingsRecordName, kSettingsType, &data, &size) != QO_OK) return;
-  QoMemoryIO stream(data, size_t(size));
-  // The set keeps its own lock; a stream that can't be read leaves it as it was.
-  if (keyBindings_ && keyBindings_->ReadHost(&stream)) StoreKeyBindings(*keyBindings_);
+  // The set keeps its own lock.
+  if (keyBindings_) TakeKeyBindings(keyBindings_.get(), data, size_t(size));
 }
 
 void IDEApp::LoadPrefs() {

@@ -2,6 +2,7 @@
 // older file and a damaged file give, what is written back, and what the settings window gets
 // and gives through settings messages.
 #include "ide/app/application/AppSettings.h"
+#include "ide/app/application/StoredKeyBindings.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,11 @@
 #include <new>
 #include <string>
 
+#include "ide/app/commands/KzKeyBindingManager.h"
 #include "ide/app/prefs/FactorySettings.h"
 #include "ide/app/prefs/SettingsFile.h"
 #include "platform/app/Message.h"
+#include "platform/storage/Stream.h"
 #include "tests/platform/driver/Driver.h"
 
 namespace {
@@ -251,6 +254,51 @@ TEST_F(AppSettingsTest, SetTakesOnlyWholeRecords) {
   EXPECT_EQ(settings.accessPaths.projectPathCount, 0);
   EXPECT_EQ(settings.targetRows.size(), 1u);
   EXPECT_TRUE(whole.IsEmpty());
+}
+
+std::string HostStream(const KzKeyBindingManager& set) {
+  QoMallocIO stream;
+  set.WriteHost(&stream);
+  return std::string(static_cast<const char*>(stream.Buffer()), stream.BufferLength());
+}
+
+std::string StoredKeyBindings() {
+  ssize_t size = 0;
+  EXPECT_TRUE(PrefsFileHas(kKeyBindingsRecordName, kSettingsType, &size));
+  std::string bytes(size_t(size), '\0');
+  EXPECT_EQ(PrefsFileRead(kKeyBindingsRecordName, kSettingsType, bytes.data(), &size), QO_OK);
+  return bytes;
+}
+
+TEST_F(AppSettingsTest, KeyBindingsMissingOrDamagedAreTheBuiltInSet) {
+  std::unique_ptr<KzKeyBindingManager> fresh = LoadStoredKeyBindings(false);
+  const std::string factory = HostStream(*fresh);
+  const std::string stored = StoredKeyBindings();
+  EXPECT_FALSE(stored.empty());
+  EXPECT_EQ(StoredKeyBindingsInHostOrder(), factory);
+
+  ASSERT_EQ(PrefsFileWrite(kKeyBindingsRecordName, kSettingsType, "abc", 3), QO_OK);
+  std::unique_ptr<KzKeyBindingManager> damaged = LoadStoredKeyBindings(false);
+  EXPECT_EQ(HostStream(*damaged), factory);
+  EXPECT_EQ(StoredKeyBindings(), stored);
+}
+
+TEST_F(AppSettingsTest, KeyBindingsFromTheSettingsWindowAreStoredWhenWhole) {
+  std::unique_ptr<KzKeyBindingManager> set = LoadStoredKeyBindings(false);
+  const std::string before = StoredKeyBindings();
+  BindInfo info{1000, {0, kBindingCommand | kBindingOption, 'P', 0, 0}, {}};
+  set->SetBindInfo(kGlobalContext, &info);
+  const std::string changed = HostStream(*set);
+
+  std::unique_ptr<KzKeyBindingManager> current = LoadStoredKeyBindings(false);
+  EXPECT_FALSE(TakeKeyBindings(current.get(), changed.data(), changed.size() - 3));
+  EXPECT_EQ(StoredKeyBindings(), before);
+  EXPECT_TRUE(TakeKeyBindings(current.get(), changed.data(), changed.size()));
+  EXPECT_EQ(HostStream(*current), changed);
+  EXPECT_EQ(StoredKeyBindingsInHostOrder(), changed);
+  KeyBinding key;
+  ASSERT_TRUE(LoadStoredKeyBindings(false)->GetKeyForCommand(kGlobalContext, 1000, &key));
+  EXPECT_EQ(key.key, 'P');
 }
 
 }  // namespace
