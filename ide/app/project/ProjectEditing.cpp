@@ -252,9 +252,12 @@ status_t KzProjectView::MakeLineForEntry(QoEntry* file, KzSectionLine* group, Kz
   }
 
   // 4. A line of that name, and 5. the file itself, already in the project.
-  if (KzProjectLine * existing; FindLineByName(name.c_str(), &existing)) {
-    return ReportNameClash(file, existing, text);
+  KzProjectLine* existing = nullptr;
+  {
+    QoAutolock held(fileListLock_);
+    FindLineByName(name.c_str(), &existing);
   }
+  if (existing) return ReportNameClash(file, existing, text);
   entry_ref ref;
   file->GetRef(&ref);
   QoEntry resolved(&ref, true);
@@ -330,6 +333,8 @@ status_t KzProjectView::ReportNameClash(QoEntry* file, KzProjectLine* existing, 
   auto* line = static_cast<KzSourceFileLine*>(existing);
   *text = NotAddedBecause(file->Name());
   *text += "\n";
+  // The finder may be binding the line's file meanwhile.
+  QoAutolock held(fileListLock_);
   entry_ref ref;
   entry_ref existingRef;
   if (file->GetRef(&ref) == QO_OK && line->file && line->file->GetRef(&existingRef) == QO_OK &&
@@ -361,6 +366,7 @@ void KzProjectView::NotifyTextWindow(QoEntry* file) {
 }
 
 bool KzProjectView::HasFileNamed(QoEntry* file) {
+  QoAutolock held(fileListLock_);
   return FindLineByName(file->Name().c_str(), nullptr);
 }
 
@@ -452,7 +458,12 @@ void KzProjectView::RemoveFileLine(KzProjectLine* line, bool notify) {
   fileLine->RemoveObjects();
 
   entry_ref ref;
-  if (fileLine->file && fileLine->file->GetRef(&ref) == QO_OK) {
+  bool located;
+  {
+    QoAutolock held(fileListLock_);
+    located = fileLine->file && fileLine->file->GetRef(&ref) == QO_OK;
+  }
+  if (located) {
     if (QoWindow* textWindow = TextWindowShowing(ref)) {
       PostProject(textWindow, FourCC("PrGA"), Window());
       PostProject(textWindow, FourCC("PrOp"), Window());
