@@ -213,10 +213,23 @@ class KzIDETextView : public STEngine {
   KzSyntaxStyler styler_;
 };
 
+class FunctionList;
+
+// The functions of a source view's text, as a pop-up menu: choosing one shows its definition.
 class KzFunctionPopup : public KzPopupMenu {
  public:
   // Whether the pop-up lists functions by name rather than in file order.
   static void SetSortByName(bool sortByName);
+
+  // The kind of text comes from the window's title; `alternate` reverses the order option.
+  KzFunctionPopup(KzIDETextView* view, QoWindow* window, bool alternate);
+  ~KzFunctionPopup() override;
+  void AttachedToWindow() override;
+  void ItemChosen(QoMenuItem* item);
+
+ private:
+  KzIDETextView* view;
+  std::unique_ptr<FunctionList> functions;
 };
 
 // One function found in a text.

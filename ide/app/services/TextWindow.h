@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
+#include "ide/app/prefs/SettingsRecords.h"
 #include "platform/interface/Menu.h"
 #include "platform/interface/Window.h"
 #include "platform/storage/EntryRef.h"
@@ -26,6 +28,15 @@ constexpr uint32_t kEditorColorsChanged = FourCC("ClCh");  // "AppEditorPrefs"
 constexpr uint32_t kOpenSelection = FourCC("OpSt");  // answered to the application with the name
 constexpr uint32_t kQuitRequest = FourCC("QRec");    // answered with bool "OKQuit"
 
+class KzIDETextView;
+class KzTextInfoView;
+class KzGoToLineWindow;
+class QoFilePanel;
+class QoMenuBar;
+class QoMenu;
+class QoMenuItem;
+class QoScrollBar;
+
 class KzTextWindow : public QoWindow {
  public:
   // An empty, untitled text, not yet shown.
@@ -34,6 +45,17 @@ class KzTextWindow : public QoWindow {
   KzTextWindow(QoEntry* file, const char* title);
   // A copy of a text that a tool gave back.
   KzTextWindow(const char* title, const char* text, int32_t length);
+  ~KzTextWindow() override;
+
+  // Hooks of the kit window
+  void MessageReceived(QoMessage* message) override;
+  void DispatchMessage(QoMessage* message, QoHandler* handler) override;
+  bool QuitRequested() override;
+  using QoWindow::Zoom;
+  void Zoom(QoPoint where, float width, float height) override;
+  void ScreenChanged(QoRect screenFrame, color_space space) override;
+  void MenusBeginning() override;
+  void WindowActivated(bool active) override;
 
   // Fills "FontPrefs" of the message with the document's font record.
   void GetPrefs(QoMessage* settings);
@@ -49,6 +71,8 @@ class KzTextWindow : public QoWindow {
   // The editor add-ons of the folders "Editor_add_ons", loaded at start and unloaded at the end.
   static void LoadEditorAddOns();
   static void UnloadEditorAddOns();
+  // The menu of the loaded add-ons, or null when there is none.
+  static QoMenu* BuildAddOnsMenu();
 
   // Copies the text, with unsaved changes and its file's line ends, and a NUL when it fits below
   // *size: 0 and the size copied, else -1 and nothing copied.
@@ -61,6 +85,86 @@ class KzTextWindow : public QoWindow {
   status_t GetRef(entry_ref* ref);
   bool IsWindowForRef(const entry_ref& ref);
   bool HasSelection();
+
+  // For the info strip
+  void FillHeaderPopup(QoMenu* menu);
+  void ToggleFileLock();
+  int32_t LockState() const { return lockState; }
+  int32_t LineEndKind() const { return eolKind; }
+  bool HasFile() const { return entry != nullptr; }
+  KzIDETextView* TextView() const { return textView; }
+
+  // The file operations
+  void ReadFile();
+  status_t WriteFile(bool sync);
+  void DoSaveAs();
+  void DoSaveCopyAs();
+  void SaveAsRef(const entry_ref& folder, const char* name);
+  void SaveCopyToRef(const entry_ref& folder, const char* name);
+  void DoRevert();
+  bool AskSaveChanges();
+  void ReadWindowState();
+  void WriteWindowState();
+
+ private:
+  void InitWindow(const char* title);
+  void BuildViews(int32_t kind);
+  void UseFactoryFont();
+  void UseFont(bool document);
+  void UpdateEditability();
+  void UpdateSearchMenu();
+  void DoClose();
+  void DoAddToProject();
+  void DoCompile();
+  void DoFileCommand(uint32_t code);
+  void ProjectOpened(QoMessage* message);
+  void ProjectClosed(QoMessage* message);
+  void OpenSelection();
+  void FindDefinition();
+  void GoBack();
+  void ShowPosition(QoMessage* message);
+  void ToggleSyntaxStyling();
+  void OpenGoToLineWindow();
+  void OpenCounterpart();
+  void FindAgain(bool forward);
+  void EnterFindString(bool find);
+  void FindSelection(bool forward);
+  void PostToFindWindow(QoMessage* message);
+  status_t RunEditorAddOn(QoMessage* message);
+  void ShowSavePanel(const char* title, const char* name);
+  void CloseSavePanel();
+  // Sends the message to the project window when there is one, else to the application.
+  void SendToProjectOrApp(QoMessage* message, bool post);
+  void MarkModified();
+  bool ReadText(QoEntry* file, std::string* text, status_t* status);
+  void SetTextFromFile(std::string& text);
+
+  KzIDETextView* textView = nullptr;
+  QoEntry* entry = nullptr;
+  QoMenuBar* menuBar = nullptr;
+  QoMenu* windowMenu = nullptr;
+  QoMenuItem* undoItem = nullptr;
+  QoMenuItem* redoItem = nullptr;
+  KzGoToLineWindow* goToLineWindow = nullptr;
+  KzTextInfoView* infoView = nullptr;
+  QoFilePanel* savePanel = nullptr;
+  QoWindow* project = nullptr;
+  int32_t savedSelStart = 0;
+  int32_t savedSelEnd = 0;
+  bool projectOpen = false;
+  bool copyMode = false;
+  bool fontChanged = false;
+  FontPrefs docFont{};
+  FontPrefs defaultFont{};
+  bool useDocFont = true;
+  int32_t eolKind = 0;
+  QoRect unzoomedFrame{0, 0, -1, -1};
+  bool zoomToggle = false;
+  bool mayWriteState = true;
+  bool writable = true;
+  int32_t lockState = 3;
+  // Whether the file's text was read; a window whose file could not be read never writes it.
+  bool fileRead = false;
 };
 
 // A pop-up menu in the plain font, which opens upward from its anchor when it has one.
@@ -69,4 +173,7 @@ class KzPopupMenu : public QoPopUpMenu {
   KzPopupMenu(const char* name, bool radioMode, bool labelFromMarked);
   void SetAnchor(QoPoint anchor);
   std::optional<QoPoint> ScreenLocation() override;
+
+ private:
+  QoPoint anchor{0, 0};
 };
