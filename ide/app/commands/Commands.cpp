@@ -412,7 +412,7 @@ char CommandShortcut(int32_t command, uint32_t* modifiers) {
   KeyBinding key;
   const bool shown = gKeyBindings &&
                      gKeyBindings->GetKeyForCommand(kGlobalContext, command, &key) &&
-                     key.prefix == 0 && (key.modifiers & kBindingCommand);
+                     key.prefix == 0 && (key.modifiers & kBindingCommand) && !key.isKeyCode;
   *modifiers = shown ? uint16_t(key.modifiers) : 0;
   return shown ? char(key.key & 0xFF) : '\0';
 }
@@ -504,7 +504,9 @@ void MenuShowAlternateKeys(QoMenuBar* bar) {
       QoMenuItem* item = FindItemOf(bar, {pair.command[0], pair.command[1]});
       if (!item) continue;
       SetMenuItemMessage(item, command);
-      item->SetShortcut(char(key.key & 0xFF), uint16_t(key.modifiers));
+      uint32_t modifiers;
+      const char shortcut = CommandShortcut(command, &modifiers);
+      item->SetShortcut(shortcut, modifiers);
       CommandInfo info;
       if (FindCommandInfo(command, &info)) item->SetLabel(info.name);
     }

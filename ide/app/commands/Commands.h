@@ -187,7 +187,8 @@ constexpr int32_t kFirstWindowItem = 11;
 extern const MenuItemEntry kFilePathItems[];
 
 // The shortcut that the key bindings give a command's menu item: its character, or 0 for none.
-// Only a binding of context 1 with Command and without a prefix key makes one.
+// Only a binding of context 1 with Command and without a prefix key makes one; a function key's
+// code is no character, so it makes none either.
 char CommandShortcut(int32_t command, uint32_t* modifiers);
 
 // Appends an item per row, with its shortcut.

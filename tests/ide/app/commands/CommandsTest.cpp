@@ -178,6 +178,14 @@ TEST_F(MenuTest, ShortcutsFollowTheBindings) {
     EXPECT_EQ(ShortcutOf(window->Bar(), kCommandCompile), "Shift+Command+K");
   });
 
+  // So does a function key, whose code would read as some character.
+  compile.primary = {0, kBindingCommand, QO_F1_KEY + 7, 1, 1};
+  gKeyBindings->SetBindInfo(kGlobalContext, &compile);
+  Locked(window, [&] {
+    MenuBarUpdateShortcutsText(window->Bar());
+    EXPECT_EQ(ShortcutOf(window->Bar(), kCommandCompile), "none");
+  });
+
   // A prefix again takes the shortcut away on the next refresh.
   make.primary = {3, kBindingCommand, 'B', 0, 1};
   gKeyBindings->SetBindInfo(kGlobalContext, &make);
