@@ -99,6 +99,7 @@ class KzFindWindow : public QoWindow {
   void StartMultiFind();
   void BatchFindInTarget();
   void PostToTarget(uint32_t command);
+  void TextWindowCommand(QoMessage* message);
   void AddRecentString(QoMenu* menu, bool isFind);
   void ToggleProjectFiles(uint32_t code);
   void MergeIntoCombinedList(KzSourceFileList* list);

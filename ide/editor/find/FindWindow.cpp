@@ -70,6 +70,10 @@ constexpr uint32_t kFindNextCommand = 1201;
 constexpr uint32_t kReplaceCommand = 1205;
 constexpr uint32_t kReplaceAndFindCommand = 1206;
 constexpr uint32_t kReplaceAllCommand = 1207;
+constexpr uint32_t kFindSelectionCommand = 1204;
+constexpr uint32_t kFindPreviousCommand = 1210;
+constexpr uint32_t kFindPreviousSelectionCommand = 1213;
+constexpr uint32_t kReplaceAndFindPreviousCommand = 1214;
 
 // The record "Find": one byte for each of these, in this order.
 struct StoredOptions {
@@ -432,6 +436,16 @@ void KzFindWindow::MessageReceived(QoMessage* message) {
       }
       return;
     }
+    // The search commands of a text window that hands them over to the find window: they act
+    // on the view of the front text window.
+    case kFindNextCommand:
+    case kFindPreviousCommand:
+    case kFindSelectionCommand:
+    case kFindPreviousSelectionCommand:
+    case kReplaceCommand:
+    case kReplaceAndFindCommand:
+    case kReplaceAndFindPreviousCommand:
+    case kReplaceAllCommand: TextWindowCommand(message); return;
     case kFindInNextFile:
     case kFindInPreviousFile:
       if (!engine_->IsIdle()) return;
@@ -539,6 +553,49 @@ void KzFindWindow::MessageReceived(QoMessage* message) {
     case kEditorColorsChanged: fileList_->DrawSelection(); return;
     default:
       if (!HandleWindowCommand(message, this)) QoWindow::MessageReceived(message);
+  }
+}
+
+void KzFindWindow::TextWindowCommand(QoMessage* message) {
+  for (int32_t i = 0; QoWindow* listed = WindowListAt(i); i++) {
+    if (!dynamic_cast<KzTextWindow*>(listed)) continue;
+    // The window may be calling in with its lock held: it is tried, and the command tried again
+    // later rather than waited for.
+    if (listed->LockWithTimeout(0) != QO_OK) {
+      const int32_t tries = message->GetInt32("Tries", 0);
+      if (tries < kLockTries) {
+        QoMessage again(*message);
+        again.RemoveName("Tries");
+        again.AddInt32("Tries", tries + 1);
+        PostMessage(&again);
+      }
+      return;
+    }
+    if (KzIDETextView* view = SourceViewOf(listed)) {
+      const uint32_t command = message->what;
+      const void* bytes;
+      ssize_t length;
+      switch (command) {
+        case kFindNextCommand:
+        case kFindPreviousCommand: FindFromView(view, command == kFindNextCommand); break;
+        case kFindSelectionCommand:
+        case kFindPreviousSelectionCommand:
+          if (message->FindData("Ascii", FourCC("TEXT"), &bytes, &length) == QO_OK) {
+            FindSelectionFromView(view, static_cast<const char*>(bytes), int32_t(length),
+                                  command == kFindSelectionCommand);
+          }
+          break;
+        case kReplaceCommand: ReplaceFromView(view); break;
+        case kReplaceAndFindCommand:
+        case kReplaceAndFindPreviousCommand:
+          ReplaceAndFindFromView(view, command == kReplaceAndFindCommand);
+          break;
+        case kReplaceAllCommand: ReplaceAllFromView(view); break;
+        default: break;
+      }
+    }
+    listed->Unlock();
+    return;
   }
 }
 
