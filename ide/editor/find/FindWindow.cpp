@@ -633,7 +633,7 @@ void KzFindWindow::DispatchMessage(QoMessage* message, QoHandler* handler) {
 
 bool KzFindWindow::QuitRequested() {
   engine_->StopMultiFind();
-  if (IDEApp* app = IDEApp::Instance(); !app || app->IsQuitting()) return true;
+  if (IDEApp* app = IDEApp::Instance(); app && app->IsQuitting()) return true;
   CloseSaveWindow();
   Hide();
   return false;

@@ -310,6 +310,21 @@ TEST_F(FindWindowTest, TextWindowsFindAndReplaceThroughTheEntryPoints) {
   EXPECT_TRUE(view.IsModified());
 }
 
+TEST_F(FindWindowTest, TheFindCommandShowsItAndClosingOnlyHidesIt) {
+  driver_.Locked(window_, [&] { window_->SetSearchText("old", 3, true); });
+  QoMessenger(window_).SendMessage(kFindCommand);
+  driver_.Settle();
+  driver_.Locked(window_, [&] {
+    EXPECT_FALSE(window_->IsHidden());
+    QoView* field = driver_.Find(window_, "FindString");
+    EXPECT_EQ(window_->CurrentFocus(), field);
+  });
+  driver_.ClickCloseBox(window_);
+  driver_.Settle();
+  EXPECT_EQ(KzFindWindow::WaitForInstance(), window_);
+  EXPECT_TRUE(driver_.Locked(window_, [&] { return window_->IsHidden(); }));
+}
+
 // A run of the engine over files of its own, without the window.
 class MultiFindTest : public FindWindowTest {
  protected:
