@@ -327,14 +327,19 @@ void KzProjectView::FindDefinition(const char* name, QoWindow* textWindow, KzThr
 
   // The file of the asking window first, statics included; the line and its browse data are
   // copied under the lock, as the window thread may change or free them while the search runs.
+  // The search itself runs without the lock: it locks the windows to read their texts.
   KzSourceFileLine* asking = nullptr;
   if (KzString title = WindowTitle(textWindow); title.length > 0) {
-    QoAutolock held(fileListLock_);
-    KzProjectLine* line;
-    if (FindLineByName(title.data, &line)) {
-      asking = static_cast<KzSourceFileLine*>(line);
-      KzSourceFileLine::FindDefinition(asking->CopyDefinitionSource(), name, true, &results);
+    DefinitionSource source;
+    {
+      QoAutolock held(fileListLock_);
+      KzProjectLine* line;
+      if (FindLineByName(title.data, &line)) {
+        asking = static_cast<KzSourceFileLine*>(line);
+        source = asking->CopyDefinitionSource();
+      }
     }
+    if (asking) KzSourceFileLine::FindDefinition(source, name, true, &results);
   }
   for (int32_t i = 0; !task->Cancelled(); ++i) {
     DefinitionSource source;

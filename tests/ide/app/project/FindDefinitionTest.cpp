@@ -1,8 +1,10 @@
 // The search for a definition over a project's files, through their browse data.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "ide/app/project/KzProjectView.h"
 #include "ide/app/services/FindDefinition.h"
@@ -113,6 +115,50 @@ TEST_F(FindDefinitionTest, OneHitOpensTheFileAtTheDefinition) {
   driver_.WaitFor("the file to open", [&] { return !(opened += opened_.Take()).empty(); });
   EXPECT_EQ(opened, "a.c line 1");
   view.reset();
+}
+
+TEST_F(FindDefinitionTest, WindowTextsAreReadWithoutHoldingTheFileList) {
+  // The search reads the asking file's text from the windows. A window that is busy meanwhile may
+  // need "filelist" under its own lock, as the project window does to draw its rows: the search
+  // must not hold "filelist" while it waits for that window.
+  auto view = Open(DefinesFunction("alpha", 7), std::string());
+  QoWindow* asking = WidgetFixture::Open({}, "a.c");
+  auto* busy = new QoWindow(QoRect(100, 100, 199, 199), "busy", QO_TITLED_WINDOW, 0);
+  busy->Show();
+  driver_.Settle();
+  std::atomic<bool> searched = false;
+  std::thread busyThread([&] {
+    QoLocker& fileList = view->FileListLock();
+    busy->Lock();
+    while (!searched) {
+      if (fileList.LockWithTimeout(0) != QO_OK) fileList.Lock();
+      fileList.Unlock();
+      // Lets a search that waits for the window have it.
+      busy->Unlock();
+      busy->Lock();
+    }
+    busy->Unlock();
+  });
+  // Also when the wait below fails: closing the project ends a search that is stuck, and with it
+  // the busy thread's wait for "filelist".
+  struct End {
+    ~End() {
+      searched = true;
+      view.reset();
+      busyThread.join();
+    }
+    std::atomic<bool>& searched;
+    std::unique_ptr<KzProjectView>& view;
+    std::thread& busyThread;
+  } end{searched, view, busyThread};
+
+  QoMessage find(kFindDefinition);
+  find.AddString("Text", "alpha");
+  find.AddPointer("TextWindow", asking);
+  view->StartFindDefinition(&find);
+  std::string opened;
+  driver_.WaitFor("the file to open", [&] { return !(opened += opened_.Take()).empty(); });
+  EXPECT_EQ(opened, "a.c line 1");
 }
 
 }  // namespace
