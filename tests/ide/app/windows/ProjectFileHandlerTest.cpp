@@ -49,8 +49,10 @@ class ProjectFileHandlerTest : public ::testing::Test {
     QoMessage* answer = nullptr;
     bool deferred = false;
     const status_t status = handler->PerformScriptAction(&request, &answer, &deferred);
-    if (reply) reply->reset(answer);
-    else delete answer;
+    if (reply)
+      reply->reset(answer);
+    else
+      delete answer;
     return status;
   }
 
