@@ -29,6 +29,7 @@ constexpr uint32_t kOpenSelection = FourCC("OpSt");  // answered to the applicat
 constexpr uint32_t kQuitRequest = FourCC("QRec");    // answered with bool "OKQuit"
 
 class KzIDETextView;
+class KzProjectWindow;
 class KzTextInfoView;
 class KzGoToLineWindow;
 class QoFilePanel;
@@ -148,7 +149,7 @@ class KzTextWindow : public QoWindow {
   KzGoToLineWindow* goToLineWindow = nullptr;
   KzTextInfoView* infoView = nullptr;
   QoFilePanel* savePanel = nullptr;
-  QoWindow* project = nullptr;
+  KzProjectWindow* project = nullptr;
   int32_t savedSelStart = 0;
   int32_t savedSelEnd = 0;
   bool projectOpen = false;

@@ -22,6 +22,7 @@
 #include "ide/app/support/FileKinds.h"
 #include "ide/app/support/KzList.h"
 #include "ide/app/support/WindowHelpers.h"
+#include "ide/app/windows/ProjectWindow.h"
 #include "ide/editor/text/TextStorage.h"
 #include "ide/editor/undo/TextUndoer.h"
 #include "ide/editor/window/EditorWindows.h"
@@ -519,9 +520,14 @@ void KzTextWindow::ProjectOpened(QoMessage* message) {
   if (!entry) return;
   void* pointer = nullptr;
   bool isProjectFile = false;
-  if (message->FindPointer("Project", &pointer) == QO_OK && pointer &&
-      message->FindBool("IsProjFile", &isProjectFile) == QO_OK && isProjectFile) {
-    project = static_cast<QoWindow*>(pointer);
+  if (message->FindPointer("Project", &pointer) == QO_OK && pointer) {
+    auto* window = static_cast<KzProjectWindow*>(pointer);
+    if (message->FindBool("IsProjFile", &isProjectFile) == QO_OK && isProjectFile) {
+      project = window;
+    } else if (window->Lock()) {
+      if (window->FindProjectFile(entry)) project = window;
+      window->Unlock();
+    }
   }
   projectOpen = true;
 }
@@ -800,8 +806,10 @@ void KzTextWindow::UpdateSearchMenu() {
 }
 
 void KzTextWindow::FillHeaderPopup(QoMenu* menu) {
-  // The project window fills it with the file's commands and included files when it knows the
-  // file; a text without a project gets the notice alone.
+  if (project) {
+    project->FillFilePopup(Title().c_str(), menu);
+    return;
+  }
   auto* item = new QoMenuItem("Not a project file", new QoMessage(FourCC("nuLL")));
   item->SetEnabled(false);
   menu->AddItem(item);

@@ -16,6 +16,7 @@
 #include "ide/app/services/TextWindow.h"
 #include "ide/app/support/FileKinds.h"
 #include "ide/app/support/WindowHelpers.h"
+#include "ide/app/windows/ProjectWindow.h"
 #include "ide/editor/text/TextStorage.h"
 #include "ide/editor/window/WindowState.h"
 #include "platform/app/Application.h"
