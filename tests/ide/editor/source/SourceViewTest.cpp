@@ -51,7 +51,7 @@ TEST_F(SourceViewTest, ReturnIndentsLikeTheLineBefore) {
       {"    abc\n", 7, "    abc\n    \n"},  // after the line's last character
       {"    abc\n", 2, "  \n    abc\n"},    // after the second space
       {"    abc\n", 0, "\n    abc\n"},      // at the line's start
-      {"    a\n\n", 6, "    a\n\n\n"},     // right after an LF
+      {"    a\n\n", 6, "    a\n\n\n"},      // right after an LF
   };
   for (const Case& c : cases) {
     SetText(c.text);
