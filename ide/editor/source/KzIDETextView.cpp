@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ide/app/application/IDEApp.h"
 #include "ide/app/prefs/SettingsRecords.h"
 #include "ide/app/services/Syntax.h"
 #include "ide/editor/text/TextStorage.h"
@@ -607,7 +608,12 @@ void KzIDETextView::ShowWithLeadingComment(int32_t offset, int32_t end) {
 
 void KzIDETextView::Print() {
   QoPrintJob job("printjob");
-  if (job.ConfigPage() != QO_OK || job.ConfigJob() != QO_OK) return;
+  // The application keeps the page and job settings between jobs.
+  if (IDEApp* app = IDEApp::Instance()) {
+    if (app->ConfigPage(&job) != QO_OK || app->ConfigJob(&job) != QO_OK) return;
+  } else if (job.ConfigPage() != QO_OK || job.ConfigJob() != QO_OK) {
+    return;
+  }
   const QoRect printable = job.PrintableRect();
   const float pageHeight = printable.Height();
   const int32_t lines = CountLines();

@@ -2,10 +2,14 @@
 // the line's end, paste with carriage returns, and the leading comment of a declaration.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 
 #include "ide/app/services/Syntax.h"
 #include "ide/app/support/FileKinds.h"
+#include "ide/editor/text/TextStorage.h"
 #include "ide/editor/undo/TextUndoer.h"
 #include "platform/interface/Clipboard.h"
 #include "tests/platform/driver/Driver.h"
@@ -156,6 +160,52 @@ TEST_F(SourceViewTest, ADeclarationComesWithTheCommentsAboveIt) {
   SetText(text);
   EXPECT_EQ(view_.FindStatementStart(int32_t(text.find("void"))), int32_t(text.find("// One")));
   EXPECT_EQ(view_.FindStatementStart(int32_t(text.find("int b"))), int32_t(text.find("int b")));
+}
+
+}  // namespace
+
+namespace {
+
+// A key restyles near the edit only: a run far below that was given another style on purpose
+// keeps it, while the edited line is styled anew.
+TEST(IncrementalStylingTest, AKeyRestylesOnlyNearTheEdit) {
+  Driver driver;
+  KzIDETextView view(QoRect(0, 0, 400, 300), kKindCppSource);
+  std::string text;
+  for (int i = 0; i < 2000; i++) text += "int value" + std::to_string(i) + " = 0;\n";
+  view.SetText(text.data(), text.size());
+  view.RestyleAll();
+  const int32_t far = int32_t(text.size()) - 10;
+  TextStyle marked = view.Styler().StyleOfKind(KzSyntaxStyler::kString);
+  view.Runs().SetStyleRange(far, far + 3, view.TextLength(), STYLE_ALL, &marked);
+  view.Select(0, 0);
+  view.KeyDown("/", 1);
+  view.KeyDown("/", 1);
+  StyleRuns& runs = view.Runs();
+  EXPECT_EQ(runs.StyleOf(runs.RunIndexAt(0)).kind, KzSyntaxStyler::kLineComment);
+  EXPECT_EQ(runs.StyleOf(runs.RunIndexAt(10)).kind, KzSyntaxStyler::kLineComment);
+  EXPECT_EQ(runs.StyleOf(runs.RunIndexAt(18)).kind, KzSyntaxStyler::kKeyword);  // next line
+  EXPECT_EQ(runs.StyleOf(runs.RunIndexAt(far + 2 + 1)).kind, KzSyntaxStyler::kString);
+}
+
+TEST(PrintTest, PrintsTheTextPageByPage) {
+  Driver driver;
+  const std::string pdf = testing::TempDir() + "/print-" + std::to_string(getpid()) + ".pdf";
+  driver.PrintTo(pdf);
+  KzIDETextView view(QoRect(0, 0, 400, 300), kKindCppSource);
+  std::string text;
+  for (int i = 0; i < 300; i++) text += "line " + std::to_string(i) + "\n";
+  view.SetText(text.data(), text.size());
+  view.RestyleAll();
+  view.Print();
+  FILE* file = fopen(pdf.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  fseek(file, 0, SEEK_END);
+  EXPECT_GT(ftell(file), 1000);
+  fclose(file);
+  remove(pdf.c_str());
+  driver.PrintTo(std::nullopt);
+  view.Print();  // a cancelled setup prints nothing and returns
 }
 
 }  // namespace
