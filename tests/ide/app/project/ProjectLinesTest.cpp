@@ -9,11 +9,13 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ide/app/project/FileLines.h"
 #include "ide/app/project/KzBlockFile.h"
 #include "ide/app/project/KzProjectView.h"
 #include "platform/interface/Bitmap.h"
+#include "platform/interface/Menu.h"
 #include "platform/storage/Entry.h"
 #include "tests/platform/driver/Driver.h"
 
@@ -126,6 +128,72 @@ TEST_F(ProjectLinesTest, AGroupNamesTheFirstOfItsRunOfLines) {
   first.RemoveLine(a);
   EXPECT_EQ(first.firstLine, b);
   EXPECT_EQ(first.fileCount, 1);
+}
+
+// The labels of a pop-up menu, "-" for a separator.
+std::vector<std::string> Labels(const QoMenu& menu) {
+  std::vector<std::string> labels;
+  for (int32_t i = 0; i < menu.CountItems(); ++i) {
+    labels.push_back(dynamic_cast<QoSeparatorItem*>(menu.ItemAt(i)) ? "-"
+                                                                    : menu.ItemAt(i)->Label());
+  }
+  return labels;
+}
+
+TEST_F(ProjectLinesTest, PopupMenusListTheFilesThatCanBeLocated) {
+  KzSectionLine group(&view, &fileLines);
+  KzSourceFileLine* main = AddLine(&group, "main.c");
+  AddLine(&group, "gone.c");
+  AddLine(&group, "util.c");
+  std::filesystem::remove(root + "/gone.c");
+  QoMenu groupMenu("header");
+  group.FillPopupMenu(&groupMenu);
+  EXPECT_EQ(Labels(groupMenu), (std::vector<std::string>{"main.c", "util.c"}));
+  EXPECT_EQ(groupMenu.ItemAt(0)->Message()->what, FourCC("OpFi"));
+
+  // A file's menu: Touch, then its headers, the system's first and between '<' and '>'.
+  std::vector<std::unique_ptr<KzSourceFile>> headers;
+  for (const auto& [name, system] : {std::pair{"a.h", false}, {"stdio.h", true}, {"b.h", false}}) {
+    const std::string path = root + "/" + name;
+    std::ofstream(path) << "";
+    headers.push_back(std::make_unique<KzSourceFile>(path.c_str(), system, false, name, nullptr));
+    main->dependencies.AddFile(headers.back().get());
+  }
+  std::filesystem::remove(root + "/b.h");
+  QoMenu fileMenu("header");
+  main->FillPopupMenu(&fileMenu);
+  EXPECT_EQ(Labels(fileMenu), (std::vector<std::string>{"Touch", "-", "<stdio.h>", "a.h"}));
+  const char* touched = nullptr;
+  EXPECT_EQ(fileMenu.ItemAt(0)->Message()->FindString("File", &touched), QO_OK);
+  EXPECT_STREQ(touched, "main.c");
+  main->dependencies.MakeEmpty();
+}
+
+TEST_F(ProjectLinesTest, FileRowsClaimTheirBoxAndContextClicks) {
+  SetProjectColumns(300);
+  KzSectionLine group(&view, &fileLines);
+  KzSourceFileLine* line = AddLine(&group, "main.c");
+  const QoRect row(0, 32, 299, 47);
+  const QoPoint box(ProjectLine_Layout().popupBox.left + 2, 32 + 3);
+  const QoPoint name(40, 40);
+  const struct {
+    QoPoint where;
+    uint32_t modifiers, buttons;
+    bool claimed;
+  } cases[] = {
+      {box, 0, 1, true},         {name, 0, 1, false},
+      {name, 0, 2, true},        {name, 0x01, 2, false},  // shift with the secondary button
+      {name, 0x04, 1, true},                              // Control with the primary button
+      {{box.x, 3}, 0, 1, false},                          // the box of another row
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(testing::Message() << test.where.x << "," << test.where.y << " " << test.modifiers
+                                    << " " << test.buttons);
+    EXPECT_EQ(line->ClaimsClick(row, test.where, false, test.modifiers, test.buttons),
+              test.claimed);
+  }
+  EXPECT_TRUE(group.ClaimsClick(row, box, false, 0, 1));
+  EXPECT_FALSE(group.ClaimsClick(row, name, false, 0, 2));
 }
 
 // The rows drawn into a bitmap, as the project list draws them: what lands where.
