@@ -273,11 +273,10 @@ void KzFindWindow::BuildViews() {
   background->SetViewColor(Look::kPanel);
   AddChild(background);
 
-  auto field = [&](float top, const char* label, const char* name, const char* boxName,
-                   QoStringView** labelView, KzTextView** fieldView) {
-    *labelView = Label(background, QoRect(8, top + 2, 68, top + 18), label == nullptr ? "" : label,
-                       name[0] == 'F' ? "Find:" : "Replace:", true);
-    (*labelView)->SetName(name[0] == 'F' ? "st1" : "st2");
+  // A label, and a field of one line in a frame of its own.
+  auto field = [&](float top, const char* labelName, const char* label, const char* name,
+                   const char* boxName, QoStringView** labelView, KzTextView** fieldView) {
+    *labelView = Label(background, QoRect(8, top + 2, 68, top + 18), labelName, label, true);
     auto* text = new KzTextView(QoRect(0, 0, 262, 16), name, QO_FOLLOW_LEFT_TOP, QO_WILL_DRAW);
     text->SetMaxBytes(kFindStringMax);
     text->SetWordWrap(false);
@@ -289,10 +288,11 @@ void KzFindWindow::BuildViews() {
     text->SetTarget(this);
     *fieldView = text;
   };
-  field(8, nullptr, "FindString", "box1", &findLabel_, &findField_);
-  field(32, nullptr, "ReplaceString", "box2", &replaceLabel_, &replaceField_);
+  field(8, "st1", "Find:", "FindString", "box1", &findLabel_, &findField_);
+  field(32, "st2", "Replace:", "ReplaceString", "box2", &replaceLabel_, &replaceField_);
 
-  auto recent = [&](float top, uint32_t what, QoMenu** menu) {
+  // A recent-strings menu: its title, a separator, then the strings, newest first.
+  auto recent = [&](float top, QoMenu** menu) {
     auto* bar = new KzPictureMenuBar(
         QoRect(344, top, 366, top + 20), "recentfinds", new QoPicture(RecentPicture(true)),
         new QoPicture(RecentPicture(false)), QO_FOLLOW_LEFT_TOP, QO_ITEMS_IN_ROW, false);
@@ -303,12 +303,11 @@ void KzFindWindow::BuildViews() {
     popup->AddSeparatorItem();
     bar->AddItem(popup);
     background->AddChild(bar);
-    (void)what;
     *menu = popup;
     return bar;
   };
-  recentFinds_ = recent(8, kRecentFindChosen, &recentFindsMenu_);
-  recentReplaces_ = recent(32, kRecentReplaceChosen, &recentReplacesMenu_);
+  recentFinds_ = recent(8, &recentFindsMenu_);
+  recentReplaces_ = recent(32, &recentReplacesMenu_);
 
   const FindSettings& settings = *settings_;
   batchBox_ = Box(background, QoRect(8, 58, 70, 76), "Batch", "Batch", kOptionChanged);

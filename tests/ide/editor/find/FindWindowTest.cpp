@@ -113,7 +113,7 @@ class FindWindowTest : public testing::Test {
   }
   void Screenshot(QoWindow* window, const char* name) {
     const QoRect frame = driver_.Locked(window, [&] { return window->Frame(); });
-    driver_.SaveScreen(frame.InsetByCopy(-2, -24), std::string("/tmp/") + name + ".ppm");
+    driver_.SaveScreen(frame.InsetByCopy(-2, -24), testing::TempDir() + name + ".ppm");
   }
 
   std::string root_;
