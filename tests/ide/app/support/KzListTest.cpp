@@ -35,7 +35,9 @@ TEST(KzList, TypesTheKitsListAndOwnsNothing) {
     EXPECT_EQ(copy.RemoveItem(int32_t(0)), second.get());
     EXPECT_EQ(copy.CountItems(), 1);
 
-    static int visits = 0;
+    // The visitor is a plain function, so its count lives outside it; each run starts it afresh.
+    static int visits;
+    visits = 0;
     list.DoForEach([](int* item) {
       ++visits;
       return *item == 2;
