@@ -556,8 +556,12 @@ void KzFindWindow::MessageReceived(QoMessage* message) {
 }
 
 void KzFindWindow::TextWindowCommand(QoMessage* message) {
+  // The window that sent it, when it says so and is still listed, else the front text window.
+  // The pointer is only compared, never followed.
+  void* sender = nullptr;
+  message->FindPointer("TextWindow", &sender);
   for (int32_t i = 0; QoWindow* listed = WindowListAt(i); i++) {
-    if (!dynamic_cast<KzTextWindow*>(listed)) continue;
+    if (!dynamic_cast<KzTextWindow*>(listed) || (sender && listed != sender)) continue;
     // The window may be calling in with its lock held: it is tried, and the command tried again
     // later rather than waited for.
     if (listed->LockWithTimeout(0) != QO_OK) {

@@ -11,18 +11,22 @@
 #include <string>
 #include <vector>
 
+#include "ide/app/commands/WindowList.h"
 #include "ide/app/prefs/SettingsFile.h"
 #include "ide/app/project/SourceFile.h"
 #include "ide/app/services/FindWindow.h"
+#include "ide/app/services/Folders.h"
 #include "ide/app/services/MessageWindow.h"
 #include "ide/app/services/PositionToken.h"
 #include "ide/app/services/Syntax.h"
+#include "ide/app/services/TextWindow.h"
 #include "ide/build/messages/MessageView.h"
 #include "ide/editor/find/FileSets.h"
 #include "ide/editor/find/FindEngine.h"
 #include "ide/editor/find/MultiFileListView.h"
 #include "platform/interface/Controls.h"
 #include "platform/interface/Menu.h"
+#include "platform/storage/Entry.h"
 #include "tests/platform/driver/Driver.h"
 
 namespace {
@@ -32,6 +36,8 @@ class FindApp : public QoApplication {
  public:
   FindApp() : QoApplication("application/x-vnd.test-findwindow") {}
   void ReadyToRun() override {
+    WindowListInit();
+    InitIDEDirectories();
     new KzMessageWindow;
     new KzFindWindow;
   }
@@ -421,6 +427,89 @@ TEST_F(MultiFindTest, StopJoinsTheRunAndChangesNothingMore) {
   const size_t rows = Rows().size();
   driver_.Settle();
   EXPECT_EQ(Rows().size(), rows);
+}
+
+}  // namespace
+
+namespace {
+
+// Searches in files that text windows show: their text as it stands, unsaved edits and all.
+class OpenWindowTest : public MultiFindTest {
+ protected:
+  ~OpenWindowTest() override {
+    for (KzTextWindow* window : windows_) {
+      if (window->Lock()) window->Quit();
+    }
+    driver_.Settle();
+  }
+  KzTextWindow* Open(int32_t index) {
+    char path[kSourcePathSize];
+    EXPECT_EQ(files_.ItemAt(index)->GetPath(path), QO_OK);
+    auto* window = new KzTextWindow(new QoEntry(path), files_.ItemAt(index)->name.data);
+    window->Show();
+    driver_.Settle();
+    windows_.push_back(window);
+    return window;
+  }
+  std::pair<int32_t, int32_t> Selection(KzTextWindow* window) {
+    return driver_.Locked(window, [&] {
+      int32_t start, end;
+      window->TextView()->GetSelection(&start, &end);
+      return std::make_pair(start, end);
+    });
+  }
+
+  std::vector<KzTextWindow*> windows_;
+};
+
+TEST_F(OpenWindowTest, FindsInTheWindowsTextAndGoesOnAfterItsSelection) {
+  KzTextWindow* two = Open(1);
+  // An edit that is not saved: the run sees it, the file on disk doesn't have it.
+  driver_.Locked(two, [&] {
+    two->TextView()->Select(0, 0);
+    two->TextView()->Insert("fresh ", 6, nullptr);
+  });
+  FindSettings& settings = engine_.Settings();
+  strcpy(settings.findString, "fresh");
+  settings.wrap = false;
+  settings.restart = true;
+  engine_.StartMultiFind();
+  engine_.AwaitIdle();
+  EXPECT_TRUE(Opened().empty());
+  EXPECT_EQ(Selection(two), std::make_pair(0, 5));
+
+  // Find again goes on after the selection, in the same file, then on to the next file.
+  strcpy(settings.findString, "marker");
+  settings.restart = false;
+  engine_.StartMultiFind();
+  engine_.AwaitIdle();
+  EXPECT_EQ(Selection(two), std::make_pair(6, 12));
+  EXPECT_TRUE(Opened().empty());
+  engine_.StartMultiFind();
+  engine_.AwaitIdle();
+  EXPECT_EQ(Opened(), std::vector<std::string>{"three.c"});
+
+  // A batch lists the window's text too.
+  settings.batch = true;
+  strcpy(settings.findString, "fresh");
+  engine_.ResetFileIndex();
+  engine_.StartMultiFind();
+  engine_.AwaitIdle();
+  EXPECT_EQ(Rows(), std::vector<std::string>{"two.c line 1\n   fresh marker in two.c"});
+}
+
+TEST_F(OpenWindowTest, TheWindowsSearchCommandsReachTheFindWindow) {
+  KzTextWindow* one = Open(0);
+  driver_.Locked(window_, [&] { window_->SetSearchText("in", 2, true); });
+  driver_.Locked(window_, [&] { window_->SetSearchText("IN", 2, false); });
+  driver_.Settle();
+  one->PostMessage(1201);  // Find Next
+  driver_.Settle();
+  EXPECT_EQ(Selection(one), std::make_pair(7, 9));
+  one->PostMessage(1207);  // Replace All
+  driver_.Settle();
+  EXPECT_EQ(driver_.Locked(one, [&] { return std::string(one->TextView()->Text()); }),
+            "marker IN one.c\n");
 }
 
 }  // namespace
