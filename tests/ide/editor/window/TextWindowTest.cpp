@@ -349,3 +349,36 @@ TEST_F(AddOnTest, AppearsInTheAddOnsMenuAndChangesTheTextAsOneStep) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextWindowTest, LockingKeepsUnsavedEditsAndUnlockingHonoursTheUmask) {
+  KzTextWindow* window = Open("lock.c", "text\n");
+  driver_.Activate(window);
+  Select(window, 0, 0);
+  driver_.Type("more ");
+  const mode_t mask = umask(022);
+  driver_.Locked(window, [&] {
+    window->ToggleFileLock();
+    return 0;
+  });
+  struct stat status;
+  ASSERT_EQ(stat((folder_ / "lock.c").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0222, 0u);
+  EXPECT_EQ(driver_.Locked(window, [&] { return window->LockState(); }), 1);
+  EXPECT_TRUE(Modified(window));
+  driver_.Type("x");
+  EXPECT_EQ(Text(window), "more text\n");
+  driver_.Locked(window, [&] {
+    window->ToggleFileLock();
+    return 0;
+  });
+  umask(mask);
+  ASSERT_EQ(stat((folder_ / "lock.c").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0222, 0200u);
+  EXPECT_TRUE(Modified(window));
+  Post(window, 5);
+  EXPECT_EQ(Read(folder_ / "lock.c"), "more text\n");
+}
+
+}  // namespace
