@@ -164,6 +164,8 @@ class AboutBox : public QoWindow {
   void DoRun();
   void AnimationStep();
   void CreditsStep();
+  // Combines the text band with the frame's into the composite bitmap.
+  void CombineBand();
 
   std::atomic<bool> running{false};
   sem_id quitSemaphore = -1;
@@ -174,7 +176,8 @@ class AboutBox : public QoWindow {
   font_height fontHeight{};
   std::unique_ptr<QoBitmap> frameBitmap;
   std::unique_ptr<QoBitmap> compositeBitmap;
-  QoView* compositeView = nullptr;
+  int32_t bandBottom = 0;  // the last row that the band may reach
+  uint8_t textBlack = 0;   // the colour behind the credits text
   std::unique_ptr<QoBitmap> textBitmap;
   QoView* textView = nullptr;
   std::atomic<int32_t> phase{kAnimating};

@@ -164,10 +164,9 @@ void AboutBox::Build(uint32_t type, int32_t id) {
 
   QoRect bounds(0, 0, width - 1, height - 1);
   frameBitmap = std::make_unique<QoBitmap>(bounds, QO_COLOR_8_BIT);
-  compositeBitmap = std::make_unique<QoBitmap>(bounds, QO_COLOR_8_BIT, true);
-  compositeView = new QoView(bounds, "composite", QO_FOLLOW_NONE, QO_WILL_DRAW);
-  compositeBitmap->AddChild(compositeView);
-  compositeView->SetDrawingMode(QO_OP_COPY);
+  compositeBitmap = std::make_unique<QoBitmap>(bounds, QO_COLOR_8_BIT);
+  bandBottom = height - 1;
+  textBlack = index_for_color(kBlack);
   textBitmap = std::make_unique<QoBitmap>(bounds, QO_COLOR_8_BIT, true);
   textView = new QoView(bounds, "text", QO_FOLLOW_NONE, QO_WILL_DRAW);
   textBitmap->AddChild(textView);
@@ -194,6 +193,29 @@ void AboutBox::Build(uint32_t type, int32_t id) {
     throw AboutFailure{quitSemaphore < 0 ? quitSemaphore : thread};
   }
   resume_thread(thread);
+}
+
+void AboutBox::CombineBand() {
+  // The band of the frame, with each colour component raised to the text's where that is
+  // brighter. Done here rather than by the kit's drawing modes, whose large images the kit's
+  // painter may hand to threads of its own.
+  const uint8_t* frame = frameBitmap->Bits();
+  const uint8_t* text = textBitmap->Bits();
+  uint8_t* out = compositeBitmap->Bits();
+  const int32_t stride = frameBitmap->BytesPerRow();
+  for (int32_t y = int32_t(kBandTop); y <= int32_t(kBandBottom) && y <= bandBottom; ++y) {
+    for (int32_t x = 0; x <= bandRight; ++x) {
+      const int32_t at = y * stride + x;
+      if (text[at] == textBlack) {
+        out[at] = frame[at];
+        continue;
+      }
+      rgb_color under = color_for_index(frame[at]);
+      rgb_color over = color_for_index(text[at]);
+      out[at] = index_for_color({std::max(under.red, over.red), std::max(under.green, over.green),
+                                 std::max(under.blue, over.blue), 255});
+    }
+  }
 }
 
 AboutBox::~AboutBox() {
@@ -267,9 +289,11 @@ void AboutBox::AnimationStep() {
 void AboutBox::CreditsStep() {
   bigtime_t deadline = system_time() + kCreditsStepTime;
   QoRect band(0, kBandTop, bandRight, kBandBottom);
+  // The window's thread draws the bitmaps too; the kit's drawing of large images is not to be
+  // done by two threads at once, so a step that can't have the window's lock is left out.
+  if (LockWithTimeout(kCreditsStepTime) != QO_OK) return;
   compositeBitmap->Lock();
   textBitmap->Lock();
-  compositeView->DrawBitmap(frameBitmap.get(), band, band);
   textView->FillRect(band, QO_SOLID_LOW);
   textView->SetDrawingMode(QO_OP_OVER);
 
@@ -306,20 +330,15 @@ void AboutBox::CreditsStep() {
   textView->SetDrawingMode(QO_OP_COPY);
   textView->Sync();
 
-  compositeView->SetDrawingMode(QO_OP_MAX);
-  compositeView->DrawBitmap(textBitmap.get(), band, band);
-  compositeView->SetDrawingMode(QO_OP_COPY);
-  compositeView->Sync();
+  CombineBand();
   textBitmap->Unlock();
   compositeBitmap->Unlock();
 
-  if (LockWithTimeout(kCreditsStepTime) == QO_OK) {
-    view->DrawBitmap(compositeBitmap.get(), band, band);
-    view->Sync();
-    Unlock();
-    scrollOffset += 1;
-    if (y < kBandTop - lineHeight) phase = kRestartCredits;
-  }
+  view->DrawBitmap(compositeBitmap.get(), band, band);
+  view->Sync();
+  Unlock();
+  scrollOffset += 1;
+  if (y < kBandTop - lineHeight) phase = kRestartCredits;
   bigtime_t now = system_time();
   if (now < deadline) snooze(deadline - now);
 }

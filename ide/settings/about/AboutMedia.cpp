@@ -283,8 +283,9 @@ status_t KzBufferPlayer::Completion(void* user, status_t status) {
   void* cookie = player->hookCookie_;
   player->progressHook_ = nullptr;
   player->hookCookie_ = nullptr;
-  release_sem(player->done_);
   if (hook) hook(cookie, -1);
+  // Last of all: a waiter may free the player, its samples and the hook's cookie once woken.
+  release_sem(player->done_);
   return status;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,29 @@ TEST_F(SettingsWindowTest, AppliesTheFontToTheMessageWindow) {
     return field->Menu()->FindItem("Message Window")->IsEnabled();
   });
   EXPECT_FALSE(messageItemEnabled);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingsWindowTest, AsksBeforeTheApplicationQuitsWithUnsavedSettings) {
+  EXPECT_TRUE(window->OkToQuit());
+  EXPECT_TRUE(window->OkToCloseProject());
+  ClickRow("Build Extras");
+  std::string before = Marked("Concurrent Compiles");
+  Choose("Concurrent Compiles", before == "1" ? "2" : "1");
+  // Another target than the project's: closing a project asks nothing.
+  EXPECT_TRUE(window->OkToCloseProject());
+  auto refused = std::async(std::launch::async, [&] { return window->OkToQuit(); });
+  EXPECT_EQ(driver.AnswerAlert("Cancel"), "Save changes to this preferences panel?");
+  EXPECT_FALSE(refused.get());
+  EXPECT_TRUE(Enabled("Save"));
+  auto agreed = std::async(std::launch::async, [&] { return window->OkToQuit(); });
+  driver.AnswerAlert("Don't Save");
+  EXPECT_TRUE(agreed.get());
+  EXPECT_FALSE(Enabled("Save"));
+  EXPECT_EQ(Marked("Concurrent Compiles"), before);
 }
 
 }  // namespace
