@@ -110,6 +110,12 @@ void CommandTestApp::MessageReceived(QoMessage* message) {
   journal_.Add("app " + Describe(*message));
 }
 
+void CommandTestApp::RefsReceived(QoMessage* message) {
+  entry_ref ref;
+  message->FindRef("refs", &ref);
+  journal_.Add("app refs " + ref.name);
+}
+
 bool CommandTestApp::QuitRequested() {
   journal_.Add("app quit");
   return false;

@@ -99,6 +99,7 @@ class CommandTestApp : public QoApplication {
   explicit CommandTestApp(Journal& journal)
       : QoApplication(kCommandTestSignature), journal_(journal) {}
   void MessageReceived(QoMessage* message) override;
+  void RefsReceived(QoMessage* message) override;
   bool QuitRequested() override;
 
  private:
