@@ -2,11 +2,8 @@
 // and factory settings, and the add-on panels that follow the Target panel's linker.
 #include "ide/app/services/PreferencesWindow.h"
 
-#include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "ide/app/application/IDEApp.h"
 #include "ide/app/commands/KeyFilters.h"
@@ -18,7 +15,6 @@
 #include "ide/app/support/WindowHelpers.h"
 #include "ide/app/widgets/KzAlert.h"
 #include "ide/app/widgets/KzFocusBox.h"
-#include "ide/app/widgets/KzTextView.h"
 #include "ide/settings/KzPlugInShepard.h"
 #include "ide/settings/KzPreferencesView.h"
 #include "ide/settings/KzPrefsListView.h"
