@@ -50,6 +50,10 @@ constexpr rgb_color kStatusColor = {216, 216, 216, 255};
 constexpr float kStripHeight = 16;
 constexpr float kScrollBarWidth = 14;
 constexpr float kZoomWidth = 325;
+constexpr float kMinWidth = 270;
+constexpr float kMaxWidth = 500;
+constexpr float kMinHeight = 100;
+constexpr float kMaxHeight = 2000;
 constexpr uint32_t kSaveCopyMode = 2;
 
 // What text windows, the build and the application send the project window.
@@ -189,8 +193,8 @@ void KzProjectWindow::BuildWindow() {
   AddShortcut(QO_RIGHT_ARROW, QO_COMMAND_KEY, new QoMessage(kExpandGroupMessage), projectView_);
   AddShortcut(QO_LEFT_ARROW, QO_COMMAND_KEY, new QoMessage(kCollapseGroupMessage), projectView_);
   projectView_->MakeFocus(true);
-  SetSizeLimits(270, 500, 100, 2000);
-  SetZoomLimits(kZoomWidth, 2000);
+  SetSizeLimits(kMinWidth, kMaxWidth, kMinHeight, kMaxHeight);
+  SetZoomLimits(kZoomWidth, kMaxHeight);
 }
 
 void KzProjectWindow::ReadProject() {
@@ -341,10 +345,14 @@ void KzProjectWindow::SaveFrame() {
 
 void KzProjectWindow::Zoom(QoPoint /*where*/, float /*width*/, float /*height*/) {
   const QoRect screen = screen_frame();
+  // The list's top inset is its place in its scroll view.
   const float wanted = menuBar_->Frame().Height() + projectView_->TotalHeight() +
-                       projectView_->Frame().top - projectView_->Parent()->Frame().top + 14 + 16;
+                       projectView_->Frame().top + 14 + 16;
   QoRect zoomed(screen.right - kZoomWidth - 5, 25, screen.right - 5, 0);
-  zoomed.bottom = zoomed.top + (wanted < screen.Height() ? wanted : screen.Height() - 5 - 25);
+  // The height as the size limits let the window take it, so that a second zoom finds the window
+  // at the zoomed frame.
+  const float height = wanted < screen.Height() ? wanted : screen.Height() - 5 - 25;
+  zoomed.bottom = zoomed.top + std::clamp(height, kMinHeight, kMaxHeight);
   const QoRect frame = Frame();
   if (atUserSize_ || frame != zoomed) {
     userFrame_ = frame;

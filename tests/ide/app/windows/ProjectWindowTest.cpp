@@ -1,0 +1,358 @@
+// The project window, driven as the user drives it: files dropped on it, groups made, renamed,
+// collapsed and reordered by mouse and keyboard, and the project file following each change; the
+// safe save, which keeps the old file's permissions and never writes over a damaged project; the
+// frame in its attribute; and the alerts of the window and its list.
+#include "ide/app/windows/ProjectWindow.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ide/app/project/KzProjectView.h"
+#include "ide/app/project/ProjectLines.h"
+#include "ide/app/project/ProjectMessages.h"
+#include "ide/app/services/BuildCommander.h"
+#include "platform/app/Message.h"
+#include "platform/display/Keys.h"
+#include "platform/interface/Controls.h"
+#include "platform/interface/Screen.h"
+#include "platform/storage/EntryRef.h"
+#include "platform/storage/Node.h"
+#include "tests/ide/app/project/ProjectFixtures.h"
+#include "tests/ide/app/widgets/WidgetFixture.h"
+
+using namespace project_fixtures;
+
+namespace {
+
+constexpr uint32_t kCommandSaveCopyForTest = 18;  // Save A Copy As
+
+class ProjectWindowTest : public WidgetFixture {
+ protected:
+  // A project makes its folder the working one; the tests after these need theirs back.
+  ~ProjectWindowTest() override {
+    Close();
+    std::filesystem::current_path(workingFolder_);
+  }
+
+  // A project window for the file, new or read from it.
+  KzProjectWindow* OpenWindow(const std::string& path, bool isNew) {
+    entry_ref ref;
+    EXPECT_EQ(get_ref_for_path(path.c_str(), &ref), QO_OK);
+    window_ = new KzProjectWindow(&ref, isNew);
+    window_->Show();
+    driver_.Settle();
+    return window_;
+  }
+
+  // A new project with the target rows of the fixtures, as the application gives them.
+  KzProjectWindow* NewProject() {
+    path_ = folder_.File("Demo.proj", "");
+    OpenWindow(path_, true);
+    Target table{};
+    table.version = 7;
+    std::strcpy(table.linkerName, "kzldx86");
+    TargetBlock rows;
+    for (const FixtureRow& fixture : SourceRows()) {
+      TargetRec row{};
+      row.stage = fixture.stage;
+      row.flags = fixture.flags;
+      std::strncpy(row.extension, fixture.extension, sizeof row.extension - 1);
+      std::strncpy(row.toolName, fixture.tool, sizeof row.toolName - 1);
+      std::strncpy(row.fileType, fixture.type, sizeof row.fileType - 1);
+      rows.push_back(row);
+    }
+    table.rowCount = int32_t(rows.size());
+    QoMessage settings;
+    settings.AddData(Target::kName, kSettingsType, &table, sizeof table);
+    settings.AddData(Target::kRowsName, kSettingsType, rows.data(), rows.size() * sizeof(TargetRec));
+    window_->SetPrefs(&settings);
+    return window_;
+  }
+
+  void Close() {
+    if (!window_) return;
+    QoWindow* window = window_;
+    window_ = nullptr;
+    const std::string title = window->Title();
+    // As the application closes it, once it may; the destructor saves what is left.
+    window->Lock();
+    window->Quit();
+    driver_.WaitFor("the project window to close",
+                    [&] { return driver_.FindWindow(title) == nullptr; });
+  }
+
+  KzProjectView* View() { return window_->ProjectView(); }
+
+  // Each group as its name and its files, as in the list.
+  std::vector<std::string> Groups() {
+    return driver_.Locked(window_, [&] {
+      std::vector<std::string> groups;
+      int32_t position = 0;
+      for (int32_t g = 0; g < View()->Groups().CountItems(); ++g) {
+        KzSectionLine* group = View()->Groups().ItemAt(g);
+        std::string text = std::string(group->expanded ? "" : "-") + group->Name() + ":";
+        for (int32_t i = 0; i < group->fileCount; ++i) {
+          text += std::string(i ? "," : "") + View()->FileLines().ItemAt(position + i)->Name();
+        }
+        position += group->fileCount;
+        groups.push_back(text);
+      }
+      EXPECT_TRUE(ProjectIsInStep(*View()));
+      return groups;
+    });
+  }
+
+  // The groups that the project file holds now, read into a view of its own.
+  std::vector<std::string> GroupsOnDisk() {
+    driver_.Settle();
+    KzProjectView view(QoRect(0, 0, 300, 400), "Project List");
+    ReadProject(view, path_);
+    std::vector<std::string> groups;
+    int32_t position = 0;
+    for (int32_t g = 0; g < view.Groups().CountItems(); ++g) {
+      KzSectionLine* group = view.Groups().ItemAt(g);
+      std::string text = std::string(group->expanded ? "" : "-") + group->Name() + ":";
+      for (int32_t i = 0; i < group->fileCount; ++i) {
+        text += std::string(i ? "," : "") + view.FileLines().ItemAt(position + i)->Name();
+      }
+      position += group->fileCount;
+      groups.push_back(text);
+    }
+    return groups;
+  }
+
+  // The point of a row of the list on the screen.
+  QoPoint Row(int32_t row) {
+    const QoRect frame = driver_.Locked(window_, [&] { return View()->RowFrame(row); });
+    return driver_.PointIn(View(), QoPoint(40, frame.top + frame.Height() / 2));
+  }
+
+  std::vector<std::string> Files(const std::string& sub, int count, const char* stem = "f") {
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) {
+      paths.push_back(folder_.File(sub + "/" + stem + std::to_string(i) + ".c", "int x;\n"));
+    }
+    return paths;
+  }
+
+  // A picture to look at, when PROJECT_WINDOW_SHOTS names a folder for it: of the window, or with
+  // `screen` of the whole screen.
+  void Screenshot(const std::string& name, bool screen = false) {
+    const char* folder = std::getenv("PROJECT_WINDOW_SHOTS");
+    if (!folder) return;
+    const QoRect area = screen ? screen_frame() : window_->Frame().InsetByCopy(-2, -24);
+    driver_.SaveScreen(area, std::string(folder) + "/" + name);
+  }
+
+  const std::filesystem::path workingFolder_ = std::filesystem::current_path();
+  TempFolder folder_;
+  std::string path_;
+  KzProjectWindow* window_ = nullptr;
+};
+
+TEST_F(ProjectWindowTest, DroppedFilesAndNewGroupsReachTheProjectFileAtOnce) {
+  NewProject();
+  EXPECT_EQ(Groups(), std::vector<std::string>{"New Group:"});
+  driver_.DropFiles(Row(0), Files("src", 3));
+  driver_.Settle();
+  EXPECT_EQ(Groups(), std::vector<std::string>{"New Group:f0.c,f1.c,f2.c"});
+  EXPECT_EQ(GroupsOnDisk(), Groups());
+  EXPECT_EQ(driver_.TextOf(driver_.Find<QoStringView>(window_, "infoview")), "3 files");
+
+  // A click on the third row and New Group from the menu.
+  driver_.Click(Row(2));
+  driver_.ChooseFromMenuBar(window_, {"Project", "New Group"});
+  driver_.Settle();
+  EXPECT_EQ(Groups(), (std::vector<std::string>{"New Group:f0.c", "New Group:f1.c,f2.c"}));
+  EXPECT_EQ(GroupsOnDisk(), Groups());
+
+  // Renamed by a double click on its row and the rename window.
+  driver_.DoubleClick(Row(2));
+  driver_.AwaitWindow("ChooseNameWindow");
+  driver_.Type("Tail");
+  driver_.PressKey(QO_ENTER);
+  driver_.WaitFor("the rename", [&] { return Groups()[1] == "Tail:f1.c,f2.c"; });
+  EXPECT_EQ(GroupsOnDisk(), Groups());
+
+  // Closed with Command-left, opened with Command-right.
+  driver_.Click(Row(2));
+  driver_.PressKey(QO_LEFT_ARROW, QO_COMMAND_KEY);
+  driver_.WaitFor("the group to close", [&] { return Groups()[1] == "-Tail:f1.c,f2.c"; });
+  driver_.PressKey(QO_RIGHT_ARROW, QO_COMMAND_KEY);
+  driver_.WaitFor("the group to open", [&] { return Groups()[1] == "Tail:f1.c,f2.c"; });
+
+  // A secondary click on a file opens its menu, which Escape closes.
+  driver_.Click(Row(1), QO_SECONDARY_MOUSE_BUTTON);
+  driver_.WaitFor("the file's menu", [&] { return driver_.CountOpenMenus() == 1; });
+  Screenshot("context.ppm", true);
+  driver_.PressKey(QO_ESCAPE);
+  driver_.WaitFor("the menu to close", [&] { return driver_.CountOpenMenus() == 0; });
+
+  // A file dragged to the end of the other group.
+  LetTheClickSpeedPass();
+  driver_.Drag(Row(1), Row(4));
+  driver_.Settle();
+  EXPECT_EQ(Groups(), (std::vector<std::string>{"Tail:f1.c,f2.c,f0.c"}));
+  EXPECT_EQ(GroupsOnDisk(), Groups());
+}
+
+TEST_F(ProjectWindowTest, AHundredFilesInGroups) {
+  NewProject();
+  window_->Lock();
+  window_->ResizeTo(320, 560);
+  window_->Unlock();
+  driver_.DropFiles(Row(0), Files("big", 100, "module"));
+  driver_.Settle();
+  for (int32_t row : {81, 61, 41, 21}) {
+    driver_.Locked(window_, [&] { View()->SplitGroupAt(row); });
+  }
+  driver_.Settle();
+  EXPECT_EQ(Groups().size(), 5u);
+  EXPECT_EQ(driver_.TextOf(driver_.Find<QoStringView>(window_, "infoview")), "100 files");
+  Screenshot("hundred.ppm");
+
+  // A drag over the list shows the drop line; the file goes behind the row it was dropped on.
+  // The points are taken before the press keeps the window busy.
+  const QoPoint from = Row(3), over = Row(8), to = Row(12);
+  driver_.Press(from);
+  driver_.MoveMouse(over);
+  driver_.MoveMouse(to);
+  driver_.Settle();
+  Screenshot("drag.ppm");
+  driver_.Release();
+  driver_.Settle();
+  EXPECT_EQ(GroupsOnDisk(), Groups());
+}
+
+TEST_F(ProjectWindowTest, TheSafeSaveKeepsPermissionsAndLeavesADamagedProjectAlone) {
+  NewProject();
+  driver_.DropFiles(Row(0), Files("src", 2));
+  driver_.Settle();
+  ASSERT_EQ(chmod(path_.c_str(), 0640), 0);
+  driver_.DropFiles(Row(0), Files("more", 1, "g"));
+  driver_.Settle();
+  struct stat status;
+  ASSERT_EQ(stat(path_.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
+  EXPECT_EQ(GroupsOnDisk(), Groups());
+  Close();
+
+  // A project cut short is read as far as it goes and not written over.
+  const std::string whole = ReadBytes(path_);
+  const std::string cut = whole.substr(0, whole.size() - 7);
+  folder_.File("Demo.proj", cut);
+  // The reader says so while the window is being made.
+  std::thread opening([&] { OpenWindow(path_, false); });
+  const std::string said = driver_.AnswerAlert("OK");
+  opening.join();
+  EXPECT_FALSE(said.empty());
+  window_->PostMessage(kProjectDirtyMessage);
+  window_->PostMessage(kSaveCommand);
+  driver_.Settle();
+  Close();
+  EXPECT_EQ(ReadBytes(path_), cut);
+  for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".saving"), std::string::npos);
+  }
+}
+
+TEST_F(ProjectWindowTest, TheFrameIsKeptInTheProjectFile) {
+  NewProject();
+  window_->Lock();
+  window_->MoveTo(120, 90);
+  window_->ResizeTo(300, 260);
+  const QoRect frame = window_->Frame();
+  window_->Unlock();
+  Close();
+  QoNode node(path_.c_str());
+  float values[4] = {};
+  ASSERT_EQ(node.ReadAttr(kFrameAttribute, FourCC("RECT"), 0, values, sizeof values), 16);
+  EXPECT_EQ(QoRect(values[0], values[1], values[2], values[3]), frame);
+
+  // Zooming twice without moving the window comes back to the same frame.
+  OpenWindow(path_, false);
+  const QoRect before = driver_.Locked(window_, [&] { return window_->Frame(); });
+  window_->PostMessage(QO_ZOOM);
+  driver_.Settle();
+  EXPECT_NE(driver_.Locked(window_, [&] { return window_->Frame(); }), before);
+  window_->PostMessage(QO_ZOOM);
+  driver_.Settle();
+  EXPECT_EQ(driver_.Locked(window_, [&] { return window_->Frame(); }), before);
+  Close();
+
+  // A frame with right < left is not applied.
+  const float upside[4] = {300, 90, 120, 350};
+  node.WriteAttr(kFrameAttribute, FourCC("RECT"), 0, upside, sizeof upside);
+  OpenWindow(path_, false);
+  EXPECT_EQ(driver_.Locked(window_, [&] { return window_->Frame(); }), QoRect(80, 50, 350, 250));
+}
+
+TEST_F(ProjectWindowTest, AlertsOfTheWindowAndItsList) {
+  NewProject();
+  // What is neither a file, a folder nor a link can't be added.
+  ASSERT_EQ(mkfifo((folder_.Path() / "pipe").c_str(), 0600), 0);
+  driver_.DropFiles(Row(0), {(folder_.Path() / "pipe").string()});
+  EXPECT_EQ(driver_.AwaitAlert(), "Don't know how to deal with this item.");
+  Screenshot("alert-item.ppm", true);
+  driver_.AnswerAlert("OK");
+
+  // Closing during a build asks first; "Don't Force" keeps the window.
+  driver_.Locked(window_, [&] { View()->BuildCommander()->state = int32_t(BuildState::Linking); });
+  window_->PostMessage(QO_QUIT_REQUESTED);
+  EXPECT_EQ(driver_.AwaitAlert(), "The project is compiling, force it to close?");
+  Screenshot("alert-compiling.ppm", true);
+  driver_.AnswerAlert("Don't Force");
+  driver_.Settle();
+  EXPECT_NE(driver_.FindWindow("Demo.proj"), nullptr);
+  driver_.Locked(window_, [&] { View()->BuildCommander()->state = 0; });
+
+  // A save that can't be made says so, and the window stays dirty.
+  std::filesystem::remove(path_);
+  std::filesystem::create_directory(path_);
+  window_->PostMessage(kProjectDirtyMessage);
+  window_->PostMessage(kSaveCommand);
+  const std::string text = driver_.AwaitAlert();
+  EXPECT_EQ(text.rfind("An error occurred while saving the project file.\n", 0), 0u) << text;
+  Screenshot("alert-save.ppm", true);
+  driver_.AnswerAlert("OK");
+  EXPECT_TRUE(driver_.Locked(window_, [&] { return window_->IsDirty(); }));
+  std::filesystem::remove(path_);
+  folder_.File("Demo.proj", "");
+}
+
+TEST_F(ProjectWindowTest, TheCloseBoxSavesWhatIsLeftAndACopyLeavesTheWindowAsItWas) {
+  NewProject();
+  driver_.DropFiles(Row(0), Files("src", 2));
+  driver_.Settle();
+  // A change that only marks the project: the copy takes it, the project file not yet.
+  window_->PostMessage(kProjectDirtyMessage);
+  QoMessage answer(FourCC("SAVE"));
+  entry_ref folder;
+  ASSERT_EQ(get_ref_for_path(folder_.Path().c_str(), &folder), QO_OK);
+  answer.AddRef("directory", &folder);
+  answer.AddString("name", "Demo.proj.copy");
+  window_->PostMessage(kCommandSaveCopyForTest);
+  driver_.AwaitFilePanel();
+  window_->PostMessage(&answer);
+  driver_.Settle();
+  EXPECT_TRUE(std::filesystem::exists(folder_.Path() / "Demo.proj.copy"));
+  EXPECT_EQ(driver_.Locked(window_, [&] { return window_->Title(); }), "Demo.proj");
+  EXPECT_TRUE(driver_.Locked(window_, [&] { return window_->IsDirty(); }));
+
+  const QoWindow* window = window_;
+  driver_.ClickCloseBox(window_);
+  window_ = nullptr;
+  driver_.WaitFor("the window to close", [&] { return driver_.FindWindow("Demo.proj") == nullptr; });
+  (void)window;
+  EXPECT_EQ(GroupsOnDisk(), std::vector<std::string>{"New Group:f0.c,f1.c"});
+}
+
+}  // namespace
