@@ -261,6 +261,11 @@ void KzProjectView::SetPrefs(QoMessage* settings) {
       target_ = record;
       target_.rows = 0;
       targetRows_ = std::move(rows);
+      // The records go with the old rows; until each line is checked against the new ones it
+      // holds none.
+      for (int32_t i = 0; i < fileLines_.CountItems(); ++i) {
+        static_cast<KzSourceFileLine*>(fileLines_.ItemAt(i))->targetRecord = nullptr;
+      }
       buildCommander_->SetTargetRows(targetRows_.data(), int32_t(targetRows_.size()));
       if (linkerChanged) buildCommander_->linker = KzPlugInKeeper::FindLinker(target_.linkerName);
       KzPlugInKeeper::ProjectChanged(KzProjectEvent::Opened, projectInterface_);

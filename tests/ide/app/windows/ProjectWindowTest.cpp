@@ -72,7 +72,8 @@ class ProjectWindowTest : public WidgetFixture {
     table.rowCount = int32_t(rows.size());
     QoMessage settings;
     settings.AddData(Target::kName, kSettingsType, &table, sizeof table);
-    settings.AddData(Target::kRowsName, kSettingsType, rows.data(), rows.size() * sizeof(TargetRec));
+    settings.AddData(Target::kRowsName, kSettingsType, rows.data(),
+                     rows.size() * sizeof(TargetRec));
     window_->SetPrefs(&settings);
     return window_;
   }
@@ -350,7 +351,8 @@ TEST_F(ProjectWindowTest, TheCloseBoxSavesWhatIsLeftAndACopyLeavesTheWindowAsItW
   const QoWindow* window = window_;
   driver_.ClickCloseBox(window_);
   window_ = nullptr;
-  driver_.WaitFor("the window to close", [&] { return driver_.FindWindow("Demo.proj") == nullptr; });
+  driver_.WaitFor("the window to close",
+                  [&] { return driver_.FindWindow("Demo.proj") == nullptr; });
   (void)window;
   EXPECT_EQ(GroupsOnDisk(), std::vector<std::string>{"New Group:f0.c,f1.c"});
 }
