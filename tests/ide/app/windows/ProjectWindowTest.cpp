@@ -348,12 +348,10 @@ TEST_F(ProjectWindowTest, TheCloseBoxSavesWhatIsLeftAndACopyLeavesTheWindowAsItW
   EXPECT_EQ(driver_.Locked(window_, [&] { return window_->Title(); }), "Demo.proj");
   EXPECT_TRUE(driver_.Locked(window_, [&] { return window_->IsDirty(); }));
 
-  const QoWindow* window = window_;
   driver_.ClickCloseBox(window_);
   window_ = nullptr;
   driver_.WaitFor("the window to close",
                   [&] { return driver_.FindWindow("Demo.proj") == nullptr; });
-  (void)window;
   EXPECT_EQ(GroupsOnDisk(), std::vector<std::string>{"New Group:f0.c,f1.c"});
 }
 
