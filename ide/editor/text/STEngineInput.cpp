@@ -276,6 +276,9 @@ void STEngine::MouseDown(QoPoint point) {
     if (!extend) Select(offset, offset);
   }
   const int32_t anchor = offset > selStart_ ? selStart_ : selEnd_;
+  // The button may come up between two looks at the mouse; the place where it came up still
+  // ends the selection.
+  bool released = false;
   while (true) {
     int32_t start = std::min(anchor, offset), end = std::max(anchor, offset);
     if (clickCount_ == 0) {
@@ -296,10 +299,15 @@ void STEngine::MouseDown(QoPoint point) {
       }
     }
     Select(start, end);
+    if (released) break;
     QoPoint where;
     uint32_t held;
     GetMouse(&where, &held);
-    if (!held) break;
+    if (!held) {
+      released = true;
+      offset = OffsetAt(where);
+      continue;
+    }
     const QoRect bounds = Bounds();
     bool scrolled = false;
     if (where.x < bounds.left)
@@ -313,7 +321,7 @@ void STEngine::MouseDown(QoPoint point) {
     if (scrolled && Window()) Window()->UpdateIfNeeded();
     snooze(30000);
     GetMouse(&where, &held);
-    if (!held) break;
+    released = !held;
     offset = OffsetAt(where);
   }
   set_cursor(selStart_ == selEnd_ ? QO_I_BEAM_CURSOR : QO_HAND_CURSOR);
