@@ -15,6 +15,7 @@
 #include "ide/app/prefs/SettingsRecords.h"
 #include "ide/app/services/MessageWindow.h"
 #include "ide/app/services/PreferencesWindow.h"
+#include "ide/build/folders/IdeDirectories.h"
 #include "ide/settings/KzPreferencesView.h"
 #include "ide/settings/KzPrefsListView.h"
 #include "platform/interface/Controls.h"
@@ -261,6 +262,56 @@ TEST_F(SettingsWindowTest, AsksBeforeTheApplicationQuitsWithUnsavedSettings) {
   EXPECT_TRUE(agreed.get());
   EXPECT_FALSE(Enabled("Save"));
   EXPECT_EQ(Marked("Concurrent Compiles"), before);
+}
+
+}  // namespace
+
+namespace {
+
+// With add-ons whose panels name groups, or none, and whose linkers differ.
+class PlugInPanelsTest : public SettingsWindowTest {
+ protected:
+  void SetUp() override {
+    InitIDEDirectoriesAt(PANEL_ADD_ONS_IDE, "/bin", "/tmp");
+    SettingsWindowTest::SetUp();
+  }
+  void TearDown() override {
+    SettingsWindowTest::TearDown();
+    // The other tests' windows find no add-ons.
+    InitIDEDirectoriesAt(root.c_str(), "/bin", "/tmp");
+  }
+  void ChangeLinker(const char* name) {
+    QoMessage message(kLinkerChanged);
+    message.AddString("NewLinkerName", name);
+    window->PostMessage(&message);
+    driver.Settle();
+  }
+};
+
+TEST_F(PlugInPanelsTest, ListsThePanelsOfAddOnsByGroupAndFollowsTheLinker) {
+  const std::vector<std::string> builtIn = {"Editor", "Editor", "Font", "General", "Build Extras"};
+  auto with = [&](std::vector<std::string> rest) {
+    std::vector<std::string> rows = builtIn;
+    rows.insert(rows.end(), rest.begin(), rest.end());
+    return rows;
+  };
+  EXPECT_EQ(ListedRows(), with({"Project", "Language", "Alpha", "Code Generation", "Linker",
+                                "Gamma", "Other", "Beta"}));
+  ClickRow("Alpha");
+  EXPECT_EQ(Panel(), "Language/Alpha");
+  auto* shown = driver.Locked(window, [&] { return window->CurrentPanel(); });
+  EXPECT_STREQ(shown->Name(), "shepard:Language/Alpha");
+  SaveScreenshot(driver, window, "settings-addon");
+
+  ChangeLinker("lnkA");
+  EXPECT_EQ(ListedRows(),
+            with({"Project", "Language", "Alpha", "Code Generation", "Linker", "Other", "Beta"}));
+  ChangeLinker("lnkB");
+  EXPECT_EQ(ListedRows(),
+            with({"Project", "Language", "Code Generation", "Linker", "Gamma", "Other"}));
+  ChangeLinker("lnkA");
+  EXPECT_EQ(ListedRows(),
+            with({"Project", "Language", "Alpha", "Code Generation", "Linker", "Other", "Beta"}));
 }
 
 }  // namespace
