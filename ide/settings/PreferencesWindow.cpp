@@ -20,6 +20,7 @@
 #include "ide/settings/KzPrefsListView.h"
 #include "ide/settings/KzPrefsTarget.h"
 #include "ide/settings/panels/EditorPanels.h"
+#include "ide/settings/panels/TargetPanel.h"
 #include "platform/app/Application.h"
 #include "platform/interface/Controls.h"
 #include "platform/interface/Menu.h"
@@ -151,6 +152,8 @@ void KzPreferencesWindow::AddPanels() {
   AddGroup("General");
   AddPanel(new KzBuildExtras(this, kPanelFrame), nullptr);
   AddGroup("Project");
+  targetPanel = new KzTargetView(this, kPanelFrame);
+  AddPanel(targetPanel, nullptr);
   AddGroup("Language");
   AddGroup("Code Generation");
   AddGroup("Linker");
@@ -158,6 +161,16 @@ void KzPreferencesWindow::AddPanels() {
   SetKeyMenuBar(nullptr);
   // The builders' tool names go to the Target panel's tool menu.
   if (targetPanel) LoadToolNames();
+}
+
+void KzPreferencesWindow::LoadToolNames() {
+  QoList names;
+  KzPlugInKeeper::GetToolNames(&names);
+  names.SortItems([](const void* a, const void* b) {
+    return std::strcmp(*static_cast<const char* const*>(a), *static_cast<const char* const*>(b));
+  });
+  static_cast<KzTargetView*>(targetPanel)->SetToolNames(&names);
+  for (int32_t i = 0; i < names.CountItems(); ++i) std::free(names.ItemAt(i));
 }
 
 void KzPreferencesWindow::AddPlugInPanels() {

@@ -106,9 +106,9 @@ class SettingsWindowTest : public testing::Test {
 };
 
 TEST_F(SettingsWindowTest, ListsThePanelsByGroupAndShowsTheChosenOne) {
-  EXPECT_EQ(ListedRows(),
-            (std::vector<std::string>{"Editor", "Editor", "Font", "General", "Build Extras",
-                                      "Project", "Language", "Code Generation", "Linker"}));
+  EXPECT_EQ(ListedRows(), (std::vector<std::string>{"Editor", "Editor", "Font", "General",
+                                                    "Build Extras", "Project", "Target", "Language",
+                                                    "Code Generation", "Linker"}));
   EXPECT_EQ(Panel(), "Editor");
   EXPECT_FALSE(Enabled("Save"));
   EXPECT_FALSE(Enabled("Revert Panel"));
