@@ -43,10 +43,17 @@ class FindApp : public QoApplication {
   }
   void MessageReceived(QoMessage* message) override {
     if (message->what != FourCC("OpFi")) return QoApplication::MessageReceived(message);
+    int32_t semaphore;
+    if (message->FindInt32("SemID", &semaphore) == QO_OK) {
+      // As the IDE does: the file's window first, then the semaphore.
+      entry_ref ref;
+      message->FindRef("refs", &ref);
+      auto* window = new KzTextWindow(new QoEntry(&ref), ref.name.c_str());
+      window->Show();
+      release_sem(semaphore);
+    }
     std::lock_guard held(mutex);
     opened.push_back(*message);
-    int32_t semaphore;
-    if (message->FindInt32("SemID", &semaphore) == QO_OK) release_sem(semaphore);
   }
   static inline std::mutex mutex;
   static inline std::vector<QoMessage> opened;
@@ -496,6 +503,31 @@ TEST_F(OpenWindowTest, FindsInTheWindowsTextAndGoesOnAfterItsSelection) {
   engine_.StartMultiFind();
   engine_.AwaitIdle();
   EXPECT_EQ(Rows(), std::vector<std::string>{"two.c line 1\n   fresh marker in two.c"});
+}
+
+TEST_F(OpenWindowTest, ReplaceAllOpensTheFilesWithMatchesAndReplacesThere) {
+  Open(0);
+  FindSettings& settings = engine_.Settings();
+  strcpy(settings.findString, "marker in t");
+  strcpy(settings.replaceString, "found in t");
+  settings.replaceAll = true;
+  settings.wrap = true;
+  engine_.StartMultiFind();
+  engine_.AwaitIdle();
+  // The open window had no match; the two others were opened and changed, not saved.
+  EXPECT_EQ(Opened(), (std::vector<std::string>{"two.c", "three.c"}));
+  std::vector<std::string> texts;
+  for (const char* title : {"two.c", "three.c"}) {
+    auto* window = static_cast<KzTextWindow*>(WindowListFindByTitle(title));
+    ASSERT_NE(window, nullptr) << title;
+    windows_.push_back(window);
+    texts.push_back(
+        driver_.Locked(window, [&] { return std::string(window->TextView()->Text()); }));
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"found in two.c\n", "found in three.c\n"}));
+  EXPECT_EQ(
+      driver_.Locked(windows_[0], [&] { return std::string(windows_[0]->TextView()->Text()); }),
+      "marker in one.c\n");
 }
 
 TEST_F(OpenWindowTest, TheWindowsSearchCommandsReachTheFindWindow) {
