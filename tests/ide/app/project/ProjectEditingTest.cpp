@@ -48,6 +48,20 @@ class ToolAddOns : public ::testing::Environment {
 };
 const auto* const kToolAddOns = ::testing::AddGlobalTestEnvironment(new ToolAddOns);
 
+// A project makes its folder the working one, and a test's folder goes with the test: each test
+// gets the program's working folder back, so that the next can start programs and find paths.
+class WorkingFolder : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestEnd(const ::testing::TestInfo&) override { std::filesystem::current_path(folder_); }
+
+ private:
+  const std::filesystem::path folder_ = std::filesystem::current_path();
+};
+const bool kWorkingFolderKept = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new WorkingFolder);
+  return true;
+}();
+
 // Each group as its name and the names of its files; closed groups marked with a '-'.
 std::vector<std::string> GroupsOf(KzProjectView& view) {
   std::vector<std::string> groups;

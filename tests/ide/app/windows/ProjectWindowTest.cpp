@@ -36,11 +36,7 @@ constexpr uint32_t kCommandSaveCopyForTest = 18;  // Save A Copy As
 
 class ProjectWindowTest : public WidgetFixture {
  protected:
-  // A project makes its folder the working one; the tests after these need theirs back.
-  ~ProjectWindowTest() override {
-    Close();
-    std::filesystem::current_path(workingFolder_);
-  }
+  ~ProjectWindowTest() override { Close(); }
 
   // A project window for the file, new or read from it.
   KzProjectWindow* OpenWindow(const std::string& path, bool isNew) {
@@ -153,7 +149,6 @@ class ProjectWindowTest : public WidgetFixture {
     driver_.SaveScreen(area, std::string(folder) + "/" + name);
   }
 
-  const std::filesystem::path workingFolder_ = std::filesystem::current_path();
   TempFolder folder_;
   std::string path_;
   KzProjectWindow* window_ = nullptr;
