@@ -9,6 +9,7 @@ KzDLOGListView::KzDLOGListView(QoRect frame, const char* name, uint32_t resizing
 
 void KzDLOGListView::SetFocusBox(KzFocusBox* box) {
   focusBox_ = box;
+  boxHidden_ = false;
   if (box && box->Window()) TakeFocusBox();
 }
 
@@ -17,27 +18,28 @@ void KzDLOGListView::AttachedToWindow() {
   if (focusBox_) TakeFocusBox();
 }
 
-// Remembers the box's colour, and hides the box while the list hasn't the focus.
+// Remembers the box's colour, and hides the box while the list hasn't the focus. The list may
+// join a window after the box, or join again: a box that is hidden already shows the colour behind
+// it, not its own.
 void KzDLOGListView::TakeFocusBox() {
   focusBox_->SetPenSize(2);
-  focusColor_ = focusBox_->HighColor();
-  if (!IsFocus()) {
+  ShowFocusBox(IsFocus());
+}
+
+void KzDLOGListView::ShowFocusBox(bool shown) {
+  if (shown) {
+    if (boxHidden_) focusBox_->SetHighColor(focusColor_);
+  } else {
+    if (!boxHidden_) focusColor_ = focusBox_->HighColor();
     focusBox_->SetHighColor(ParentViewColor(focusBox_));
-    focusBox_->Invalidate();
   }
+  boxHidden_ = !shown;
+  focusBox_->Invalidate();
 }
 
 void KzDLOGListView::MakeFocus(bool focus) {
   const bool hadFocus = IsFocus();
-  if (focusBox_ && focus != hadFocus) {
-    if (focus) {
-      focusBox_->SetHighColor(focusColor_);
-    } else {
-      focusColor_ = focusBox_->HighColor();
-      focusBox_->SetHighColor(ParentViewColor(focusBox_));
-    }
-    focusBox_->Invalidate();
-  }
+  if (focusBox_ && focus != hadFocus) ShowFocusBox(focus);
   KzListView::MakeFocus(focus);
   if (focus && !hadFocus) Notify(kListFocusMessage);
 }

@@ -32,8 +32,11 @@ class KzDLOGListView : public KzListView {
 
  private:
   void TakeFocusBox();
+  // Gives the box its own colour, or the colour behind it.
+  void ShowFocusBox(bool shown);
 
   KzFocusBox* focusBox_ = nullptr;
-  rgb_color focusColor_;  // the box's own high colour, kept while it is hidden
+  rgb_color focusColor_;    // the box's own high colour, kept while it is hidden
+  bool boxHidden_ = false;  // the box shows the colour behind it
   QoHandler* target_ = nullptr;
 };

@@ -206,4 +206,36 @@ TEST_F(KzTriangleListViewTest, TheFocusBoxShowsOnlyWhileTheListHasTheFocus) {
   EXPECT_EQ(driver_.PixelAt(corner), rgb_color(200, 0, 0));
 }
 
+// The box keeps its own colour however often the list joins a window, and whichever of the two
+// comes first.
+TEST_F(KzTriangleListViewTest, TheFocusBoxKeepsItsColourWhenTheListJoinsTheWindowLater) {
+  auto* box = new KzFocusBox(QoRect(226, 116, 294, 190), "late box");
+  auto* list = new KzDLOGListView(QoRect(230, 120, 290, 186), "late", QO_FOLLOW_NONE,
+                                  QO_WILL_DRAW | QO_NAVIGABLE);
+  const rgb_color green = {0, 160, 0};
+  QoPoint corner;
+  auto focusAndLook = [&](QoView* focus) {
+    Locked([&] { focus->MakeFocus(true); });
+    driver_.Settle();
+    return driver_.PixelAt(corner);
+  };
+  Locked([&] {
+    window_->AddChild(box);
+    box->SetHighColor(green);
+    list->SetFocusBox(box);
+    window_->AddChild(list);
+  });
+  corner = driver_.PointIn(box, {1, 1});
+  EXPECT_EQ(focusAndLook(other_), Look::kPanel);
+  EXPECT_EQ(focusAndLook(list), green);
+  EXPECT_EQ(focusAndLook(other_), Look::kPanel);
+
+  // Taken out of the window and put back while another view has the focus.
+  Locked([&] {
+    window_->RemoveChild(list);
+    window_->AddChild(list);
+  });
+  EXPECT_EQ(focusAndLook(list), green);
+}
+
 }  // namespace
