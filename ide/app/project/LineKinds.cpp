@@ -56,7 +56,13 @@ void KzProjectView::CheckLineKind(KzProjectLine* line) {
   // A line whose file is gone keeps its class until the file is found again; the records it
   // pointed at may have been rebuilt, so it keeps none.
   entry_ref ref;
-  if (!fileLine->file || fileLine->file->GetRef(&ref) != QO_OK) {
+  bool located;
+  {
+    // The finder may be binding the file meanwhile.
+    QoAutolock held(fileListLock_);
+    located = fileLine->file && fileLine->file->GetRef(&ref) == QO_OK;
+  }
+  if (!located) {
     fileLine->targetRecord = nullptr;
     return;
   }
