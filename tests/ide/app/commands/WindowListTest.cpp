@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "ide/app/windows/ProjectWindow.h"
 #include "platform/app/AppDefs.h"
 #include "platform/display/Keys.h"
 #include "platform/interface/Screen.h"
@@ -167,6 +169,72 @@ TEST_F(WindowListTest, CurrentProjectAndNotices) {
   EXPECT_EQ(journal_.Take(), (Entries{"PrGA", "PrGA"}));
   EXPECT_EQ(WindowListCurrentProject(), nullptr);
   ActivateProjectWindow(nullptr);  // nothing to bring forward
+}
+
+TEST_F(WindowListTest, RecentProjects) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(testing::TempDir()) / "recent-projects";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  // A project makes its folder the current one, which must not be left gone for later tests.
+  const fs::path current = fs::current_path();
+  entry_ref ref;
+  ASSERT_EQ(get_ref_for_path((folder / "alpha.proj").c_str(), &ref), QO_OK);
+  CommandWindow* text = OpenListed("text");
+
+  auto openProject = [&] {
+    auto* project = new KzProjectWindow(&ref, true);
+    WindowListSetProject(project);
+    project->Show();
+    driver_.Settle();
+    return project;
+  };
+  // As the project window does when it closes.
+  auto closeProject = [&](QoWindow* project) {
+    project->Lock();
+    WindowListProjectClosed();
+    project->Quit();
+    driver_.Settle();
+  };
+  auto recent = [&] {
+    return Locked(text, [&] {
+      text->MenusBeginning();
+      QoMenu* menu = text->WindowMenu();
+      QoMenu* projects = menu->SubmenuAt(kRecentProjectsIndex);
+      std::string labels = std::string(menu->ItemAt(9)->Label()) +
+                           (menu->ItemAt(9)->IsEnabled() ? "" : " (off)") + ":";
+      for (int32_t i = 0; i < projects->CountItems(); ++i) {
+        labels += std::string(" ") + projects->ItemAt(i)->Label() +
+                  (projects->ItemAt(i)->IsEnabled() ? "" : " (off)");
+      }
+      return labels + (projects->IsEnabled() ? "" : " [off]");
+    });
+  };
+
+  QoWindow* project = openProject();
+  EXPECT_EQ(WindowListCurrentProject(), project);
+  EXPECT_EQ(recent(), "alpha.proj: No Projects (off) [off]");
+  journal_.Take();
+  closeProject(project);
+  EXPECT_EQ(WindowListCurrentProject(), nullptr);
+  EXPECT_EQ(journal_.Take(), Entries{"PrGA"});
+  EXPECT_EQ(recent(), "No Project (off): alpha.proj");
+
+  // Open again: its entry is disabled; closed again, it is not added twice.
+  project = openProject();
+  EXPECT_EQ(recent(), "alpha.proj: alpha.proj (off) [off]");
+  closeProject(project);
+  EXPECT_EQ(recent(), "No Project (off): alpha.proj");
+
+  // Choosing it asks the application to open it.
+  journal_.Take();
+  QoMessage chosen(kRecentProjectItem);
+  chosen.AddInt32("index", 0);
+  WindowMenuMessage(&chosen);
+  driver_.Settle();
+  EXPECT_EQ(journal_.Take(), Entries{"app refs alpha.proj"});
+  fs::current_path(current);
+  fs::remove_all(folder);
 }
 
 TEST_F(WindowListTest, WindowCommands) {
