@@ -19,6 +19,7 @@
 #include "ide/settings/KzPreferencesView.h"
 #include "ide/settings/KzPrefsListView.h"
 #include "ide/settings/KzPrefsTarget.h"
+#include "ide/settings/panels/AccessPathsPanel.h"
 #include "ide/settings/panels/EditorPanels.h"
 #include "ide/settings/panels/TargetPanel.h"
 #include "platform/app/Application.h"
@@ -154,6 +155,7 @@ void KzPreferencesWindow::AddPanels() {
   AddGroup("Project");
   targetPanel = new KzTargetView(this, kPanelFrame);
   AddPanel(targetPanel, nullptr);
+  AddPanel(new KzAccessPathsView(this, kPanelFrame), nullptr);
   AddGroup("Language");
   AddGroup("Code Generation");
   AddGroup("Linker");

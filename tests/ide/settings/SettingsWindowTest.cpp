@@ -106,9 +106,9 @@ class SettingsWindowTest : public testing::Test {
 };
 
 TEST_F(SettingsWindowTest, ListsThePanelsByGroupAndShowsTheChosenOne) {
-  EXPECT_EQ(ListedRows(), (std::vector<std::string>{"Editor", "Editor", "Font", "General",
-                                                    "Build Extras", "Project", "Target", "Language",
-                                                    "Code Generation", "Linker"}));
+  EXPECT_EQ(ListedRows(), (std::vector<std::string>{
+                              "Editor", "Editor", "Font", "General", "Build Extras", "Project",
+                              "Target", "Access Paths", "Language", "Code Generation", "Linker"}));
   EXPECT_EQ(Panel(), "Editor");
   EXPECT_FALSE(Enabled("Save"));
   EXPECT_FALSE(Enabled("Revert Panel"));
@@ -295,8 +295,8 @@ TEST_F(PlugInPanelsTest, ListsThePanelsOfAddOnsByGroupAndFollowsTheLinker) {
     rows.insert(rows.end(), rest.begin(), rest.end());
     return rows;
   };
-  EXPECT_EQ(ListedRows(), with({"Project", "Language", "Alpha", "Code Generation", "Linker",
-                                "Gamma", "Other", "Beta"}));
+  EXPECT_EQ(ListedRows(), with({"Project", "Target", "Access Paths", "Language", "Alpha",
+                                "Code Generation", "Linker", "Gamma", "Other", "Beta"}));
   ClickRow("Alpha");
   EXPECT_EQ(Panel(), "Language/Alpha");
   auto* shown = driver.Locked(window, [&] { return window->CurrentPanel(); });
@@ -304,14 +304,20 @@ TEST_F(PlugInPanelsTest, ListsThePanelsOfAddOnsByGroupAndFollowsTheLinker) {
   SaveScreenshot(driver, window, "settings-addon");
 
   ChangeLinker("lnkA");
-  EXPECT_EQ(ListedRows(),
-            with({"Project", "Language", "Alpha", "Code Generation", "Linker", "Other", "Beta"}));
+  EXPECT_EQ(ListedRows(), with({"Project", "Target", "Access Paths", "Language", "Alpha",
+                                "Code Generation", "Linker", "Other", "Beta"}));
+  // A built-in panel shown stays shown.
+  ClickRow("Font");
   ChangeLinker("lnkB");
-  EXPECT_EQ(ListedRows(),
-            with({"Project", "Language", "Code Generation", "Linker", "Gamma", "Other"}));
+  EXPECT_EQ(ListedRows(), with({"Project", "Target", "Access Paths", "Language", "Code Generation",
+                                "Linker", "Gamma", "Other"}));
   ChangeLinker("lnkA");
-  EXPECT_EQ(ListedRows(),
-            with({"Project", "Language", "Alpha", "Code Generation", "Linker", "Other", "Beta"}));
+  EXPECT_EQ(ListedRows(), with({"Project", "Target", "Access Paths", "Language", "Alpha",
+                                "Code Generation", "Linker", "Other", "Beta"}));
+  // The panel shown leaves the list: the Target panel is shown instead.
+  ClickRow("Alpha");
+  ChangeLinker("lnkB");
+  EXPECT_EQ(Panel(), "Target");
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "ide/addons/KzPlugInLinker.h"
 #include "ide/app/prefs/FactorySettings.h"
 #include "ide/app/prefs/SettingsRecords.h"
+#include "ide/app/services/PlugInKeeper.h"
 #include "ide/app/services/PreferencesWindow.h"
 #include "ide/app/widgets/KzPathMenu.h"
 #include "ide/app/widgets/KzTextView.h"
@@ -187,8 +189,12 @@ TEST_F(TargetPanelTest, FactorySettingsFillTheTableInOrderAndRevertBringsTheSave
   EXPECT_STREQ(record.linkerName, "kzldx86");
   ASSERT_EQ(rows.size(), 26u);
   for (size_t i = 1; i < rows.size(); ++i) EXPECT_FALSE(RowSortsBefore(rows[i], rows[i - 1])) << i;
-  // No linker add-on is installed here: the menu's only item stays marked.
-  EXPECT_EQ(Marked(MenuOf("Target:")), "<no plugins installed>");
+  // The factory linker's item, or the first when that linker is not installed.
+  std::string factoryLinker = driver.Locked(window, [&] {
+    KzPlugInLinker* linker = KzPlugInKeeper::FindLinker("kzldx86");
+    return std::string(linker ? linker->GetTargetName() : MenuOf("Target:")->ItemAt(0)->Label());
+  });
+  EXPECT_EQ(Marked(MenuOf("Target:")), factoryLinker);
   SaveScreenshot(driver, window, "target");
 
   Run([&] { panel->RevertPrefs(); });
