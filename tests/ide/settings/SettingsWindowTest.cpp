@@ -15,95 +15,15 @@
 #include "ide/app/prefs/SettingsRecords.h"
 #include "ide/app/services/MessageWindow.h"
 #include "ide/app/services/PreferencesWindow.h"
-#include "ide/build/folders/IdeDirectories.h"
 #include "ide/settings/KzPreferencesView.h"
 #include "ide/settings/KzPrefsListView.h"
 #include "platform/interface/Controls.h"
 #include "platform/interface/Menu.h"
 #include "tests/ide/settings/Screenshots.h"
+#include "tests/ide/settings/SettingsWindowFixture.h"
 #include "tests/platform/driver/Driver.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-// The long-lived windows that the settings window works with, as the IDE makes them.
-class SettingsApp : public QoApplication {
- public:
-  SettingsApp() : QoApplication("application/x-vnd.test-settings") { WindowListInit(); }
-  ~SettingsApp() override { WindowListFree(); }
-  void ReadyToRun() override {
-    new KzMessageWindow;
-    new KzPreferencesWindow;
-  }
-};
-
-class SettingsWindowTest : public testing::Test {
- protected:
-  void SetUp() override {
-    root = testing::TempDir() + "settings-XXXXXX";
-    ASSERT_TRUE(mkdtemp(root.data()));
-    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-    driver.Launch<SettingsApp>();
-    driver.WaitFor("the settings window", [] { return KzPreferencesWindow::Instance(); });
-    window = KzPreferencesWindow::Instance();
-    driver.WaitFor("its contents", [&] {
-      return driver.Locked(window, [&] { return window->CurrentPanel() != nullptr; });
-    });
-    window->ShowSettings();
-    driver.AwaitWindow("Settings");
-    driver.Settle();
-  }
-  void TearDown() override { fs::remove_all(root); }
-
-  std::vector<std::string> ListedRows() {
-    return driver.Locked(window, [&] {
-      std::vector<std::string> names;
-      KzPrefsListView* list = window->ListView();
-      for (int32_t row = 0; row < list->CountRows(); ++row)
-        names.push_back(list->RowAt(row)->name.data);
-      return names;
-    });
-  }
-  // Clicks the row of that name: a panel's, when a group has the same name.
-  void ClickRow(const char* name) {
-    QoPoint where = driver.Locked(window, [&] {
-      KzPrefsListView* list = window->ListView();
-      int32_t found = -1;
-      for (int32_t row = 0; row < list->CountRows(); ++row) {
-        PrefsRowData* data = list->RowAt(row);
-        if (data->name == name && (found < 0 || !data->isGroup)) found = row;
-      }
-      EXPECT_GE(found, 0) << "no row " << name;
-      return list->ConvertToScreen(list->RowFrame(found).LeftTop() + QoPoint(30, 4));
-    });
-    driver.Click(where);
-    driver.Settle();
-  }
-  std::string Panel() {
-    return driver.Locked(window, [&] { return std::string(window->CurrentPanel()->GetTitle()); });
-  }
-  bool Enabled(const char* button) {
-    driver.Settle();
-    auto* control = driver.Find<QoButton>(window, button);
-    return driver.Locked(window, [&] { return control->IsEnabled(); });
-  }
-  void Choose(const char* field, const char* item) {
-    driver.Click(window, field);
-    driver.ClickMenuItem(item);
-    driver.Settle();
-  }
-  std::string Marked(const char* field) {
-    auto* menuField = driver.Find<QoMenuField>(window, field);
-    return driver.Locked(window, [&] {
-      QoMenuItem* marked = menuField->Menu()->FindMarked();
-      return std::string(marked ? marked->Label() : "");
-    });
-  }
-  Driver driver;
-  std::string root;
-  KzPreferencesWindow* window = nullptr;
-};
 
 TEST_F(SettingsWindowTest, ListsThePanelsByGroupAndShowsTheChosenOne) {
   EXPECT_EQ(ListedRows(), (std::vector<std::string>{
@@ -262,62 +182,6 @@ TEST_F(SettingsWindowTest, AsksBeforeTheApplicationQuitsWithUnsavedSettings) {
   EXPECT_TRUE(agreed.get());
   EXPECT_FALSE(Enabled("Save"));
   EXPECT_EQ(Marked("Concurrent Compiles"), before);
-}
-
-}  // namespace
-
-namespace {
-
-// With add-ons whose panels name groups, or none, and whose linkers differ.
-class PlugInPanelsTest : public SettingsWindowTest {
- protected:
-  void SetUp() override {
-    InitIDEDirectoriesAt(PANEL_ADD_ONS_IDE, "/bin", "/tmp");
-    SettingsWindowTest::SetUp();
-  }
-  void TearDown() override {
-    SettingsWindowTest::TearDown();
-    // The other tests' windows find no add-ons.
-    InitIDEDirectoriesAt(root.c_str(), "/bin", "/tmp");
-  }
-  void ChangeLinker(const char* name) {
-    QoMessage message(kLinkerChanged);
-    message.AddString("NewLinkerName", name);
-    window->PostMessage(&message);
-    driver.Settle();
-  }
-};
-
-TEST_F(PlugInPanelsTest, ListsThePanelsOfAddOnsByGroupAndFollowsTheLinker) {
-  const std::vector<std::string> builtIn = {"Editor", "Editor", "Font", "General", "Build Extras"};
-  auto with = [&](std::vector<std::string> rest) {
-    std::vector<std::string> rows = builtIn;
-    rows.insert(rows.end(), rest.begin(), rest.end());
-    return rows;
-  };
-  EXPECT_EQ(ListedRows(), with({"Project", "Target", "Access Paths", "Language", "Alpha",
-                                "Code Generation", "Linker", "Gamma", "Other", "Beta"}));
-  ClickRow("Alpha");
-  EXPECT_EQ(Panel(), "Language/Alpha");
-  auto* shown = driver.Locked(window, [&] { return window->CurrentPanel(); });
-  EXPECT_STREQ(shown->Name(), "shepard:Language/Alpha");
-  SaveScreenshot(driver, window, "settings-addon");
-
-  ChangeLinker("lnkA");
-  EXPECT_EQ(ListedRows(), with({"Project", "Target", "Access Paths", "Language", "Alpha",
-                                "Code Generation", "Linker", "Other", "Beta"}));
-  // A built-in panel shown stays shown.
-  ClickRow("Font");
-  ChangeLinker("lnkB");
-  EXPECT_EQ(ListedRows(), with({"Project", "Target", "Access Paths", "Language", "Code Generation",
-                                "Linker", "Gamma", "Other"}));
-  ChangeLinker("lnkA");
-  EXPECT_EQ(ListedRows(), with({"Project", "Target", "Access Paths", "Language", "Alpha",
-                                "Code Generation", "Linker", "Other", "Beta"}));
-  // The panel shown leaves the list: the Target panel is shown instead.
-  ClickRow("Alpha");
-  ChangeLinker("lnkB");
-  EXPECT_EQ(Panel(), "Target");
 }
 
 }  // namespace
