@@ -78,6 +78,8 @@ class ProjectWindowTest : public WidgetFixture {
     if (!window_) return;
     QoWindow* window = window_;
     window_ = nullptr;
+    // What the window was sent before is handled first.
+    driver_.Settle();
     const std::string title = window->Title();
     // As the application closes it, once it may; the destructor saves what is left.
     window->Lock();
@@ -262,6 +264,7 @@ TEST_F(ProjectWindowTest, TheSafeSaveKeepsPermissionsAndLeavesADamagedProjectAlo
 
 TEST_F(ProjectWindowTest, TheFrameIsKeptInTheProjectFile) {
   NewProject();
+  window_->PostMessage(kSaveCommand);
   window_->Lock();
   window_->MoveTo(120, 90);
   window_->ResizeTo(300, 260);
