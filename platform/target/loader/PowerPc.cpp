@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <cstdint>
 
 #include "platform/target/loader/Processor.h"
 
@@ -28,6 +30,41 @@ bool UsesTimer(uint32_t instruction) {
   if (opcode != kMfspr && opcode != kMtspr) return false;
   uint32_t field = instruction >> 11 & 0x3FF;  // the register number, its halves swapped
   return std::ranges::count(kTimerRegisters, (field & 0x1F) << 5 | field >> 5) != 0;
+}
+
+// The emulator converts a positive value too large for an int32 by fctiw or fctiwz to 0x80000000,
+// the result of a negative one or a NaN. The processor gives 0x7FFFFFFF, and raises the same
+// invalid-conversion exception, so the host carries out that case.
+constexpr uint32_t kFloatingOpcodes = 63;
+enum FloatingOpcode : uint32_t { kFctiw = 14, kFctiwz = 15 };
+
+bool ConvertsToInt(uint32_t instruction) {
+  uint32_t opcode = instruction >> 1 & 0x3FF;
+  return instruction >> 26 == kFloatingOpcodes && (opcode == kFctiw || opcode == kFctiwz);
+}
+
+enum Fpscr : uint32_t {
+  kFx = 0x80000000,  // some exception bit has been set
+  kVx = 0x20000000,
+  kFr = 0x40000,
+  kFi = 0x20000,
+  kFprf = 0x1F000,
+  kFprfQuietNaN = 0x11000,  // the class that the emulator gives an invalid conversion
+  kVxcvi = 0x100,
+  kVe = 0x80,
+  kRoundingMode = 3,
+};
+enum RoundingMode : uint32_t { kToNearest, kTowardZero, kUpward, kDownward };
+constexpr int kFloatingSummaryShift = 28;  // FX, FEX, VX and OX go to CR1 under Rc
+constexpr uint32_t kCr1 = 0x0F000000;
+
+double Round(double value, uint32_t mode) {
+  switch (mode) {
+    case kToNearest: return std::nearbyint(value);  // the host rounds to nearest, ties to even
+    case kTowardZero: return std::trunc(value);
+    case kUpward: return std::ceil(value);
+    default: return std::floor(value);
+  }
 }
 
 class PowerPc final : public Processor {
@@ -63,19 +100,32 @@ class PowerPc final : public Processor {
     return number == kAlignment ? "misaligned access" : "illegal instruction";
   }
 
-  // Code can't change while the program runs, so it is searched once.
-  std::vector<Address> FindUnsupported() const override {
-    std::vector<Address> found;
-    memory_.ForEachCodeRange([&](Address start, uint64_t size) {
-      const uint8_t* code = memory_.Read(start, size);
-      for (uint64_t at = 0; at + 4 <= size; at += 4) {
-        if (UsesTimer(LoadNumber(code + at, 4, Order::Big))) found.push_back(start + at);
-      }
-    });
-    return found;
-  }
+  std::vector<Address> FindUnsupported() const override { return FindInCode(UsesTimer); }
 
   const char* DescribeUnsupported() const override { return "a timer, which qorun doesn't have"; }
+
+  std::vector<Address> FindMiscomputed() const override { return FindInCode(ConvertsToInt); }
+
+  void CarryOut(Address at) override {
+    uint32_t instruction = memory_.Load(at);
+    uint32_t target = instruction >> 21 & 0x1F;
+    uint32_t source = instruction >> 11 & 0x1F;
+    uint32_t fpscr = Register(UC_PPC_REG_FPSCR);
+    uint32_t mode = (instruction >> 1 & 0x3FF) == kFctiwz ? kTowardZero : fpscr & kRoundingMode;
+    double value = std::bit_cast<double>(Register(UC_PPC_REG_FPR0 + source));
+    // An enabled exception is the emulator's to take, as for a negative value.
+    if (!(Round(value, mode) > INT32_MAX) || (fpscr & kVe)) return;
+
+    if (!(fpscr & kVxcvi)) fpscr |= kFx;
+    fpscr = ((fpscr | kVxcvi | kVx) & ~(kFr | kFi | kFprf)) | kFprfQuietNaN;
+    SetRegister(UC_PPC_REG_FPR0 + target, INT32_MAX);
+    SetRegister(UC_PPC_REG_FPSCR, fpscr);
+    if (instruction & 1) {
+      uint32_t conditions = Register(UC_PPC_REG_CR);
+      SetRegister(UC_PPC_REG_CR, (conditions & ~kCr1) | (fpscr >> kFloatingSummaryShift << 24));
+    }
+    SetRegister(UC_PPC_REG_PC, at + 4);
+  }
 
   uint32_t ArgumentWord(unsigned index) const override {
     if (index < kArgumentRegisters) return Register(UC_PPC_REG_3 + index);
@@ -95,6 +145,19 @@ class PowerPc final : public Processor {
 
   void ReturnDouble(double value) override {
     SetRegister(UC_PPC_REG_FPR1, std::bit_cast<uint64_t>(value));
+  }
+
+ private:
+  // Code can't change while the program runs, so it is searched once.
+  std::vector<Address> FindInCode(bool (*matches)(uint32_t instruction)) const {
+    std::vector<Address> found;
+    memory_.ForEachCodeRange([&](Address start, uint64_t size) {
+      const uint8_t* code = memory_.Read(start, size);
+      for (uint64_t at = 0; at + 4 <= size; at += 4) {
+        if (matches(LoadNumber(code + at, 4, Order::Big))) found.push_back(start + at);
+      }
+    });
+    return found;
   }
 };
 

@@ -226,6 +226,13 @@ void Process::InstallHooks() {
     AddHook(engine, UC_HOOK_CODE, +onUnsupported, this, address, address);
   }
 
+  auto onMiscomputed = [](uc_engine*, uint64_t address, uint32_t, Process* self) {
+    self->Cpu().CarryOut(address);
+  };
+  for (Address address : processor_->FindMiscomputed()) {
+    AddHook(engine, UC_HOOK_CODE, +onMiscomputed, this, address, address);
+  }
+
   // Watching every instruction is slow, so it is done only on request.
   auto onInstruction = [](uc_engine*, uint64_t, uint32_t, Process* self) { self->OnInstruction(); };
   if (options_.count || options_.limit != 0) AddHook(engine, UC_HOOK_CODE, +onInstruction, this);

@@ -33,6 +33,11 @@ class Processor {
   // The instructions of the loaded code that the emulator can't run, and what they do.
   virtual std::vector<Address> FindUnsupported() const { return {}; }
   virtual const char* DescribeUnsupported() const { return ""; }
+  // The instructions of the loaded code that the emulator gets wrong for some operands, and the
+  // host's run of one of them as it is about to run: it does nothing for the operands that the
+  // emulator gets right.
+  virtual std::vector<Address> FindMiscomputed() const { return {}; }
+  virtual void CarryOut(Address) {}
 
   // Inside a stub, the arguments are a row of words.
   virtual uint32_t ArgumentWord(unsigned index) const = 0;
