@@ -20,7 +20,8 @@ constexpr std::string_view kHelpRule =
 void PrintHelp(const DumperTraits& traits) {
   std::string text(traits.helpHead);
   text.append(kHelpRule).append("             *** Disassembler Options ***\n");
-  text.append("All options are uncased.\n").append(kHelpRule).append(traits.helpOptions);
+  text.append("All options are uncased.\n").append(kHelpRule).append("\n");
+  text.append(traits.helpOptions);
   CLMain_WriteHandleToStdout(text);
 }
 

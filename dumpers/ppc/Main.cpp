@@ -144,8 +144,10 @@ std::optional<ByteBuffer> ReadInput(const DumperInput& input) {
     case kFileKindContainer: return DisPPC_ReadObjectFile(input.spec);
     case kFileKindPef: return PEFImport_ReadContainer(input.spec);
     case kFileKindXcoff: return XCOFFImport_ReadLibrary(input.spec, {.convertStabs = true});
-    default: return std::nullopt;
+    default: break;
   }
+  Dumper_Error("Unknown file type: '%s'", input.spec.CPath());
+  return std::nullopt;
 }
 
 ExitStatus DisPPC_DumpFile(const DumperInput& input) {
