@@ -307,7 +307,13 @@ void KzProjectWindow::SaveToFolder(QoMessage* message) {
     // The copy is only written; what the project file lacks stays to be saved there.
     const bool wasDirty = dirty_;
     status_t status = folder.InitCheck();
-    if (status == QO_OK && !projectView_->ReadWasDamaged()) status = SaveInto(folder, name);
+    // A copy goes to a file of its own, so even a project that was not read whole may be copied,
+    // but not over the project file itself.
+    entry_ref target;
+    const bool overProject = QoEntry(&folder, name).GetRef(&target) == QO_OK && RefersTo(&target);
+    if (status == QO_OK && !(overProject && projectView_->ReadWasDamaged())) {
+      status = SaveInto(folder, name);
+    }
     if (status != QO_OK) ReportSaveError(status);
     dirty_ = wasDirty;
     projectView_->ProjectSavedAs();
