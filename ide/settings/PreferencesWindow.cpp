@@ -21,6 +21,7 @@
 #include "ide/settings/KzPrefsTarget.h"
 #include "ide/settings/panels/AccessPathsPanel.h"
 #include "ide/settings/panels/EditorPanels.h"
+#include "ide/settings/panels/StylePanels.h"
 #include "ide/settings/panels/TargetPanel.h"
 #include "platform/app/Application.h"
 #include "platform/interface/Controls.h"
@@ -150,12 +151,14 @@ void KzPreferencesWindow::AddPanels() {
   firstPanel = new KzEditorView(this, kPanelFrame);
   AddPanel(firstPanel, nullptr);
   AddPanel(new KzFontView(this, kPanelFrame), nullptr);
+  AddPanel(new KzSyntaxStylePrefsView(this, kPanelFrame), nullptr);
   AddGroup("General");
   AddPanel(new KzBuildExtras(this, kPanelFrame), nullptr);
+  AddPanel(new KzEditorColorsPrefsView(this, kPanelFrame), nullptr);
   AddGroup("Project");
+  AddPanel(new KzAccessPathsView(this, kPanelFrame), nullptr);
   targetPanel = new KzTargetView(this, kPanelFrame);
   AddPanel(targetPanel, nullptr);
-  AddPanel(new KzAccessPathsView(this, kPanelFrame), nullptr);
   AddGroup("Language");
   AddGroup("Code Generation");
   AddGroup("Linker");

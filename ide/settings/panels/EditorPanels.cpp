@@ -304,3 +304,7 @@ void KzBuildExtras::UpdateValues() {
   }
   MarkItem(countMenu_, std::to_string(current.concurrentCompiles).c_str());
 }
+
+// The styling panels keep their records in the same way.
+template class KzRecordPanel<SyntaxPrefs>;
+template class KzRecordPanel<AppEditorPrefs>;

@@ -26,9 +26,10 @@
 namespace {
 
 TEST_F(SettingsWindowTest, ListsThePanelsByGroupAndShowsTheChosenOne) {
-  EXPECT_EQ(ListedRows(), (std::vector<std::string>{
-                              "Editor", "Editor", "Font", "General", "Build Extras", "Project",
-                              "Target", "Access Paths", "Language", "Code Generation", "Linker"}));
+  EXPECT_EQ(ListedRows(),
+            (std::vector<std::string>{"Editor", "Editor", "Font", "Syntax Styling", "General",
+                                      "Build Extras", "Editor Settings", "Project", "Access Paths",
+                                      "Target", "Language", "Code Generation", "Linker"}));
   EXPECT_EQ(Panel(), "Editor");
   EXPECT_FALSE(Enabled("Save"));
   EXPECT_FALSE(Enabled("Revert Panel"));

@@ -30,13 +30,14 @@ class PlugInPanelsTest : public SettingsWindowTest {
 };
 
 TEST_F(PlugInPanelsTest, ListsThePanelsOfAddOnsByGroupAndFollowsTheLinker) {
-  const std::vector<std::string> builtIn = {"Editor", "Editor", "Font", "General", "Build Extras"};
+  const std::vector<std::string> builtIn = {
+      "Editor", "Editor", "Font", "Syntax Styling", "General", "Build Extras", "Editor Settings"};
   auto with = [&](std::vector<std::string> rest) {
     std::vector<std::string> rows = builtIn;
     rows.insert(rows.end(), rest.begin(), rest.end());
     return rows;
   };
-  EXPECT_EQ(ListedRows(), with({"Project", "Target", "Access Paths", "Language", "Alpha",
+  EXPECT_EQ(ListedRows(), with({"Project", "Access Paths", "Target", "Language", "Alpha",
                                 "Code Generation", "Linker", "Gamma", "Other", "Beta"}));
   ClickRow("Alpha");
   EXPECT_EQ(Panel(), "Language/Alpha");
@@ -45,15 +46,15 @@ TEST_F(PlugInPanelsTest, ListsThePanelsOfAddOnsByGroupAndFollowsTheLinker) {
   SaveScreenshot(driver, window, "settings-addon");
 
   ChangeLinker("lnkA");
-  EXPECT_EQ(ListedRows(), with({"Project", "Target", "Access Paths", "Language", "Alpha",
+  EXPECT_EQ(ListedRows(), with({"Project", "Access Paths", "Target", "Language", "Alpha",
                                 "Code Generation", "Linker", "Other", "Beta"}));
   // A built-in panel shown stays shown.
   ClickRow("Font");
   ChangeLinker("lnkB");
-  EXPECT_EQ(ListedRows(), with({"Project", "Target", "Access Paths", "Language", "Code Generation",
+  EXPECT_EQ(ListedRows(), with({"Project", "Access Paths", "Target", "Language", "Code Generation",
                                 "Linker", "Gamma", "Other"}));
   ChangeLinker("lnkA");
-  EXPECT_EQ(ListedRows(), with({"Project", "Target", "Access Paths", "Language", "Alpha",
+  EXPECT_EQ(ListedRows(), with({"Project", "Access Paths", "Target", "Language", "Alpha",
                                 "Code Generation", "Linker", "Other", "Beta"}));
   // The panel shown leaves the list: the Target panel is shown instead.
   ClickRow("Alpha");
