@@ -48,6 +48,13 @@ TEST_F(SettingsWindowTest, ListsThePanelsByGroupAndShowsTheChosenOne) {
   ClickRow("Build Extras");
   EXPECT_EQ(Panel(), "Build Extras");
   SaveScreenshot(driver, window, "settings-buildextras");
+  // Each of the other built-in panels shows, loaded from the application's settings.
+  for (const char* title : {"Syntax Styling", "Editor Settings", "Access Paths", "Target"}) {
+    ClickRow(title);
+    EXPECT_EQ(Panel(), title);
+    EXPECT_FALSE(Enabled("Save")) << title;
+    SaveScreenshot(driver, window, std::string("settings-") + title);
+  }
 }
 
 TEST_F(SettingsWindowTest, SavesRevertsAndRestoresTheFactorySettings) {
