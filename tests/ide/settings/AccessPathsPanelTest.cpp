@@ -16,26 +16,11 @@
 #include "platform/app/Application.h"
 #include "platform/interface/Controls.h"
 #include "platform/storage/Entry.h"
+#include "tests/ide/settings/PanelWindow.h"
 #include "tests/ide/settings/Screenshots.h"
 #include "tests/platform/driver/Driver.h"
 
 namespace {
-
-class PathsWindow : public QoWindow {
- public:
-  explicit PathsWindow(KzAccessPathsView* panel)
-      : QoWindow(QoRect(100, 100, 500, 375), "Panel", QO_TITLED_WINDOW, 0) {
-    AddChild(panel);
-    panel->MoveTo(0, 0);
-  }
-  void MessageReceived(QoMessage* message) override {
-    if (message->what == kPanelModified)
-      ++modified;
-    else
-      QoWindow::MessageReceived(message);
-  }
-  std::atomic<int32_t> modified{0};
-};
 
 // Keeps what the panel asks of the application.
 class PathsApp : public QoApplication {
@@ -73,7 +58,7 @@ class AccessPathsPanelTest : public testing::Test {
     driver.Launch<PathsApp>();
     app = static_cast<PathsApp*>(qo_app);
     panel = new KzAccessPathsView(nullptr, kPanelFrame.OffsetToCopy(0, 0));
-    window = new PathsWindow(panel);
+    window = new PanelWindow(panel);
     window->Show();
     driver.AwaitWindow("Panel");
     folder = testing::TempDir() + "accesspaths";
@@ -85,11 +70,7 @@ class AccessPathsPanelTest : public testing::Test {
   }
   template <class Do>
   void Run(Do&& action) {
-    driver.Locked(window, [&] {
-      action();
-      return 0;
-    });
-    driver.Settle();
+    RunLocked(driver, window, action);
   }
   void Load(const std::vector<AccessPathData>& system, const std::vector<AccessPathData>& project,
             int32_t systemCount = kAsSent, int32_t projectCount = kAsSent, bool treat = false) {
@@ -160,7 +141,7 @@ class AccessPathsPanelTest : public testing::Test {
   Driver driver;
   PathsApp* app = nullptr;
   KzAccessPathsView* panel = nullptr;
-  PathsWindow* window = nullptr;
+  PanelWindow* window = nullptr;
   std::string folder;
 };
 

@@ -14,26 +14,11 @@
 #include "platform/interface/Controls.h"
 #include "platform/interface/Font.h"
 #include "platform/interface/Menu.h"
+#include "tests/ide/settings/PanelWindow.h"
 #include "tests/ide/settings/Screenshots.h"
 #include "tests/platform/driver/Driver.h"
 
 namespace {
-
-class StyleWindow : public QoWindow {
- public:
-  explicit StyleWindow(KzPreferencesView* panel)
-      : QoWindow(QoRect(100, 100, 500, 375), "Panel", QO_TITLED_WINDOW, 0) {
-    AddChild(panel);
-    panel->MoveTo(0, 0);
-  }
-  void MessageReceived(QoMessage* message) override {
-    if (message->what == kPanelModified)
-      ++modified;
-    else
-      QoWindow::MessageReceived(message);
-  }
-  std::atomic<int32_t> modified{0};
-};
 
 class StyleApp : public QoApplication {
  public:
@@ -46,7 +31,7 @@ class StylePanelTest : public testing::Test {
   StylePanelTest() {
     driver.Launch<StyleApp>();
     panel = new Panel(nullptr, kPanelFrame.OffsetToCopy(0, 0));
-    window = new StyleWindow(panel);
+    window = new PanelWindow(panel);
     window->Show();
     driver.AwaitWindow("Panel");
   }
@@ -55,11 +40,7 @@ class StylePanelTest : public testing::Test {
   }
   template <class Do>
   void Run(Do&& action) {
-    driver.Locked(window, [&] {
-      action();
-      return 0;
-    });
-    driver.Settle();
+    RunLocked(driver, window, action);
   }
   void Load(const Record& record, size_t size = sizeof(Record)) {
     QoMessage message;
@@ -126,7 +107,7 @@ class StylePanelTest : public testing::Test {
 
   Driver driver;
   Panel* panel = nullptr;
-  StyleWindow* window = nullptr;
+  PanelWindow* window = nullptr;
 };
 
 using SyntaxPanelTest = StylePanelTest<KzSyntaxStylePrefsView, SyntaxPrefs>;

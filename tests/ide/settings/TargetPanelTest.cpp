@@ -18,31 +18,22 @@
 #include "platform/app/Application.h"
 #include "platform/interface/Controls.h"
 #include "platform/interface/Menu.h"
+#include "tests/ide/settings/PanelWindow.h"
 #include "tests/ide/settings/Screenshots.h"
 #include "tests/platform/driver/Driver.h"
 
 namespace {
 
-class TargetWindow : public QoWindow {
+class TargetWindow : public PanelWindow {
  public:
-  explicit TargetWindow(KzTargetView* panel)
-      : QoWindow(QoRect(100, 100, 500, 375), "Panel", QO_TITLED_WINDOW, 0), panel(panel) {
-    AddChild(panel);
-    panel->MoveTo(0, 0);
+  using PanelWindow::PanelWindow;
+  bool Take(QoMessage* message) override {
+    if (message->what != kLinkerChanged) return false;
+    const char* name = nullptr;
+    if (message->FindString("NewLinkerName", &name) == QO_OK) linker = name;
+    ++linkerChanges;
+    return true;
   }
-  void MessageReceived(QoMessage* message) override {
-    if (message->what == kPanelModified) {
-      ++modified;
-    } else if (message->what == kLinkerChanged) {
-      const char* name = nullptr;
-      if (message->FindString("NewLinkerName", &name) == QO_OK) linker = name;
-      ++linkerChanges;
-    } else {
-      QoWindow::MessageReceived(message);
-    }
-  }
-  KzTargetView* panel;
-  std::atomic<int32_t> modified{0};
   std::atomic<int32_t> linkerChanges{0};
   std::string linker;
 };
@@ -82,11 +73,7 @@ class TargetPanelTest : public testing::Test {
   }
   template <class Do>
   void Run(Do&& action) {
-    driver.Locked(window, [&] {
-      action();
-      return 0;
-    });
-    driver.Settle();
+    RunLocked(driver, window, action);
   }
   // Loads the panel as the settings window does: the record, then the rows (of `rowBytes`).
   void Load(const std::vector<TargetRec>& rows, const char* linker = "kzldx86",
