@@ -1,5 +1,6 @@
 // The application's messages: menu commands that belong to no one window, notices from windows,
 // panels and tasks, and scripting; and the one open panel, which serves four purposes in turn.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -144,11 +145,8 @@ void IDEApp::SendProjectToWindow(QoMessage* message) {
 }
 
 bool IDEApp::IsListedTextWindow(const void* window) {
-  for (int32_t i = 0;; ++i) {
-    QoWindow* listed = WindowListAt(i);
-    if (!listed) return false;
-    if (listed == window) return true;
-  }
+  const std::vector<QoWindow*> listed = WindowListWindows();
+  return std::find(listed.begin(), listed.end(), window) != listed.end();
 }
 
 void IDEApp::OpenPanel(const char* title, uint32_t what, const char* cancelLabel,

@@ -55,16 +55,6 @@ WindowListState& State() {
   return *state;
 }
 
-std::vector<QoWindow*> CopyOfList() {
-  WindowListState& state = State();
-  QoAutolock guard(state.lock);
-  std::vector<QoWindow*> windows;
-  for (int32_t index = 0; index < state.windows.CountItems(); ++index) {
-    windows.push_back(state.windows.ItemAtFast(index)->window);
-  }
-  return windows;
-}
-
 // The application's long-lived windows, when it is the IDE and has made them.
 KzFindWindow* FindWindow() {
   IDEApp* app = IDEApp::Instance();
@@ -115,7 +105,7 @@ void ActivateWindow(QoWindow* window, bool toWorkspace) {
 // Stack and Tile lay them out. Each is locked while it is looked at.
 std::vector<QoWindow*> WindowsToArrange(QoRect* screen) {
   std::vector<QoWindow*> arranged;
-  const std::vector<QoWindow*> windows = CopyOfList();
+  const std::vector<QoWindow*> windows = WindowListWindows();
   for (auto window = windows.rbegin(); window != windows.rend(); ++window) {
     QoAutolock guard(*window);
     if (guard && InCurrentWorkspace(*window)) arranged.push_back(*window);
@@ -231,7 +221,7 @@ void WindowListProjectClosed() {
 
   WindowListState& state = State();
   QoWindow* project = WindowListCurrentProject();
-  const std::vector<QoWindow*> windows = CopyOfList();
+  const std::vector<QoWindow*> windows = WindowListWindows();
   QoMessage notice(kProjectClosed);
   notice.AddPointer("Project", project);
   if (app) {
@@ -277,6 +267,17 @@ QoWindow* WindowListAt(int32_t index) {
   return record ? record->window : nullptr;
 }
 
+std::vector<QoWindow*> WindowListWindows() {
+  WindowListState& state = State();
+  QoAutolock guard(state.lock);
+  std::vector<QoWindow*> windows;
+  windows.reserve(size_t(state.windows.CountItems()));
+  for (int32_t index = 0; index < state.windows.CountItems(); ++index) {
+    windows.push_back(state.windows.ItemAtFast(index)->window);
+  }
+  return windows;
+}
+
 int32_t WindowListIndexOf(QoWindow* window) {
   WindowListState& state = State();
   QoAutolock guard(state.lock);
@@ -307,7 +308,7 @@ QoWindow* WindowListFindByTitle(const char* title) {
 }
 
 QoWindow* WindowListFindByRef(const entry_ref& ref) {
-  for (QoWindow* window : CopyOfList()) {
+  for (QoWindow* window : WindowListWindows()) {
     QoAutolock guard(window);
     auto* text = dynamic_cast<KzTextWindow*>(window);
     entry_ref found;
@@ -319,7 +320,7 @@ QoWindow* WindowListFindByRef(const entry_ref& ref) {
 QoWindow* WindowListFindEntry(QoEntry* entry) {
   entry_ref ref;
   if (!entry || entry->GetRef(&ref) != QO_OK) return nullptr;
-  for (QoWindow* window : CopyOfList()) {
+  for (QoWindow* window : WindowListWindows()) {
     QoAutolock guard(window);
     auto* text = dynamic_cast<KzTextWindow*>(window);
     if (guard && text && text->IsWindowForRef(ref)) return window;
@@ -336,7 +337,7 @@ void WindowListBroadcast(QoMessage* message) {
 }
 
 bool WindowListAskToQuit() {
-  for (QoWindow* window : CopyOfList()) {
+  for (QoWindow* window : WindowListWindows()) {
     const QoMessage request(kQuitRequest);
     QoMessage reply;
     if (QoMessenger(window).SendMessage(&request, &reply) != QO_OK) continue;
@@ -352,7 +353,7 @@ bool WindowListSaveAll() {
   // A window that can't be saved (an untitled one) keeps the others from
   // nothing.
   bool saved = true;
-  for (QoWindow* window : CopyOfList()) {
+  for (QoWindow* window : WindowListWindows()) {
     QoAutolock guard(window);
     auto* text = dynamic_cast<KzTextWindow*>(window);
     if (guard && text && !text->SaveIfDirty(true)) saved = false;
@@ -363,7 +364,7 @@ bool WindowListSaveAll() {
 int32_t WindowListCountInWorkspace(QoWindow** first) {
   int32_t count = 0;
   *first = nullptr;
-  for (QoWindow* window : CopyOfList()) {
+  for (QoWindow* window : WindowListWindows()) {
     QoAutolock guard(window);
     if (!guard || !InCurrentWorkspace(window)) continue;
     if (!count++) *first = window;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/kernel/FourCC.h"
 
@@ -53,6 +54,10 @@ QoWindow* WindowListCurrentProject();
 // Queries; null or -1 when there is no such window.
 QoWindow* WindowListFront();
 QoWindow* WindowListAt(int32_t index);
+// The listed windows as they stand, front first. A walk over the list uses this rather than
+// WindowListAt: an activation moves a window to the front, so that an index walk may meet one
+// window twice and pass over another.
+std::vector<QoWindow*> WindowListWindows();
 int32_t WindowListIndexOf(QoWindow* window);
 int32_t WindowListIndexOfNumber(int32_t number);
 QoWindow* WindowListFindByTitle(const char* title);

@@ -417,7 +417,7 @@ void KzFindWindow::MessageReceived(QoMessage* message) {
       // The pointer is only compared: the view counts when a listed window still shows it. That
       // window may be calling in with its lock held, so it is tried, and the message tried again
       // later rather than waited for.
-      for (int32_t i = 0; QoWindow* listed = WindowListAt(i); i++) {
+      for (QoWindow* listed : WindowListWindows()) {
         if (listed->LockWithTimeout(0) != QO_OK) {
           const int32_t tries = message->GetInt32("Tries", 0);
           if (tries < kLockTries) {
@@ -560,7 +560,7 @@ void KzFindWindow::TextWindowCommand(QoMessage* message) {
   // The pointer is only compared, never followed.
   void* sender = nullptr;
   message->FindPointer("TextWindow", &sender);
-  for (int32_t i = 0; QoWindow* listed = WindowListAt(i); i++) {
+  for (QoWindow* listed : WindowListWindows()) {
     if (!dynamic_cast<KzTextWindow*>(listed) || (sender && listed != sender)) continue;
     // The window may be calling in with its lock held: it is tried, and the command tried again
     // later rather than waited for.
@@ -705,7 +705,7 @@ void KzFindWindow::SetTarget(bool post) {
   // once, since it may be calling in with its lock held.
   QoWindow* front = nullptr;
   bool hasSelection = false;
-  for (int32_t i = 0; QoWindow* listed = WindowListAt(i); i++) {
+  for (QoWindow* listed : WindowListWindows()) {
     if (!dynamic_cast<KzTextWindow*>(listed)) continue;
     front = listed;
     if (listed->LockWithTimeout(0) == QO_OK) {

@@ -35,7 +35,7 @@ bool LockUnlessCancelled(QoLooper* looper, KzThread* task) {
 // The text window of the window list that shows the file, locked; null when there is none or the
 // run was cancelled. Each window is locked in steps, so that a stop never waits on a window.
 KzTextWindow* LockWindowFor(const entry_ref& ref, KzThread* task) {
-  for (int32_t i = 0; QoWindow* listed = WindowListAt(i); i++) {
+  for (QoWindow* listed : WindowListWindows()) {
     auto* window = dynamic_cast<KzTextWindow*>(listed);
     if (!window || !LockUnlessCancelled(window, task)) continue;
     entry_ref shown;
