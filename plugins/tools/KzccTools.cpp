@@ -22,14 +22,10 @@
 #include "platform/storage/Directory.h"
 #include "platform/storage/Entry.h"
 #include "platform/storage/Path.h"
+#include "plugins/tools/KzccSettings.h"
 #include "plugins/tools/ToolMessages.h"
 
 namespace {
-
-// The type of the add-on's settings fields: each holds a text.
-constexpr uint32_t kSettingsType = FourCC("KzTo");
-// A non-empty text runs the tools through the shell.
-constexpr char kShellSetting[] = "KzccTools Shell";
 
 struct Processor {
   const char* compiler;
@@ -46,16 +42,14 @@ constexpr Processor kProcessors[] = {
 
 char* Copy(const std::string& text) { return strdup(text.c_str()); }
 
-std::string SettingName(const char* tool) { return std::string("KzccTools ") + tool; }
-
 // The text of one setting of the project; empty when it has none.
 std::string ReadSetting(KzProject* project, const std::string& name) {
   if (!project) return {};
   QoMessage settings;
-  project->GetPrefs(kSettingsType, &settings);
+  project->GetPrefs(kKzccSettingsType, &settings);
   const void* data;
   ssize_t size;
-  if (settings.FindData(name.c_str(), kSettingsType, 0, &data, &size) != QO_OK) return {};
+  if (settings.FindData(name.c_str(), kKzccSettingsType, 0, &data, &size) != QO_OK) return {};
   std::string text(static_cast<const char*>(data), size_t(size));
   return text.substr(0, text.find('\0'));
 }
@@ -97,14 +91,14 @@ class KzccPlugIn : public Base {
   const char* GetLinkerName() override { return processor.linker; }
   int32_t GetActions2() override { return 0; }
   uint32_t IsIDEAware() override {
-    return ReadSetting(project, kShellSetting).empty() ? KzIdeAware::SpeaksPort : 0;
+    return ReadSetting(project, kKzccShellSetting).empty() ? KzIdeAware::SpeaksPort : 0;
   }
-  uint32_t GetPrefsType() override { return kSettingsType; }
+  uint32_t GetPrefsType() override { return kKzccSettingsType; }
   bool ValidatePrefs(QoMessage* settings) override {
     bool changed = false;
-    for (const std::string& name : {SettingName(OwnTool()), std::string(kShellSetting)}) {
-      if (settings->HasData(name.c_str(), kSettingsType)) continue;
-      settings->AddData(name.c_str(), kSettingsType, "", 1, false);
+    for (const std::string& name : {KzccSettingName(OwnTool()), std::string(kKzccShellSetting)}) {
+      if (settings->HasData(name.c_str(), kKzccSettingsType)) continue;
+      settings->AddData(name.c_str(), kKzccSettingsType, "", 1, false);
       changed = true;
     }
     return changed;
@@ -166,7 +160,7 @@ class KzccBuilder : public KzccPlugIn<KzPlugInBuilder> {
   status_t BuildPrecompileArgs(QoList* args, const ProjectFileRecord* file) override {
     std::string object = ObjectPath(file);
     if (object.empty() || !MakeObjectFolder(object)) return QO_ERROR;
-    AppendWords(args, ReadSetting(project, SettingName(processor.compiler)));
+    AppendWords(args, ReadSetting(project, KzccSettingName(processor.compiler)));
     args->AddItem(Copy("-precompile"));
     args->AddItem(Copy(object.substr(0, object.size() - 2) + ".pch"));
     args->AddItem(Copy(file->path));
@@ -181,7 +175,7 @@ class KzccBuilder : public KzccPlugIn<KzPlugInBuilder> {
       args->AddItem(Copy(object));
       return QO_OK;
     }
-    AppendWords(args, ReadSetting(project, SettingName(processor.compiler)));
+    AppendWords(args, ReadSetting(project, KzccSettingName(processor.compiler)));
     switch (action) {
       case ToolAction::Compile:
         if (!MakeObjectFolder(object)) return QO_ERROR;
@@ -234,7 +228,7 @@ class KzccLinker : public KzccPlugIn<KzPlugInLinker> {
 
   // The options, every file's objects and every library in project order, then the output.
   void BuildArgv(QoList* args) override {
-    AppendWords(args, ReadSetting(project, SettingName(processor.linker)));
+    AppendWords(args, ReadSetting(project, KzccSettingName(processor.linker)));
     int32_t count = project ? project->CountFiles() : 0;
     for (int32_t i = 0; i < count; i++) {
       ProjectFileRecord file = {};
