@@ -56,6 +56,7 @@ class QoNode : public QoStatable {
   int Descriptor() const;
 
  private:
+  friend class QoNodeInfo;
   struct OpenFile;
 
   std::shared_ptr<OpenFile> file_;

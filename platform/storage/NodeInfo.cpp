@@ -17,8 +17,8 @@ status_t QoNodeInfo::GetType(std::string* type) const {
 status_t QoNodeInfo::SetType(const char* type) {
   size_t size = std::strlen(type) + 1;
   if (size > QO_MIME_TYPE_LENGTH) return QO_BAD_VALUE;
-  // Writing would keep the tail of a longer type.
-  node_->RemoveAttr(kMimeTypeAttribute.data());
-  ssize_t written = node_->WriteAttr(kMimeTypeAttribute.data(), kMimeStringType, 0, type, size);
-  return written < 0 ? status_t(written) : QO_OK;
+  // The value is replaced whole: writing would keep the tail of a longer type, and removing it
+  // first would show the file untyped to a reader in between.
+  return write_attribute(node_->Descriptor(), kMimeTypeAttribute, kMimeStringType,
+                         std::string_view(type, size));
 }

@@ -215,10 +215,13 @@ status_t KzProjectView::MakeLineForEntry(QoEntry* file, KzSectionLine* group, Kz
   *line = nullptr;
   const std::string leaf = file->Name();
 
-  // 1. The target row; an untyped file is typed from the rows, or else by its name's kind.
+  // 1. The target row; an untyped file is typed from the rows, or else by its name's kind. The
+  // project's finder may be typing the same file meanwhile, so a file that has a type by now is
+  // looked up again, whoever gave it the type.
   if (!record) record = buildCommander_->FindTargetRecForEntry(file);
-  if (!record && MimeKindOfEntry(file) == 0 &&
-      SetFileTypeFromTargets(file, targetRows_.data(), int32_t(targetRows_.size()))) {
+  if (!record) {
+    if (MimeKindOfEntry(file) == 0)
+      SetFileTypeFromTargets(file, targetRows_.data(), int32_t(targetRows_.size()));
     record = buildCommander_->FindTargetRecForEntry(file);
   }
   if (!record) {

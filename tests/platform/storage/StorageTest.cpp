@@ -1,7 +1,9 @@
 // Entries, folders, nodes, streams and resources, each test in an empty folder of its own.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "platform/storage/Directory.h"
 #include "platform/storage/File.h"
@@ -175,6 +177,30 @@ TEST_F(StorageTest, AttributesMoveWithTheFile) {
   std::string names;
   while (node.GetNextAttrName(&name) == QO_OK) names += name + ' ';
   EXPECT_EQ(names, "Prefs QOOS:TYPE ");
+}
+
+// A new type replaces the old one whole, and in one step: another thread that reads the type
+// meanwhile finds the old or the new one, never none.
+TEST_F(StorageTest, RetypingAFileNeverLeavesItUntyped) {
+  QoFile file = Write("typed", "");
+  ASSERT_EQ(QoNodeInfo(&file).SetType("application/x-longer-type"), QO_OK);
+  ASSERT_EQ(QoNodeInfo(&file).SetType("text/plain"), QO_OK);
+  std::string type;
+  ASSERT_EQ(QoNodeInfo(&file).GetType(&type), QO_OK);
+  EXPECT_EQ(type, "text/plain");
+
+  const QoEntry entry(&folder, "typed");
+  std::atomic<bool> done = false;
+  std::thread retyper([&] {
+    QoNode node(&entry);
+    for (int i = 0; i < 2000; ++i) QoNodeInfo(&node).SetType(i % 2 ? "text/plain" : "text/x-c");
+    done = true;
+  });
+  QoNode reader(&entry);
+  int untyped = 0;
+  while (!done) untyped += QoNodeInfo(&reader).GetType(&type) != QO_OK;
+  retyper.join();
+  EXPECT_EQ(untyped, 0);
 }
 
 // The values that the attribute store keeps apart from the files.

@@ -196,7 +196,9 @@ TEST_F(ProjectEditingTest, AFolderAddsItsFilesAndLinksInOrderAndSkipsKnownNames)
 
 TEST_F(ProjectEditingTest, AnAccessPathIsAddedOnceAndOnlyForAFileThatIsTaken) {
   auto view = Open({{"A", "a1.c"}});
-  const std::string beside = (folder_.Path().parent_path() / "beside").string();
+  // A folder of the test's own beside the project's, which other programs' tests don't share.
+  const std::string name = "beside-" + folder_.Path().filename().string();
+  const std::string beside = (folder_.Path().parent_path() / name).string();
   // A clash refuses the file before its folder becomes a path.
   QoMessage clash = Refs(kFileDropMessage, "other", {"a1.c"});
   EXPECT_FALSE(view->AddRefsAt(&clash, PointAtRow(*view, 0)));
@@ -218,7 +220,7 @@ TEST_F(ProjectEditingTest, AnAccessPathIsAddedOnceAndOnlyForAFileThatIsTaken) {
   out.AddRef("refs", &ref);
   EXPECT_TRUE(view->AddRefsAt(&out, PointAtRow(*view, 0)));
   ASSERT_EQ(view->ProjectPaths().CountItems(), 3);
-  EXPECT_STREQ(view->ProjectPaths().ItemAt(2)->path, "../beside");
+  EXPECT_EQ(std::string(view->ProjectPaths().ItemAt(2)->path), "../" + name);
   std::filesystem::remove_all(beside);
   EXPECT_TRUE(ProjectIsInStep(*view));
 }
