@@ -318,8 +318,10 @@ void KzTextWindow::SaveAsRef(const entry_ref& folderRef, const char* name) {
     return;
   }
   QoDirectory folder(&folderRef);
-  QoFile created;
-  if (folder.InitCheck() != QO_OK || folder.CreateFile(name, &created, false) != QO_OK) {
+  // A file already there is replaced only by the safe save, never emptied first.
+  const bool existed = folder.InitCheck() == QO_OK && folder.Contains(name);
+  if (folder.InitCheck() != QO_OK ||
+      (!existed && folder.CreateFile(name, nullptr, true) != QO_OK)) {
     ErrorAlert("saving", name, -1);
     return;
   }
@@ -332,6 +334,7 @@ void KzTextWindow::SaveAsRef(const entry_ref& folderRef, const char* name) {
   entry = saved;
   SetTitle(name);
   if (WriteFile(true) != QO_OK) {
+    if (!existed) saved->Remove();
     entry = old;
     SetTitle(oldTitle.c_str());
     delete saved;
@@ -358,32 +361,38 @@ void KzTextWindow::SaveAsRef(const entry_ref& folderRef, const char* name) {
 }
 
 void KzTextWindow::SaveCopyToRef(const entry_ref& folderRef, const char* name) {
+  // The copy is written whole to a temporary file that then takes the chosen name, so a file
+  // already there is kept when the copy cannot be written.
   QoDirectory folder(&folderRef);
-  QoFile copy;
+  const QoEntry copied(&folder, name);
+  QoEntry temp;
   status_t status = folder.InitCheck();
-  if (status == QO_OK) status = folder.CreateFile(name, &copy, false);
+  if (status == QO_OK && CreateTempFile(&temp, &copied, true) < 0) status = -1;
   if (status == QO_OK) {
-    copy.SetTo(&folder, name, QO_WRITE_ONLY | QO_ERASE_FILE);
+    QoFile copy(&temp, QO_WRITE_ONLY | QO_ERASE_FILE);
     status = copy.InitCheck();
+    const int32_t length = textView->TextLength();
+    if (status == QO_OK) {
+      const ssize_t written = copy.WriteAt(0, textView->Text(), length);
+      if (written != length) status = written < 0 ? status_t(written) : -1;
+    }
+    if (status == QO_OK) status = copy.Sync();
   }
-  const int32_t length = textView->TextLength();
-  if (status == QO_OK) {
-    const ssize_t written = copy.WriteAt(0, textView->Text(), length);
-    if (written != length) status = written < 0 ? status_t(written) : -1;
-  }
-  if (status != QO_OK) {
-    ErrorAlert("saving", name, status);
-    return;
-  }
-  QoEntry copied(&folder, name);
-  if (entry) {
-    QoNode from(entry), to(&copied);
+  if (status == QO_OK && entry) {
+    QoNode from(entry), to(&temp);
     CopyAttributes(&from, &to);
   }
-  WindowStateRecord record = WindowStateRecord::Of(this, docFont, textView);
-  char bytes[sizeof record];
-  record.ToBytes(bytes);
-  QoNode(&copied).WriteAttr(kStateAttribute, kWindowRecordType, 0, bytes, sizeof bytes);
+  if (status == QO_OK) {
+    WindowStateRecord record = WindowStateRecord::Of(this, docFont, textView);
+    char bytes[sizeof record];
+    record.ToBytes(bytes);
+    QoNode(&temp).WriteAttr(kStateAttribute, kWindowRecordType, 0, bytes, sizeof bytes);
+    status = temp.MoveTo(&folder, name, true);
+  }
+  if (status != QO_OK) {
+    if (temp.InitCheck() == QO_OK) temp.Remove();
+    ErrorAlert("saving", name, status);
+  }
 }
 
 // Revert and closing

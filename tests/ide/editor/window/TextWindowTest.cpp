@@ -2,9 +2,11 @@
 // that keeps permissions and links, Save As, Revert, the window state, Go to line, the info strip
 // and its pop-ups.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -382,3 +384,48 @@ TEST_F(TextWindowTest, LockingKeepsUnsavedEditsAndUnlockingHonoursTheUmask) {
 }
 
 }  // namespace
+
+TEST_F(TextWindowTest, AFailedSaveAsOrCopyLeavesTheChosenFileAndTheWindowAsTheyWere) {
+  KzTextWindow* window = Open("source.c", "short\n");
+  driver_.Activate(window);
+  Select(window, 0, 0);
+  driver_.Type("a much longer line than the limit allows ");
+  const fs::path chosen = folder_ / "chosen.c";
+  Write(chosen, "keep\n");
+  entry_ref folder;
+  ASSERT_EQ(QoEntry(folder_.c_str()).GetRef(&folder), QO_OK);
+
+  // A full disk: no file may grow past 16 bytes.
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit old;
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit full = old;
+  full.rlim_cur = 16;
+  for (const uint32_t command : {uint32_t(6), uint32_t(18)}) {  // Save As, Save A Copy As
+    Post(window, command);
+    QoMessage reply(FourCC("SAVE"));
+    reply.AddRef("directory", &folder);
+    reply.AddString("name", "chosen.c");
+    setrlimit(RLIMIT_FSIZE, &full);
+    window->PostMessage(&reply);
+    const std::string alert = driver_.AnswerAlert("OK");
+    setrlimit(RLIMIT_FSIZE, &old);
+    driver_.Settle();
+    EXPECT_NE(alert.find("while saving the file \u201Cchosen.c\u201D"), std::string::npos);
+    EXPECT_EQ(Read(chosen), "keep\n") << command;
+    EXPECT_EQ(Read(folder_ / "source.c"), "short\n");
+    EXPECT_EQ(driver_.Locked(window, [&] { return std::string(window->Title()); }), "source.c");
+    EXPECT_TRUE(Modified(window));
+  }
+  Post(window, 18);
+  QoMessage reply(FourCC("SAVE"));
+  reply.AddRef("directory", &folder);
+  reply.AddString("name", "chosen.c");
+  window->PostMessage(&reply);
+  driver_.Settle();
+  EXPECT_EQ(Read(chosen), "a much longer line than the limit allows short\n");
+  EXPECT_TRUE(Modified(window));
+  for (const auto& file : fs::directory_iterator(folder_)) {
+    EXPECT_EQ(file.path().filename().string().find("kztmp"), std::string::npos);
+  }
+}
