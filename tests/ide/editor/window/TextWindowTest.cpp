@@ -385,7 +385,7 @@ TEST_F(TextWindowTest, LockingKeepsUnsavedEditsAndUnlockingHonoursTheUmask) {
 
 }  // namespace
 
-TEST_F(TextWindowTest, AFailedSaveAsOrCopyLeavesTheChosenFileAndTheWindowAsTheyWere) {
+TEST_F(TextWindowTest, AFailedSaveOnAFullDiskLeavesEveryFileAndTheWindowAsTheyWere) {
   KzTextWindow* window = Open("source.c", "short\n");
   driver_.Activate(window);
   Select(window, 0, 0);
@@ -401,6 +401,14 @@ TEST_F(TextWindowTest, AFailedSaveAsOrCopyLeavesTheChosenFileAndTheWindowAsTheyW
   getrlimit(RLIMIT_FSIZE, &old);
   rlimit full = old;
   full.rlim_cur = 16;
+  setrlimit(RLIMIT_FSIZE, &full);
+  window->PostMessage(5);  // Save
+  const std::string saving = driver_.AnswerAlert("OK");
+  setrlimit(RLIMIT_FSIZE, &old);
+  driver_.Settle();
+  EXPECT_NE(saving.find("while saving the file \u201Csource.c\u201D"), std::string::npos);
+  EXPECT_EQ(Read(folder_ / "source.c"), "short\n");
+  EXPECT_TRUE(Modified(window));
   for (const uint32_t command : {uint32_t(6), uint32_t(18)}) {  // Save As, Save A Copy As
     Post(window, command);
     QoMessage reply(FourCC("SAVE"));
