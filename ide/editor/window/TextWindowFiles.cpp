@@ -361,10 +361,11 @@ void KzTextWindow::SaveAsRef(const entry_ref& folderRef, const char* name) {
 }
 
 void KzTextWindow::SaveCopyToRef(const entry_ref& folderRef, const char* name) {
-  // The copy is written whole to a temporary file that then takes the chosen name, so a file
-  // already there is kept when the copy cannot be written.
+  // The copy is written whole to a temporary file that then takes the place of the chosen one (of
+  // its target, for a link), so a file already there is kept when the copy cannot be written.
   QoDirectory folder(&folderRef);
-  const QoEntry copied(&folder, name);
+  const QoEntry chosen(&folder, name);
+  const QoEntry copied = FollowLinks(&chosen);
   QoEntry temp;
   status_t status = folder.InitCheck();
   if (status == QO_OK && CreateTempFile(&temp, &copied, true) < 0) status = -1;
@@ -378,6 +379,10 @@ void KzTextWindow::SaveCopyToRef(const entry_ref& folderRef, const char* name) {
     }
     if (status == QO_OK) status = copy.Sync();
   }
+  mode_t permissions;
+  if (status == QO_OK && copied.GetPermissions(&permissions) == QO_OK) {
+    temp.SetPermissions(permissions);
+  }
   if (status == QO_OK && entry) {
     QoNode from(entry), to(&temp);
     CopyAttributes(&from, &to);
@@ -387,7 +392,9 @@ void KzTextWindow::SaveCopyToRef(const entry_ref& folderRef, const char* name) {
     char bytes[sizeof record];
     record.ToBytes(bytes);
     QoNode(&temp).WriteAttr(kStateAttribute, kWindowRecordType, 0, bytes, sizeof bytes);
-    status = temp.MoveTo(&folder, name, true);
+    QoDirectory parent;
+    status = copied.GetParent(&parent);
+    if (status == QO_OK) status = temp.MoveTo(&parent, copied.Name().c_str(), true);
   }
   if (status != QO_OK) {
     if (temp.InitCheck() == QO_OK) temp.Remove();

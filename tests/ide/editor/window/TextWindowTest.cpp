@@ -425,13 +425,22 @@ TEST_F(TextWindowTest, AFailedSaveOnAFullDiskLeavesEveryFileAndTheWindowAsTheyWe
     EXPECT_EQ(driver_.Locked(window, [&] { return std::string(window->Title()); }), "source.c");
     EXPECT_TRUE(Modified(window));
   }
+  // A copy over a link replaces the link's file and keeps its permissions.
+  const fs::path real = folder_ / "real.c";
+  fs::rename(chosen, real);
+  chmod(real.c_str(), 0640);
+  fs::create_symlink(real, chosen);
   Post(window, 18);
   QoMessage reply(FourCC("SAVE"));
   reply.AddRef("directory", &folder);
   reply.AddString("name", "chosen.c");
   window->PostMessage(&reply);
   driver_.Settle();
-  EXPECT_EQ(Read(chosen), "a much longer line than the limit allows short\n");
+  EXPECT_TRUE(fs::is_symlink(chosen));
+  EXPECT_EQ(Read(real), "a much longer line than the limit allows short\n");
+  struct stat status;
+  ASSERT_EQ(stat(real.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
   EXPECT_TRUE(Modified(window));
   for (const auto& file : fs::directory_iterator(folder_)) {
     EXPECT_EQ(file.path().filename().string().find("kztmp"), std::string::npos);
