@@ -14,6 +14,7 @@
 // both are needed the window's lock comes first.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -90,6 +91,10 @@ class KzProjectView : public KzListView, public ScriptHandler, public KzFileGett
   void ShowFileCount();
   void MarkDirty();
   void MarkDirtyAndSave();
+  // Whether a change was marked since the window last asked; the window's own notice of it is
+  // posted, and a window closed from another thread never reads what is still queued.
+  bool TakeChanges() { return changed_.exchange(false); }
+  bool HasChanges() const { return changed_.load(); }
 
   void MessageReceived(QoMessage* message) override;
   void AttachedToWindow() override;
@@ -405,6 +410,7 @@ class KzProjectView : public KzListView, public ScriptHandler, public KzFileGett
 
   // The last read met a damaged or foreign file; nothing marks the project dirty until a change.
   bool damaged_ = false;
+  std::atomic<bool> changed_{false};
   // The access paths of the file being read were upgraded, so its objects are removed once it
   // has been read.
   bool compactAfterRead_ = false;

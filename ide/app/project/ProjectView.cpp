@@ -261,6 +261,7 @@ void KzProjectView::ShowFileCount() {
 
 void KzProjectView::MarkDirty() {
   damaged_ = false;
+  changed_ = true;
   QoMessage dirty(kProjectDirtyMessage);
   PostToWindow(&dirty);
 }

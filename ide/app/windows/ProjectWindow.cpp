@@ -130,7 +130,7 @@ KzProjectWindow::KzProjectWindow(const entry_ref* projectFile, bool isNew)
 
 KzProjectWindow::~KzProjectWindow() {
   Lock();
-  if (dirty_) Save();
+  if (NoteChanges()) Save();
   delete savePanel_;
   savePanel_ = nullptr;
   SaveFrame();
@@ -212,6 +212,8 @@ bool KzProjectWindow::Save(const char* name) {
   if (!projectFile_) return false;
   // What could not be read whole is not written over until the user changes the project.
   if (projectView_->ReadWasDamaged()) return false;
+  // What was marked up to now goes into this save, or stays dirty when it fails.
+  NoteChanges();
   QoDirectory folder;
   status_t status = projectFile_->GetParent(&folder);
   if (status == QO_OK) {
@@ -278,6 +280,13 @@ status_t KzProjectWindow::SaveInto(const QoDirectory& folder, const char* name) 
   return QO_OK;
 }
 
+bool KzProjectWindow::IsDirty() const { return dirty_ || projectView_->HasChanges(); }
+
+bool KzProjectWindow::NoteChanges() {
+  if (projectView_->TakeChanges()) dirty_ = true;
+  return dirty_;
+}
+
 void KzProjectWindow::ReportSaveError(status_t status) {
   std::string text = "An error occurred while saving the project file.\n" + std::to_string(status);
   KzAlert(text.c_str(), "OK").Go();
@@ -305,7 +314,7 @@ void KzProjectWindow::SaveToFolder(QoMessage* message) {
       message->FindString("name", &name) == QO_OK && name && *name) {
     QoDirectory folder(&folderRef);
     // The copy is only written; what the project file lacks stays to be saved there.
-    const bool wasDirty = dirty_;
+    const bool wasDirty = NoteChanges();
     status_t status = folder.InitCheck();
     // A copy goes to a file of its own, so even a project that was not read whole may be copied,
     // but not over the project file itself.
@@ -435,7 +444,7 @@ void KzProjectWindow::MessageReceived(QoMessage* message) {
   switch (what) {
     case kCommandClose: PostMessage(QO_QUIT_REQUESTED); return;
     case kCommandSave:
-      if (dirty_) Save();
+      if (NoteChanges()) Save();
       return;
     case kCommandSaveCopy: ShowSavePanel(); return;
     case kCommandCheckSyntax:
@@ -532,7 +541,7 @@ bool KzProjectWindow::QuitRequested() {
     if (answer != 2) return false;
     projectView_->StopOperation();
   } else {
-    if (dirty_) Save();
+    if (NoteChanges()) Save();
     if (KzPreferencesWindow* settings = KzPreferencesWindow::Instance()) {
       if (!settings->OkToCloseProject()) return false;
     }

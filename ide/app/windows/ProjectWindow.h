@@ -62,7 +62,7 @@ class KzProjectWindow : public QoWindow, public ScriptHandler {
   void SaveFrame();
 
   KzProjectView* ProjectView() const { return projectView_; }
-  bool IsDirty() const { return dirty_; }
+  bool IsDirty() const;
 
  private:
   void BuildWindow();
@@ -72,6 +72,8 @@ class KzProjectWindow : public QoWindow, public ScriptHandler {
   // The safe save into a folder under a name; the status of the first failing step.
   status_t SaveInto(const QoDirectory& folder, const char* name);
   void ReportSaveError(status_t status);
+  // Dirty, counting the changes the project view marked whose notice is still on its way.
+  bool NoteChanges();
 
   KzBlockFile* projectFile_ = nullptr;
   KzProjectView* projectView_ = nullptr;

@@ -327,6 +327,26 @@ TEST_F(ProjectWindowTest, AlertsOfTheWindowAndItsList) {
   folder_.File("Demo.proj", "");
 }
 
+TEST_F(ProjectWindowTest, AChangeRightBeforeTheApplicationClosesTheWindowIsSaved) {
+  NewProject();
+  driver_.DropFiles(Row(0), Files("src", 2));
+  driver_.Settle();
+  // The application closes the window from its own thread, between a change and the window's
+  // turn to hear of it.
+  KzProjectWindow* window = window_;
+  window_ = nullptr;
+  ASSERT_TRUE(window->Lock());
+  QoMessage rename(kRenameGroupMessage);
+  rename.AddPointer("Section", window->ProjectView()->Groups().ItemAt(0));
+  rename.AddString("Name", "Sources");
+  window->ProjectView()->RenameGroup(&rename);
+  ASSERT_TRUE(window->QuitRequested());
+  window->Quit();
+  driver_.WaitFor("the window to close",
+                  [&] { return driver_.FindWindow("Demo.proj") == nullptr; });
+  EXPECT_EQ(GroupsOnDisk(), std::vector<std::string>{"Sources:f0.c,f1.c"});
+}
+
 TEST_F(ProjectWindowTest, TheCloseBoxSavesWhatIsLeftAndACopyLeavesTheWindowAsItWas) {
   NewProject();
   driver_.DropFiles(Row(0), Files("src", 2));
