@@ -68,8 +68,7 @@ class VideoCoder {
   status_t ReadFully(void* buffer, int32_t count);
   void WriteChunkHeader(const char* tag, uint32_t length);
   void Allocate();
-  bool DecodeRuns(const uint8_t* data, int32_t length);
-  bool DecodeDelta(const uint8_t* data, int32_t length);
+  bool DecodeRows(const uint8_t* data, int32_t length, bool delta);
 
   area_id area_ = -1;
   uint8_t* frameA_ = nullptr;

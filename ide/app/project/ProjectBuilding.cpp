@@ -74,7 +74,7 @@ void KzProjectView::StopOperation() {
 void KzProjectView::RemoveObjects(int32_t command) {
   // Jobs of a running build hold the lines' objects and dependencies.
   if (!IsBuildIdle()) return;
-  const bool compact = command == kRemoveObjectsAndCompactCommand;
+  const bool compact = command == kCommandRemoveObjectsAndCompact;
   for (int32_t i = 0; i < fileLines_.CountItems(); ++i) {
     auto* line = static_cast<KzSourceFileLine*>(fileLines_.ItemAt(i));
     line->RemoveObjects();
@@ -306,7 +306,7 @@ void KzProjectView::SetPrefs(QoMessage* settings) {
       }
       settings->RemoveName(AccessPathsPrefs::kName);
       settings->RemoveName(AccessPathData::kListName);
-      QoMessage reset(kResetFilePathsCommand);
+      QoMessage reset(kCommandResetFilePaths);
       PostToWindow(&reset);
     }
   }

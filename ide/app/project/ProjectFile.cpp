@@ -200,7 +200,7 @@ void KzProjectView::ReadProjectFile(KzBlockFile* file) {
   if (!damaged_) {
     // Objects built under the older access paths may be found no more.
     if (compactAfterRead_) {
-      QoMessage compact(kRemoveObjectsAndCompactCommand);
+      QoMessage compact(kCommandRemoveObjectsAndCompact);
       PostToWindow(&compact);
     }
     StartFindFiles();

@@ -3,22 +3,16 @@
 
 #include <cstdint>
 
+#include "ide/app/commands/Commands.h"
 #include "platform/kernel/FourCC.h"
 
 // From the project document to its window.
 constexpr uint32_t kStatusCaptionMessage = FourCC("SCap");  // string "Text"
 constexpr uint32_t kProjectDirtyMessage = FourCC("Drty");
-constexpr uint32_t kSaveCommand = 5;
 constexpr uint32_t kFilesLocatedMessage = FourCC("FAll");
-constexpr uint32_t kRemoveObjectsCommand = 1407;
-constexpr uint32_t kRemoveObjectsAndCompactCommand = 1408;
-constexpr uint32_t kResetFilePathsCommand = 1409;
 
 // Commands that the window hands to the document.
-constexpr uint32_t kNewGroupCommand = 1452;
-constexpr uint32_t kRemoveSelectedItemsCommand = 1453;
 constexpr uint32_t kShowInFileManagerCommand = 1455;
-constexpr uint32_t kStopOperationCommand = 4005;
 constexpr uint32_t kCollapseGroupMessage = FourCC("CMLa");
 constexpr uint32_t kExpandGroupMessage = FourCC("CMRa");
 constexpr uint32_t kFileDropMessage = FourCC("DATA");     // entry_refs "refs"

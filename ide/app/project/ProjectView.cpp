@@ -268,7 +268,7 @@ void KzProjectView::MarkDirty() {
 
 void KzProjectView::MarkDirtyAndSave() {
   MarkDirty();
-  QoMessage save(kSaveCommand);
+  QoMessage save(kCommandSave);
   PostToWindow(&save);
 }
 
@@ -285,10 +285,10 @@ void KzProjectView::DrawAllRows() {
 
 void KzProjectView::MessageReceived(QoMessage* message) {
   switch (message->what) {
-    case kNewGroupCommand: NewGroup(); break;
-    case kRemoveSelectedItemsCommand: RemoveSelectedItems(); break;
+    case kCommandNewGroup: NewGroup(); break;
+    case kCommandRemoveSelectedItems: RemoveSelectedItems(); break;
     case kShowInFileManagerCommand: ShowInFileManager(); break;
-    case kStopOperationCommand: StopOperation(); break;
+    case kCommandStopOperation: StopOperation(); break;
     case kCollapseGroupMessage:
     case kExpandGroupMessage: ExpandOrCollapseGroup(message->what); break;
     case kFileDropMessage:

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "ide/app/commands/Commands.h"
 #include "ide/app/support/KzString.h"
 #include "platform/app/Locker.h"
 #include "platform/interface/Window.h"
@@ -38,9 +39,6 @@ constexpr uint32_t kSetFindString = FourCC("SFnd");     // data "Ascii", bool "F
 constexpr uint32_t kFindStringInView = FourCC("FndS");  // the same, pointer "TextView", "Forward"
 constexpr uint32_t kAddOtherFiles = FourCC("AdOt");     // "refs" chosen after "Others..."
 constexpr uint32_t kChooseOtherFiles = FourCC("StOt");  // to the application
-constexpr uint32_t kFindInNextFile = 1202;
-constexpr uint32_t kFindInPreviousFile = 1211;
-constexpr uint32_t kStopOperation = 4005;
 
 // The file sets that a project keeps for the find window, as opaque bytes that begin with a
 // FileSetHeader: "FileSet" of type 'KZPr' in a project's settings message, of type 'pref' in the

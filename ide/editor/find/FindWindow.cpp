@@ -445,10 +445,10 @@ void KzFindWindow::MessageReceived(QoMessage* message) {
     case kReplaceAndFindCommand:
     case kReplaceAndFindPreviousCommand:
     case kReplaceAllCommand: TextWindowCommand(message); return;
-    case kFindInNextFile:
-    case kFindInPreviousFile:
+    case kCommandFindInNextFile:
+    case kCommandFindInPreviousFile:
       if (!engine_->IsIdle()) return;
-      settings_->forward = message->what == kFindInNextFile;
+      settings_->forward = message->what == kCommandFindInNextFile;
       CopySettings();
       engine_->FindInNextFile();
       return;
@@ -546,7 +546,7 @@ void KzFindWindow::MessageReceived(QoMessage* message) {
       SetTarget(false);
       UpdateButtons();
       return;
-    case kStopOperation: engine_->StopMultiFind(); return;
+    case kCommandStopOperation: engine_->StopMultiFind(); return;
     case kTriangleClicked: ApplyExpansion(); return;
     case kUpdateButtons: UpdateButtons(); return;
     case kEditorColorsChanged: fileList_->DrawSelection(); return;

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "ide/editor/find/FindEngine.h"
+#include "ide/editor/text/TextStorage.h"
 
 namespace {
 
@@ -38,36 +39,11 @@ constexpr FoldTable kIdentity = [] {
 constexpr FoldTable kAsciiFold = MakeFoldTable(false);
 constexpr FoldTable kAccentedFold = MakeFoldTable(true);
 
-// The length of the well-formed UTF-8 sequence at p (at most `left` bytes), or 0.
-int32_t Utf8SequenceLength(const uint8_t* p, int32_t left) {
-  const uint8_t lead = p[0];
-  int32_t length;
-  uint8_t low = 0x80, high = 0xBF;  // the allowed range of the second byte
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (length > left || p[1] < low || p[1] > high) return 0;
-  for (int32_t i = 2; i < length; i++) {
-    if ((p[i] & 0xC0) != 0x80) return 0;
-  }
-  return length;
-}
-
 bool IsWellFormedUtf8(const char* text, int32_t length) {
   const auto* p = reinterpret_cast<const uint8_t*>(text);
   for (int32_t i = 0; i < length;) {
-    const int32_t step = Utf8SequenceLength(p + i, length - i);
+    auto at = [&](int32_t k) { return i + k < length ? p[i + k] : uint8_t(0); };
+    const int32_t step = Utf8SequenceLength(p[i], at(1), at(2), at(3), length - i);
     if (step == 0) return false;
     i += step;
   }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "ide/app/commands/Commands.h"
 #include "ide/app/services/MessageWindow.h"
 #include "ide/app/services/Syntax.h"
 #include "ide/app/support/TextHelpers.h"
@@ -16,50 +17,6 @@
 #include "platform/interface/Window.h"
 
 namespace {
-
-// The editor commands of the command table.
-enum : uint32_t {
-  kMoveCharLeft = 3001,
-  kMoveCharRight = 3002,
-  kMoveWordLeft = 3003,
-  kMoveWordRight = 3004,
-  kMoveSubWordLeft = 3005,
-  kMoveSubWordRight = 3006,
-  kMoveLineStart = 3007,
-  kMoveLineEnd = 3008,
-  kMovePreviousLine = 3009,
-  kMoveNextLine = 3010,
-  kMovePageTop = 3011,
-  kMovePageBottom = 3012,
-  kMoveFileStart = 3013,
-  kMoveFileEnd = 3014,
-  kDeleteLeft = 3015,
-  kDeleteRight = 3016,
-  kDeleteLineEnd = 3018,
-  kDeleteFileEnd = 3020,
-  kSelectCharLeft = 3021,
-  kSelectCharRight = 3022,
-  kSelectWordLeft = 3023,
-  kSelectWordRight = 3024,
-  kSelectSubWordLeft = 3025,
-  kSelectSubWordRight = 3026,
-  kSelectPreviousLine = 3027,
-  kSelectNextLine = 3028,
-  kSelectLineStart = 3029,
-  kSelectLineEnd = 3030,
-  kSelectPageTop = 3031,
-  kSelectPageBottom = 3032,
-  kSelectFileStart = 3033,
-  kSelectFileEnd = 3034,
-  kScrollLineUp = 3035,
-  kScrollLineDown = 3036,
-  kScrollPageUp = 3037,
-  kScrollPageDown = 3038,
-  kScrollFileStart = 3039,
-  kScrollFileEnd = 3040,
-  kPreviousErrorMessage = 4003,
-  kNextErrorMessage = 4004,
-};
 
 constexpr uint32_t kCutItem = 12, kCopyItem = 13, kPasteItem = 14;
 
@@ -78,8 +35,8 @@ void KzIDETextView::KeyDown(const char* bytes, int32_t numBytes) {
     case 15:
     case QO_FUNCTION_KEY:
     case QO_ESCAPE: return;
-    case QO_BACKSPACE: EditorCommand(kDeleteLeft); return;
-    case QO_DELETE: EditorCommand(kDeleteRight); return;
+    case QO_BACKSPACE: EditorCommand(kCommandDeleteCharacterLeft); return;
+    case QO_DELETE: EditorCommand(kCommandDeleteCharacterRight); return;
     case QO_LEFT_ARROW:
     case QO_RIGHT_ARROW:
     case QO_UP_ARROW:
@@ -138,7 +95,7 @@ void KzIDETextView::TypeNewline() {
 
 void KzIDETextView::MessageReceived(QoMessage* message) {
   const uint32_t what = message->what;
-  if (what >= kMoveCharLeft && what <= kScrollFileEnd) {
+  if (what >= kCommandMoveCharacterLeft && what <= kCommandScrollToFileEnd) {
     EditorCommand(what);
     return;
   }
@@ -146,8 +103,8 @@ void KzIDETextView::MessageReceived(QoMessage* message) {
     case kCutItem: Cut(); break;
     case kCopyItem: Copy(); break;
     case kPasteItem: Paste(); break;
-    case kPreviousErrorMessage:
-    case kNextErrorMessage:
+    case kCommandPreviousError:
+    case kCommandNextError:
       if (KzMessageWindow* messages = KzMessageWindow::Instance()) messages->PostMessage(message);
       break;
     default: STEngine::MessageReceived(message); break;
@@ -155,51 +112,52 @@ void KzIDETextView::MessageReceived(QoMessage* message) {
 }
 
 void KzIDETextView::EditorCommand(uint32_t command) {
-  const bool edits = command == kDeleteLeft || command == kDeleteRight ||
-                     command == kDeleteLineEnd || command == kDeleteFileEnd;
+  const bool edits = command == kCommandDeleteCharacterLeft ||
+                     command == kCommandDeleteCharacterRight ||
+                     command == kCommandDeleteToLineEnd || command == kCommandDeleteToFileEnd;
   if (edits && !IsEditable()) {
     Beep();
     return;
   }
-  const bool scrollsLine = command == kScrollLineUp || command == kScrollLineDown;
+  const bool scrollsLine = command == kCommandScrollLineUp || command == kCommandScrollLineDown;
   if (!scrollsLine) {
     obscure_cursor();
     HideSelection();
   }
   switch (command) {
-    case kMoveCharLeft: HandleArrowKey(uint8_t(QO_LEFT_ARROW)); break;
-    case kMoveCharRight: HandleArrowKey(uint8_t(QO_RIGHT_ARROW)); break;
-    case kMovePreviousLine: HandleArrowKey(uint8_t(QO_UP_ARROW)); break;
-    case kMoveNextLine: HandleArrowKey(uint8_t(QO_DOWN_ARROW)); break;
-    case kDeleteLeft:
+    case kCommandMoveCharacterLeft: HandleArrowKey(uint8_t(QO_LEFT_ARROW)); break;
+    case kCommandMoveCharacterRight: HandleArrowKey(uint8_t(QO_RIGHT_ARROW)); break;
+    case kCommandMoveToPreviousLine: HandleArrowKey(uint8_t(QO_UP_ARROW)); break;
+    case kCommandMoveToNextLine: HandleArrowKey(uint8_t(QO_DOWN_ARROW)); break;
+    case kCommandDeleteCharacterLeft:
       if (History().RecordBackspace()) HandleBackspace();
       break;
-    case kDeleteRight:
+    case kCommandDeleteCharacterRight:
       if (History().RecordForwardDelete()) HandleDelete();
       break;
-    case kDeleteLineEnd: {
+    case kCommandDeleteToLineEnd: {
       // The line's LF stays.
       const int32_t e = LineEndOf(selEnd_);
       DeleteTo(e > selEnd_ && CharAt(e - 1) == '\n' ? e - 1 : std::max(e, selEnd_));
       break;
     }
-    case kDeleteFileEnd: DeleteTo(TextLength()); break;
-    case kScrollLineUp: ScrollLine(true); break;
-    case kScrollLineDown: ScrollLine(false); break;
-    case kScrollPageUp: HandlePageKey(uint8_t(QO_PAGE_UP)); break;
-    case kScrollPageDown: HandlePageKey(uint8_t(QO_PAGE_DOWN)); break;
-    case kScrollFileStart: HandlePageKey(uint8_t(QO_HOME)); break;
-    case kScrollFileEnd: HandlePageKey(uint8_t(QO_END)); break;
-    case kMovePageTop:
-    case kMovePageBottom:
-    case kMoveFileStart:
-    case kMoveFileEnd:
-    case kSelectPreviousLine:
-    case kSelectNextLine:
-    case kSelectPageTop:
-    case kSelectPageBottom:
-    case kSelectFileStart:
-    case kSelectFileEnd: VerticalMotion(command); break;
+    case kCommandDeleteToFileEnd: DeleteTo(TextLength()); break;
+    case kCommandScrollLineUp: ScrollLine(true); break;
+    case kCommandScrollLineDown: ScrollLine(false); break;
+    case kCommandScrollPageUp: HandlePageKey(uint8_t(QO_PAGE_UP)); break;
+    case kCommandScrollPageDown: HandlePageKey(uint8_t(QO_PAGE_DOWN)); break;
+    case kCommandScrollToFileStart: HandlePageKey(uint8_t(QO_HOME)); break;
+    case kCommandScrollToFileEnd: HandlePageKey(uint8_t(QO_END)); break;
+    case kCommandMoveToPageTop:
+    case kCommandMoveToPageBottom:
+    case kCommandMoveToFileStart:
+    case kCommandMoveToFileEnd:
+    case kCommandSelectPreviousLine:
+    case kCommandSelectNextLine:
+    case kCommandSelectToPageStart:
+    case kCommandSelectToPageEnd:
+    case kCommandSelectToFileStart:
+    case kCommandSelectToFileEnd: VerticalMotion(command); break;
     default: HorizontalMotion(command); break;
   }
   if (!scrollsLine) ShowSelection();
@@ -229,28 +187,30 @@ void KzIDETextView::HorizontalMotion(uint32_t command) {
   const char* text = Text();
   const int32_t length = TextLength();
   if (selStart_ != motionStart_ || selEnd_ != motionEnd_) anchor_ = selStart_;
-  const bool backward = command == kMoveWordLeft || command == kMoveSubWordLeft ||
-                        command == kMoveLineStart || command == kSelectCharLeft ||
-                        command == kSelectWordLeft || command == kSelectSubWordLeft ||
-                        command == kSelectLineStart;
-  const bool extend = (command >= kSelectCharLeft && command <= kSelectSubWordRight) ||
-                      command == kSelectLineStart || command == kSelectLineEnd;
+  const bool backward =
+      command == kCommandMoveWordLeft || command == kCommandMoveSubWordLeft ||
+      command == kCommandMoveToLineStart || command == kCommandSelectCharacterLeft ||
+      command == kCommandSelectPreviousWord || command == kCommandSelectPreviousSubWord ||
+      command == kCommandSelectToLineStart;
+  const bool extend =
+      (command >= kCommandSelectCharacterLeft && command <= kCommandSelectNextSubWord) ||
+      command == kCommandSelectToLineStart || command == kCommandSelectToLineEnd;
   int32_t pos = backward ? selStart_ : selEnd_;
   if (extend && selStart_ != selEnd_) pos = anchor_ == selStart_ ? selEnd_ : selStart_;
   switch (command) {
-    case kSelectCharLeft:
+    case kCommandSelectCharacterLeft:
       if (pos > 0) pos = std::max(0, pos - CharLengthAt(pos - 1));
       break;
-    case kSelectCharRight:
+    case kCommandSelectCharacterRight:
       if (pos < length) pos = std::min(length, pos + CharLengthAt(pos));
       break;
-    case kMoveWordLeft:
-    case kSelectWordLeft:
+    case kCommandMoveWordLeft:
+    case kCommandSelectPreviousWord:
       while (pos > 0 && !IsWord(text[pos - 1])) pos--;
       while (pos > 0 && IsWord(text[pos - 1])) pos--;
       break;
-    case kMoveWordRight:
-    case kSelectWordRight:
+    case kCommandMoveWordRight:
+    case kCommandSelectNextWord:
       if (pos < length && IsWord(text[pos])) {
         while (pos < length && IsWord(text[pos])) pos++;
       } else {
@@ -258,18 +218,20 @@ void KzIDETextView::HorizontalMotion(uint32_t command) {
         while (pos < length && IsWord(text[pos])) pos++;
       }
       break;
-    case kMoveSubWordLeft:
-    case kSelectSubWordLeft: pos = int32_t(PreviousWordBoundary(text + pos, text) - text); break;
-    case kMoveSubWordRight:
-    case kSelectSubWordRight:
+    case kCommandMoveSubWordLeft:
+    case kCommandSelectPreviousSubWord:
+      pos = int32_t(PreviousWordBoundary(text + pos, text) - text);
+      break;
+    case kCommandMoveSubWordRight:
+    case kCommandSelectNextSubWord:
       pos = int32_t(NextWordBoundary(text + pos, text + length) - text);
       break;
-    case kMoveLineStart:
-    case kSelectLineStart:
+    case kCommandMoveToLineStart:
+    case kCommandSelectToLineStart:
       while (pos > 0 && text[pos - 1] != '\n') pos--;
       break;
-    case kMoveLineEnd:
-    case kSelectLineEnd:
+    case kCommandMoveToLineEnd:
+    case kCommandSelectToLineEnd:
       while (pos < length && text[pos] != '\n') pos++;
       break;
     default: return;
@@ -337,14 +299,15 @@ void KzIDETextView::VerticalMotion(uint32_t command) {
     anchor_ = selStart_;
     goalX_ = int32_t(PointAt(selStart_).x);
   }
-  const bool backward = command == kMovePageTop || command == kMoveFileStart ||
-                        command == kSelectPreviousLine || command == kSelectPageTop ||
-                        command == kSelectFileStart;
-  const bool extend = command >= kSelectPreviousLine;
-  const bool file = command == kMoveFileStart || command == kMoveFileEnd ||
-                    command == kSelectFileStart || command == kSelectFileEnd;
-  const bool page = command == kMovePageTop || command == kMovePageBottom ||
-                    command == kSelectPageTop || command == kSelectPageBottom;
+  const bool backward = command == kCommandMoveToPageTop || command == kCommandMoveToFileStart ||
+                        command == kCommandSelectPreviousLine ||
+                        command == kCommandSelectToPageStart ||
+                        command == kCommandSelectToFileStart;
+  const bool extend = command >= kCommandSelectPreviousLine;
+  const bool file = command == kCommandMoveToFileStart || command == kCommandMoveToFileEnd ||
+                    command == kCommandSelectToFileStart || command == kCommandSelectToFileEnd;
+  const bool page = command == kCommandMoveToPageTop || command == kCommandMoveToPageBottom ||
+                    command == kCommandSelectToPageStart || command == kCommandSelectToPageEnd;
   int32_t moving = selStart_ == selEnd_ || anchor_ != selStart_ ? selStart_ : selEnd_;
   if (selStart_ != selEnd_ && !extend) moving = backward ? selStart_ : selEnd_;
   int32_t target;

@@ -151,9 +151,10 @@ namespace {
 
 bool IsContinuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
 
-// The length of the well-formed sequence that starts with these bytes, or 0.
-int32_t SequenceLength(uint8_t lead, uint8_t second, uint8_t third, uint8_t fourth,
-                       int32_t available) {
+}  // namespace
+
+int32_t Utf8SequenceLength(uint8_t lead, uint8_t second, uint8_t third, uint8_t fourth,
+                           int32_t available) {
   if (lead < 0x80) return 1;
   int32_t length;
   uint8_t low = 0x80, high = 0xBF;  // the range of the second byte
@@ -176,8 +177,6 @@ int32_t SequenceLength(uint8_t lead, uint8_t second, uint8_t third, uint8_t four
   return length;
 }
 
-}  // namespace
-
 int32_t Utf8LengthAt(const TextGapBuffer& text, int32_t offset) {
   if (offset < 0 || offset >= text.Length()) return 1;
   // The sequence may start up to three bytes before the offset.
@@ -185,8 +184,8 @@ int32_t Utf8LengthAt(const TextGapBuffer& text, int32_t offset) {
     const uint8_t lead = text.CharAt(start);
     if (start < offset && !IsContinuation(text.CharAt(start + 1))) break;
     if (IsContinuation(lead)) continue;
-    const int32_t length = SequenceLength(lead, text.CharAt(start + 1), text.CharAt(start + 2),
-                                          text.CharAt(start + 3), text.Length() - start);
+    const int32_t length = Utf8SequenceLength(lead, text.CharAt(start + 1), text.CharAt(start + 2),
+                                              text.CharAt(start + 3), text.Length() - start);
     return start + length > offset ? length : 1;
   }
   return 1;
@@ -493,7 +492,7 @@ float WidthCache::Width(TextGapBuffer& text, int32_t from, int32_t length, const
     const auto lead = uint8_t(bytes[i]);
     if (lead >= 0x80) {
       auto at = [&](int32_t k) { return i + k < length ? uint8_t(bytes[i + k]) : uint8_t(0); };
-      n = std::max(SequenceLength(lead, at(1), at(2), at(3), length - i), 1);
+      n = std::max(Utf8SequenceLength(lead, at(1), at(2), at(3), length - i), 1);
     }
     if (lead != '\t') {
       uint32_t key = 0;  // the first byte in the low-order byte

@@ -166,5 +166,9 @@ float Width(TextGapBuffer& text, int32_t from, int32_t length, const QoFont& fon
 int32_t TableSizeOf(const QoFont& font);
 }  // namespace WidthCache
 
+// The length of the well-formed UTF-8 sequence that starts with these bytes, of which `available`
+// are in the text, or 0.
+int32_t Utf8SequenceLength(uint8_t lead, uint8_t second, uint8_t third, uint8_t fourth,
+                           int32_t available);
 // The length (1 to 4) of the well-formed UTF-8 sequence of a text that holds the offset, else 1.
 int32_t Utf8LengthAt(const TextGapBuffer& text, int32_t offset);

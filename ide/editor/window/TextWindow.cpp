@@ -37,53 +37,6 @@
 
 namespace {
 
-// Commands of the command table that the text window carries out or routes.
-enum : uint32_t {
-  kClose = 4,
-  kSave = 5,
-  kSaveAs = 6,
-  kRevert = 7,
-  kPageSetup = 8,
-  kPrint = 9,
-  kUndo = 11,
-  kCut = 12,
-  kCopy = 13,
-  kPaste = 14,
-  kClear = 15,
-  kSelectAll = 16,
-  kSaveACopyAs = 18,
-  kOpenFile = 1001,
-  kBalance = 1100,
-  kShiftLeft = 1101,
-  kShiftRight = 1102,
-  kRedo = 1105,
-  kFind = 1200,
-  kFindNext = 1201,
-  kEnterFindString = 1203,
-  kFindSelection = 1204,
-  kReplace = 1205,
-  kReplaceAndFindNext = 1206,
-  kReplaceAll = 1207,
-  kGoToLine = 1209,
-  kFindPrevious = 1210,
-  kEnterReplaceString = 1212,
-  kFindPreviousSelection = 1213,
-  kReplaceAndFindPrevious = 1214,
-  kFindDefinition = 1215,
-  kGoBack = 1216,
-  kCheckSyntax = 1400,
-  kPreprocess = 1401,
-  kPrecompile = 1402,
-  kCompile = 1403,
-  kDisassemble = 1404,
-  kBringUpToDate = 1405,
-  kMake = 1406,
-  kMessageWindowItem = 1416,
-  kAddToProject = 1450,
-  kCounterpart = 4000,
-  kLink = 5005,
-};
-
 constexpr uint32_t kSaveReply = FourCC("SAVE");
 constexpr uint32_t kSetLineEnds = FourCC("SetF");
 constexpr uint32_t kToggleStyling = FourCC("SynC");
@@ -203,13 +156,13 @@ void KzTextWindow::BuildViews(int32_t kind) {
   infoView =
       new KzTextInfoView(QoRect(0, bounds.bottom - 13, 149, bounds.bottom + 1), this, textView);
   AddChild(infoView);
-  for (uint32_t command : {kCut, kCopy, kPaste}) {
+  for (uint32_t command : {kCommandCut, kCommandCopy, kCommandPaste}) {
     if (QoMenuItem* item = menuBar->FindItem(command)) item->SetTarget(QoMessenger(textView));
   }
-  undoItem = menuBar->FindItem(kUndo);
-  redoItem = menuBar->FindItem(kRedo);
+  undoItem = menuBar->FindItem(kCommandUndo);
+  redoItem = menuBar->FindItem(kCommandRedo);
   windowMenu = nullptr;
-  if (QoMenuItem* item = menuBar->FindItem(kMessageWindowItem)) windowMenu = item->Menu();
+  if (QoMenuItem* item = menuBar->FindItem(kCommandMessageWindow)) windowMenu = item->Menu();
   AddCommonFilter(new KzWindowMenuFilter);
   AddCommonFilter(new KzKeyFilter(this, 2));
   SetSizeLimits(164, 1000, 164, 2000);
@@ -341,80 +294,80 @@ void KzTextWindow::PostToFindWindow(QoMessage* message) {
 
 void KzTextWindow::MessageReceived(QoMessage* message) {
   switch (message->what) {
-    case kSave: SaveIfDirty(true); break;
-    case kSaveAs: DoSaveAs(); break;
-    case kSaveACopyAs: DoSaveCopyAs(); break;
-    case kClose: DoClose(); break;
-    case kRevert: DoRevert(); break;
-    case kPrint: textView->Print(); break;
-    case kPageSetup: {
+    case kCommandSave: SaveIfDirty(true); break;
+    case kCommandSaveAs: DoSaveAs(); break;
+    case kCommandSaveCopy: DoSaveCopyAs(); break;
+    case kCommandClose: DoClose(); break;
+    case kCommandRevert: DoRevert(); break;
+    case kCommandPrint: textView->Print(); break;
+    case kCommandPageSetup: {
       QoPrintJob job("printjob");
       if (IDEApp* app = IDEApp::Instance()) app->ConfigPage(&job);
       break;
     }
-    case kOpenFile:
+    case kCommandOpenFile:
     case kOpenSelection: OpenSelection(); break;
-    case kUndo: textView->UndoStep(); break;
-    case kRedo: textView->RedoStep(); break;
-    case kClear:
+    case kCommandUndo: textView->UndoStep(); break;
+    case kCommandRedo: textView->RedoStep(); break;
+    case kCommandClear:
       if (writable) textView->Clear();
       break;
-    case kSelectAll: textView->SelectAll(); break;
-    case kBalance: textView->Balance(); break;
-    case kShiftLeft:
+    case kCommandSelectAll: textView->SelectAll(); break;
+    case kCommandBalance: textView->Balance(); break;
+    case kCommandShiftLeft:
       if (writable) textView->ShiftLeftCommand();
       break;
-    case kShiftRight:
+    case kCommandShiftRight:
       if (writable) textView->ShiftRightCommand();
       break;
-    case kAddToProject: DoAddToProject(); break;
-    case kBringUpToDate:
-    case kMake:
-    case kLink: SendToProjectOrApp(message, true); break;
-    case kCompile: DoCompile(); break;
-    case kPrecompile: DoFileCommand(FourCC("PCMp")); break;
-    case kPreprocess: DoFileCommand(FourCC("PPss")); break;
-    case kCheckSyntax: DoFileCommand(FourCC("ChSn")); break;
-    case kDisassemble: DoFileCommand(FourCC("DsOn")); break;
-    case kFind: {
+    case kCommandAddToProject: DoAddToProject(); break;
+    case kCommandBringUpToDate:
+    case kCommandMake:
+    case kCommandLink: SendToProjectOrApp(message, true); break;
+    case kCommandCompile: DoCompile(); break;
+    case kCommandPrecompile: DoFileCommand(FourCC("PCMp")); break;
+    case kCommandPreprocess: DoFileCommand(FourCC("PPss")); break;
+    case kCommandCheckSyntax: DoFileCommand(FourCC("ChSn")); break;
+    case kCommandDisassemble: DoFileCommand(FourCC("DsOn")); break;
+    case kCommandFind: {
       QoMessage find(kFindCommand);
       PostToFindWindow(&find);
       break;
     }
-    case kFindNext: FindAgain(true); break;
-    case kFindPrevious: FindAgain(false); break;
-    case kFindInNextFile:
-    case kFindInPreviousFile: PostToFindWindow(message); break;
-    case kEnterFindString: EnterFindString(true); break;
-    case kEnterReplaceString: EnterFindString(false); break;
-    case kFindSelection: FindSelection(true); break;
-    case kFindPreviousSelection: FindSelection(false); break;
-    case kReplace:
+    case kCommandFindNext: FindAgain(true); break;
+    case kCommandFindPrevious: FindAgain(false); break;
+    case kCommandFindInNextFile:
+    case kCommandFindInPreviousFile: PostToFindWindow(message); break;
+    case kCommandEnterFindString: EnterFindString(true); break;
+    case kCommandEnterReplaceString: EnterFindString(false); break;
+    case kCommandFindSelection: FindSelection(true); break;
+    case kCommandFindPreviousSelection: FindSelection(false); break;
+    case kCommandReplace:
       if (KzFindWindow* find = writable ? FindWindow() : nullptr) {
         find->ReplaceFromView(textView);
       } else {
         beep();
       }
       break;
-    case kReplaceAndFindNext:
-    case kReplaceAndFindPrevious:
+    case kCommandReplaceAndFindNext:
+    case kCommandReplaceAndFindPrevious:
       if (KzFindWindow* find = writable ? FindWindow() : nullptr) {
-        find->ReplaceAndFindFromView(textView, message->what == kReplaceAndFindNext);
+        find->ReplaceAndFindFromView(textView, message->what == kCommandReplaceAndFindNext);
       } else {
         beep();
       }
       break;
-    case kReplaceAll:
+    case kCommandReplaceAll:
       if (KzFindWindow* find = writable ? FindWindow() : nullptr) {
         find->ReplaceAllFromView(textView);
       } else {
         beep();
       }
       break;
-    case kGoToLine: OpenGoToLineWindow(); break;
-    case kFindDefinition: FindDefinition(); break;
-    case kGoBack: GoBack(); break;
-    case kCounterpart: OpenCounterpart(); break;
+    case kCommandGoToLine: OpenGoToLineWindow(); break;
+    case kCommandFindDefinition: FindDefinition(); break;
+    case kCommandGoBack: GoBack(); break;
+    case kCommandGoToCounterpart: OpenCounterpart(); break;
     case kProjectOpened: ProjectOpened(message); break;
     case kProjectClosed: ProjectClosed(message); break;
     case kBalanceWhileTyping: textView->SetFlash(message); break;
@@ -459,7 +412,7 @@ void KzTextWindow::MessageReceived(QoMessage* message) {
     case 1300:
     case 1301:
     case 1302:
-    case kMessageWindowItem:
+    case kCommandMessageWindow:
     case 2000:
     case kRecentProjectItem:
     case kWindowMenuItem:
@@ -578,7 +531,7 @@ void KzTextWindow::FindDefinition() {
 void KzTextWindow::OpenCounterpart() {
   entry_ref ref;
   if (GetRef(&ref) != QO_OK) return;
-  QoMessage open(kCounterpart);
+  QoMessage open(kCommandGoToCounterpart);
   open.AddRef("TextRef", &ref);
   open.AddString("File", Title());
   SendToApp(&open);
@@ -744,7 +697,8 @@ void KzTextWindow::ToggleFileLock() {
 }
 
 void KzTextWindow::UpdateEditability() {
-  for (uint32_t command : {kCut, kPaste, kClear, kShiftLeft, kShiftRight}) {
+  for (uint32_t command :
+       {kCommandCut, kCommandPaste, kCommandClear, kCommandShiftLeft, kCommandShiftRight}) {
     SetMenuItemEnabled(menuBar, command, writable);
   }
   textView->SetEditable(writable);
@@ -758,25 +712,25 @@ void KzTextWindow::MenusBeginning() {
   MenuShowAlternateKeys(menuBar);
   const bool modified = textView->IsModified();
   const bool selection = textView->HasSelection();
-  SetMenuItemEnabled(menuBar, kSave, modified);
-  SetMenuItemEnabled(menuBar, kRevert, entry && modified && fileRead);
+  SetMenuItemEnabled(menuBar, kCommandSave, modified);
+  SetMenuItemEnabled(menuBar, kCommandRevert, entry && modified && fileRead);
   textView->UpdateUndoItems(undoItem, redoItem);
-  SetMenuItemEnabled(menuBar, kCopy, selection);
+  SetMenuItemEnabled(menuBar, kCommandCopy, selection);
   if (writable) {
-    SetMenuItemEnabled(menuBar, kCut, selection);
-    SetMenuItemEnabled(menuBar, kClear, selection);
-    SetMenuItemEnabled(menuBar, kPaste, textView->CanPaste());
+    SetMenuItemEnabled(menuBar, kCommandCut, selection);
+    SetMenuItemEnabled(menuBar, kCommandClear, selection);
+    SetMenuItemEnabled(menuBar, kCommandPaste, textView->CanPaste());
   }
   UpdateSearchMenu();
-  SetMenuItemEnabled(menuBar, kCompile, project != nullptr);
-  SetMenuItemEnabled(menuBar, kMake, projectOpen);
-  SetMenuItemEnabled(menuBar, kBringUpToDate, projectOpen);
-  SetMenuItemEnabled(menuBar, kLink, projectOpen);
-  SetMenuItemEnabled(menuBar, kDisassemble, project != nullptr);
-  for (uint32_t command : {kPrecompile, kPreprocess, kCheckSyntax}) {
+  SetMenuItemEnabled(menuBar, kCommandCompile, project != nullptr);
+  SetMenuItemEnabled(menuBar, kCommandMake, projectOpen);
+  SetMenuItemEnabled(menuBar, kCommandBringUpToDate, projectOpen);
+  SetMenuItemEnabled(menuBar, kCommandLink, projectOpen);
+  SetMenuItemEnabled(menuBar, kCommandDisassemble, project != nullptr);
+  for (uint32_t command : {kCommandPrecompile, kCommandPreprocess, kCommandCheckSyntax}) {
     SetMenuItemEnabled(menuBar, command, entry && projectOpen);
   }
-  SetMenuItemEnabled(menuBar, kAddToProject, !project && projectOpen && entry);
+  SetMenuItemEnabled(menuBar, kCommandAddToProject, !project && projectOpen && entry);
   if (windowMenu) BuildWindowMenu(windowMenu);
 }
 
@@ -786,23 +740,23 @@ void KzTextWindow::UpdateSearchMenu() {
   const bool find = finder && finder->HasFindString();
   const bool multi = finder && finder->CanFindInOtherFiles();
   const bool again = finder && finder->CanFindAgain();
-  SetMenuItemEnabled(menuBar, kFindNext, find);
-  SetMenuItemEnabled(menuBar, kFindPrevious, find);
-  SetMenuItemEnabled(menuBar, kFindInNextFile, multi);
-  SetMenuItemEnabled(menuBar, kFindInPreviousFile, multi);
-  for (uint32_t command :
-       {kEnterFindString, kEnterReplaceString, kFindSelection, kFindPreviousSelection}) {
+  SetMenuItemEnabled(menuBar, kCommandFindNext, find);
+  SetMenuItemEnabled(menuBar, kCommandFindPrevious, find);
+  SetMenuItemEnabled(menuBar, kCommandFindInNextFile, multi);
+  SetMenuItemEnabled(menuBar, kCommandFindInPreviousFile, multi);
+  for (uint32_t command : {kCommandEnterFindString, kCommandEnterReplaceString,
+                           kCommandFindSelection, kCommandFindPreviousSelection}) {
     SetMenuItemEnabled(menuBar, command, sel);
   }
-  SetMenuItemEnabled(menuBar, kReplaceAndFindNext, sel && find && writable);
-  SetMenuItemEnabled(menuBar, kReplaceAndFindPrevious, sel && find && writable);
-  SetMenuItemEnabled(menuBar, kReplace, sel && writable);
-  SetMenuItemEnabled(menuBar, kReplaceAll, find && writable && again);
+  SetMenuItemEnabled(menuBar, kCommandReplaceAndFindNext, sel && find && writable);
+  SetMenuItemEnabled(menuBar, kCommandReplaceAndFindPrevious, sel && find && writable);
+  SetMenuItemEnabled(menuBar, kCommandReplace, sel && writable);
+  SetMenuItemEnabled(menuBar, kCommandReplaceAll, find && writable && again);
   {
     const QoAutolock guard(Saved().lock);
-    SetMenuItemEnabled(menuBar, kGoBack, Saved().goBack.CountItems() > 0);
+    SetMenuItemEnabled(menuBar, kCommandGoBack, Saved().goBack.CountItems() > 0);
   }
-  SetMenuItemEnabled(menuBar, kFindDefinition, project != nullptr);
+  SetMenuItemEnabled(menuBar, kCommandFindDefinition, project != nullptr);
 }
 
 void KzTextWindow::FillHeaderPopup(QoMenu* menu) {

@@ -66,9 +66,10 @@ QoEntry FollowLinks(const QoEntry* entry) {
 
 // The window state record
 
-WindowStateRecord WindowStateRecord::FromBytes(const void* bytes) {
-  WindowStateRecord record;
-  memcpy(&record, bytes, sizeof record);
+namespace {
+
+// The record is stored big-endian; the swap is its own inverse, so it serves both ways.
+void SwapStoredOrder(WindowStateRecord& record) {
   if constexpr (std::endian::native == std::endian::little) {
     auto swap32 = [](auto& field) {
       uint32_t word;
@@ -82,6 +83,14 @@ WindowStateRecord WindowStateRecord::FromBytes(const void* bytes) {
     swap32(record.tabSize);
     swap32(record.fontSize);
   }
+}
+
+}  // namespace
+
+WindowStateRecord WindowStateRecord::FromBytes(const void* bytes) {
+  WindowStateRecord record;
+  memcpy(&record, bytes, sizeof record);
+  SwapStoredOrder(record);
   record.family[sizeof record.family - 1] = '\0';
   record.style[sizeof record.style - 1] = '\0';
   return record;
@@ -89,19 +98,7 @@ WindowStateRecord WindowStateRecord::FromBytes(const void* bytes) {
 
 void WindowStateRecord::ToBytes(void* bytes) const {
   WindowStateRecord big = *this;
-  if constexpr (std::endian::native == std::endian::little) {
-    auto swap32 = [](auto& field) {
-      uint32_t word;
-      memcpy(&word, &field, 4);
-      word = __builtin_bswap32(word);
-      memcpy(&field, &word, 4);
-    };
-    for (float& edge : big.frame) swap32(edge);
-    swap32(big.selStart);
-    swap32(big.selEnd);
-    swap32(big.tabSize);
-    swap32(big.fontSize);
-  }
+  SwapStoredOrder(big);
   memcpy(bytes, &big, sizeof big);
 }
 

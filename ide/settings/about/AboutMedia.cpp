@@ -117,7 +117,11 @@ status_t VideoCoder::ReadFully(void* buffer, int32_t count) {
   return 0;
 }
 
-bool VideoCoder::DecodeRuns(const uint8_t* data, int32_t length) {
+// A frame is coded row by row as counted runs, each row ended by a count of 0: a positive count is
+// that many literal bytes. A negative count n is either 2 - n copies of the next byte (a whole
+// frame, whose rows are then cleared past their end) or 1 - n bytes kept from the frame before (a
+// delta frame).
+bool VideoCoder::DecodeRows(const uint8_t* data, int32_t length, bool delta) {
   const uint8_t* end = data + length;
   for (int32_t y = 0; y < height_; ++y) {
     uint8_t* row = frameB_ + y * rowBytes_;
@@ -131,6 +135,10 @@ bool VideoCoder::DecodeRuns(const uint8_t* data, int32_t length) {
         std::memcpy(row + x, data, count);
         data += count;
         x += count;
+      } else if (delta) {
+        int32_t skip = 1 - count;
+        if (x + skip > width_) return false;
+        x += skip;
       } else {
         int32_t fill = 2 - count;
         if (x + fill > width_ || data >= end) return false;
@@ -138,31 +146,7 @@ bool VideoCoder::DecodeRuns(const uint8_t* data, int32_t length) {
         x += fill;
       }
     }
-    std::memset(row + x, 0, width_ - x);
-  }
-  return true;
-}
-
-bool VideoCoder::DecodeDelta(const uint8_t* data, int32_t length) {
-  const uint8_t* end = data + length;
-  for (int32_t y = 0; y < height_; ++y) {
-    uint8_t* row = frameB_ + y * rowBytes_;
-    int32_t x = 0;
-    for (;;) {
-      if (data >= end) return false;
-      int32_t count = int8_t(*data++);
-      if (count == 0) break;
-      if (count > 0) {
-        if (x + count > width_ || end - data < count) return false;
-        std::memcpy(row + x, data, count);
-        data += count;
-        x += count;
-      } else {
-        int32_t skip = 1 - count;
-        if (x + skip > width_) return false;
-        x += skip;
-      }
-    }
+    if (!delta) std::memset(row + x, 0, width_ - x);
   }
   return true;
 }
@@ -179,8 +163,7 @@ status_t VideoCoder::DecodeNextFrame(void* bits, int32_t bytesPerRow) {
   if (length > uint32_t(chunkBufferSize_)) return kVideoBadData;
   status = ReadFully(chunkBuffer_, int32_t(length));
   if (status != 0) return kVideoBadData;
-  if (!(runs ? DecodeRuns(chunkBuffer_, int32_t(length)) : DecodeDelta(chunkBuffer_, length)))
-    return kVideoBadData;
+  if (!DecodeRows(chunkBuffer_, int32_t(length), !runs)) return kVideoBadData;
   auto* out = static_cast<uint8_t*>(bits);
   if (bytesPerRow == rowBytes_) {
     std::memcpy(out, frameB_, size_t(rowBytes_) * height_);

@@ -310,7 +310,7 @@ TEST_F(ProjectEditingTest, RemovingTheSelectionStopsAtTheOnlyGroup) {
   view->SelectRow(1, false, true);
   view->BuildCommander()->state = int32_t(BuildState::MakeCompile);
   view->RemoveSelectedItems();
-  view->RemoveObjects(kRemoveObjectsCommand);
+  view->RemoveObjects(kCommandRemoveObjects);
   view->BuildCommander()->state = 0;
   EXPECT_EQ(GroupsOf(*view), std::vector<std::string>{"A:a1.c"});
 }

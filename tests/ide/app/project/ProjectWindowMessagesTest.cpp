@@ -21,7 +21,7 @@ class RecordingWindow : public QoWindow {
     switch (message->what) {
       case kStatusCaptionMessage: journal_->Add(message->GetString("Text", "(none)")); break;
       case kProjectDirtyMessage: journal_->Add("dirty"); break;
-      case kSaveCommand: journal_->Add("save"); break;
+      case kCommandSave: journal_->Add("save"); break;
       default: QoWindow::MessageReceived(message); break;
     }
   }

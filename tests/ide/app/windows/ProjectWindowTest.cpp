@@ -253,7 +253,7 @@ TEST_F(ProjectWindowTest, TheSafeSaveKeepsPermissionsAndLeavesADamagedProjectAlo
   opening.join();
   EXPECT_FALSE(said.empty());
   window_->PostMessage(kProjectDirtyMessage);
-  window_->PostMessage(kSaveCommand);
+  window_->PostMessage(kCommandSave);
   driver_.Settle();
   Close();
   EXPECT_EQ(ReadBytes(path_), cut);
@@ -264,7 +264,7 @@ TEST_F(ProjectWindowTest, TheSafeSaveKeepsPermissionsAndLeavesADamagedProjectAlo
 
 TEST_F(ProjectWindowTest, TheFrameIsKeptInTheProjectFile) {
   NewProject();
-  window_->PostMessage(kSaveCommand);
+  window_->PostMessage(kCommandSave);
   window_->Lock();
   window_->MoveTo(120, 90);
   window_->ResizeTo(300, 260);
@@ -317,7 +317,7 @@ TEST_F(ProjectWindowTest, AlertsOfTheWindowAndItsList) {
   std::filesystem::remove(path_);
   std::filesystem::create_directory(path_);
   window_->PostMessage(kProjectDirtyMessage);
-  window_->PostMessage(kSaveCommand);
+  window_->PostMessage(kCommandSave);
   const std::string text = driver_.AwaitAlert();
   EXPECT_EQ(text.rfind("An error occurred while saving the project file.\n", 0), 0u) << text;
   Screenshot("alert-save.ppm", true);
