@@ -231,17 +231,11 @@ void FreeContext(KeyBindingContextData* context) {
   delete context;
 }
 
-int16_t TicksOf(int64_t microseconds) {
-  return int16_t(microseconds * kTicksPerSecond / kMicrosecondsPerSecond);
-}
-
-int64_t MicrosecondsOf(int16_t ticks) {
-  return int64_t(ticks) * kMicrosecondsPerSecond / kTicksPerSecond;
-}
-
 bool Matches(const BindInfo& info, const KeyBinding& key) {
   return info.primary == key || info.alternate == key;
 }
+
+bool HasKnownPrefix(const KeyBinding& key) { return key.prefix >= 0 && key.prefix <= kPrefixSlots; }
 
 }  // namespace
 
@@ -308,7 +302,10 @@ bool KzKeyBindingManager::Read(QoPositionIO* stream, bool bigEndian) {
   reader.Number<int16_t>();  // the header's size
   contents.prefixTimeout = MicrosecondsOf(reader.Number<int16_t>());
   reader.Number<int16_t>();  // always four prefix keys
-  for (int32_t slot = 1; slot <= kPrefixSlots; ++slot) contents.prefixKeys[slot] = reader.Key();
+  for (int32_t slot = 1; slot <= kPrefixSlots; ++slot) {
+    contents.prefixKeys[slot] = reader.Key();
+    if (!HasKnownPrefix(contents.prefixKeys[slot])) return false;
+  }
 
   const int16_t count = reader.Number<int16_t>();
   if (!reader.Ok() || count < 0) return false;
@@ -332,6 +329,7 @@ bool KzKeyBindingManager::Read(QoPositionIO* stream, bool bigEndian) {
       info.command = reader.Number<int32_t>();
       info.primary = reader.Key();
       info.alternate = reader.Key();
+      if (!HasKnownPrefix(info.primary) || !HasKnownPrefix(info.alternate)) return false;
     }
     if (!reader.Ok()) return false;
     context->count = bindings;
@@ -407,6 +405,21 @@ void KzKeyBindingManager::CopyFrom(const KzKeyBindingManager& other) {
 int64_t KzKeyBindingManager::PrefixTimeout() const {
   std::shared_lock guard(lock_);
   return prefixTimeout;
+}
+
+void KzKeyBindingManager::SetPrefixTimeout(int64_t microseconds) {
+  std::unique_lock guard(lock_);
+  prefixTimeout = microseconds;
+}
+
+int16_t KzKeyBindingManager::TicksOf(int64_t microseconds) {
+  const int64_t scaled = microseconds * kTicksPerSecond;
+  const int64_t half = kMicrosecondsPerSecond / 2;
+  return int16_t((scaled + (scaled < 0 ? -half : half)) / kMicrosecondsPerSecond);
+}
+
+int64_t KzKeyBindingManager::MicrosecondsOf(int32_t ticks) {
+  return int64_t(ticks) * kMicrosecondsPerSecond / kTicksPerSecond;
 }
 
 void KzKeyBindingManager::GetPrefixKey(int32_t slot, KeyBinding* out) const {

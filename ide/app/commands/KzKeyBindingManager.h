@@ -79,7 +79,7 @@ class KzKeyBindingManager {
   void MakeContexts(int32_t n);
 
   // Replace the whole set from the stream's start: false, and the set unchanged, when the stream
-  // ends early or holds a negative count or a context id outside 1..N.
+  // ends early or holds a negative count, a context id outside 1..N or a prefix outside 0..4.
   bool ReadBigEndian(QoPositionIO* stream);
   bool ReadHost(QoPositionIO* stream);
   // Empty the stream and write the whole set.
@@ -91,6 +91,11 @@ class KzKeyBindingManager {
 
   // In microseconds.
   int64_t PrefixTimeout() const;
+  void SetPrefixTimeout(int64_t microseconds);
+  // The time-out as streams and the settings window give it, in sixtieths of a second; a time-out
+  // in microseconds becomes the nearest number of ticks, so that every number of ticks comes back.
+  static int16_t TicksOf(int64_t microseconds);
+  static int64_t MicrosecondsOf(int32_t ticks);
   // Slots 1 to 4; another slot gives an empty key and sets nothing.
   void GetPrefixKey(int32_t slot, KeyBinding* out) const;
   void SetPrefixKey(int32_t slot, const KeyBinding* key);

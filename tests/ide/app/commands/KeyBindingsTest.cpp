@@ -138,7 +138,7 @@ TEST_F(KeyBindingsTest, StreamsInBothOrders) {
   other.CopyFrom(other);
   EXPECT_EQ(HostBytes(other), HostBytes(set_));
 
-  // A time-out is kept in whole ticks.
+  // A time-out is kept in whole ticks, and every number of ticks comes back as it was.
   std::string bytes = HostBytes(set_);
   const int16_t ticks = 60;
   std::memcpy(&bytes[2], &ticks, 2);
@@ -154,7 +154,10 @@ TEST_F(KeyBindingsTest, StreamsInBothOrders) {
   other.WriteHost(&written);
   int16_t back;
   std::memcpy(&back, static_cast<const char*>(written.Buffer()) + 2, 2);
-  EXPECT_EQ(back, 60);
+  EXPECT_EQ(back, 61);
+  for (int32_t typed : {0, 1, 7, 100, 120, 999}) {
+    EXPECT_EQ(KzKeyBindingManager::TicksOf(KzKeyBindingManager::MicrosecondsOf(typed)), typed);
+  }
 }
 
 TEST_F(KeyBindingsTest, EditingAndConflicts) {
@@ -285,9 +288,14 @@ TEST_F(KeyBindingsTest, DamagedStreamsLeaveTheSetAsItWas) {
 
   const size_t second = kHeaderSize + 4 + 58 * 20;
   const Damage damages[] = {
-      {"negative context count", 38, -1}, {"negative binding count", kHeaderSize + 2, -3},
-      {"context id 0", kHeaderSize, 0},   {"context id beyond the count", second, 3},
+      {"negative context count", 38, -1},
+      {"negative binding count", kHeaderSize + 2, -3},
+      {"context id 0", kHeaderSize, 0},
+      {"context id beyond the count", second, 3},
       {"context given twice", second, 1},
+      {"prefix key of no slot", 6, 5},
+      {"primary key after no prefix key", kHeaderSize + 8, 5},
+      {"alternate key after a negative prefix", kHeaderSize + 16, -1},
   };
   for (const Damage& damage : damages) {
     std::string bytes = defaults;

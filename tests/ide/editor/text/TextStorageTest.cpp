@@ -178,8 +178,11 @@ TEST_F(StyleRunsTest, RunArraysCarryStylesAndBadOnesAreRefused) {
 
 TEST(WidthCacheTest, MeasuresCharactersOnceAndGrowsItsTables) {
   Driver driver;
+  // The cache lasts as long as the process: take a size that nothing has measured yet, so that the
+  // test starts from an empty table also when it runs again.
   QoFont font;
-  font.SetSize(17.5);  // a size that no other test measures
+  font.SetSize(17.5);
+  while (WidthCache::TableSizeOf(font) != 0) font.SetSize(font.Size() + 0.25f);
   TextGapBuffer text;
   text.InsertText("a\tb", 3, 0);
   EXPECT_FLOAT_EQ(WidthCache::Width(text, 0, 3, font), font.StringWidth("ab"));
