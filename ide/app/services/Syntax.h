@@ -285,7 +285,12 @@ enum LineEndKind : int32_t { kNewlineEnds = 0, kCarriageReturnEnds = 1, kCrLfEnd
 int32_t DetectLineEndings(const char* text);
 // Turns the line ends of that kind into newlines in place over the whole length, NUL bytes
 // included, updates the length and ends the text with a NUL.
-void ConvertToNewlines(char* text, int64_t* length, int32_t kind);
+// Breaks of another form (a lone CR or LF in a CR LF file, an LF in a CR file) become newlines
+// too and, when strays is given, are noted there, so that ConvertFromNewlines can give them back.
+void ConvertToNewlines(char* text, int64_t* length, int32_t kind,
+                       std::vector<StrayLineEnd>* strays = nullptr);
 // A copy of the length bytes with the newlines made line ends of that kind, NUL-terminated, and
-// its length; the caller frees it. Null when memory runs out.
-char* ConvertFromNewlines(const char* text, int64_t* length, int32_t kind);
+// its length; the caller frees it. Null when memory runs out. A newline noted in strays gets its
+// own byte back, so that a text read and written again keeps every byte.
+char* ConvertFromNewlines(const char* text, int64_t* length, int32_t kind,
+                          const std::vector<StrayLineEnd>& strays = {});

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "platform/interface/Bitmap.h"
 #include "platform/interface/View.h"
@@ -26,6 +27,13 @@ constexpr uint32_t STYLE_KIND = 0x20;
 constexpr uint32_t STYLE_ALL = 63;
 // With STYLE_SIZE: the source size is added to the target's instead of replacing it.
 constexpr uint32_t STYLE_ADD_SIZE = 0x10000;
+
+// A line break that its file writes otherwise than the file's kind does (a lone CR in a CR LF
+// file, say): the offset of its LF in the text and the byte that the file holds there.
+struct StrayLineEnd {
+  int32_t offset;
+  char byte;
+};
 
 struct TextStyle {
   QoFont font;
@@ -164,6 +172,10 @@ class STEngine : public QoView {
   // Inserts and removes without drawing or laying out; Refresh does that.
   void InsertText(const char* bytes, int32_t length, int32_t offset, const StyleRunArray* runs);
   void RemoveText(int32_t from, int32_t to);
+  // The stray line ends of the file that the text came from, in offset order. Each stays with its
+  // LF through edits and goes when the LF goes.
+  const std::vector<StrayLineEnd>& StrayLineEnds() const { return strayLineEnds_; }
+  void SetStrayLineEnds(std::vector<StrayLineEnd> strays) { strayLineEnds_ = std::move(strays); }
   // The length (1 to 4) of the well-formed UTF-8 sequence that holds the offset, else 1.
   int32_t CharLengthAt(int32_t offset) const;
   // The width of the bytes from..from+length in their styles; tabs measure nothing here.
@@ -269,6 +281,9 @@ class STEngine : public QoView {
   bool ScrollBarBy(orientation direction, float delta);
   float TabAdvance(float x, int32_t tabs) const;
   bool EndsInNewline() const;
+  // An insertion of length bytes at offset; a removal of from..to.
+  void MoveStrayLineEnds(int32_t offset, int32_t length);
+  void RemoveStrayLineEnds(int32_t from, int32_t to);
 
   std::unique_ptr<TextGapBuffer> text_;
   std::unique_ptr<LineTable> lines_;
@@ -288,4 +303,5 @@ class STEngine : public QoView {
   bool wordWrap_ = true;
   std::unique_ptr<QoBitmap> offscreen_;
   int32_t laidOutLength_ = 0;  // the text's length at the last layout
+  std::vector<StrayLineEnd> strayLineEnds_;
 };

@@ -483,32 +483,43 @@ int32_t DetectLineEndings(const char* text) {
   return kNewlineEnds;
 }
 
-void ConvertToNewlines(char* text, int64_t* length, int32_t kind) {
-  if (kind == kCarriageReturnEnds) {
-    std::replace(text, text + *length, '\r', '\n');
-  } else if (kind == kCrLfEnds) {
-    int64_t to = 0;
-    for (int64_t from = 0; from < *length; from++) {
-      if (text[from] == '\r') {
-        if (from + 1 < *length && text[from + 1] == '\n') continue;
-        text[to++] = '\n';
-      } else {
-        text[to++] = text[from];
-      }
+void ConvertToNewlines(char* text, int64_t* length, int32_t kind,
+                       std::vector<StrayLineEnd>* strays) {
+  if (kind != kCarriageReturnEnds && kind != kCrLfEnds) return;
+  int64_t to = 0;
+  char previous = 0;
+  for (int64_t from = 0; from < *length; from++) {
+    const char byte = text[from];
+    const bool afterCr = previous == '\r';
+    previous = byte;
+    if (byte != '\r' && byte != '\n') {
+      text[to++] = byte;
+      continue;
     }
-    *length = to;
-    text[to] = '\0';
+    const bool pairFollows = byte == '\r' && from + 1 < *length && text[from + 1] == '\n';
+    if (kind == kCrLfEnds && pairFollows) continue;  // its LF stands for the pair
+    const bool ofTheKind = kind == kCarriageReturnEnds ? byte == '\r' : byte == '\n' && afterCr;
+    if (!ofTheKind && strays) strays->push_back({int32_t(to), byte});
+    text[to++] = '\n';
   }
+  *length = to;
+  text[to] = '\0';
 }
 
-char* ConvertFromNewlines(const char* text, int64_t* length, int32_t kind) {
+char* ConvertFromNewlines(const char* text, int64_t* length, int32_t kind,
+                          const std::vector<StrayLineEnd>& strays) {
   const int64_t breaks = std::count(text, text + *length, '\n');
   const int64_t size = kind == kCrLfEnds ? *length + breaks : *length;
   char* out = static_cast<char*>(malloc(size + 1));
   if (!out) return nullptr;
+  auto stray = strays.begin();
   int64_t to = 0;
   for (int64_t from = 0; from < *length; from++) {
-    if (text[from] == '\n' && kind == kCarriageReturnEnds) {
+    while (stray != strays.end() && stray->offset < from) ++stray;
+    const bool kept = stray != strays.end() && stray->offset == from;
+    if (text[from] == '\n' && kept) {
+      out[to++] = stray->byte;
+    } else if (text[from] == '\n' && kind == kCarriageReturnEnds) {
       out[to++] = '\r';
     } else if (text[from] == '\n' && kind == kCrLfEnds) {
       out[to++] = '\r';

@@ -71,6 +71,7 @@ void STEngine::InsertText(const char* bytes, int32_t length, int32_t offset,
   if (length < 1) return;
   offset = std::clamp(offset, 0, TextLength());
   text_->InsertText(bytes, length, offset);
+  MoveStrayLineEnds(offset, length);
   lines_->BumpOffsets(length, lines_->OffsetToLine(offset) + 1);
   styleRuns_->BumpOffsets(length, styleRuns_->RunIndexAt(offset - 1) + 1);
   if (runs && runs->count > 0) {
@@ -87,10 +88,23 @@ void STEngine::RemoveText(int32_t from, int32_t to) {
   styleRuns_->InvalidateNullStyle();
   styleRuns_->SyncNullStyle(from);
   text_->RemoveText(from, to);
+  RemoveStrayLineEnds(from, to);
   lines_->RemoveLineRange(from, to);
   styleRuns_->RemoveStyleRange(from, to);
   // A run that held the end of the text alone would be left holding nothing.
   styleRuns_->TrimToLength(TextLength());
+}
+
+void STEngine::MoveStrayLineEnds(int32_t offset, int32_t length) {
+  for (StrayLineEnd& stray : strayLineEnds_) {
+    if (stray.offset >= offset) stray.offset += length;
+  }
+}
+
+void STEngine::RemoveStrayLineEnds(int32_t from, int32_t to) {
+  std::erase_if(strayLineEnds_,
+                [&](StrayLineEnd stray) { return stray.offset >= from && stray.offset < to; });
+  MoveStrayLineEnds(to, from - to);
 }
 
 float STEngine::StyledWidth(int32_t from, int32_t length, float* ascent, float* descent) {

@@ -388,6 +388,7 @@ void KzTextWindow::MessageReceived(QoMessage* message) {
       int32_t kind;
       if (writable && message->FindInt32("EOLType", &kind) == QO_OK && kind >= 0 && kind <= 2) {
         eolKind = kind;
+        textView->SetStrayLineEnds({});  // every break takes the chosen kind
         MarkModified();
       }
       break;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ide/app/prefs/FactorySettings.h"
 #include "ide/app/services/Folders.h"
@@ -154,8 +155,11 @@ void KzTextWindow::SetTextFromFile(std::string& text) {
   int64_t length = text.size();
   text.push_back('\0');
   eolKind = DetectLineEndings(text.c_str());
-  if (eolKind != kNewlineEnds) ConvertToNewlines(text.data(), &length, eolKind);
+  // Breaks of another kind keep their bytes, so that only what is edited changes in the file.
+  std::vector<StrayLineEnd> strays;
+  if (eolKind != kNewlineEnds) ConvertToNewlines(text.data(), &length, eolKind, &strays);
   textView->SetText(text.data(), int32_t(length));
+  textView->SetStrayLineEnds(std::move(strays));
   textView->RestyleAll();
 }
 
@@ -176,7 +180,7 @@ status_t KzTextWindow::WriteFile(bool sync) {
     const char* text = textView->Text();
     char* converted = nullptr;
     if (eolKind != kNewlineEnds) {
-      converted = ConvertFromNewlines(text, &length, eolKind);
+      converted = ConvertFromNewlines(text, &length, eolKind, textView->StrayLineEnds());
       if (!converted) status = QO_NO_MEMORY;
     }
     if (status == QO_OK) {
@@ -239,7 +243,7 @@ int32_t KzTextWindow::CopyTextForTool(char* buffer, int64_t* size) {
   const char* text = textView->Text();
   char* converted = nullptr;
   if (eolKind != kNewlineEnds) {
-    converted = ConvertFromNewlines(text, &length, eolKind);
+    converted = ConvertFromNewlines(text, &length, eolKind, textView->StrayLineEnds());
     if (!converted) return -1;
   }
   int32_t result = -1;

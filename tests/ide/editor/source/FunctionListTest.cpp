@@ -1,6 +1,7 @@
 // The function scanner's languages and options, and the line-end helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,20 @@ TEST(FunctionListTest, LineEndsAreDetectedAndConvertedOverTheWholeLength) {
   length = cr.size();
   ConvertToNewlines(cr.data(), &length, kCarriageReturnEnds);
   EXPECT_EQ(std::string(cr.data(), length), std::string("a\nb\0\n", 5));
+
+  // Read and written back with the breaks of other forms noted, every mixture keeps its bytes.
+  for (const std::string& mixed :
+       {std::string("a\r\nb\rc\nd\r\r\n\n\r"), std::string("a\rb\nc\r\nd\n\n\r\0\r", 13)}) {
+    std::string text = mixed;
+    length = text.size();
+    const int32_t kind = DetectLineEndings(text.c_str());
+    std::vector<StrayLineEnd> strays;
+    ConvertToNewlines(text.data(), &length, kind, &strays);
+    EXPECT_EQ(std::count(text.data(), text.data() + length, '\r'), 0);
+    char* back = ConvertFromNewlines(text.data(), &length, kind, strays);
+    EXPECT_EQ(std::string(back, length), mixed) << testing::PrintToString(mixed);
+    free(back);
+  }
 
   const std::string lf("a\nb\0\n", 5);
   for (auto [kind, expected] :

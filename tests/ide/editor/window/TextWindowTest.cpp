@@ -98,10 +98,16 @@ TEST_F(TextWindowTest, KeepsEachFilesLineEndsThroughEditsAndSaves) {
     std::string shown;
     std::string saved;
   };
+  // The first break gives the kind; breaks of any other form come back as they were.
   const Case cases[] = {
-      {"crlf.c", "a\r\nb\rc\r\n", "a\nb\nc\n", "xa\r\nb\r\nc\r\n"},
-      {"cr.c", "a\rb\r\n", "a\nb\n\n", "xa\rb\r\r"},
-      {"lf.c", "a\nb\r\n", "a\nb\r\n", "xa\nb\r\n"},
+      {"crlf.c", "a\r\nb\r\n", "a\nb\n", "xa\r\nb\r\n"},
+      {"crlf-cr.c", "a\r\nb\rc\r\n", "a\nb\nc\n", "xa\r\nb\rc\r\n"},
+      {"crlf-lf.c", "a\r\nb\nc\r\n", "a\nb\nc\n", "xa\r\nb\nc\r\n"},
+      {"crlf-crcr.c", "a\r\n\r\r\nb\r", "a\n\n\nb\n", "xa\r\n\r\r\nb\r"},
+      {"cr.c", "a\rb\r", "a\nb\n", "xa\rb\r"},
+      {"cr-crlf.c", "a\rb\r\n", "a\nb\n\n", "xa\rb\r\n"},
+      {"cr-lf.c", "a\rb\nc\n\r", "a\nb\nc\n\n", "xa\rb\nc\n\r"},
+      {"lf.c", "a\nb\r\nc\r", "a\nb\r\nc\r", "xa\nb\r\nc\r"},
       {"nul.c", std::string("a\0b\n", 4), std::string("a\0b\n", 4), std::string("xa\0b\n", 5)},
       {"empty.c", "", "", "x"},
   };
@@ -117,6 +123,31 @@ TEST_F(TextWindowTest, KeepsEachFilesLineEndsThroughEditsAndSaves) {
     EXPECT_EQ(Read(folder_ / c.name), c.saved) << c.name;
     EXPECT_FALSE(Modified(window)) << c.name;
   }
+}
+
+TEST_F(TextWindowTest, StrayLineEndsMoveWithTheirLinesAndGoWithThem) {
+  // A CR LF file with a lone CR after "two" and a lone LF after "three".
+  KzTextWindow* window = Open("mixed.c", "one\r\ntwo\rthree\nfour\r\n");
+  ASSERT_EQ(Text(window), "one\ntwo\nthree\nfour\n");
+  driver_.Activate(window);
+  Select(window, 0, 0);
+  driver_.Type("zero\n");  // a new break takes the file's kind
+  Select(window, 9, 13);   // "two\n" goes, and its CR with it
+  driver_.Type("2");
+  Post(window, 5);
+  EXPECT_EQ(Read(folder_ / "mixed.c"), "zero\r\none\r\n2three\nfour\r\n");
+  // A tool reads what a save would write.
+  char buffer[64];
+  int64_t size = sizeof buffer;
+  ASSERT_EQ(driver_.Locked(window, [&] { return window->CopyTextForTool(buffer, &size); }), 0);
+  EXPECT_EQ(std::string(buffer, size - 1), "zero\r\none\r\n2three\nfour\r\n");
+  // Choosing a kind gives every break that kind.
+  QoMessage kind(FourCC("SetF"));
+  kind.AddInt32("EOLType", kCarriageReturnEnds);
+  window->PostMessage(&kind);
+  driver_.Settle();
+  Post(window, 5);
+  EXPECT_EQ(Read(folder_ / "mixed.c"), "zero\rone\r2three\rfour\r");
 }
 
 TEST_F(TextWindowTest, SavesSafelyKeepingPermissionsAttributesAndLinks) {
