@@ -60,3 +60,5 @@ status_t resize_area(area_id id, size_t size) {
   if (!area || !IsAreaSize(size) || size < area->memory.Size()) return QO_BAD_VALUE;
   return area->memory.Grow(size);
 }
+
+int32_t count_areas() { return Areas().Count(); }

@@ -35,3 +35,6 @@ status_t delete_area(area_id area);
 // Grows an area and all its clones. Memory that others may be using can't be taken away, so a
 // smaller size is QO_BAD_VALUE.
 status_t resize_area(area_id area, size_t size);
+
+// The number of areas and clones that this process holds and has not deleted.
+int32_t count_areas();

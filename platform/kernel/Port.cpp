@@ -155,3 +155,5 @@ int32_t read_port(port_id port, int32_t* code, void* buffer, size_t size) {
 int32_t port_count(port_id port) {
   return WithQueue(port, Always, [](const Queue& queue) { return int32_t(queue.Count()); });
 }
+
+int32_t count_ports() { return Ports().Count(); }

@@ -27,3 +27,6 @@ int32_t read_port(port_id port, int32_t* code, void* buffer, size_t size);
 
 // The number of messages waiting, or an error.
 int32_t port_count(port_id port);
+
+// The number of ports that this process holds, made here or used from another, and not deleted.
+int32_t count_ports();

@@ -84,6 +84,11 @@ class SharedObjectTable {
     return entry == objects_.end() ? nullptr : entry->second;
   }
 
+  int32_t Count() {
+    std::lock_guard lock(mutex_);
+    return int32_t(objects_.size());
+  }
+
   bool Remove(int32_t id) {
     std::lock_guard lock(mutex_);
     return objects_.erase(id) != 0;

@@ -26,9 +26,11 @@ constexpr uint32_t kTargetLinkerChosen = 'TrgC';
 
 class KzPlugInKeeper {
  public:
-  // Loads every add-on, under the lock "keeper"; made once, when the IDE starts.
+  // Loads every add-on, under the lock "keeper"; made once, when the IDE starts. A keeper made
+  // while another lives shares what that one loaded.
   KzPlugInKeeper();
-  // Deletes the builders and the add-on records; linkers, chains and images stay.
+  // The last keeper deletes the builders, the add-on records and the chains; linker objects and
+  // images stay.
   ~KzPlugInKeeper();
   KzPlugInKeeper(const KzPlugInKeeper&) = delete;
   KzPlugInKeeper& operator=(const KzPlugInKeeper&) = delete;

@@ -1,9 +1,15 @@
 // The add-on keeper. Add-ons load once, from "plugins/Prefs_add_ons" beside the IDE's program, and
 // stay for the life of the IDE; the lists do not change after loading, so the queries take no lock.
+//
+// The loaded add-ons are the process's, whatever number of keepers is made: a second keeper shares
+// them, and only the last one to go deletes the builders. The chains, which name builders, go with
+// them, and so does the list of linkers, whose objects stay for the projects that hold them; a
+// keeper made after that loads the add-ons anew.
 #include "ide/app/services/PlugInKeeper.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "ide/addons/KzProject.h"
 #include "ide/app/prefs/SettingsRecords.h"
@@ -37,6 +43,8 @@ struct Keeper {
   KzList<KzPlugInLinker*> linkers{20};
   KzList<BuilderRec*> chains{20};
   KzList<AddOnRec*> addOns{20};
+  // The keepers that live now.
+  int32_t keepers = 0;
 };
 
 Keeper& TheKeeper() {
@@ -91,17 +99,24 @@ bool LinkerNameFits(KzPlugInBuilder* plugIn, const char* projectLinker) {
 }  // namespace
 
 KzPlugInKeeper::KzPlugInKeeper() {
-  QoAutolock hold(TheKeeper().lock);
-  LoadPlugIns();
+  Keeper& keeper = TheKeeper();
+  QoAutolock hold(keeper.lock);
+  if (keeper.keepers++ == 0) LoadPlugIns();
 }
 
 KzPlugInKeeper::~KzPlugInKeeper() {
   Keeper& keeper = TheKeeper();
   QoAutolock hold(keeper.lock);
+  if (--keeper.keepers > 0) return;
   for (int32_t i = 0; i < keeper.builders.CountItems(); i++) delete keeper.builders.ItemAt(i);
   keeper.builders.MakeEmpty();
   for (int32_t i = 0; i < keeper.addOns.CountItems(); i++) delete keeper.addOns.ItemAt(i);
   keeper.addOns.MakeEmpty();
+  for (int32_t i = 0; i < keeper.chains.CountItems(); i++) {
+    for (BuilderRec* link = keeper.chains.ItemAt(i); link;) delete std::exchange(link, link->next);
+  }
+  keeper.chains.MakeEmpty();
+  keeper.linkers.MakeEmpty();
 }
 
 void KzPlugInKeeper::LoadPlugIns() {

@@ -18,6 +18,7 @@
 #include "platform/app/Messenger.h"
 #include "platform/app/Roster.h"
 #include "platform/interface/Window.h"
+#include "platform/kernel/FourCC.h"
 #include "platform/storage/Entry.h"
 #include "platform/storage/File.h"
 #include "platform/storage/Resources.h"
@@ -27,6 +28,7 @@ namespace {
 constexpr char kDebuggerSignature[] = "application/x-kz-debugger";
 constexpr uint32_t kOpenRefs = FourCC("_RRC");
 constexpr status_t kNoSymbolicsFile = 28;
+constexpr status_t kNoDebugger = 29;
 constexpr status_t kNotFromMenu = 30;
 
 struct LaunchError {
@@ -41,7 +43,7 @@ constexpr LaunchError kLaunchErrors[] = {
     {QO_LAUNCH_FAILED, "QO_LAUNCH_FAILED, generic launch failure."},
     {kNoSymbolicsFile,
      "There's no xSYM file.  Turn on Generate SYM file in the linker prefs panel."},
-    {29, "Couldn't find the Orvane debugger."},
+    {kNoDebugger, "Couldn't find the Orvane debugger."},
     {kNotFromMenu, "Attempt to launch not in response to menu action."},
 };
 
@@ -174,10 +176,8 @@ bool KzBuildCommander::CopyResourcesOfFile(const QoResources& source, QoResource
     if (!resource) return true;
     if (target.HasResource(resource->type, resource->id)) {
       if (!changed) {
-        char type[4];
-        std::memcpy(type, &resource->type, 4);
         PostRow(std::string("Ignoring duplicate resource in “") + fileName + "”.\n" +
-                    std::string(type, 4) + "/" + std::to_string(resource->id) + "/“" +
+                    FourCC_Spell(resource->type).text + "/" + std::to_string(resource->id) + "/“" +
                     resource->name + "”",
                 true);
         continue;
@@ -219,7 +219,11 @@ status_t KzBuildCommander::Launch(entry_ref* ref) {
       open.AddRef("refs", ref);
       if (!QoRoster::IsRunning(kDebuggerSignature)) {
         result = QoRoster::Open(ref);
-        if (result != QO_OK) result = QoRoster::Launch(kDebuggerSignature, &open);
+        // The roster fails alike for every reason; what can't be started is the debugger.
+        if (result != QO_OK && QoRoster::Launch(kDebuggerSignature, &open) != QO_OK)
+          result = kNoDebugger;
+        else
+          result = QO_OK;
       } else {
         result = QoMessenger(kDebuggerSignature).SendMessage(&open);
       }

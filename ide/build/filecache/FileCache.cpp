@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "ide/app/project/KzFileGetter.h"
 
@@ -96,19 +97,29 @@ status_t KzFileCache::Lookup(FileCacheRef* out, const char* name, bool system) {
   }
   int64_t size = getter_->GetFileSize(name, system);
   if (size <= 0) return QO_FILE_NOT_FOUND;
-  int64_t blockSize = size + kTextSlack + int64_t(sizeof(FileCacheBlock));
-  if (blockSize >= size_) return QO_NO_MEMORY;
-  auto* block = static_cast<unsigned char*>(Allocate(uint32_t(blockSize)));
+  int64_t capacity = size + kTextSlack;
+  if (capacity + int64_t(sizeof(FileCacheBlock)) >= size_) return QO_NO_MEMORY;
+  auto* block = static_cast<unsigned char*>(Allocate(uint32_t(capacity + sizeof(FileCacheBlock))));
   if (!block) return QO_NO_MEMORY;
 
-  // The getter may give less than it first said, never more; a NUL ends what it gave.
-  int64_t room = size + kTextSlack - 1;
+  // The getter may give less than it first said; a NUL ends what it gave.
+  int64_t room = capacity - 1;
   unsigned char* text = block + sizeof(FileCacheBlock);
   if (getter_->GetFileText(reinterpret_cast<char*>(text), &room, name, system) != QO_OK ||
-      room < 0 || room > size + kTextSlack - 1) {
+      room < 0 || room >= capacity) {
+    // A window may hold more than its file on disk: the text is read again with room for it.
     pool_free_block(&pool_, block);
-    out->area = -1;
-    return QO_ERROR;
+    std::string longer;
+    if (!ReadLongerText(name, system, capacity, &longer)) {
+      out->area = -1;
+      return QO_ERROR;
+    }
+    capacity = int64_t(longer.size()) + kTextSlack;
+    block = static_cast<unsigned char*>(Allocate(uint32_t(capacity + sizeof(FileCacheBlock))));
+    if (!block) return QO_NO_MEMORY;
+    text = block + sizeof(FileCacheBlock);
+    room = int64_t(longer.size());
+    std::memcpy(text, longer.data(), longer.size());
   }
   text[room] = '\0';
 
@@ -119,11 +130,29 @@ status_t KzFileCache::Lookup(FileCacheRef* out, const char* name, bool system) {
   files_.insert(files_.begin() + ptrdiff_t(index), file);
   useOrder_.push_back(offset);
 
-  FileCacheBlock header = {int32_t(size + kTextSlack), {}, system, {}};
+  FileCacheBlock header = {int32_t(capacity), {}, system, {}};
   std::memcpy(header.name, file.name, sizeof header.name);
   std::memcpy(block, &header, sizeof header);
   *out = {area_, offset};
   return QO_OK;
+}
+
+// Reads a text that didn't fit `tooSmall` bytes into ever larger room, up to what a block of the
+// area can hold: false when the getter gives nothing even then.
+bool KzFileCache::ReadLongerText(const char* name, bool system, int64_t tooSmall,
+                                 std::string* text) {
+  const int64_t largest = size_ - int64_t(sizeof(FileCacheBlock)) - kTextSlack;
+  for (int64_t room = tooSmall; room < largest;) {
+    room = std::min(room * 2, largest);
+    text->resize(size_t(room));
+    int64_t length = room - 1;
+    if (getter_->GetFileText(text->data(), &length, name, system) == QO_OK && length >= 0 &&
+        length < room) {
+      text->resize(size_t(length));
+      return true;
+    }
+  }
+  return false;
 }
 
 void KzFileCache::Release(const FileCacheRef* ref) {

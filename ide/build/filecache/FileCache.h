@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "ide/app/services/ToolJobs.h"
@@ -15,7 +16,7 @@ class KzFileGetter;
 
 // The header of a cached text's block in the area; the text follows it.
 struct FileCacheBlock {
-  int32_t capacity;  // of the text: the size first reported, and 24 more
+  int32_t capacity;  // of the text: its size when first read, and 24 more
   char name[256];
   uint8_t system;
   uint8_t padding[3];
@@ -50,6 +51,7 @@ class KzFileCache {
   AreaFileRec* FindByOffset(int32_t offset);
   void* Allocate(uint32_t size);
   void Evict(size_t useIndex);
+  bool ReadLongerText(const char* name, bool system, int64_t tooSmall, std::string* text);
 
   area_id area_ = -1;
   int32_t size_ = 0;

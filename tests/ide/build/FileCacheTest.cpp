@@ -85,6 +85,8 @@ class Getter : public KzFileGetter {
   int64_t GetFileSize(const char* name, bool system) override {
     std::lock_guard hold(mutex);
     ++sizeRequests;
+    if (auto reported = sizes.find(Key(name, system)); reported != sizes.end())
+      return reported->second;
     auto file = files.find(Key(name, system));
     return file == files.end() ? -1 : int64_t(file->second.size());
   }
@@ -104,6 +106,8 @@ class Getter : public KzFileGetter {
 
   std::mutex mutex;
   std::map<std::string, std::string> files;
+  // Sizes that differ from the texts, as a file's on disk does from its window's unsaved text.
+  std::map<std::string, int64_t> sizes;
   int sizeRequests = 0;
   bool failReads = false;
 };
@@ -192,6 +196,30 @@ TEST_F(FileCacheTest, FailuresLeaveTheCacheAsItWas) {
 
   KzFileCache none(100, &getter);  // smaller than a page: no area
   EXPECT_EQ(none.Lookup(&ref, "small.h", false), QO_ERROR);
+}
+
+// A window's unsaved text may be longer than its file on disk, whose size the getter tells first:
+// the tool gets the whole text all the same, never a failed lookup.
+TEST_F(FileCacheTest, TextsLongerThanTheirFirstSizeAreCachedWhole) {
+  std::string longer = "int edited;\n" + std::string(3000, 'e');
+  getter.files["w.h"] = longer;
+  getter.sizes["w.h"] = 12;
+  KzFileCache cache(0x10000, &getter);
+  FileCacheRef ref;
+  ASSERT_EQ(cache.Lookup(&ref, "w.h", false), QO_OK);
+  EXPECT_EQ(TextAt(cache, ref), longer + "|w.h|0");
+  area_info info;
+  ASSERT_EQ(get_area_info(cache.Area(), &info), QO_OK);
+  FileCacheBlock header;
+  std::memcpy(&header, static_cast<const char*>(info.address) + ref.offset, sizeof header);
+  EXPECT_GT(header.capacity, int32_t(longer.size()));
+
+  // One that can't fit the area at all fails as one that can't be read.
+  getter.files["huge.h"] = std::string(0x20000, 'h');
+  getter.sizes["huge.h"] = 10;
+  FileCacheRef huge;
+  EXPECT_EQ(cache.Lookup(&huge, "huge.h", false), QO_ERROR);
+  EXPECT_EQ(huge.area, -1);
 }
 
 TEST_F(FileCacheTest, ConcurrentReadersEachSeeTheirFilesText) {

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "ide/addons/KzProject.h"
@@ -22,6 +23,7 @@
 #include "ide/app/services/BuildCommander.h"
 #include "ide/app/services/MessageWindow.h"
 #include "ide/app/services/PlugInKeeper.h"
+#include "ide/app/services/PositionToken.h"
 #include "ide/app/services/ToolJobs.h"
 #include "ide/app/support/IdeStatus.h"
 #include "ide/build/folders/IdeDirectories.h"
@@ -31,9 +33,14 @@
 #include "platform/app/Message.h"
 #include "platform/app/Messenger.h"
 #include "platform/interface/Window.h"
+#include "platform/kernel/Area.h"
 #include "platform/kernel/FourCC.h"
+#include "platform/kernel/Port.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/Entry.h"
+#include "platform/storage/File.h"
+#include "platform/storage/Path.h"
+#include "platform/storage/Resources.h"
 #include "tests/ide/build/ScratchFolder.h"
 #include "tests/platform/driver/Driver.h"
 
@@ -47,6 +54,11 @@ class BuildApp : public QoApplication {
   BuildApp() : QoApplication("application/x-vnd.test-builds") {}
   void ReadyToRun() override { new KzMessageWindow; }
   void MessageReceived(QoMessage* message) override {
+    if (message->what == FourCC("OpFi")) {
+      std::lock_guard hold(mutex);
+      opened.push_back(*message);
+      return;
+    }
     if (message->what != FourCC("Raww")) return QoApplication::MessageReceived(message);
     auto* text = static_cast<const char*>(message->GetPointer("Address"));
     std::lock_guard hold(mutex);
@@ -55,6 +67,7 @@ class BuildApp : public QoApplication {
   }
   static inline std::mutex mutex;
   static inline std::vector<std::pair<std::string, std::string>> texts;
+  static inline std::vector<QoMessage> opened;
 };
 
 // What the project window does for a build: it moves the state machine on and shows captions.
@@ -112,6 +125,7 @@ class ProjectBuildTest : public testing::Test {
       std::filesystem::copy_file(std::string(ADD_ONS_FOLDER) + "/" + image,
                                  ide.Path("plugins/Prefs_add_ons/") + image);
     }
+    std::filesystem::copy_file(POST_LINK_ADD_ON, ide.Path("plugins/Prefs_add_ons/PostLink"));
     ide.Link("tools", TOOLS_FOLDER);
     ideFolder = ide.Path();
     UseTools(ideFolder);
@@ -133,6 +147,7 @@ class ProjectBuildTest : public testing::Test {
 
   void SetUp() override {
     BuildApp::texts.clear();
+    BuildApp::opened.clear();
     driver.Launch<BuildApp>();
     driver.WaitFor("the message window", [] { return KzMessageWindow::Instance() != nullptr; });
   }
@@ -178,7 +193,8 @@ class ProjectBuildTest : public testing::Test {
       if (!options.empty()) SetSetting(std::string("KzccTools ") + processor.compiler, options);
 
       // Sources compile; the run-time libraries are linked, as the stationery has them.
-      TargetRec rows[3] = {};
+      // Shell scripts run after the link, and resource files are copied into the output.
+      TargetRec rows[5] = {};
       rows[0].stage = TargetStage::Compile;
       std::strcpy(rows[0].extension, "c");
       std::strcpy(rows[0].toolName, processor.compiler);
@@ -188,7 +204,12 @@ class ProjectBuildTest : public testing::Test {
       }
       std::strcpy(rows[1].extension, "a");
       std::strcpy(rows[2].extension, processor.name == std::string("x86") ? "LIB" : "so");
-      commander->SetTargetRows(rows, 3);
+      rows[3].stage = TargetStage::PostLink;
+      std::strcpy(rows[3].extension, "sh");
+      std::strcpy(rows[3].toolName, "sh");
+      rows[4].flags = TargetRec::kHasResources;
+      std::strcpy(rows[4].extension, "rsrc");
+      commander->SetTargetRows(rows, 5);
       commander->concurrency = concurrency;
       std::string libraries = std::string(TARGET_LIBRARIES) + "/" + processor.name + "/";
       files.push_back(libraries + "libqoruntime.a");
@@ -197,9 +218,12 @@ class ProjectBuildTest : public testing::Test {
       for (const std::string& name : files) {
         QoEntry entry((name[0] == '/' ? name : project.Path(name)).c_str());
         ProjectTargetRec* record = commander->FindTargetRecForEntry(&entry);
+        int32_t stage = record ? record->row.stage : TargetStage::Ignored;
         KzSourceFileLine* line =
-            record && record->row.stage == TargetStage::Link
+            stage == TargetStage::Link
                 ? new KzLibraryFileLine(&entry, false, nullptr, view, record, nullptr)
+            : stage == TargetStage::PostLink
+                ? new KzPostLinkFileLine(&entry, false, nullptr, view, record, nullptr)
                 : new KzSourceFileLine(&entry, false, nullptr, view, record, nullptr);
         view->SourceFiles().AddFile(line->file);
         view->FileLines().AddItem(line);
@@ -217,6 +241,22 @@ class ProjectBuildTest : public testing::Test {
   void Build(int32_t command) {
     driver.Locked(window, [&] { view->DoBuildCommand(command); });
     AwaitEnd();
+  }
+
+  // A text window's command on one file, as the project window forwards it.
+  void FileCommand(uint32_t what, const std::string& name) {
+    QoMessage command(what);
+    entry_ref ref;
+    ASSERT_EQ(get_ref_for_path(project.Path(name).c_str(), &ref), QO_OK);
+    command.AddRef("TextRef", &ref);
+    command.AddString("File", name);
+    driver.Locked(window, [&] { view->DoFileCommand(&command); });
+    AwaitEnd();
+  }
+
+  bool ObjectExists(const Processor& processor, const std::string& name) {
+    return std::filesystem::exists(
+        project.Path(std::string("(Objects.") + processor.name + ")/" + name));
   }
 
   void AwaitEnd() {
@@ -492,27 +532,40 @@ TEST_F(ProjectBuildTest, RebuildsWhatChangedAndNothingElse) {
             program.st_mtim.tv_nsec + program.st_mtim.tv_sec * 1'000'000'000LL);
 }
 
-// Stop ends every tool and what it started, and leaves no job, run or thread of the build.
+// Stop ends every tool and what it started, and leaves no job, run, thread, port, area or
+// temporary file of the build, for tools in IDE mode and through the shell.
 TEST_F(ProjectBuildTest, StopEndsEveryToolAndItsChildren) {
-  UseFakeTool("kzccx86", "sleep 6013");
-  WriteHello();
-  OpenProject(kX86, kHelloFiles, 3);
-  driver.Locked(window, [&] { view->DoBuildCommand(BuildCommand::Make); });
-  driver.WaitFor("three tools", [] { return KzCompile::RunningJobs() == 3; });
-  driver.WaitFor("their children", [] { return ProcessRuns("sleep 6013"); });
-  driver.Locked(window, [&] { view->StopOperation(); });
-  AwaitEnd();
-  EXPECT_EQ(KzCompile::RunningJobs(), 0);
-  EXPECT_TRUE(KzCompileGenerator::Idle());
-  driver.WaitFor("the children's end", [] { return !ProcessRuns("sleep 6013"); });
-  for (const char* thread : {"CompileServe", "CompileWait", "Compile Thread", "builder"})
-    EXPECT_EQ(find_thread(thread), QO_NAME_NOT_FOUND) << thread;
-  EXPECT_FALSE(Contains(Rows(), "Couldn't finish tool"));
-  EXPECT_EQ(Compiled(kX86, kHelloFiles, {}), std::vector<std::string>{});
+  for (bool shell : {false, true}) {
+    SCOPED_TRACE(shell ? "shell" : "IDE mode");
+    UseFakeTool("kzccx86", "sleep 6013");
+    WriteHello();
+    OpenProject(kX86, kHelloFiles, 3);
+    if (shell) SetSetting("KzccTools Shell", "1");
+    int32_t ports = count_ports(), areas = count_areas();
+    driver.Locked(window, [&] { view->DoBuildCommand(BuildCommand::Make); });
+    driver.WaitFor("three tools", [] { return KzCompile::RunningJobs() == 3; });
+    driver.WaitFor("their children", [] { return ProcessRuns("sleep 6013"); });
+    EXPECT_GT(count_ports() + count_areas(), ports + areas);
+    driver.Locked(window, [&] { view->StopOperation(); });
+    AwaitEnd();
+    EXPECT_EQ(KzCompile::RunningJobs(), 0);
+    EXPECT_TRUE(KzCompileGenerator::Idle());
+    driver.WaitFor("the children's end", [] { return !ProcessRuns("sleep 6013"); });
+    for (const char* thread :
+         {"CompileServe", "CompileWait", "CompileKill", "Compile Thread", "builder"})
+      EXPECT_EQ(find_thread(thread), QO_NAME_NOT_FOUND) << thread;
+    EXPECT_EQ(count_ports(), ports);
+    EXPECT_EQ(count_areas(), areas);
+    for (const auto& entry : std::filesystem::directory_iterator(fakeIde.Path()))
+      EXPECT_NE(entry.path().filename().string().rfind("kztmp", 0), 0u) << entry.path();
+    EXPECT_FALSE(Contains(Rows(), "Couldn't finish tool"));
+    EXPECT_EQ(Compiled(kX86, kHelloFiles, {}), std::vector<std::string>{});
+    TearDown();
+  }
 }
 
-// A tool that crashes, that ends without its done message or that isn't there fails its job with
-// a row, and the build ends.
+// A tool that crashes, that ends without its done message, that sends damaged records or that
+// isn't there fails its job with a row, and the build ends.
 TEST_F(ProjectBuildTest, AToolThatFailsEndsTheBuildWithARow) {
   struct Case {
     const char* what;
@@ -522,6 +575,7 @@ TEST_F(ProjectBuildTest, AToolThatFailsEndsTheBuildWithARow) {
   const Case cases[] = {
       {"crash", "kill -SEGV $$", "Couldn't finish tool:\n"},
       {"silent end", "exit 0", "Couldn't finish tool:\n"},
+      {"damaged records", "exec " DAMAGED_TOOL " \"$@\"", "Couldn't finish tool:\n"},
       {"missing", nullptr, "Couldn't find tool:\n"},
   };
   for (const Case& test : cases) {
@@ -558,6 +612,160 @@ TEST_F(ProjectBuildTest, ShellRunToolsSpeakThroughTheirMessages) {
   EXPECT_FALSE(Contains(rows, "Couldn't finish tool"));
   EXPECT_GE(Errors(), 1);
   EXPECT_FALSE(std::filesystem::exists(project.Path("Hello")));
+}
+
+}  // namespace
+
+namespace {
+
+void WriteResources(const std::string& path,
+                    const std::vector<std::tuple<type_code, int32_t, std::string>>& resources) {
+  QoFile file(path.c_str(), QO_READ_WRITE | QO_CREATE_FILE | QO_ERASE_FILE);
+  QoResources writer;
+  ASSERT_EQ(writer.SetTo(&file, true), QO_OK);
+  for (const auto& [type, id, name] : resources)
+    ASSERT_EQ(writer.AddResource(type, id, name.data(), name.size(), name.c_str()), QO_OK);
+  ASSERT_EQ(writer.Sync(), QO_OK);
+}
+
+// After the link, each resource file's resources go into the program, the first of a type and id
+// winning with a warning for the next; then the post-link scripts run, and the program with them.
+TEST_F(ProjectBuildTest, ResourcesAndPostLinkStepsFollowTheLink) {
+  WriteHello();
+  WriteResources(project.Path("icons.rsrc"),
+                 {{FourCC("ICON"), 1, "one"}, {FourCC("MICN"), 2, "two"}});
+  WriteResources(project.Path("dup.rsrc"), {{FourCC("ICON"), 1, "again"}});
+  std::string stamped = project.Path("stamped");
+  project.Write("stamp.sh",
+                "test -f '" + project.Path("Hello") + "' && echo linked > '" + stamped +
+                    "'\nif [ -n \"$STAMP_ERROR\" ]; then echo \"error: $STAMP_ERROR\"; fi\n");
+  std::string ran = project.Path("ran.txt");
+  std::vector<std::string> files = kHelloFiles;
+  for (const char* more : {"icons.rsrc", "dup.rsrc", "stamp.sh"}) files.push_back(more);
+  OpenProject(kX86, files, 2, "-DOUT=\"" + ran + "\"");
+
+  auto icon = [&] {
+    QoFile program(project.Path("Hello").c_str(), QO_READ_ONLY);
+    QoResources resources;
+    EXPECT_EQ(resources.SetTo(&program), QO_OK);
+    EXPECT_NE(resources.Find(FourCC("MICN"), 2), nullptr);
+    const QoResource* found = resources.Find(FourCC("ICON"), 1);
+    return found ? found->bytes : "none";
+  };
+
+  // Resources that changed replace what the program holds.
+  Build(BuildCommand::Run);
+  EXPECT_EQ(Errors(), 0) << testing::PrintToString(Rows());
+  EXPECT_EQ(icon(), "again");
+  EXPECT_EQ(project.Read("stamped"), "linked\n");
+  driver.WaitFor("the program's output", [&] {
+    std::ifstream in(ran);
+    std::string line;
+    return std::getline(in, line) && line == "42";
+  });
+
+  // After a link, unchanged ones are copied again, and the first of a type and id stays.
+  SetModifiedLater(project.Path("main.c"), 5);
+  Build(BuildCommand::Make);
+  EXPECT_EQ(Errors(), 0) << testing::PrintToString(Rows());
+  EXPECT_TRUE(Contains(Rows(), "Ignoring duplicate resource in “dup.rsrc”.\nICON/1/“again”"))
+      << testing::PrintToString(Rows());
+  EXPECT_EQ(icon(), "one");
+
+  // A post-link step's error ends the build with its row.
+  setenv("STAMP_ERROR", "stamp refused", true);
+  Build(BuildCommand::Make);
+  unsetenv("STAMP_ERROR");
+  EXPECT_TRUE(Contains(Rows(), "stamp refused")) << testing::PrintToString(Rows());
+  EXPECT_GE(Errors(), 1);
+}
+
+// Debug starts the debugger, which this system doesn't have: the alert says so.
+TEST_F(ProjectBuildTest, DebugTellsOfTheMissingDebugger) {
+  WriteHello();
+  OpenProject(kX86, kHelloFiles, 1, "-DOUT=\"" + project.Path("ran.txt") + "\"");
+  Build(BuildCommand::Debug);
+  EXPECT_EQ(Errors(), 0);
+  EXPECT_EQ(driver.AnswerAlert("OK"),
+            "Error Launching Application:\nCouldn't find the Orvane debugger.");
+  EXPECT_FALSE(std::filesystem::exists(project.Path("ran.txt")));
+}
+
+// A text window's commands on one file: a project file compiles alone; a file outside the project
+// is checked, preprocessed and precompiled by the builder of its kind, and never compiled.
+TEST_F(ProjectBuildTest, FileCommandsWorkInAndOutsideTheProject) {
+  WriteHello();
+  project.Write("loose.c", "int Loose(void) { return LOOSE; }\n");
+  // Declarations alone, as a precompiled header holds.
+  project.Write("prefix.c", "#define LOOSE 1\nint Loose(void);\n");
+  OpenProject(kX86, kHelloFiles);
+
+  FileCommand(FourCC("CMPo"), "util.c");
+  EXPECT_EQ(Errors(), 0);
+  EXPECT_EQ(Compiled(kX86, kHelloFiles, {}), std::vector<std::string>{"util.c"});
+
+  FileCommand(FourCC("CMPo"), "loose.c");
+  FileCommand(FourCC("DsOn"), "loose.c");
+  EXPECT_FALSE(ObjectExists(kX86, "loose.c.o"));
+  {
+    std::lock_guard hold(BuildApp::mutex);
+    EXPECT_TRUE(BuildApp::texts.empty());
+  }
+
+  FileCommand(FourCC("ChSn"), "loose.c");
+  EXPECT_TRUE(Contains(Rows(), "LOOSE")) << testing::PrintToString(Rows());
+  EXPECT_GE(Errors(), 1);
+  FileCommand(FourCC("PPss"), "loose.c");
+  EXPECT_EQ(Errors(), 0) << "each command starts with no rows";
+  {
+    std::lock_guard hold(BuildApp::mutex);
+    ASSERT_EQ(BuildApp::texts.size(), 1u);
+    EXPECT_EQ(BuildApp::texts[0].first, "#loose.c");
+    EXPECT_NE(BuildApp::texts[0].second.find("Loose"), std::string::npos);
+  }
+  FileCommand(FourCC("PCMp"), "prefix.c");
+  EXPECT_EQ(Errors(), 0) << testing::PrintToString(Rows());
+  EXPECT_TRUE(ObjectExists(kX86, "prefix.c.pch"));
+  EXPECT_FALSE(ObjectExists(kX86, "loose.c.o"));
+}
+
+// The compilers' errors and warnings show their source line beneath; a double click opens the
+// file at the place.
+TEST_F(ProjectBuildTest, ToolMessagesShowTheirLineAndOpenIt) {
+  for (const Processor& processor : {kX86, kPPC}) {
+    SCOPED_TRACE(processor.name);
+    project.Write("util.c", "int Twice(int value) {\n  return value * twice;\n}\n");
+    OpenProject(processor, {"util.c"});
+    Build(BuildCommand::Make);
+    std::vector<std::string> rows = Rows();
+    ASSERT_EQ(rows.size(), 1u) << testing::PrintToString(rows);
+    EXPECT_NE(rows[0].find("twice"), std::string::npos) << rows[0];
+    EXPECT_NE(rows[0].find("\nutil.c line 2 "), std::string::npos) << rows[0];
+    EXPECT_NE(rows[0].find("return value * twice;"), std::string::npos) << rows[0];
+
+    KzMessageWindow* messages = KzMessageWindow::Instance();
+    auto* list = dynamic_cast<KzMessageView*>(messages->FindView("Message View"));
+    ASSERT_NE(list, nullptr);
+    QoRect frame = driver.Locked(messages, [&] { return list->RowFrame(0); });
+    driver.DoubleClick(driver.PointIn(list, QoPoint(40, frame.top + 4)));
+    driver.WaitFor("the opening", [] {
+      std::lock_guard hold(BuildApp::mutex);
+      return !BuildApp::opened.empty();
+    });
+    std::lock_guard hold(BuildApp::mutex);
+    entry_ref ref;
+    ASSERT_EQ(BuildApp::opened[0].FindRef("refs", &ref), QO_OK);
+    EXPECT_EQ(QoPath(&ref).Path(), project.Path("util.c"));
+    const void* data;
+    ssize_t size;
+    ASSERT_EQ(BuildApp::opened[0].FindData("Token", kPositionTokenType, &data, &size), QO_OK);
+    const auto* token = static_cast<const PositionToken*>(data);
+    EXPECT_EQ(token->line, 1);
+    EXPECT_EQ(token->selectionStart,
+              int32_t(std::string("int Twice(int value) {\n  return value * ").size()));
+    BuildApp::opened.clear();
+    TearDown();
+  }
 }
 
 }  // namespace

@@ -177,6 +177,26 @@ TEST(Areas, GrowThroughAWritableClone) {
   EXPECT_EQ(clone_area("late", &copy, AreaAccess::Read, area), QO_BAD_VALUE);
 }
 
+// The counts of what this process holds, by which a test finds ports or areas left behind.
+TEST(PortsAndAreas, AreCountedWhileTheyLive) {
+  int32_t ports = count_ports(), areas = count_areas();
+  port_id port = create_port(2, "counted");
+  void* address;
+  area_id area = create_area("counted", &address, QO_PAGE_SIZE, AreaAccess::Read);
+  area_id clone = clone_area("clone", &address, AreaAccess::Read, area);
+  ASSERT_GT(port, 0);
+  ASSERT_GE(clone, 0);
+  EXPECT_EQ(count_ports(), ports + 1);
+  EXPECT_EQ(count_areas(), areas + 2);
+  EXPECT_EQ(create_port(0, "refused"), QO_BAD_VALUE);
+  EXPECT_EQ(count_ports(), ports + 1);
+  delete_area(clone);
+  delete_area(area);
+  delete_port(port);
+  EXPECT_EQ(count_ports(), ports);
+  EXPECT_EQ(count_areas(), areas);
+}
+
 TEST(PortsAndAreas, AreHiddenFromOtherUsers) {
   if (geteuid() != 0) GTEST_SKIP() << "only the superuser can become another user";
   int channel[2];

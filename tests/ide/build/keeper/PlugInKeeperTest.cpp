@@ -1,0 +1,96 @@
+// Keepers of the add-ons in one process: the settings windows of tests and of the IDE each make
+// one, and the add-ons must stay whole through every order of making and deleting them. A program
+// of its own, so that no other test's keeper is alive.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ide/app/prefs/SettingsRecords.h"
+#include "ide/app/services/BuildCommander.h"
+#include "ide/app/services/PlugInKeeper.h"
+#include "ide/app/support/KzList.h"
+#include "ide/app/support/KzString.h"
+#include "ide/build/folders/IdeDirectories.h"
+#include "platform/app/List.h"
+#include "tests/ide/build/ScratchFolder.h"
+
+namespace {
+
+class PlugInKeeperTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ide.MakeFolder("plugins/Prefs_add_ons");
+    for (const char* image : {"KzccTools", "KzccToolsppc"}) {
+      std::filesystem::copy_file(std::string(ADD_ONS_FOLDER) + "/" + image,
+                                 ide.Path("plugins/Prefs_add_ons/") + image);
+    }
+    InitIDEDirectoriesAt(ide.Path().c_str(), "/bin", ide.Path().c_str());
+  }
+
+  // The chains' tool names, as the target panel lists them.
+  static std::vector<std::string> ToolNames() {
+    QoList names;
+    KzPlugInKeeper::GetToolNames(&names);
+    std::vector<std::string> texts;
+    for (int32_t i = 0; i < names.CountItems(); i++) {
+      texts.emplace_back(static_cast<char*>(names.ItemAt(i)));
+      free(names.ItemAt(i));
+    }
+    return texts;
+  }
+
+  // The tool that a record for a row of that tool names, asked of the chain's builder.
+  static std::string ToolOfRow(const char* tool) {
+    TargetRec row = {};
+    row.stage = TargetStage::Compile;
+    std::strcpy(row.toolName, tool);
+    KzList<ProjectTargetRec*> records(4);
+    KzPlugInKeeper::MakeTargetRecs(&row, 1, &records);
+    std::string name;
+    if (records.CountItems() == 1 && records.ItemAt(0)->chain) {
+      KzString found;
+      KzPlugInKeeper::GetToolName(records.ItemAt(0)->chain->plugIn, &found, -1, 0);
+      name = found.data;
+      // One builder per tool, not one per keeper.
+      EXPECT_EQ(records.ItemAt(0)->chain->next, nullptr) << tool;
+    }
+    for (int32_t i = 0; i < records.CountItems(); i++) delete records.ItemAt(i);
+    return name;
+  }
+
+  ScratchFolder ide;
+};
+
+const std::vector<std::string> kChains = {"kzccx86", "kzccppc", "kzldx86", "kzldppc"};
+
+TEST_F(PlugInKeeperTest, KeepersShareTheAddOnsInEveryOrder) {
+  auto first = std::make_unique<KzPlugInKeeper>();
+  EXPECT_EQ(ToolNames(), kChains);
+  auto second = std::make_unique<KzPlugInKeeper>();
+  EXPECT_EQ(ToolNames(), kChains);
+  EXPECT_EQ(ToolOfRow("kzccppc"), "kzccppc");
+
+  // The first goes while the second still serves.
+  first.reset();
+  EXPECT_EQ(ToolNames(), kChains);
+  EXPECT_EQ(ToolOfRow("kzccx86"), "kzccx86");
+  KzPlugInLinker* linker = KzPlugInKeeper::FindLinker("kzldppc");
+  ASSERT_NE(linker, nullptr);
+
+  // With none left the add-ons are gone; a new keeper loads them again, and a linker that a
+  // project still holds goes on answering.
+  second.reset();
+  EXPECT_EQ(ToolNames(), std::vector<std::string>{});
+  EXPECT_EQ(KzPlugInKeeper::FindLinker("kzldppc"), nullptr);
+  EXPECT_STREQ(linker->GetLinkerName(), "kzldppc");
+  KzPlugInKeeper third;
+  EXPECT_EQ(ToolNames(), kChains);
+  EXPECT_EQ(ToolOfRow("kzldx86"), "kzldx86");
+  EXPECT_NE(KzPlugInKeeper::FindLinker("kzldppc"), nullptr);
+}
+
+}  // namespace
