@@ -76,6 +76,7 @@ void clearerr(FILE *stream);
 int feof(FILE *stream);
 int ferror(FILE *stream);
 void perror(const char *prefix);
+int fileno(FILE *stream);
 __END_C
 
 #endif

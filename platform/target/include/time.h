@@ -6,7 +6,10 @@
 #include <stddef.h>
 
 typedef long clock_t;
+#ifndef __TIME_T
+#define __TIME_T
 typedef long time_t;
+#endif
 
 #define CLOCKS_PER_SEC 1000
 

@@ -1,10 +1,13 @@
 // One run of a program: its processor, its images and the state of its C library.
 #pragma once
 
+#include <dirent.h>
+
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,12 @@ class Process final : private Library {
 
   Heap heap;
   std::vector<FILE*> streams{nullptr, stdin, stdout, stderr};  // a FILE* is an index
+  std::set<int> descriptors{0, 1, 2};  // the host's, those of the streams among them
+  struct Folder {
+    DIR* stream;
+    Address entry;  // the program's struct dirent
+  };
+  std::vector<Folder> folders{{}};  // a DIR* is an index
   Address tokenPosition = 0;
   uint32_t randomSeed = 1;
 

@@ -116,12 +116,13 @@ std::span<const Service> StreamServices();
 std::span<const Service> PrintServices();
 std::span<const Service> ScanServices();
 std::span<const Service> SystemServices();
+std::span<const Service> FileServices();
 
 // Everything that libqocore.so exports.
 inline std::vector<const Service*> AllServices() {
   std::vector<const Service*> all;
   for (auto table : {StringServices(), NumberServices(), StreamServices(), PrintServices(),
-                     ScanServices(), SystemServices()}) {
+                     ScanServices(), SystemServices(), FileServices()}) {
     for (const Service& service : table) all.push_back(&service);
   }
   return all;

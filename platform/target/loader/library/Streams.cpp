@@ -1,5 +1,6 @@
 // The files and streams of <stdio.h>. A FILE* of the program is an index into the process's table
-// of host streams; the standard streams are 1, 2 and 3.
+// of host streams; the standard streams are 1, 2 and 3. The program holds the descriptor of each
+// open stream.
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -16,6 +17,7 @@ uint32_t AddStream(Process& process, FILE* stream) {
   auto slot = std::find(streams.begin() + kFirstFileHandle, streams.end(), nullptr);
   if (slot == streams.end()) slot = streams.insert(slot, nullptr);
   *slot = stream;
+  process.descriptors.insert(fileno(stream));
   return slot - streams.begin();
 }
 
@@ -26,8 +28,11 @@ uint32_t Fopen(Process& process, Text path, Text mode) {
 uint32_t Tmpfile(Process& process) { return AddStream(process, std::tmpfile()); }
 
 uint32_t Freopen(Process& process, Text path, Text mode, uint32_t handle) {
-  FILE* stream = std::freopen(path.data(), mode.data(), Arguments::StreamOf(process, handle));
+  FILE* stream = Arguments::StreamOf(process, handle);
+  process.descriptors.erase(fileno(stream));
+  stream = std::freopen(path.data(), mode.data(), stream);
   process.streams[handle] = stream;
+  if (stream) process.descriptors.insert(fileno(stream));
   return stream ? handle : 0;
 }
 
@@ -35,6 +40,7 @@ uint32_t Freopen(Process& process, Text path, Text mode, uint32_t handle) {
 int32_t Fclose(Process& process, uint32_t handle) {
   FILE* stream = Arguments::StreamOf(process, handle);
   process.streams[handle] = nullptr;
+  process.descriptors.erase(fileno(stream));
   bool isStandard = stream == stdin || stream == stdout || stream == stderr;
   return isStandard ? std::fflush(stream) : std::fclose(stream);
 }
