@@ -156,35 +156,13 @@ const QoBitmap* KzTextInfoView::IconBitmap(int32_t icon, bool pressed) const {
 }
 
 void KzTextInfoView::DrawIcon(int32_t icon, bool pressed) {
-  const QoRect frame = IconFrame(icon);
-  if (const QoBitmap* bitmap = IconBitmap(icon, pressed)) {
-    DrawBitmap(bitmap, frame.LeftTop());
-    return;
-  }
-  // Without the application's icons: a small button with a sign of its own.
-  SetHighColor(pressed ? rgb_color{120, 120, 120, 255} : rgb_color{236, 236, 236, 255});
-  FillRect(frame);
-  SetHighColor(kEdgeColor);
-  StrokeRect(frame);
-  SetHighColor(pressed ? rgb_color{255, 255, 255, 255} : rgb_color{40, 40, 40, 255});
-  const float x = frame.left, y = frame.top;
-  switch (icon) {
-    case kHeader: DrawString("h", QoPoint(x + 6, y + 10)); break;
-    case kFunctions: DrawString("{}", QoPoint(x + 3, y + 10)); break;
-    case kFileType:
-      StrokeLine(QoPoint(x + 4, y + 3), QoPoint(x + 13, y + 3));
-      StrokeLine(QoPoint(x + 4, y + 6), QoPoint(x + 13, y + 6));
-      StrokeLine(QoPoint(x + 4, y + 9), QoPoint(x + 10, y + 9));
-      break;
-    default: {
-      const int32_t state = textWindow->LockState();
-      FillRect(QoRect(x + 5, y + 6, x + 12, y + 11));
-      StrokeLine(QoPoint(x + 6, y + 6), QoPoint(x + 6, y + 3));
-      StrokeLine(QoPoint(x + 6, y + 3), QoPoint(x + 11, y + 3));
-      if (state == 1 || state == 2) StrokeLine(QoPoint(x + 11, y + 3), QoPoint(x + 11, y + 6));
-      break;
-    }
-  }
+  const QoBitmap* bitmap = IconBitmap(icon, pressed);
+  if (!bitmap) return;
+  // Over the strip, which shows through the icon's corners.
+  const drawing_mode mode = DrawingMode();
+  SetDrawingMode(QO_OP_OVER);
+  DrawBitmap(bitmap, IconFrame(icon).LeftTop());
+  SetDrawingMode(mode);
 }
 
 void KzTextInfoView::Draw(QoRect update) {

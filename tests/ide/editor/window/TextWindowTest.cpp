@@ -308,8 +308,19 @@ TEST_F(TextWindowTest, DrawsStylesThePopupsAndTheGoToLineWindow) {
   // The function pop-up opens upward from the strip and lists the definitions.
   KzTextInfoView* strip = driver_.Find<KzTextInfoView>(window, "info");
   ASSERT_NE(strip, nullptr);
+  // Its icons are the program's resources, drawn over the strip: the face of each is white, the
+  // lock of a file that can be written has a golden body, and the corners show the strip.
+  const rgb_color kGold = {255, 204, 102, 255}, kWhite = {255, 255, 255, 255};
+  const QoPoint stripOrigin = driver_.PointIn(strip, QoPoint(0, 0));
+  auto stripPixel = [&](float x, float y) { return driver_.PixelAt(stripOrigin + QoPoint(x, y)); };
+  EXPECT_EQ(stripPixel(22, 2), kWhite);
+  EXPECT_EQ(stripPixel(58 + 3, 1 + 2 + 5), kGold);
+  EXPECT_EQ(stripPixel(20, 1), (rgb_color{217, 217, 217, 255}));
   driver_.Click(driver_.PointIn(strip, QoPoint(28, 7)));
   EXPECT_EQ(driver_.CountOpenMenus(), 1);
+  // While its pop-up is open the icon is pressed: the kit's accent.
+  const rgb_color pressed = stripPixel(22, 2);
+  EXPECT_GT(pressed.blue, pressed.red + 100);
   if (shots) driver_.SaveScreen(frame.InsetByCopy(-4, -30), std::string(shots) + "/popup.ppm");
   driver_.ClickMenuItem("main");
   driver_.Settle();
