@@ -1,11 +1,15 @@
 // Builds of a real project folder through a project view, its build commander and KzccTools, with
 // the suite's own compilers and linkers in IDE mode or through the shell.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -21,6 +25,7 @@
 #include "ide/app/project/KzProjectView.h"
 #include "ide/app/project/SourceFileLine.h"
 #include "ide/app/services/BuildCommander.h"
+#include "ide/app/services/FindDefinition.h"
 #include "ide/app/services/MessageWindow.h"
 #include "ide/app/services/PlugInKeeper.h"
 #include "ide/app/services/PositionToken.h"
@@ -252,6 +257,35 @@ class ProjectBuildTest : public testing::Test {
     command.AddString("File", name);
     driver.Locked(window, [&] { view->DoFileCommand(&command); });
     AwaitEnd();
+  }
+
+  // Find Definition of a name defined once: the file opens at the line that begins with `text`.
+  void FindDefinition(const char* name, const std::string& file, const std::string& text) {
+    SCOPED_TRACE(name);
+    {
+      std::lock_guard hold(BuildApp::mutex);
+      BuildApp::opened.clear();
+    }
+    QoMessage find(kFindDefinition);
+    find.AddString("Text", name);
+    driver.Locked(window, [&] { view->StartFindDefinition(&find); });
+    driver.WaitFor("the definition", [] {
+      std::lock_guard hold(BuildApp::mutex);
+      return !BuildApp::opened.empty();
+    });
+    std::lock_guard hold(BuildApp::mutex);
+    entry_ref ref;
+    ASSERT_EQ(BuildApp::opened[0].FindRef("refs", &ref), QO_OK);
+    EXPECT_EQ(QoPath(&ref).Path(), project.Path(file));
+    const void* data;
+    ssize_t size;
+    ASSERT_EQ(BuildApp::opened[0].FindData("Token", kPositionTokenType, &data, &size), QO_OK);
+    int32_t line = static_cast<const PositionToken*>(data)->line;
+    std::ifstream in(project.Path(file));
+    std::string found;
+    for (int32_t i = 0; i <= line && std::getline(in, found); i++) {
+    }
+    EXPECT_EQ(found.rfind(text, 0), 0u) << "line " << line << ": " << found;
   }
 
   bool ObjectExists(const Processor& processor, const std::string& name) {
@@ -764,6 +798,136 @@ TEST_F(ProjectBuildTest, ToolMessagesShowTheirLineAndOpenIt) {
     EXPECT_EQ(token->selectionStart,
               int32_t(std::string("int Twice(int value) {\n  return value * ").size()));
     BuildApp::opened.clear();
+    TearDown();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr char kCompilerSources[] = "/usr/src/gcc-12/gcc-12.2.0-dfsg.tar.xz";
+// Whether programs can open, read and write files, as zlib's gz functions and its example do.
+const bool kTargetHasFileCalls = std::filesystem::exists(TARGET_INCLUDES "/fcntl.h");
+
+// zlib's library and its example program, as the compiler sources carry them.
+const std::vector<std::string> kZlibFiles = {"adler32.c", "compress.c", "crc32.c",   "deflate.c",
+                                             "gzclose.c", "gzlib.c",    "gzread.c",  "gzwrite.c",
+                                             "infback.c", "inffast.c",  "inflate.c", "inftrees.c",
+                                             "trees.c",   "uncompr.c",  "zutil.c",   "example.c"};
+
+// Standard output and error of the programs that the IDE starts go to a file while it lives.
+class CapturedOutput {
+ public:
+  explicit CapturedOutput(const std::string& path) {
+    std::fflush(nullptr);
+    int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    for (int stream : {1, 2}) {
+      saved[stream - 1] = dup(stream);
+      dup2(file, stream);
+    }
+    close(file);
+  }
+  ~CapturedOutput() {
+    std::fflush(nullptr);
+    for (int stream : {1, 2}) {
+      dup2(saved[stream - 1], stream);
+      close(saved[stream - 1]);
+    }
+  }
+
+ private:
+  int saved[2];
+};
+
+// zlib made from the IDE for both processors, one to four compiles at a time, with the real
+// compilers and linkers in IDE mode; Run starts its example, which compresses and inflates in
+// every way. Find Definition finds its functions through the compiles' browse data.
+TEST_F(ProjectBuildTest, MakesAndRunsZlib) {
+  if (!std::filesystem::exists(kCompilerSources)) GTEST_SKIP() << "no compiler sources";
+  ScratchFolder sources;
+  ASSERT_EQ(std::system(("tar -xJf " + std::string(kCompilerSources) + " -C '" + sources.Path() +
+                         "' gcc-12.2.0/zlib")
+                            .c_str()),
+            0);
+  struct Case {
+    Processor processor;
+    int32_t concurrency;
+  };
+  for (const Case& test : {Case{kX86, 4}, Case{kPPC, 1}, Case{kX86, 2}, Case{kPPC, 3}}) {
+    SCOPED_TRACE(std::string(test.processor.name) + " x" + std::to_string(test.concurrency));
+    std::filesystem::remove_all(project.Path());
+    std::filesystem::copy(sources.Path("gcc-12.2.0/zlib"), project.Path(),
+                          std::filesystem::copy_options::recursive);
+    for (const std::string& name : kZlibFiles) SetModifiedLater(project.Path(name), -10);
+    std::vector<std::string> files = kZlibFiles;
+    if (!kTargetHasFileCalls) {
+      // The library alone, without the functions that read and write files.
+      std::erase_if(files, [](const std::string& name) {
+        return name.starts_with("gz") || name == "example.c";
+      });
+    }
+    OpenProject(test.processor, files, test.concurrency, kTargetHasFileCalls ? "" : "-DZ_SOLO");
+
+    if (kTargetHasFileCalls) {
+      // The example writes its file into the working folder.
+      std::filesystem::path working = std::filesystem::current_path();
+      std::filesystem::current_path(project.Path());
+      {
+        CapturedOutput output(project.Path("example.out"));
+        Build(BuildCommand::Run);
+      }
+      std::filesystem::current_path(working);
+      EXPECT_EQ(Errors(), 0) << testing::PrintToString(Rows());
+      EXPECT_EQ(Compiled(test.processor, files, {}), files);
+      driver.WaitFor("the example's end", [&] {
+        return project.Read("example.out").find("inflate with dictionary: hello, hello!") !=
+               std::string::npos;
+      });
+      std::string output = project.Read("example.out");
+      for (const char* line :
+           {"uncompress(): hello, hello!", "gzread(): hello, hello!", "inflate(): hello, hello!",
+            "large_inflate(): OK", "after inflateSync(): hello, hello!"})
+        EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+    } else {
+      Build(BuildCommand::BringUpToDate);
+      EXPECT_EQ(Errors(), 0) << testing::PrintToString(Rows());
+      EXPECT_EQ(Compiled(test.processor, files, {}), files);
+    }
+
+    // Functions of the library, found through their compiles' browse data.
+    FindDefinition("deflateInit2_", "deflate.c", "int ZEXPORT deflateInit2_");
+    FindDefinition("inflateBack", "infback.c", "int ZEXPORT inflateBack(");
+    TearDown();
+  }
+}
+
+// Browse data larger than a compile's area reach the IDE whole: Find Definition finds functions
+// and data whose records lie past the area's first size, in a file of its own and in others.
+TEST_F(ProjectBuildTest, FindsDefinitionsThroughLargeBrowseData) {
+  std::string many;
+  for (int i = 0; i < 1200; i++) {
+    std::string number = std::to_string(i);
+    many += "int function_with_a_rather_long_name_" + number + "(void) { return " + number +
+            "; }\nint datum_with_a_rather_long_name_" + number + " = " + number + ";\n";
+  }
+  project.Write("many.c", many);
+  project.Write("main.c", "int main(void) { return 0; }\n");
+  for (const char* name : {"many.c", "main.c"}) SetModifiedLater(project.Path(name), -10);
+  for (const Processor& processor : {kX86, kPPC}) {
+    SCOPED_TRACE(processor.name);
+    OpenProject(processor, {"main.c", "many.c"}, 2);
+    Build(BuildCommand::BringUpToDate);
+    ASSERT_EQ(Errors(), 0) << testing::PrintToString(Rows());
+    int32_t size = driver.Locked(window, [&] {
+      return static_cast<KzSourceFileLine*>(view->FileLines().ItemAt(1))->browseSize;
+    });
+    EXPECT_GT(size, int32_t(kCompileAreaSize));
+    FindDefinition("function_with_a_rather_long_name_1199", "many.c",
+                   "int function_with_a_rather_long_name_1199(void)");
+    FindDefinition("datum_with_a_rather_long_name_1198", "many.c",
+                   "int datum_with_a_rather_long_name_1198 =");
+    FindDefinition("main", "main.c", "int main(void)");
     TearDown();
   }
 }
