@@ -807,8 +807,6 @@ TEST_F(ProjectBuildTest, ToolMessagesShowTheirLineAndOpenIt) {
 namespace {
 
 constexpr char kCompilerSources[] = "/usr/src/gcc-12/gcc-12.2.0-dfsg.tar.xz";
-// Whether programs can open, read and write files, as zlib's gz functions and its example do.
-const bool kTargetHasFileCalls = std::filesystem::exists(TARGET_INCLUDES "/fcntl.h");
 
 // zlib's library and its example program, as the compiler sources carry them.
 const std::vector<std::string> kZlibFiles = {"adler32.c", "compress.c", "crc32.c",   "deflate.c",
@@ -860,40 +858,27 @@ TEST_F(ProjectBuildTest, MakesAndRunsZlib) {
     std::filesystem::copy(sources.Path("gcc-12.2.0/zlib"), project.Path(),
                           std::filesystem::copy_options::recursive);
     for (const std::string& name : kZlibFiles) SetModifiedLater(project.Path(name), -10);
-    std::vector<std::string> files = kZlibFiles;
-    if (!kTargetHasFileCalls) {
-      // The library alone, without the functions that read and write files.
-      std::erase_if(files, [](const std::string& name) {
-        return name.starts_with("gz") || name == "example.c";
-      });
-    }
-    OpenProject(test.processor, files, test.concurrency, kTargetHasFileCalls ? "" : "-DZ_SOLO");
+    OpenProject(test.processor, kZlibFiles, test.concurrency);
 
-    if (kTargetHasFileCalls) {
-      // The example writes its file into the working folder.
-      std::filesystem::path working = std::filesystem::current_path();
-      std::filesystem::current_path(project.Path());
-      {
-        CapturedOutput output(project.Path("example.out"));
-        Build(BuildCommand::Run);
-      }
-      std::filesystem::current_path(working);
-      EXPECT_EQ(Errors(), 0) << testing::PrintToString(Rows());
-      EXPECT_EQ(Compiled(test.processor, files, {}), files);
-      driver.WaitFor("the example's end", [&] {
-        return project.Read("example.out").find("inflate with dictionary: hello, hello!") !=
-               std::string::npos;
-      });
-      std::string output = project.Read("example.out");
-      for (const char* line :
-           {"uncompress(): hello, hello!", "gzread(): hello, hello!", "inflate(): hello, hello!",
-            "large_inflate(): OK", "after inflateSync(): hello, hello!"})
-        EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
-    } else {
-      Build(BuildCommand::BringUpToDate);
-      EXPECT_EQ(Errors(), 0) << testing::PrintToString(Rows());
-      EXPECT_EQ(Compiled(test.processor, files, {}), files);
+    // The example writes its file into the working folder.
+    std::filesystem::path working = std::filesystem::current_path();
+    std::filesystem::current_path(project.Path());
+    {
+      CapturedOutput output(project.Path("example.out"));
+      Build(BuildCommand::Run);
     }
+    std::filesystem::current_path(working);
+    EXPECT_EQ(Errors(), 0) << testing::PrintToString(Rows());
+    EXPECT_EQ(Compiled(test.processor, kZlibFiles, {}), kZlibFiles);
+    driver.WaitFor("the example's end", [&] {
+      return project.Read("example.out").find("inflate with dictionary: hello, hello!") !=
+             std::string::npos;
+    });
+    std::string output = project.Read("example.out");
+    for (const char* line :
+         {"uncompress(): hello, hello!", "gzread(): hello, hello!", "inflate(): hello, hello!",
+          "large_inflate(): OK", "after inflateSync(): hello, hello!"})
+      EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
 
     // Functions of the library, found through their compiles' browse data.
     FindDefinition("deflateInit2_", "deflate.c", "int ZEXPORT deflateInit2_");
