@@ -9,6 +9,11 @@
 namespace {
 constexpr uint64_t kAddressSpaceSize = uint64_t{1} << 32;
 constexpr uint32_t kImageAlignment = 0x10000;
+
+// The engine's shortcuts ask about the memory of a processor that they can't name, which is
+// safe only while there is one.
+const GuestMemory* soleMemory = nullptr;
+int openMemories = 0;
 }  // namespace
 
 GuestMemory::GuestMemory(uc_struct* engine, Order order) : engine_(engine), order_(order) {
@@ -16,9 +21,22 @@ GuestMemory::GuestMemory(uc_struct* engine, Order order) : engine_(engine), orde
                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (space == MAP_FAILED) Fail("can't reserve the program's address space");
   base_ = static_cast<uint8_t*>(space);
+  soleMemory = ++openMemories == 1 ? this : nullptr;
 }
 
-GuestMemory::~GuestMemory() { munmap(base_, kAddressSpaceSize); }
+GuestMemory::~GuestMemory() {
+  munmap(base_, kAddressSpaceSize);
+  if (--openMemories == 0) soleMemory = nullptr;
+}
+
+const GuestMemory* GuestMemory::Sole() { return soleMemory; }
+
+bool GuestMemory::HoldsOnlyData(uint64_t start, uint64_t size) const {
+  return std::ranges::any_of(regions_, [&](const Region& region) {
+    return region.writable && !region.executable && region.start <= start &&
+           start + size <= region.end;
+  });
+}
 
 bool GuestMemory::IsFree(Address start, uint64_t size) const {
   if (start < kStubBase || start + size > kAddressSpaceSize) return false;

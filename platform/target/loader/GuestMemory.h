@@ -48,6 +48,11 @@ class GuestMemory {
 
   Order ByteOrder() const { return order_; }
 
+  // The guest memory of this process's emulator, or null if there is none or more than one.
+  static const GuestMemory* Sole();
+  // Tells whether the range lies in one writable range that holds no code.
+  bool HoldsOnlyData(uint64_t start, uint64_t size) const;
+
   // Tells whether the range exists and nothing is mapped in it.
   bool IsFree(Address start, uint64_t size) const;
   // Chooses the place of an image or section that can lie anywhere.
