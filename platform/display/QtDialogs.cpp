@@ -1,4 +1,6 @@
 // The desktop's file and print dialogs, and printing itself.
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QPageSetupDialog>
 #include <QPainter>
@@ -36,6 +38,11 @@ QFileDialog* MakeFileDialog(DialogId id, const FileDialogRequest& request) {
                                          : QFileDialog::ExistingFile);
   dialog->setOption(QFileDialog::ShowDirsOnly, request.folders);
   QObject::connect(dialog, &QDialog::finished, [=, stays = !request.hideWhenDone](int result) {
+    // The name field's completions are a window of their own that holds the keyboard; they go
+    // with the dialog, so that the keys reach the program's windows again.
+    for (QCompleter* completer : dialog->findChildren<QCompleter*>()) {
+      if (QAbstractItemView* popup = completer->popup(); popup && popup->isVisible()) popup->hide();
+    }
     const bool accepted = result == QDialog::Accepted;
     Report(DisplayEvent::Kind::FilesChosen, id, *dialog,
            accepted ? dialog->selectedFiles() : QStringList());

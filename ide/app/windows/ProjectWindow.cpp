@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ide/app/application/IDEApp.h"
@@ -70,6 +71,24 @@ constexpr uint32_t kCompilePhaseDone = FourCC("CoDn");
 constexpr uint32_t kFileCompiledMessage = FourCC("OCDn");  // pointer "ProjLine"
 constexpr uint32_t kColoursChanged = FourCC("ClCh");
 constexpr uint32_t kSavePanelAnswer = FourCC("SAVE");
+
+// What a status of 1 means to WriteProject's callers: there was nothing to write, or nothing may
+// be written, and the file is as it was.
+constexpr status_t kNothingWritten = 1;
+constexpr size_t kMostNameBytes = 255;
+
+// The name of the temporary file beside a project file: hidden, after the file, with a number
+// after the first try, and short enough for the file system when the file's own name is at its
+// limit.
+std::string TemporaryName(std::string_view leaf, int attempt) {
+  const std::string suffix = ".saving" + (attempt ? std::to_string(attempt) : std::string());
+  const size_t room = kMostNameBytes - 1 - suffix.size();
+  return "." + std::string(leaf.substr(0, room)) + suffix;
+}
+
+std::string SaveErrorText(status_t status) {
+  return "An error occurred while saving the project file.\n" + std::to_string(status);
+}
 
 // The project file's name: the title of its window.
 std::string LeafOf(const entry_ref* ref) { return ref ? ref->name : std::string(); }
@@ -209,9 +228,19 @@ void KzProjectWindow::ReadProject() {
 // Saving
 
 bool KzProjectWindow::Save(const char* name) {
-  if (!projectFile_) return false;
+  const status_t status = WriteProject(name);
+  if (status == kNothingWritten) return false;
+  if (status != QO_OK) {
+    ReportSaveError(status);
+    return false;
+  }
+  return true;
+}
+
+status_t KzProjectWindow::WriteProject(const char* name) {
+  if (!projectFile_) return kNothingWritten;
   // What could not be read whole is not written over until the user changes the project.
-  if (projectView_->ReadWasDamaged()) return false;
+  if (projectView_->ReadWasDamaged()) return kNothingWritten;
   // What was marked up to now goes into this save, or stays dirty when it fails.
   NoteChanges();
   QoDirectory folder;
@@ -220,27 +249,29 @@ bool KzProjectWindow::Save(const char* name) {
     const std::string leaf = projectFile_->Name();
     status = SaveInto(folder, name ? name : leaf.c_str());
   }
-  if (status != QO_OK) {
-    ReportSaveError(status);
-    return false;
-  }
-  dirty_ = false;
-  return true;
+  if (status == QO_OK) dirty_ = false;
+  return status;
 }
 
 status_t KzProjectWindow::SaveInto(const QoDirectory& folder, const char* name) {
   // The new file is written beside the old one, so that moving it over the old one replaces the
   // file at once, on the same volume.
   QoEntry target(&folder, name);
-  std::string tempName = std::string(".") + name + ".saving";
+  std::string tempName = TemporaryName(name, 0);
   for (int i = 1; QoEntry(&folder, tempName.c_str()).Exists(); ++i) {
-    tempName = std::string(".") + name + ".saving" + std::to_string(i);
+    tempName = TemporaryName(name, i);
   }
   QoEntry temp(&folder, tempName.c_str());
   {
     QoFile created(&temp, QO_READ_WRITE | QO_CREATE_FILE | QO_FAIL_IF_EXISTS);
     if (status_t status = created.InitCheck(); status != QO_OK) return status;
   }
+  // The old file's permissions hold from the start, so that no one reads the project while it is
+  // being written whom the old file kept out.
+  QoFile old(&target, QO_READ_ONLY);
+  mode_t permissions;
+  const bool hasPermissions = old.InitCheck() == QO_OK && old.GetPermissions(&permissions) == QO_OK;
+  if (hasPermissions) temp.SetPermissions(permissions);
   entry_ref tempRef;
   temp.GetRef(&tempRef);
 
@@ -258,16 +289,14 @@ status_t KzProjectWindow::SaveInto(const QoDirectory& folder, const char* name) 
   }
   if (written != KzBlockFile::kOk) return fail(written);
 
-  // The old file's attributes, permissions and creation time go to the new one; a file that is
-  // gone only has none to give.
-  QoFile old(&target, QO_READ_ONLY);
+  // The old file's attributes and creation time go to the new one; a file that is gone only has
+  // none to give.
   if (old.InitCheck() == QO_OK) {
     if (status_t status = CopyAttributes(&old, file.File()); status != QO_OK) return fail(status);
   }
   if (status_t status = file.Close(); status != KzBlockFile::kOk) return fail(status);
   if (old.InitCheck() == QO_OK) {
-    mode_t permissions;
-    if (old.GetPermissions(&permissions) == QO_OK) temp.SetPermissions(permissions);
+    if (hasPermissions) temp.SetPermissions(permissions);
     time_t created;
     if (old.GetCreationTime(&created) == QO_OK) temp.SetCreationTime(created);
   } else {
@@ -288,8 +317,16 @@ bool KzProjectWindow::NoteChanges() {
 }
 
 void KzProjectWindow::ReportSaveError(status_t status) {
-  std::string text = "An error occurred while saving the project file.\n" + std::to_string(status);
-  KzAlert(text.c_str(), "OK").Go();
+  KzAlert(SaveErrorText(status).c_str(), "OK").Go();
+}
+
+bool KzProjectWindow::SaveBeforeClosing() {
+  const status_t status = WriteProject(nullptr);
+  if (status == QO_OK || status == kNothingWritten) return true;
+  if (KzAlert(SaveErrorText(status).c_str(), "Don't Close", "Close").Go() != 2) return false;
+  // The user lets the changes go; the destructor doesn't try again.
+  dirty_ = false;
+  return true;
 }
 
 void KzProjectWindow::SaveLocked() {
@@ -541,7 +578,7 @@ bool KzProjectWindow::QuitRequested() {
     if (answer != 2) return false;
     projectView_->StopOperation();
   } else {
-    if (NoteChanges()) Save();
+    if (NoteChanges() && !SaveBeforeClosing()) return false;
     if (KzPreferencesWindow* settings = KzPreferencesWindow::Instance()) {
       if (!settings->OkToCloseProject()) return false;
     }

@@ -69,6 +69,11 @@ class KzProjectWindow : public QoWindow, public ScriptHandler {
   void ReadProject();
   void ShowSavePanel();
   void SaveToFolder(QoMessage* message);
+  // Save without the alert: QO_OK, the status of the first failing step, or 1 when nothing was
+  // written because there is no file or it was not read whole.
+  status_t WriteProject(const char* name);
+  // The save when the window closes; false when it failed and the user keeps the window.
+  bool SaveBeforeClosing();
   // The safe save into a folder under a name; the status of the first failing step.
   status_t SaveInto(const QoDirectory& folder, const char* name);
   void ReportSaveError(status_t status);

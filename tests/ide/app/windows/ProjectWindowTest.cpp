@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ide/app/project/KzProjectView.h"
@@ -23,6 +25,7 @@
 #include "platform/display/Keys.h"
 #include "platform/interface/Controls.h"
 #include "platform/interface/Screen.h"
+#include "platform/kernel/Thread.h"
 #include "platform/storage/EntryRef.h"
 #include "platform/storage/Node.h"
 #include "tests/ide/app/project/ProjectFixtures.h"
@@ -49,8 +52,8 @@ class ProjectWindowTest : public WidgetFixture {
   }
 
   // A new project with the target rows of the fixtures, as the application gives them.
-  KzProjectWindow* NewProject() {
-    path_ = folder_.File("Demo.proj", "");
+  KzProjectWindow* NewProject(const std::string& name = "Demo.proj") {
+    path_ = folder_.File(name, "");
     OpenWindow(path_, true);
     Target table{};
     table.version = 7;
@@ -371,6 +374,76 @@ TEST_F(ProjectWindowTest, TheCloseBoxSavesWhatIsLeftAndACopyLeavesTheWindowAsItW
   driver_.WaitFor("the window to close",
                   [&] { return driver_.FindWindow("Demo.proj") == nullptr; });
   EXPECT_EQ(GroupsOnDisk(), std::vector<std::string>{"New Group:f0.c,f1.c"});
+}
+
+TEST_F(ProjectWindowTest, AProjectThatCantBeSavedClosesOnlyWhenTheUserLetsItGo) {
+  NewProject();
+  driver_.DropFiles(Row(0), Files("src", 1));
+  driver_.Settle();
+  // A folder has taken the project file's place: every save fails.
+  std::filesystem::remove(path_);
+  std::filesystem::create_directory(path_);
+  window_->PostMessage(kProjectDirtyMessage);
+  window_->PostMessage(QO_QUIT_REQUESTED);
+  const std::string said = driver_.AnswerAlert("Don't Close");
+  EXPECT_EQ(said.rfind("An error occurred while saving the project file.\n", 0), 0u) << said;
+  driver_.Settle();
+  ASSERT_NE(driver_.FindWindow("Demo.proj"), nullptr);
+  EXPECT_TRUE(driver_.Locked(window_, [&] { return window_->IsDirty(); }));
+
+  // Let go, the window closes, and it doesn't ask again on its way out.
+  KzProjectWindow* window = std::exchange(window_, nullptr);
+  const thread_id thread = driver_.Locked(window, [&] { return window->Thread(); });
+  std::atomic<bool> ended = false;
+  std::thread waiter([&] {
+    status_t ignored;
+    wait_for_thread(thread, &ignored);
+    ended = true;
+  });
+  window->PostMessage(QO_QUIT_REQUESTED);
+  driver_.AnswerAlert("Close");
+  driver_.WaitFor("the alert to go", [&] { return ended || !driver_.FindWindow("Alert"); });
+  driver_.WaitFor("the window's end", [&] { return ended || driver_.FindWindow("Alert"); });
+  const bool askedAgain = !ended;
+  if (askedAgain) driver_.AnswerAlert("OK");
+  waiter.join();
+  EXPECT_FALSE(askedAgain);
+  std::filesystem::remove(path_);
+}
+
+TEST_F(ProjectWindowTest, TheTemporaryFileFitsAnyNameAndIsAsPrivateAsTheProjectFromTheStart) {
+  // A name at the file system's limit saves like any other.
+  const std::string name = std::string(250, 'p') + ".proj";
+  NewProject(name);
+  driver_.DropFiles(Row(0), Files("src", 2));
+  driver_.Settle();
+  EXPECT_EQ(GroupsOnDisk(), (std::vector<std::string>{"New Group:f0.c,f1.c"}));
+
+  // Caught while the project is being written, the new file already has the old one's
+  // permissions.
+  ASSERT_EQ(chmod(path_.c_str(), 0600), 0);
+  View()->FileListLock().Lock();
+  window_->PostMessage(kProjectDirtyMessage);
+  window_->PostMessage(kCommandSave);
+  std::filesystem::path temporary;
+  driver_.WaitFor("the temporary file", [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
+      if (entry.path().filename().string().find(".saving") != std::string::npos) {
+        temporary = entry.path();
+      }
+    }
+    return !temporary.empty();
+  });
+  struct stat status;
+  const bool found = stat(temporary.c_str(), &status) == 0;
+  View()->FileListLock().Unlock();
+  ASSERT_TRUE(found);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+  EXPECT_LE(temporary.filename().string().size(), 255u);
+  driver_.Settle();
+  ASSERT_EQ(stat(path_.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+  EXPECT_FALSE(std::filesystem::exists(temporary));
 }
 
 }  // namespace
