@@ -580,8 +580,9 @@ void KzBuildCommander::BuildFinished() {
   if (phaseRan.exchange(false) && KzCompileGenerator::LastRunFailed()) jobFailed = true;
   bool failed = cancelled || jobFailed || errors > 0;
   if ((errors || warnings) && messages) messages->PostMessage(kShowAndActivate);
-  // A relink that is owed survives any build that did not link.
-  if (linked && !failed) needsLink = false;
+  // A relink that is owed survives any build that did not link; a later step's failure leaves
+  // the link as good as it was.
+  if (linked) needsLink = false;
   runCommand = 0;
   state = 0;
   if (QoWindow* window = projectWindow) {

@@ -347,6 +347,13 @@ class ProjectBuildTest : public testing::Test {
     return times;
   }
 
+  // A source saved now, and then a moment passes: a file saved in the moment its compile starts
+  // is compiled again at the next make.
+  void Touch(const std::string& name) {
+    project.Write(name, project.Read(name));
+    snooze(50000);
+  }
+
   // Sources written a while ago, so that no compile starts in the moment they were saved.
   void WriteHello() {
     project.Write("util.h", "int Twice(int value);\n");
@@ -549,8 +556,13 @@ TEST_F(ProjectBuildTest, RebuildsWhatChangedAndNothingElse) {
   struct stat program;
   ASSERT_EQ(stat(project.Path("Hello").c_str(), &program), 0);
 
+  // No tool starts: each would leave its mark.
+  for (const char* tool : {"kzccx86", "kzldx86"})
+    UseFakeTool(tool, "touch '" + project.Path("started") + "'");
   Build(BuildCommand::Make);
+  UseTools(ideFolder);
   EXPECT_EQ(Errors(), 0);
+  EXPECT_FALSE(std::filesystem::exists(project.Path("started")));
   EXPECT_EQ(Compiled(kX86, kHelloFiles, objects), std::vector<std::string>{});
   struct stat relinked;
   ASSERT_EQ(stat(project.Path("Hello").c_str(), &relinked), 0);
@@ -699,19 +711,28 @@ TEST_F(ProjectBuildTest, ResourcesAndPostLinkStepsFollowTheLink) {
   });
 
   // After a link, unchanged ones are copied again, and the first of a type and id stays.
-  SetModifiedLater(project.Path("main.c"), 5);
+  Touch("main.c");
   Build(BuildCommand::Make);
   EXPECT_EQ(Errors(), 0) << testing::PrintToString(Rows());
   EXPECT_TRUE(Contains(Rows(), "Ignoring duplicate resource in “dup.rsrc”.\nICON/1/“again”"))
       << testing::PrintToString(Rows());
   EXPECT_EQ(icon(), "one");
 
-  // A post-link step's error ends the build with its row.
+  // A post-link step's error ends the build with its row; the link before it stands, and the
+  // next make links no more.
+  Touch("main.c");
   setenv("STAMP_ERROR", "stamp refused", true);
   Build(BuildCommand::Make);
   unsetenv("STAMP_ERROR");
   EXPECT_TRUE(Contains(Rows(), "stamp refused")) << testing::PrintToString(Rows());
   EXPECT_GE(Errors(), 1);
+  struct stat linked, again;
+  ASSERT_EQ(stat(project.Path("Hello").c_str(), &linked), 0);
+  Build(BuildCommand::Make);
+  EXPECT_EQ(Errors(), 0) << testing::PrintToString(Rows());
+  ASSERT_EQ(stat(project.Path("Hello").c_str(), &again), 0);
+  EXPECT_EQ(again.st_mtim.tv_sec, linked.st_mtim.tv_sec);
+  EXPECT_EQ(again.st_mtim.tv_nsec, linked.st_mtim.tv_nsec);
 }
 
 // Debug starts the debugger, which this system doesn't have: the alert says so.

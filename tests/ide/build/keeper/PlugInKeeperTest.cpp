@@ -11,14 +11,25 @@
 
 #include "ide/app/prefs/SettingsRecords.h"
 #include "ide/app/services/BuildCommander.h"
+#include "ide/app/services/MessageWindow.h"
 #include "ide/app/services/PlugInKeeper.h"
 #include "ide/app/support/KzList.h"
 #include "ide/app/support/KzString.h"
 #include "ide/build/folders/IdeDirectories.h"
+#include "ide/build/messages/MessageItems.h"
+#include "ide/build/messages/MessageView.h"
+#include "platform/app/Application.h"
 #include "platform/app/List.h"
 #include "tests/ide/build/ScratchFolder.h"
+#include "tests/platform/driver/Driver.h"
 
 namespace {
+
+class MessagesApp : public QoApplication {
+ public:
+  MessagesApp() : QoApplication("application/x-vnd.test-keepers") {}
+  void ReadyToRun() override { new KzMessageWindow; }
+};
 
 class PlugInKeeperTest : public testing::Test {
  protected:
@@ -28,7 +39,34 @@ class PlugInKeeperTest : public testing::Test {
       std::filesystem::copy_file(std::string(ADD_ONS_FOLDER) + "/" + image,
                                  ide.Path("plugins/Prefs_add_ons/") + image);
     }
+    // Named to load between the two that give builders and linkers.
+    std::filesystem::copy_file(EMPTY_ADD_ON, ide.Path("plugins/Prefs_add_ons/KzccTools panels"));
     InitIDEDirectoriesAt(ide.Path().c_str(), "/bin", ide.Path().c_str());
+    driver.Launch<MessagesApp>();
+    driver.WaitFor("the message window", [] { return KzMessageWindow::Instance() != nullptr; });
+  }
+
+  // The information rows of the message window.
+  std::vector<std::string> InfoRows() {
+    KzMessageWindow::AwaitPostedMessages();
+    KzMessageWindow* messages = KzMessageWindow::Instance();
+    return driver.Locked(messages, [&] {
+      std::vector<std::string> texts;
+      auto* list = dynamic_cast<KzMessageView*>(messages->FindView("Message View"));
+      for (int32_t i = 0; list && i < list->CountRows(); ++i) {
+        if (list->ShownRow(i)->Kind() == kMessageKindInfo)
+          texts.push_back(list->ShownRow(i)->text.data);
+      }
+      return texts;
+    });
+  }
+
+  // The images that the keepers hold.
+  static int32_t Images() {
+    int32_t count = 0;
+    image_id image;
+    while (KzPlugInKeeper::GetAddOn(&image, count, nullptr)) count++;
+    return count;
   }
 
   // The chains' tool names, as the target panel lists them.
@@ -63,6 +101,7 @@ class PlugInKeeperTest : public testing::Test {
   }
 
   ScratchFolder ide;
+  Driver driver;
 };
 
 const std::vector<std::string> kChains = {"kzccx86", "kzccppc", "kzldx86", "kzldppc"};
@@ -70,8 +109,13 @@ const std::vector<std::string> kChains = {"kzccx86", "kzccppc", "kzldx86", "kzld
 TEST_F(PlugInKeeperTest, KeepersShareTheAddOnsInEveryOrder) {
   auto first = std::make_unique<KzPlugInKeeper>();
   EXPECT_EQ(ToolNames(), kChains);
+  // The image that gave nothing is told of and let go; the others stay.
+  EXPECT_EQ(Images(), 2);
+  EXPECT_EQ(InfoRows(),
+            std::vector<std::string>{"Couldn't load the add_on “Prefs_add_ons/KzccTools panels”."});
   auto second = std::make_unique<KzPlugInKeeper>();
   EXPECT_EQ(ToolNames(), kChains);
+  EXPECT_EQ(Images(), 2);
   EXPECT_EQ(ToolOfRow("kzccppc"), "kzccppc");
 
   // The first goes while the second still serves.
