@@ -24,6 +24,7 @@
 #include "ide/editor/find/FileSets.h"
 #include "ide/editor/find/FindEngine.h"
 #include "ide/editor/find/MultiFileListView.h"
+#include "ide/editor/regex/Regex.h"
 #include "platform/interface/Controls.h"
 #include "platform/interface/Menu.h"
 #include "platform/storage/Entry.h"
@@ -220,6 +221,29 @@ TEST_F(FindWindowTest, BatchOfManyFilesGoesToTheMessageWindow) {
   Screenshot(window_, "find-window");
   driver_.Settle();
   Screenshot(messages_, "find-results");
+}
+
+TEST_F(FindWindowTest, ABadPatternIsReportedOnceAndEndsAMultiFileRun) {
+  AddFiles({Write("one.c", "[ab\n"), Write("two.c", "[ab\n"), Write("three.c", "[ab\n")});
+  driver_.Locked(window_, [&] {
+    window_->Show();
+    window_->SetSearchText("[ab", 3, true);
+  });
+  Click("multibutt");
+  Click("Regexp");
+  for (const char* mode : {"Batch", "Find"}) {
+    if (std::string(mode) == "Batch") Click("Batch");
+    driver_.Click(window_, "Find");
+    EXPECT_EQ(driver_.AnswerAlert("OK"), "Unmatched bracket.") << mode;
+    // No alert for the other files: the run is over.
+    driver_.WaitFor("the run to end", [&] { return window_->Engine()->IsIdle(); });
+    driver_.Settle();
+    EXPECT_EQ(RegexLastError, REGEX_UNMATCHED_BRACKET);
+    EXPECT_TRUE(Rows().empty()) << mode;
+    if (std::string(mode) == "Batch") Click("Batch");
+  }
+  EXPECT_TRUE(FindApp::opened.empty());
+  RegexLastError = 0;
 }
 
 TEST_F(FindWindowTest, RecentStringsKeepTheFiveNewest) {

@@ -118,7 +118,7 @@ TEST_F(TextWindowMouseTest, DropsMoveOwnTextInsertOthersAndUndoAsOneStep) {
   const std::string source = "int alpha;\nint beta;\n";
   KzTextWindow* window = Open("drop.cpp", source);
   driver_.Locked(window, [&] { window->TextView()->Select(4, 9); });  // "alpha"
-  driver_.Drag(At(window, 6), At(window, 17));                       // into "beta"
+  driver_.Drag(At(window, 6), At(window, 17));                        // into "beta"
   EXPECT_EQ(Text(window), "int ;\nint bealphata;\n");
   EXPECT_EQ(Selected(window), "alpha");
   Post(window, kCommandUndo);
