@@ -52,11 +52,9 @@ void tlb_set_dirty_ppc(CpuState* cpu, uint32_t address);
 void tlb_set_dirty_x86_64(CpuState* cpu, uint64_t address);
 
 void tlb_set_page_with_attrs_ppc(CpuState* cpu, uint32_t address, uint64_t physical,
-                                 AccessAttributes attributes, int rights, int mode,
-                                 uint32_t size) {
+                                 AccessAttributes attributes, int rights, int mode, uint32_t size) {
   static const auto original = Original<uint32_t>("tlb_set_page_with_attrs_ppc");
-  EnterPageFor(original, tlb_set_dirty_ppc, cpu, address, physical, attributes, rights, mode,
-               size);
+  EnterPageFor(original, tlb_set_dirty_ppc, cpu, address, physical, attributes, rights, mode, size);
 }
 
 void tlb_set_page_with_attrs_x86_64(CpuState* cpu, uint64_t address, uint64_t physical,

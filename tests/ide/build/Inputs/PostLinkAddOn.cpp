@@ -55,8 +55,8 @@ class PostLinkBuilder : public KzPlugInBuilder {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) status_t MakePlugInBuilder(int32_t index,
-                                                                          KzPlugInBuilder** out) {
+extern "C" __attribute__((visibility("default"))) status_t MakePlugInBuilder(
+    int32_t index, KzPlugInBuilder** out) {
   if (index != 0) return QO_ERROR;
   *out = new PostLinkBuilder;
   return QO_OK;
