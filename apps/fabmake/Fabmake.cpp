@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "apps/fabmake/Makefile.h"
@@ -97,6 +98,7 @@ struct Run {
   const ShowProgress& show;
   std::vector<std::string> systemLibraries;  // of QOLIBFILES
   MakeProject project;
+  std::optional<std::set<std::string>> systemFiles;  // what "/boot/develop" holds, once asked
 
   // The path of a reference; nothing, after the message, when the reference leads nowhere.
   std::optional<std::string> PathOf(const entry_ref& ref, const char* notFound,
@@ -130,13 +132,28 @@ struct Run {
     return *quoted;
   }
 
-  // The system's headers lie in the "develop" folder of the boot volume.
-  bool IsSystemHeader(const std::string& path) const {
-    std::string name = path;
+  // The system's headers lie in the "develop" folder of the boot volume, "/boot/develop", which
+  // on this host may hold links to them, and the IDE names the files that they lead to.
+  bool IsSystemHeader(const std::string& path) {
     const std::string& boot = boot_volume_root();
-    if (name.starts_with(boot + "/")) name = "/boot" + name.substr(boot.size());
+    std::string name = path.starts_with(boot + "/") ? "/boot" + path.substr(boot.size()) : path;
     size_t second = name.find('/', 1);
-    return second != name.npos && name.compare(second, 9, "/develop/") == 0;
+    if (second != name.npos && name.compare(second, 9, "/develop/") == 0) return true;
+    if (!systemFiles) {
+      systemFiles.emplace();
+      std::error_code error;
+      using Walk = std::filesystem::recursive_directory_iterator;
+      for (Walk each(boot + "/develop", std::filesystem::directory_options::follow_directory_symlink,
+                     error);
+           !error && each != Walk(); each.increment(error)) {
+        std::filesystem::path file = std::filesystem::canonical(each->path(), error);
+        if (!error) systemFiles->insert(file.string());
+        error.clear();
+      }
+    }
+    std::error_code error;
+    std::filesystem::path file = std::filesystem::canonical(path, error);
+    return !error && systemFiles->contains(file.string());
   }
 
   void AskProjectName() {

@@ -134,9 +134,20 @@ class FabmakeTest : public testing::Test {
     for (const fs::path& other : others) fs::remove_all(other);
   }
 
-  // A file outside the working folder, removed afterwards.
+  // A file outside the working folder, and a link to it.
+  std::string Linked(const fs::path& link, const fs::path& path) {
+    Outside(path);
+    fs::create_symlink(path, link);
+    others.push_back(link);
+    return path.string();
+  }
+
+  // A file outside the working folder, removed afterwards with the folder made for it.
   std::string Outside(const fs::path& path) {
-    fs::create_directories(path.parent_path());
+    if (!fs::exists(path.parent_path())) {
+      fs::create_directories(path.parent_path());
+      others.push_back(path.parent_path());
+    }
     std::ofstream(path) << "";
     others.push_back(path);
     return path.string();
@@ -304,6 +315,7 @@ TEST_F(FabmakeTest, SortsTheFilesIntoSourcesLibrariesAndResources) {
       File("sub/two.h"),
       Outside("/tmp/develop/" + name + "-system/y.h"),
       Outside(boot_volume_root() + "/develop/" + name + ".h"),
+      Linked(boot_volume_root() + "/develop/" + name + "-link.h", "/tmp/" + name + "-linked/q.h"),
       elsewhere,
   };
   model().depends["b.cpp"] = {File("sub/one.h")};
