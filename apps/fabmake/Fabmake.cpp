@@ -143,8 +143,8 @@ struct Run {
       systemFiles.emplace();
       std::error_code error;
       using Walk = std::filesystem::recursive_directory_iterator;
-      for (Walk each(boot + "/develop", std::filesystem::directory_options::follow_directory_symlink,
-                     error);
+      for (Walk each(boot + "/develop",
+                     std::filesystem::directory_options::follow_directory_symlink, error);
            !error && each != Walk(); each.increment(error)) {
         std::filesystem::path file = std::filesystem::canonical(each->path(), error);
         if (!error) systemFiles->insert(file.string());
@@ -183,8 +183,7 @@ struct Run {
     QoMessage reply;
     std::vector<entry_ref> refs;
     QoMessage request = Request({{"files"}, {"project"}});
-    if (ide.SendMessage(&request, &reply) != QO_OK)
-      throw Failure{"Cannot list files!"};
+    if (ide.SendMessage(&request, &reply) != QO_OK) throw Failure{"Cannot list files!"};
     switch (ReadRefs(reply, &refs)) {
       case Refs::Missing: throw Failure{"Cannot list files!"};
       case Refs::OtherType: throw Failure{"Files not returned as entry_ref!"};
@@ -238,11 +237,11 @@ struct Run {
     // By name, which the IDE finds whatever the files that it couldn't list; a name too long
     // for the request goes by its place in the list.
     int32_t index = position + 1;
-    Specifier file = name.size() < sizeof PropertySpecifier::data
-                         ? Specifier{"file", kFormName, name}
-                         : Specifier{"file", kFormIndex,
-                                     std::string_view(reinterpret_cast<const char*>(&index),
-                                                      sizeof index)};
+    Specifier file =
+        name.size() < sizeof PropertySpecifier::data
+            ? Specifier{"file", kFormName, name}
+            : Specifier{"file", kFormIndex,
+                        std::string_view(reinterpret_cast<const char*>(&index), sizeof index)};
     QoMessage reply;
     QoMessage request = Request({{"dependencies"}, file, {"project"}});
     if (ide.SendMessage(&request, &reply) != QO_OK) {
@@ -256,8 +255,8 @@ struct Run {
       case Refs::List:
         // A source that includes nothing, or wasn't compiled yet, has no dependencies; any
         // other file that has none isn't one that a compiler takes.
-        if (refs.empty() && std::ranges::find(kSourceExtensions, extension) ==
-                                std::end(kSourceExtensions)) {
+        if (refs.empty() &&
+            std::ranges::find(kSourceExtensions, extension) == std::end(kSourceExtensions)) {
           show("Dependencies not returned!");
           return false;
         }

@@ -10,16 +10,16 @@
 // One file of the project that the makefile names. Each text is quoted, and empty for none.
 struct MakeRecord {
   std::string source;
-  std::string object;    // a source's object, inside $(OBJFOLDER)
-  std::string linker;    // what the link line adds for a library
-  std::string resource;  // a resource file, which the link copies into the program
+  std::string object;                     // a source's object, inside $(OBJFOLDER)
+  std::string linker;                     // what the link line adds for a library
+  std::string resource;                   // a resource file, which the link copies into the program
   std::vector<std::string> dependencies;  // newest first
 };
 
 struct MakeProject {
-  std::string target;                        // quoted
-  std::vector<MakeRecord> records;           // newest first
-  std::vector<std::string> includeFolders;   // quoted, each ending with '/'; newest first
+  std::string target;                       // quoted
+  std::vector<MakeRecord> records;          // newest first
+  std::vector<std::string> includeFolders;  // quoted, each ending with '/'; newest first
 };
 
 // A path as make and the shell read it: a '\' before a blank, '*', '?' and '['. Nothing for a

@@ -50,8 +50,8 @@ class KzConchpanelView : public KzPlugInPrefsView {
                               QO_WILL_DRAW | QO_PULSE_NEEDED);
     textView->SetMaxBytes(sizeof current.options - 1);
     textView->SetWordWrap(true);
-    auto* frame = new QoScrollView("frame", textView, QO_FOLLOW_LEFT_TOP, 0, false, false,
-                                   QO_FANCY_BORDER);
+    auto* frame =
+        new QoScrollView("frame", textView, QO_FOLLOW_LEFT_TOP, 0, false, false, QO_FANCY_BORDER);
     frame->MoveTo(inside.left, 44);
     box->AddChild(frame);
     textView->SetTarget(this);
@@ -106,8 +106,9 @@ class KzConchpanelView : public KzPlugInPrefsView {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int32_t MakePlugInView(
-    int32_t index, QoRect* frame, KzPlugInPrefsView** view) {
+extern "C" __attribute__((visibility("default"))) int32_t MakePlugInView(int32_t index,
+                                                                         QoRect* frame,
+                                                                         KzPlugInPrefsView** view) {
   if (index != 0) return -1;
   *view = new KzConchpanelView(*frame);
   return 0;

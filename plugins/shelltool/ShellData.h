@@ -23,8 +23,8 @@ constexpr int32_t kShellDataVersion = 1;
 // How one build stores and reads its record, and what it makes of a tool's output.
 struct ShellToolBuild {
   uint32_t settingsType;
-  bool versionBigEndian;     // stored big-endian; the older build keeps host order
-  bool readsWarnings;        // an output line that begins with ";;" is a warning
+  bool versionBigEndian;      // stored big-endian; the older build keeps host order
+  bool readsWarnings;         // an output line that begins with ";;" is a warning
   bool reloadsOnNewSettings;  // a settings change of the project loads them again
 };
 

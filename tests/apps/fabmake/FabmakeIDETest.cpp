@@ -42,13 +42,11 @@ class Child {
  public:
   Child(const std::string& folder, const std::string& program, const std::string& argument,
         const fs::path& log) {
-    std::string command =
-        "cd '" + folder + "' && exec '" + program + "' " + argument + " > '" + log.string() +
-        "' 2>&1";
+    std::string command = "cd '" + folder + "' && exec '" + program + "' " + argument + " > '" +
+                          log.string() + "' 2>&1";
     const char* arguments[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-    EXPECT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(arguments),
-                          environ),
-              0);
+    EXPECT_EQ(
+        posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(arguments), environ), 0);
   }
   ~Child() {
     if (pid <= 0) return;
@@ -133,10 +131,11 @@ class FabmakeIDETest : public testing::Test {
 };
 
 TEST_F(FabmakeIDETest, WritesTheMakefileOfTheOpenProject) {
-  std::string stationery = std::string(MAKE_STATIONERY) + " '" + (project / "Demo.proj").string() +
-                           "' main.c x86";
+  std::string stationery =
+      std::string(MAKE_STATIONERY) + " '" + (project / "Demo.proj").string() + "' main.c x86";
   ASSERT_EQ(std::system(stationery.c_str()), 0);
-  Write("main.c", "#include <stdio.h>\n#include \"my util.h\"\nint main(void) { return Twice(1); }\n");
+  Write("main.c",
+        "#include <stdio.h>\n#include \"my util.h\"\nint main(void) { return Twice(1); }\n");
   Write("my util.h", "int Twice(int value);\n");
   Write("my util [x].c", "#include \"my util.h\"\nint Twice(int value) { return 2 * value; }\n");
 
@@ -170,8 +169,9 @@ TEST_F(FabmakeIDETest, WritesTheMakefileOfTheOpenProject) {
     EXPECT_NE(text.find("$(OBJFOLDER)/main.o:\tmain.c \\\n\tmy\\ util.h \\\n\t$(PREFIX)\n"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("$(OBJFOLDER)/my\\ util\\ \\[x].o:\tmy\\ util\\ \\[x].c \\\n\tmy\\ util.h "),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("$(OBJFOLDER)/my\\ util\\ \\[x].o:\tmy\\ util\\ \\[x].c \\\n\tmy\\ util.h "),
+        std::string::npos)
         << text;
     // The system's headers are the system's business.
     EXPECT_EQ(text.find("stdio.h"), std::string::npos) << text;

@@ -181,8 +181,8 @@ class FabmakeTest : public testing::Test {
   std::string DryRun(const std::string& goal = "") {
     File("QoHeaders");
     File("QoHeaders.pch++");
-    std::string command = "cd '" + folder.string() + "' && make -n PREFIX=QoHeaders " + goal +
-                          " > dry-run.txt 2>&1";
+    std::string command =
+        "cd '" + folder.string() + "' && make -n PREFIX=QoHeaders " + goal + " > dry-run.txt 2>&1";
     int status = std::system(command.c_str());
     std::ifstream in(folder / "dry-run.txt");
     std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -207,8 +207,7 @@ TEST(MakefileQuoteTest, QuotesWhatAPathCanHoldAndRefusesTheRest) {
   };
   for (auto [path, quoted] : cases) EXPECT_EQ(Makefile_Quote(path), quoted) << path;
   for (const char* unsafe : {"a$b", "a;b", "a&b", "a|b", "a<b", "a>b", "a(b", "a)b", "a#b", "a:b",
-                             "a=b", "a%b", "a`b", "a\tb", "a\nb", "a\x7f", "a'b", "a\"b",
-                             "a\\b"})
+                             "a=b", "a%b", "a`b", "a\tb", "a\nb", "a\x7f", "a'b", "a\"b", "a\\b"})
     EXPECT_EQ(Makefile_Quote(unsafe), std::nullopt) << unsafe;
 }
 
@@ -274,20 +273,22 @@ TEST_F(FabmakeTest, NamesWithBlanksAndOtherCharactersReachTheToolsWhole) {
   EXPECT_EQ(DryRun().find("(failed)"), std::string::npos) << DryRun();
 
   // A compiler that writes down its arguments, one call a line.
-  File("record", "#!/bin/sh\nfor word in \"$@\"; do printf '%s|' \"$word\"; done >> calls\necho >> calls\n");
+  File("record",
+       "#!/bin/sh\nfor word in \"$@\"; do printf '%s|' \"$word\"; done >> calls\necho >> calls\n");
   fs::permissions(folder / "record", fs::perms::owner_all);
   std::string command = "cd '" + folder.string() + "' && make -s CC=./record PREFIX=QoHeaders";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ifstream in(folder / "calls");
   std::vector<std::string> calls;
   for (std::string line; std::getline(in, line);) calls.push_back(line);
-  EXPECT_EQ(calls, (std::vector<std::string>{
-                       "-precompile|QoHeaders|QoHeaders.pch++|",
-                       "-c|-O5|-prefix|QoHeaders|-o|obj/~t.o|-i-|-Imy src/|./~t.c|",
-                       "-c|-O5|-prefix|QoHeaders|-o|obj/-n.o|-i-|-Imy src/|./-n.c|",
-                       "-c|-O5|-prefix|QoHeaders|-o|obj/a [b] *?.o|-i-|-Imy src/|my src/a [b] *?.c|",
-                       "-map|./-My src.xMAP|-o|./-My src|obj/~t.o|obj/-n.o|obj/a [b] *?.o|",
-                   }));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{
+                "-precompile|QoHeaders|QoHeaders.pch++|",
+                "-c|-O5|-prefix|QoHeaders|-o|obj/~t.o|-i-|-Imy src/|./~t.c|",
+                "-c|-O5|-prefix|QoHeaders|-o|obj/-n.o|-i-|-Imy src/|./-n.c|",
+                "-c|-O5|-prefix|QoHeaders|-o|obj/a [b] *?.o|-i-|-Imy src/|my src/a [b] *?.c|",
+                "-map|./-My src.xMAP|-o|./-My src|obj/~t.o|obj/-n.o|obj/a [b] *?.o|",
+            }));
 
   File("-My src");
   File("My");
@@ -304,9 +305,8 @@ TEST_F(FabmakeTest, NamesWithBlanksAndOtherCharactersReachTheToolsWhole) {
 TEST_F(FabmakeTest, SortsTheFilesIntoSourcesLibrariesAndResources) {
   setenv("QOLIBFILES", "libqoruntime.a;libqocore.so", true);
   std::vector<std::string> files = {
-      File("a.c"),           File("sub/b.cpp"),    File("README"),         File("libfoo.so"),
-      File("libqocore.so"),  File("old.lib"),      File("thing.a"),        File("x.pch++"),
-      File("app.rsrc"),      File("notes.txt"),
+      File("a.c"),     File("sub/b.cpp"), File("README"),  File("libfoo.so"), File("libqocore.so"),
+      File("old.lib"), File("thing.a"),   File("x.pch++"), File("app.rsrc"),  File("notes.txt"),
   };
   model().files = files;
   std::string elsewhere = Outside("/tmp/" + name + "-elsewhere/z.h");
@@ -334,7 +334,8 @@ TEST_F(FabmakeTest, SortsTheFilesIntoSourcesLibrariesAndResources) {
                       "old.lib -lfoo\n\t$(RESCOPY) app.rsrc $(TARGET)\n\n"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("$(OBJFOLDER)/a.o:\ta.c \\\n\t" + elsewhere + " \\\n\tsub/two.h \\\n\t"
+  EXPECT_NE(text.find("$(OBJFOLDER)/a.o:\ta.c \\\n\t" + elsewhere +
+                      " \\\n\tsub/two.h \\\n\t"
                       "sub/one.h \\\n\t$(PREFIX)\n"),
             std::string::npos)
       << text;
@@ -357,9 +358,9 @@ TEST_F(FabmakeTest, AsksEachSourcesDependenciesByName) {
   ASSERT_TRUE(Run());
   EXPECT_EQ(model().asked, (std::vector<std::string>{"name fresh.c", "index 2", "name doc.txt",
                                                      "name bad.c", "name odd.c"}));
-  EXPECT_EQ(shown, (std::vector<std::string>{"Dependencies not returned!",
-                                             "Dependencies not returned!",
-                                             "Dependencies are not entry_ref!", "I'm all done!"}));
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{"Dependencies not returned!", "Dependencies not returned!",
+                                      "Dependencies are not entry_ref!", "I'm all done!"}));
   std::string text = Makefile();
   EXPECT_NE(text.find("OBJ = \\\n\t$(OBJFOLDER)/" + std::string(70, 'l') +
                       ".o \\\n\t$(OBJFOLDER)/fresh.o \n\n"),
