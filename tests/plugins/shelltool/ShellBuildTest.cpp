@@ -88,9 +88,8 @@ class ShellBuildTest : public testing::Test {
 
   void TearDown() override {
     if (window) {
-      driver.Locked(window, [&] {
-        KzPlugInKeeper::ProjectChanged(KzProjectEvent::Closing, project.get());
-      });
+      driver.Locked(
+          window, [&] { KzPlugInKeeper::ProjectChanged(KzProjectEvent::Closing, project.get()); });
       window->Lock();
       window->Quit();
     }
