@@ -33,6 +33,7 @@
 #include "ide/app/support/IdeStatus.h"
 #include "ide/build/folders/IdeDirectories.h"
 #include "ide/build/jobs/CompileGenerator.h"
+#include "ide/build/messages/MessageItems.h"
 #include "ide/build/messages/MessageView.h"
 #include "platform/app/Application.h"
 #include "platform/app/Message.h"
@@ -579,11 +580,19 @@ TEST_F(ProjectBuildTest, RebuildsWhatChangedAndNothingElse) {
 }
 
 // Stop ends every tool and what it started, and leaves no job, run, thread, port, area or
-// temporary file of the build, for tools in IDE mode and through the shell.
+// temporary file of the build, for tools in IDE mode and through the shell, and for tools that
+// ignore the interrupt.
 TEST_F(ProjectBuildTest, StopEndsEveryToolAndItsChildren) {
-  for (bool shell : {false, true}) {
-    SCOPED_TRACE(shell ? "shell" : "IDE mode");
-    UseFakeTool("kzccx86", "sleep 6013");
+  struct Case {
+    const char* what;
+    bool shell;
+    const char* script;
+  };
+  for (const Case& test : {Case{"IDE mode", false, "sleep 6013"}, Case{"shell", true, "sleep 6013"},
+                           Case{"deaf", false, "trap '' INT; sleep 6013"}}) {
+    SCOPED_TRACE(test.what);
+    bool shell = test.shell;
+    UseFakeTool("kzccx86", test.script);
     WriteHello();
     OpenProject(kX86, kHelloFiles, 3);
     if (shell) SetSetting("KzccTools Shell", "1");
@@ -789,11 +798,19 @@ TEST_F(ProjectBuildTest, FileCommandsWorkInAndOutsideTheProject) {
 TEST_F(ProjectBuildTest, ToolMessagesShowTheirLineAndOpenIt) {
   for (const Processor& processor : {kX86, kPPC}) {
     SCOPED_TRACE(processor.name);
+    project.Write("warn.c", "int Spare(void) {\n  int spare;\n  return 0;\n}\n");
     project.Write("util.c", "int Twice(int value) {\n  return value * twice;\n}\n");
-    OpenProject(processor, {"util.c"});
+    OpenProject(processor, {"util.c", "warn.c"}, 2, "-w unusedvar");
     Build(BuildCommand::Make);
     std::vector<std::string> rows = Rows();
-    ASSERT_EQ(rows.size(), 1u) << testing::PrintToString(rows);
+    ASSERT_EQ(rows.size(), 2u) << testing::PrintToString(rows);
+    // Both files compile; the rows come in the order the tools sent them.
+    if (rows[0].starts_with("Warning")) std::swap(rows[0], rows[1]);
+    EXPECT_EQ(rows[1].rfind("Warning : ", 0), 0u) << rows[1];
+    EXPECT_NE(rows[1].find("'spare'"), std::string::npos) << rows[1];
+    EXPECT_NE(rows[1].find("\nwarn.c line 2 "), std::string::npos) << rows[1];
+    EXPECT_NE(rows[1].find("int spare;"), std::string::npos) << rows[1];
+    EXPECT_EQ(rows[0].rfind("Error   : ", 0), 0u) << rows[0];
     EXPECT_NE(rows[0].find("twice"), std::string::npos) << rows[0];
     EXPECT_NE(rows[0].find("\nutil.c line 2 "), std::string::npos) << rows[0];
     EXPECT_NE(rows[0].find("return value * twice;"), std::string::npos) << rows[0];
@@ -801,7 +818,9 @@ TEST_F(ProjectBuildTest, ToolMessagesShowTheirLineAndOpenIt) {
     KzMessageWindow* messages = KzMessageWindow::Instance();
     auto* list = dynamic_cast<KzMessageView*>(messages->FindView("Message View"));
     ASSERT_NE(list, nullptr);
-    QoRect frame = driver.Locked(messages, [&] { return list->RowFrame(0); });
+    int32_t errorRow = driver.Locked(
+        messages, [&] { return list->ShownRow(0)->Kind() == kMessageKindErrors ? 0 : 1; });
+    QoRect frame = driver.Locked(messages, [&] { return list->RowFrame(errorRow); });
     driver.DoubleClick(driver.PointIn(list, QoPoint(40, frame.top + 4)));
     driver.WaitFor("the opening", [] {
       std::lock_guard hold(BuildApp::mutex);
