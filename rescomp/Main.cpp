@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/kernel/Interrupt.h"
 #include "rescomp/Parser.h"
 #include "rescomp/Report.h"
 #include "rescomp/ResourceFiles.h"
@@ -70,6 +71,8 @@ int main(int, char** argv) {
   if (std::optional<std::vector<Resource>> resources = yyparse()) {
     std::fflush(stdout);
     std::fprintf(stderr, "I '%s' accepted\n", options.source);
+    // From here on an interrupt waits until the output's hidden files are gone.
+    catch_interrupts();
     emit_resources(*resources, options.output, options.merge);
   }
   const bool wrote = WroteStandardOutput();

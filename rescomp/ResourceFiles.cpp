@@ -1,14 +1,21 @@
-// The output is never erased in place: QoResources replaces it once the new contents are whole.
+// The output is never erased in place: QoResources replaces it once the new contents are whole, and
+// a new one has no name of its own until then.
 #include "rescomp/ResourceFiles.h"
 
+#include <csignal>
 #include <cstdio>
 #include <ranges>
 
+#include "platform/kernel/Interrupt.h"
 #include "platform/storage/File.h"
+#include "platform/storage/PendingFile.h"
 #include "platform/storage/Resources.h"
 #include "rescomp/Report.h"
 
 namespace {
+
+// As QoFile makes a file.
+constexpr mode_t kNewFilePermissions = 0666;
 
 type_code ImportType(const Value& type) {
   if (auto* number = std::get_if<int32_t>(&type)) return type_code(*number);
@@ -77,17 +84,38 @@ DataItem do_import(const std::string& path, const Value& type, const Value& sele
 void emit_resources(const std::vector<Resource>& resources, const std::string& path, bool merge) {
   if (resources.empty()) return;
   QoEntry entry(path.c_str(), true);
-  bool existed = entry.Exists();
+  // A new output is made under a hidden name, which it keeps until it is whole.
+  PendingFile created;
+  if (entry.InitCheck() == QO_OK && !entry.Exists() &&
+      created.OpenNamed(entry.HostPath(), kNewFilePermissions) == QO_OK) {
+    entry.SetTo(created.TemporaryPath().c_str());
+  }
+  // The hidden file goes before a panic, and an interrupt ends the program once it has gone.
+  const auto abandon = [&] {
+    created.Discard();
+    if (!interrupt_received()) return;
+    std::signal(SIGINT, SIG_DFL);
+    std::raise(SIGINT);
+  };
+
   QoFile file(&entry, QO_READ_WRITE | QO_CREATE_FILE);
-  if (file.InitCheck() != QO_OK) panic("InitCheck failed in emit_resources\n");
+  if (file.InitCheck() != QO_OK) {
+    abandon();
+    panic("InitCheck failed in emit_resources\n");
+  }
   QoResources output;
-  if (output.SetTo(&file, !merge) != QO_OK) panic("resources.SetTo failed in emit_resource\n");
+  if (output.SetTo(&file, !merge) != QO_OK) {
+    abandon();
+    panic("resources.SetTo failed in emit_resource\n");
+  }
 
   // The last goes first, so of two with one type and id the earlier stays.
   for (const Resource& resource : resources | std::views::reverse) {
     if (resource.data) AddResource(output, resource, merge);
   }
-  if (output.Sync() == QO_OK) return;
-  if (!existed) entry.Remove();
+  status_t written = output.Sync();
+  if (!written && created.IsOpen()) written = created.Commit();
+  if (!written) return;
+  abandon();
   panic("Cannot write '%s'\n", path.c_str());
 }

@@ -51,9 +51,35 @@ bool IsSpecial(const FileSpec& spec) {
   return stat(native_path(spec.Path()).c_str(), &status) == 0 && !S_ISREG(status.st_mode);
 }
 
+// "/dev/stdout" and its like are links that may lead to a regular file, which is written where it
+// is and never replaced.
+bool IsStandardStream(const FileSpec& spec) { return spec.Path().starts_with("/dev/std"); }
+
+status_t OpenInPlace(const FileSpec& spec, int flags, FileRef& file) {
+  int descriptor = open(native_path(spec.Path()).c_str(), flags | O_CLOEXEC, kDataPermissions);
+  if (descriptor < 0) return status_from_errno(errno);
+  file = FileRef(descriptor);
+  return QO_OK;
+}
+
+status_t CreateFile(const FileSpec& spec, FileRef& file) {
+  if (IsSpecial(spec) || IsStandardStream(spec)) {
+    return OpenInPlace(spec, O_RDWR | O_CREAT | O_TRUNC, file);
+  }
+  PendingFile output;
+  const status_t error = output.Open(native_path(spec.Path()), kDataPermissions);
+  // A folder that takes no new file may still hold one that can be written over.
+  if (error == QO_PERMISSION_DENIED && OpenInPlace(spec, O_RDWR | O_TRUNC, file) == QO_OK) {
+    return QO_OK;
+  }
+  if (error) return error;
+  file = FileRef(std::move(output));
+  return QO_OK;
+}
+
 // Repeats read or write until `count` bytes are done or the file ends; -1 after an error, or after
-// an interrupt. A signal that cuts a transfer short need not make it fail, so the interrupt is
-// looked at after every step: the next could wait for good on a pipe.
+// an interrupt with errno EINTR. A signal that cuts a transfer short need not make it fail, so the
+// interrupt is looked at after every step: the next could wait for good on a pipe.
 template <class Transfer, class Byte>
 ssize_t TransferAll(Transfer transfer, const FileRef& file, Byte* bytes, size_t count) {
   size_t done = 0;
@@ -62,9 +88,17 @@ ssize_t TransferAll(Transfer transfer, const FileRef& file, Byte* bytes, size_t 
     if (step == 0) break;
     if (step < 0 && errno != EINTR) return -1;
     if (step > 0) done += size_t(step);
-    if (done < count && CLMain_UserBreakPending()) return -1;
+    if (done < count && CLMain_UserBreakPending()) {
+      errno = EINTR;
+      return -1;
+    }
   }
   return ssize_t(done);
+}
+
+status_t TransferStatus(ssize_t done, size_t count) {
+  if (done < 0) return status_from_errno(errno);
+  return size_t(done) == count ? QO_OK : QO_IO_ERROR;
 }
 
 status_t Seek(const FileRef& file, off_t offset, int whence, uint32_t& position) {
@@ -91,30 +125,34 @@ void MarkFile(const FileSpec& spec, const FileRef& file, FileType type) {
 
 }  // namespace
 
+FileRef::FileRef(FileRef&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)), output_(std::move(other.output_)) {}
+
 FileRef& FileRef::operator=(FileRef&& other) noexcept {
   std::swap(descriptor_, other.descriptor_);
+  std::swap(output_, other.output_);
   return *this;
 }
 
 FileRef::~FileRef() {
-  if (IsOpen()) close(descriptor_);
+  if (descriptor_ >= 0) close(descriptor_);
 }
 
-int FileRef::Release() { return std::exchange(descriptor_, -1); }
-
 status_t CLFileOps_OpenSpec(const FileSpec& spec, OpenMode mode, FileRef& file) {
-  if (mode == OpenMode::Read) return Open(spec, O_RDONLY, file);
-  return Open(spec, O_RDWR | O_CREAT | (mode == OpenMode::Create ? O_TRUNC : 0), file);
+  switch (mode) {
+    case OpenMode::Read: return Open(spec, O_RDONLY, file);
+    case OpenMode::Create: return CreateFile(spec, file);
+    case OpenMode::Update: return Open(spec, O_RDWR | O_CREAT, file);
+  }
+  return QO_BAD_VALUE;
 }
 
 status_t CLFileOps_Read(const FileRef& file, void* buffer, size_t count) {
-  ssize_t done = TransferAll(read, file, static_cast<char*>(buffer), count);
-  return done == ssize_t(count) ? QO_OK : QO_IO_ERROR;
+  return TransferStatus(TransferAll(read, file, static_cast<char*>(buffer), count), count);
 }
 
 status_t CLFileOps_Write(const FileRef& file, const void* data, size_t count) {
-  ssize_t done = TransferAll(write, file, static_cast<const char*>(data), count);
-  return done == ssize_t(count) ? QO_OK : QO_IO_ERROR;
+  return TransferStatus(TransferAll(write, file, static_cast<const char*>(data), count), count);
 }
 
 status_t CLFileOps_GetLength(const FileRef& file, uint32_t& length) {
@@ -133,7 +171,13 @@ status_t CLFileOps_SetPosition(const FileRef& file, uint32_t position) {
   return Seek(file, position, SEEK_SET, position);
 }
 
-status_t CLFileOps_Close(FileRef& file) { return close(file.Release()) == 0 ? QO_OK : QO_IO_ERROR; }
+status_t CLFileOps_Close(FileRef& file) {
+  if (!file.output_.IsOpen()) {
+    return close(std::exchange(file.descriptor_, -1)) == 0 ? QO_OK : status_from_errno(errno);
+  }
+  // Refused after an interrupt, which let the file be written to its end.
+  return file.output_.Commit();
+}
 
 FileType CLFileOps_FileTypeFor(type_code type) {
   for (type_code wanted : {type, ByteOrder_Swap32(type)}) {
@@ -147,22 +191,20 @@ FileType CLFileOps_FileTypeFor(type_code type) {
 }
 
 status_t CLGlue_CreateAndOpen(const FileSpec& spec, FileRef& file, FileType type) {
-  if (IsSpecial(spec)) return Open(spec, O_WRONLY, file) ? QO_IO_ERROR : QO_OK;
-  CLFileOps_DeleteFile(spec);
-  if (CLFileOps_OpenSpec(spec, OpenMode::Create, file)) return QO_IO_ERROR;
+  if (IsSpecial(spec)) return OpenInPlace(spec, O_WRONLY, file);
+  if (status_t error = CreateFile(spec, file)) return error;
   MarkFile(spec, file, type);
   return QO_OK;
 }
 
 status_t CLFileOps_DeleteFile(const FileSpec& spec) {
-  // "/dev/stdout" and its like are links that may lead to a regular file.
-  if (IsSpecial(spec) || spec.Path().starts_with("/dev/std")) return QO_OK;
+  if (IsSpecial(spec) || IsStandardStream(spec)) return QO_OK;
   return unlink(native_path(spec.Path()).c_str()) == 0 ? QO_OK : QO_IO_ERROR;
 }
 
 status_t CLFileOps_ReadWholeFile(const FileSpec& spec, OwnedHandle& contents, size_t spare) {
   FileRef file;
-  uint32_t length;
+  uint32_t length = 0;
   if (status_t error = CLGlue_OpenForRead(spec, file)) return error;
   if (status_t error = CLFileOps_GetLength(file, length)) return error;
   OwnedHandle handle(CLHandle_New(length + spare));
@@ -175,8 +217,8 @@ status_t CLFileOps_ReadWholeFile(const FileSpec& spec, OwnedHandle& contents, si
 
 status_t CLFileOps_WriteWholeFile(const FileSpec& spec, ByteSpan contents, FileType type) {
   FileRef file;
-  if (CLGlue_CreateAndOpen(spec, file, type)) return QO_ENTRY_NOT_FOUND;
-  status_t error = CLFileOps_Write(file, contents.data(), contents.size());
+  status_t error = CLGlue_CreateAndOpen(spec, file, type);
+  if (!error) error = CLFileOps_Write(file, contents.data(), contents.size());
   if (!error) error = CLFileOps_Close(file);
   if (error) CLFileOps_DeleteFile(spec);
   return error;

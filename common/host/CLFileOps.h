@@ -4,10 +4,12 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/formats/FileKinds.h"
 #include "common/host/FileSpec.h"
 #include "common/support/MemHandle.h"
+#include "platform/storage/PendingFile.h"
 
 // Paths
 
@@ -48,26 +50,30 @@ bool CLGlue_SameFileSpec(const FileSpec& a, const FileSpec& b);
 
 // Open files
 
-// An open file, closed when it goes out of scope. Only CLFileOps_Close tells of a failure.
+// An open file, closed when it goes out of scope. Only CLFileOps_Close tells of a failure, and
+// only it gives a new file its name: one that goes out of scope unclosed is dropped.
 class FileRef {
  public:
   FileRef() = default;
   explicit FileRef(int descriptor) : descriptor_(descriptor) {}
-  FileRef(FileRef&& other) noexcept : descriptor_(other.Release()) {}
+  explicit FileRef(PendingFile output) : output_(std::move(output)) {}
+  FileRef(FileRef&& other) noexcept;
   FileRef& operator=(FileRef&& other) noexcept;
   ~FileRef();
 
-  bool IsOpen() const { return descriptor_ >= 0; }
-  int Descriptor() const { return descriptor_; }
-  int Release();
+  bool IsOpen() const { return Descriptor() >= 0; }
+  int Descriptor() const { return output_.IsOpen() ? output_.Descriptor() : descriptor_; }
 
  private:
+  friend status_t CLFileOps_Close(FileRef& file);
+
   int descriptor_ = -1;
+  PendingFile output_;  // a new file, which takes its name when it is closed
 };
 
 enum class OpenMode {
   Read,
-  Create,  // for reading and writing, emptied
+  Create,  // a new file for reading and writing, which replaces the old one when it is closed
   Update,  // for reading and writing, created when missing
 };
 
@@ -76,7 +82,7 @@ inline status_t CLGlue_OpenForRead(const FileSpec& spec, FileRef& file) {
   return CLFileOps_OpenSpec(spec, OpenMode::Read, file);
 }
 
-// Transfer exactly `count` bytes; fewer is QO_IO_ERROR.
+// Transfer exactly `count` bytes; fewer is the host's error, or QO_IO_ERROR when the file ends.
 status_t CLFileOps_Read(const FileRef& file, void* buffer, size_t count);
 status_t CLFileOps_Write(const FileRef& file, const void* data, size_t count);
 
@@ -84,6 +90,8 @@ status_t CLFileOps_Write(const FileRef& file, const void* data, size_t count);
 status_t CLFileOps_GetLength(const FileRef& file, uint32_t& length);
 status_t CLFileOps_GetPosition(const FileRef& file, uint32_t& position);
 status_t CLFileOps_SetPosition(const FileRef& file, uint32_t position);
+// Closes a file. A new one takes its name now, unless the run has been interrupted: then it is
+// dropped with QO_INTERRUPTED, so that an interrupted run leaves no new output.
 status_t CLFileOps_Close(FileRef& file);
 
 // Whole files
@@ -97,8 +105,8 @@ struct FileType {
 // The compilers' marks for a four-character type.
 FileType CLFileOps_FileTypeFor(type_code type);
 
-// Replaces a file by an empty one of the given type, open for reading and writing. A device or a
-// pipe is only opened for writing.
+// Opens an empty file of the given type for reading and writing, which replaces the file of that
+// name when it is closed. A device or a pipe is only opened for writing.
 status_t CLGlue_CreateAndOpen(const FileSpec& spec, FileRef& file, FileType type);
 inline status_t CLGlue_CreateAndOpen(const FileSpec& spec, FileRef& file, type_code type) {
   return CLGlue_CreateAndOpen(spec, file, CLFileOps_FileTypeFor(type));
@@ -109,8 +117,8 @@ status_t CLFileOps_DeleteFile(const FileSpec& spec);
 
 // Reads a file into a new handle, with `spare` zero bytes after its contents.
 status_t CLFileOps_ReadWholeFile(const FileSpec& spec, OwnedHandle& contents, size_t spare = 0);
-// Creates, writes and closes a file; "not found" if it can't be made. A failure leaves no part of
-// it.
+// Creates, writes and closes a file. A failure leaves no part of it, and removes the file that
+// had the name.
 status_t CLFileOps_WriteWholeFile(const FileSpec& spec, ByteSpan contents, FileType type);
 
 // The kind of a file by its first bytes, as gTool.fileKindTest tells it.

@@ -78,8 +78,9 @@ void CLMain_WriteHandleToStdout(std::string_view text) {
 void CLMain_ShowFunctionName(const char* name) { CLMessages_Progress("  Function: '%s'\n", name); }
 
 void CLMain_ReportFileOSError(std::string_view what, std::string_view fileName, status_t error) {
-  CLMessages_OSError("%s '%s' (OS error %d)", CLString_Abbreviate(what).c_str(),
-                     CLString_Abbreviate(fileName).c_str(), error);
+  CLMessages_OSError("%s '%s' %s", CLString_Abbreviate(what).c_str(),
+                     CLString_Abbreviate(fileName).c_str(),
+                     CLMessages_FormatOSError(error).c_str());
 }
 
 void CLMain_ReportNoSpace(bool resize, std::string_view what, std::string_view text,

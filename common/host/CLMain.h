@@ -54,7 +54,7 @@ void CLMain_WriteHandleToStdout(std::string_view text);
 // Names the function being compiled, when verbose.
 void CLMain_ShowFunctionName(const char* name);
 
-// Prints "`what` 'fileName' (OS error N)" as an OS error. The caller ends the run.
+// Prints "`what` 'fileName'" and the text of the error as an OS error. The caller ends the run.
 void CLMain_ReportFileOSError(std::string_view what, std::string_view fileName, status_t error);
 
 // Prints "can't allocate (or resize) space for `what`" as an OS error, or `text` when `what` is

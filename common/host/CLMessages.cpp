@@ -27,6 +27,24 @@ constexpr OSErrorText kOSErrorTexts[] = {
     {QO_ENTRY_NOT_FOUND, "File or directory not found"},
     {QO_NAME_TOO_LONG, "Some component of filename is too long"},
     {QO_NO_MORE_FDS, "Too many files open"},
+    // What the rest of the host's errors stand for.
+    {QO_DEVICE_FULL, "Device full"},
+    {QO_READ_ONLY_DEVICE, "Device is read-only"},
+    {QO_NOT_A_DIRECTORY, "Some component of filename is not a directory"},
+    {QO_IS_A_DIRECTORY, "Is a directory"},
+    {QO_FILE_EXISTS, "File already exists"},
+    {QO_DIRECTORY_NOT_EMPTY, "Directory not empty"},
+    {QO_CROSS_DEVICE_LINK, "Cross-device link"},
+    {QO_LINK_LIMIT, "Too many links"},
+    {QO_FILE_ERROR, "Bad file reference"},
+    {QO_BUSY, "File busy"},
+    {QO_INTERRUPTED, "Interrupted"},
+    {QO_WOULD_BLOCK, "Operation would block"},
+    {QO_TIMED_OUT, "Timed out"},
+    {QO_NOT_SUPPORTED, "Operation not supported"},
+    {QO_CANCELED, "Canceled"},
+    {QO_BAD_ADDRESS, "Bad address"},
+    {QO_NOT_AN_EXECUTABLE, "Not an executable"},
 };
 
 void Deliver(FILE* stream, const std::string& text, bool warning) {

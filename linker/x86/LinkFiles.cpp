@@ -34,10 +34,11 @@ std::string_view LinkX86_LoadText(LinkState& link, const FileSpec& file) {
 
 void LinkX86_WriteFile(const FileSpec& file, ByteSpan contents, FileType type) {
   LinkX86_CheckUserBreak();
-  if (CLFileOps_WriteWholeFile(file, contents, type)) {
+  if (const status_t error = CLFileOps_WriteWholeFile(file, contents, type)) {
     // A write that the interrupt cut short is no failure to report.
     LinkX86_CheckUserBreak();
-    LinkX86_Error(LinkError::CantWriteOutput, {file.Path()});
+    LinkX86_ErrorWithDetail(LinkError::CantWriteOutput, CLMessages_FormatOSError(error),
+                            {file.Path()});
   }
 }
 

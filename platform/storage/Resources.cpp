@@ -1,5 +1,5 @@
 // The resource block, and its replacement in one step: the new file is written beside the old one,
-// gets its permissions and attributes, and is renamed over it.
+// gets its permissions and attributes, and takes the old one's name.
 #include "platform/storage/Resources.h"
 
 #include <fcntl.h>
@@ -14,6 +14,7 @@
 #include "platform/kernel/Attribute.h"
 #include "platform/storage/File.h"
 #include "platform/storage/HostFiles.h"
+#include "platform/storage/PendingFile.h"
 #include "platform/storage/Wire.h"
 
 namespace {
@@ -107,27 +108,15 @@ status_t CopyAttributes(const std::string& path, int copy) {
   return error;
 }
 
-status_t WriteContents(const std::string& path, std::string_view contents) {
-  QoFile file(path.c_str(), QO_WRITE_ONLY);
-  ssize_t written = file.Write(contents.data(), contents.size());
-  if (written < 0) return status_t(written);
-  return size_t(written) == contents.size() ? QO_OK : QO_IO_ERROR;
-}
-
 status_t ReplaceFile(const std::string& path, std::string_view contents) {
   mode_t permissions;
   if (status_t error = QoEntry(path.c_str()).GetPermissions(&permissions)) return error;
-  std::string temporary = HostFiles_Join(HostFiles_Folder(path), ".resources-XXXXXX");
-  int copy = mkostemp(temporary.data(), O_CLOEXEC);
-  if (copy < 0) return status_from_errno(errno);
-
-  status_t error = WriteContents(temporary, contents);
-  if (!error) error = CopyAttributes(path, copy);
-  if (!error) error = HostFiles_Status(fchmod(copy, permissions));
-  if (close(copy) != 0 && !error) error = status_from_errno(errno);
-  if (!error) error = HostFiles_Status(rename(temporary.c_str(), path.c_str()));
-  if (error) unlink(temporary.c_str());
-  return error;
+  PendingFile copy;
+  status_t error = copy.Open(path, permissions);
+  if (!error) error = copy.Write(contents);
+  if (!error) error = CopyAttributes(path, copy.Descriptor());
+  if (!error) error = HostFiles_Status(fchmod(copy.Descriptor(), permissions));
+  return error ? error : copy.Commit();
 }
 
 void* CopyBytes(const QoResource* resource, size_t* size) {

@@ -10,6 +10,7 @@
 
 #include "common/host/CLBuild.h"
 #include "common/host/CLFileOps.h"
+#include "common/host/CLMain.h"
 #include "common/host/plugin/PluginHost.h"
 #include "common/support/MemPool.h"
 #include "common/support/Text.h"
@@ -326,6 +327,8 @@ void CPrec_WritePrecompiledHeader() {
     PluginHost_NoteFileWritten(*gContext.host, spec);
   } else {
     CLFileOps_DeleteFile(spec);
+    // An interrupted run says so itself when it ends.
+    if (CLMain_UserBreakPending()) return;
     CError_ReportGeneral(
         Text_Format(GeneralMessage::kCannotWritePrecompiledHeader, status).c_str());
   }

@@ -163,7 +163,11 @@ void ListingX86_Open() {
 bool ListingX86_IsOpen() { return listing.file.IsOpen(); }
 
 void ListingX86_Close() {
-  if (ListingX86_IsOpen()) CLFileOps_Write(listing.file, listing.text.data, listing.text.size);
+  // A listing that can't be written whole is dropped; one that can takes its name on the close.
+  if (ListingX86_IsOpen() &&
+      CLFileOps_Write(listing.file, listing.text.data, listing.text.size) == QO_OK) {
+    CLFileOps_Close(listing.file);
+  }
   listing = {};
 }
 

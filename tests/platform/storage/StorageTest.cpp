@@ -1,14 +1,19 @@
 // Entries, folders, nodes, streams and resources, each test in an empty folder of its own.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
+#include "platform/kernel/Interrupt.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/File.h"
 #include "platform/storage/FindDirectory.h"
 #include "platform/storage/NodeInfo.h"
+#include "platform/storage/PendingFile.h"
 #include "platform/storage/Resources.h"
 #include "platform/storage/Volume.h"
 
@@ -257,6 +262,49 @@ TEST_F(StorageTest, TheBootVolumeAndTheSystemFolders) {
   folder.CreateSymLink(path.Path(), ".");
   EXPECT_EQ(find_directory(QO_TEMP_DIRECTORY, &path, true), QO_PERMISSION_DENIED);
   unsetenv("TMPDIR");
+}
+
+// Made without a name or under a hidden one, a new file leaves its name as it was until it is
+// committed, and one that is dropped, or refused after an interrupt, leaves nothing behind.
+TEST_F(StorageTest, APendingFileTakesItsNameOnlyWhenCommitted) {
+  const auto names = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.HostPath())) {
+      found.push_back(entry.path().filename());
+    }
+    return found;
+  };
+  for (auto open : {&PendingFile::Open, &PendingFile::OpenNamed}) {
+    Write("out", "old");
+    PendingFile file;
+    for (bool interrupted : {false, true}) {
+      ASSERT_EQ((file.*open)(PathOf("out"), 0640), QO_OK);
+      ASSERT_EQ(file.Write("new"), QO_OK);
+      EXPECT_EQ(Read("out"), "old");
+      gInterruptReceived = interrupted;
+      if (interrupted) {
+        EXPECT_EQ(file.Commit(), QO_INTERRUPTED);
+      } else {
+        file.Discard();
+      }
+      gInterruptReceived = false;
+      EXPECT_EQ(Read("out"), "old");
+      EXPECT_EQ(names(), std::vector<std::string>{"out"});
+    }
+
+    for (bool taken : {true, false}) {
+      if (!taken) QoEntry(PathOf("out").c_str()).Remove();
+      ASSERT_EQ((file.*open)(PathOf("out"), 0640), QO_OK);
+      ASSERT_EQ(file.Write("new"), QO_OK);
+      ASSERT_EQ(file.Commit(), QO_OK);
+      EXPECT_EQ(Read("out"), "new");
+      EXPECT_EQ(names(), std::vector<std::string>{"out"});
+    }
+    mode_t permissions;
+    QoEntry(PathOf("out").c_str()).GetPermissions(&permissions);
+    EXPECT_EQ(permissions, 0640u & ~umask(umask(0)));
+    QoEntry(PathOf("out").c_str()).Remove();
+  }
 }
 
 TEST_F(StorageTest, ResourcesLeaveTheRestOfTheFileAlone) {
