@@ -97,6 +97,8 @@ TEST(RegexTest, FindsForwardsAndBackwards) {
       {"ab", "abab ab", 7, true, 5, 7, false, true},
       {"a.", "a-b", 0, false, 0, 2, false, true},
       {"ab", "ab", 0, false, 0, 2, false, true},
+      {"[a-z]+", "ab", 2, true, 0, 2, false, true},  // "b" is refused, then "ab" taken
+      {"abc+", "xabcc", 0, false, 1, 5},             // + takes the last character alone
   };
   for (const Search& search : searches) {
     const std::string expected = search.matchStart < 0 ? "none"
@@ -184,6 +186,8 @@ TEST(RegexTest, SubstitutesTheMatchAndItsGroups) {
   EXPECT_EQ(program->Substitute("[&] [\\0]"), "[key=42] [key=42]");
   EXPECT_EQ(program->Substitute("\\&\\\\\\3|\\t"), "&\\|\t");
   EXPECT_EQ(program->GroupStart(3), -1);
+  EXPECT_EQ(program->Substitute("<\\9>"), "<>");     // a group that took no part adds nothing
+  EXPECT_EQ(program->Substitute("end\\"), "end\\");  // a last backslash stays
   // Only the first 255 bytes of a replacement count.
   EXPECT_EQ(program->Substitute(std::string(300, 'r').c_str()), std::string(255, 'r'));
 

@@ -6,12 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <sstream>
 
+#include "ide/app/commands/Commands.h"
 #include "ide/app/commands/WindowList.h"
 #include "ide/app/services/Folders.h"
 #include "ide/app/services/PositionToken.h"
@@ -19,6 +23,7 @@
 #include "ide/app/services/TextWindow.h"
 #include "ide/editor/text/TextStorage.h"
 #include "ide/editor/window/EditorWindows.h"
+#include "ide/editor/window/WindowState.h"
 #include "platform/storage/Entry.h"
 #include "platform/storage/Node.h"
 #include "tests/platform/driver/Driver.h"
@@ -148,6 +153,71 @@ TEST_F(TextWindowTest, StrayLineEndsMoveWithTheirLinesAndGoWithThem) {
   driver_.Settle();
   Post(window, 5);
   EXPECT_EQ(Read(folder_ / "mixed.c"), "zero\rone\r2three\rfour\r");
+}
+
+TEST_F(TextWindowTest, CloseGoesOnlyWhenTheQuestionLetsIt) {
+  KzTextWindow* window = Open("close.c", "int kept;\n");
+  driver_.Activate(window);
+  driver_.Type("x");
+  window->PostMessage(kCommandClose);
+  EXPECT_EQ(driver_.AnswerAlert("Cancel"), "Save changes to the document \u201Cclose.c\u201D?");
+  driver_.Settle();
+  EXPECT_EQ(driver_.FindWindow("close.c"), window);
+
+  // Save on an untitled text only opens the save panel: the window stays.
+  auto* untitled = new KzTextWindow("Untitled 3");
+  untitled->Show();
+  windows_.push_back(untitled);
+  driver_.Settle();
+  driver_.Activate(untitled);
+  driver_.Type("y");
+  untitled->PostMessage(kCommandClose);
+  driver_.AnswerAlert("Save");
+  driver_.AnswerFilePanel({});
+  driver_.Settle();
+  EXPECT_EQ(driver_.FindWindow("Untitled 3"), untitled);
+
+  window->PostMessage(kCommandClose);
+  driver_.AnswerAlert("Don't Save");
+  driver_.WaitFor("the window to close", [&] { return !driver_.FindWindow("close.c"); });
+  windows_.erase(std::find(windows_.begin(), windows_.end(), window));
+  EXPECT_EQ(Read(folder_ / "close.c"), "int kept;\n");
+
+  // Go Back with nothing to go back to does nothing.
+  Post(untitled, kCommandGoBack);
+  EXPECT_EQ(driver_.FindWindow("Untitled 3"), untitled);
+}
+
+TEST_F(TextWindowTest, AStoredWindowStateIsTakenOnlyWhenItIsUsable) {
+  const float nan = std::nanf("");
+  const struct {
+    const char* name;
+    float frame[4];
+    int32_t fontSize;
+    bool used;
+  } cases[] = {
+      {"usable.c", {100, 120, 500, 420}, 12, true},
+      {"nan.c", {100, nan, 500, 420}, 12, false},
+      {"inverted.c", {500, 120, 100, 420}, 12, false},
+      {"unsized.c", {100, 120, 500, 420}, 0, false},
+  };
+  for (const auto& c : cases) {
+    const fs::path path = folder_ / c.name;
+    Write(path, "int a;\n");
+    WindowStateRecord record{};
+    std::copy(std::begin(c.frame), std::end(c.frame), record.frame);
+    record.tabSize = 4;
+    record.fontSize = c.fontSize;
+    std::memset(record.family, 'F', sizeof record.family);  // no NUL: cut at the end
+    std::strcpy(record.style, "Roman");
+    char bytes[sizeof record];
+    record.ToBytes(bytes);
+    QoNode(path.c_str()).WriteAttr("NFontPrefs", FourCC("pref"), 0, bytes, sizeof bytes);
+    KzTextWindow* window = Open(c.name, "");
+    const QoRect frame = driver_.Locked(window, [&] { return window->Frame(); });
+    EXPECT_EQ(frame == QoRect(100, 120, 500, 420), c.used) << c.name;
+    EXPECT_TRUE(std::isfinite(frame.top) && frame.IsValid()) << c.name;
+  }
 }
 
 TEST_F(TextWindowTest, SavesSafelyKeepingPermissionsAttributesAndLinks) {
