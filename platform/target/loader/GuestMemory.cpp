@@ -39,7 +39,7 @@ bool GuestMemory::HoldsOnlyData(uint64_t start, uint64_t size) const {
 }
 
 bool GuestMemory::IsFree(Address start, uint64_t size) const {
-  if (start < kStubBase || start + size > kAddressSpaceSize) return false;
+  if (start < kLowestMapped || start + size > kAddressSpaceSize) return false;
   return std::ranges::none_of(regions_, [&](const Region& region) {
     return start < region.end && region.start < start + size;
   });

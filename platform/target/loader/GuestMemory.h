@@ -14,7 +14,11 @@ using Address = uint32_t;
 
 // The map of the address space. The first 64 KB stay unmapped, to catch null pointers.
 constexpr uint32_t kPageSize = 0x1000;
-constexpr Address kStubBase = 0x00010000;
+constexpr Address kLowestMapped = 0x00010000;
+// The emulator finds a page in a table of 256 slots, by the address's bits 12 to 19, and a call of
+// the C library reads the stubs' page right after the caller's data. Half a megabyte on, the stubs
+// share their slots with no page near the start of an image, the heap or the stack.
+constexpr Address kStubBase = 0x00080000;
 constexpr uint32_t kStubAreaSize = 0x4000;
 // The x86 thread's block, which FS selects. It holds the address of the thread's array of data
 // blocks, one for each image with thread data; the run-time library's `__tls_array` is the offset
