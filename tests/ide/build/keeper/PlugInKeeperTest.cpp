@@ -34,10 +34,11 @@ class MessagesApp : public QoApplication {
 class PlugInKeeperTest : public testing::Test {
  protected:
   void SetUp() override {
+    // Every add-on that the IDE installs.
     ide.MakeFolder("plugins/Prefs_add_ons");
-    for (const char* image : {"KzccTools", "KzccToolsppc"}) {
-      std::filesystem::copy_file(std::string(ADD_ONS_FOLDER) + "/" + image,
-                                 ide.Path("plugins/Prefs_add_ons/") + image);
+    for (const auto& image : std::filesystem::directory_iterator(ADD_ONS_FOLDER)) {
+      std::filesystem::copy_file(
+          image.path(), ide.Path("plugins/Prefs_add_ons/") + image.path().filename().string());
     }
     // Named to load between the two that give builders and linkers.
     std::filesystem::copy_file(EMPTY_ADD_ON, ide.Path("plugins/Prefs_add_ons/KzccTools panels"));
@@ -104,18 +105,19 @@ class PlugInKeeperTest : public testing::Test {
   Driver driver;
 };
 
-const std::vector<std::string> kChains = {"kzccx86", "kzccppc", "kzldx86", "kzldppc"};
+// Conchpanelx86's builder, KzccTools' two and its linker, then KzccToolsppc's linker.
+const std::vector<std::string> kChains = {"sh", "kzccx86", "kzccppc", "kzldx86", "kzldppc"};
 
 TEST_F(PlugInKeeperTest, KeepersShareTheAddOnsInEveryOrder) {
   auto first = std::make_unique<KzPlugInKeeper>();
   EXPECT_EQ(ToolNames(), kChains);
   // The image that gave nothing is told of and let go; the others stay.
-  EXPECT_EQ(Images(), 2);
+  EXPECT_EQ(Images(), 3);
   EXPECT_EQ(InfoRows(),
             std::vector<std::string>{"Couldn't load the add_on “Prefs_add_ons/KzccTools panels”."});
   auto second = std::make_unique<KzPlugInKeeper>();
   EXPECT_EQ(ToolNames(), kChains);
-  EXPECT_EQ(Images(), 2);
+  EXPECT_EQ(Images(), 3);
   EXPECT_EQ(ToolOfRow("kzccppc"), "kzccppc");
 
   // The first goes while the second still serves.
