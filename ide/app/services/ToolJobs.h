@@ -114,6 +114,7 @@ class KzCompile {
   void WatchTool();
   void HandlePortMessage(int32_t code, const uint8_t* data, int32_t size);
   void Finish(bool succeeded, status_t result);
+  void KillLater(int32_t steps);
   void RemoveTempFile();
 
   std::atomic<bool> cancelled{false};
@@ -122,6 +123,7 @@ class KzCompile {
   thread_id watchThread = -1;
   thread_id killThread = -1;
   std::mutex killMutex;
+  std::atomic<int32_t> killSteps{INT32_MAX};
   status_t toolExit = 0;
   std::atomic<bool> started{false};
   bool objectDataAsked = false;

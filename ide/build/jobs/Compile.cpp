@@ -35,8 +35,10 @@ namespace {
 // Written by "CompileWait" to the serving loop's port once the tool has ended.
 constexpr int32_t kToolEnded = -1;
 
-// How long a cancelled tool has to end after the interrupt, in steps.
+// How long a cancelled tool has to end after the interrupt, and a tool that has sent its done
+// message has to end by itself, in steps; then it is killed.
 constexpr int32_t kKillSteps = 40;
+constexpr int32_t kGraceSteps = 100;
 constexpr bigtime_t kKillStep = 50000;
 
 // Every job from construction to deletion, so that a cancel never reaches a deleted job.
@@ -98,7 +100,7 @@ struct KzCompileRunner {
   static void Wait(KzCompile* job) { job->WaitForShell(); }
   static void Watch(KzCompile* job) { job->WatchTool(); }
   static void Escalate(KzCompile* job) {
-    for (int32_t step = 0; step < kKillSteps && !job->toolEnded; step++) snooze(kKillStep);
+    for (int32_t step = 0; step < job->killSteps && !job->toolEnded; step++) snooze(kKillStep);
     if (!job->toolEnded) send_signal(job->toolThread, SIGKILL);
   }
 };
@@ -249,12 +251,19 @@ status_t KzCompile::Kill() {
   cancelled = true;
   if (!started || toolEnded) return QO_OK;
   SendInterrupt(toolThread);
+  KillLater(kKillSteps);
+  return QO_OK;
+}
+
+// Kills the tool and its group unless it ends within that many steps; a shorter wait asked later
+// holds.
+void KzCompile::KillLater(int32_t steps) {
   std::lock_guard hold(killMutex);
+  if (steps < killSteps) killSteps = steps;
   if (killThread < 0) {
     killThread = spawn_thread(RunKill, "CompileKill", QO_NORMAL_PRIORITY, this);
     if (killThread >= 0) resume_thread(killThread);
   }
-  return QO_OK;
 }
 
 void KzCompile::KillJob(KzCompile* job) {
@@ -395,6 +404,8 @@ void KzCompile::HandlePortMessage(int32_t code, const uint8_t* data, int32_t siz
       IdeMsgDone record;
       if (!Decode(data, size, record)) return damaged();
       Finish(record.succeeded, record.status);
+      // Its serving thread waits for the tool, which must not keep the build from ending.
+      if (!toolEnded) KillLater(kGraceSteps);
       return;
     }
     case IdeCode::AreaData: {

@@ -655,6 +655,20 @@ TEST_F(ProjectBuildTest, AToolThatFailsEndsTheBuildWithARow) {
   }
 }
 
+// A tool that says it is done and then doesn't end is ended, so that nothing of the build waits
+// for it.
+TEST_F(ProjectBuildTest, AToolThatLingersAfterItsDoneMessageIsEnded) {
+  UseFakeTool("kzccx86", "FAKE_TOOL_MODE=done exec " DAMAGED_TOOL " \"$@\"");
+  WriteHello();
+  OpenProject(kX86, {"util.c"});
+  Build(BuildCommand::BringUpToDate);
+  EXPECT_EQ(Errors(), 0) << testing::PrintToString(Rows());
+  driver.WaitFor("the tool's end", [] { return KzCompile::RunningJobs() == 0; });
+  for (const char* thread : {"CompileServe", "CompileWait", "CompileKill"}) {
+    driver.WaitFor(thread, [&] { return find_thread(thread) == QO_NAME_NOT_FOUND; });
+  }
+}
+
 // Through the shell, every word reaches the tool as it stands, and the tool's "###" messages
 // become rows.
 TEST_F(ProjectBuildTest, ShellRunToolsSpeakThroughTheirMessages) {

@@ -1,6 +1,8 @@
-// A tool that speaks IDE mode badly: it sends a text message too short for its fields, then waits
-// for a reply that never comes. The IDE must fail its job, and end it.
+// A tool that speaks IDE mode badly. By default it sends a text message too short for its fields;
+// with FAKE_TOOL_MODE=done it sends a done message that claims success. Either way it then waits
+// for a reply that never comes, and the IDE must end it.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/kernel/Port.h"
@@ -9,8 +11,14 @@ int main(int argc, char** argv) {
   if (argc < 3 || std::strcmp(argv[1], "-vorrel") != 0) return 2;
   port_id toIde = -1, fromIde = -1;
   if (std::sscanf(argv[2], "%d,%d", &toIde, &fromIde) != 2) return 2;
-  const char damaged[10] = {};
-  write_port(toIde, 3, damaged, sizeof damaged);
+  const char* mode = std::getenv("FAKE_TOOL_MODE");
+  if (mode && std::strcmp(mode, "done") == 0) {
+    const char done[8] = {0, 0, 0, 0, 1, 0, 0, 0};
+    write_port(toIde, 4, done, sizeof done);
+  } else {
+    const char damaged[10] = {};
+    write_port(toIde, 3, damaged, sizeof damaged);
+  }
   int32_t code;
   char reply[16];
   read_port(fromIde, &code, reply, sizeof reply);
