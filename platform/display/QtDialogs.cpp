@@ -2,10 +2,13 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QPageSetupDialog>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QWindow>
 #include <map>
 
 #include "platform/display/QtSupport.h"
@@ -17,6 +20,29 @@ constexpr int kPointsPerInch = 72;
 std::map<DialogId, QFileDialog*>& FileDialogs() {
   static auto& dialogs = *new std::map<DialogId, QFileDialog*>;
   return dialogs;
+}
+
+// The last window that had the keyboard, menus and other pop-ups aside.
+QPointer<QWindow>& LastFocused() {
+  static auto& last = *[] {
+    auto* window = new QPointer<QWindow>;
+    const auto note = [window](QWindow* focused) {
+      if (focused && focused->type() != Qt::Popup && focused->type() != Qt::ToolTip) {
+        *window = focused;
+      }
+    };
+    note(QGuiApplication::focusWindow());
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, note);
+    return window;
+  }();
+  return last;
+}
+
+// The window that had the keyboard when a dialog came, which has it again when the dialog goes,
+// as a window manager would give it back; without one the keyboard would go nowhere.
+std::map<DialogId, QPointer<QWindow>>& FocusBefore() {
+  static auto& windows = *new std::map<DialogId, QPointer<QWindow>>;
+  return windows;
 }
 
 void Report(DisplayEvent::Kind kind, DialogId id, const QFileDialog& dialog,
@@ -38,12 +64,16 @@ QFileDialog* MakeFileDialog(DialogId id, const FileDialogRequest& request) {
                                          : QFileDialog::ExistingFile);
   dialog->setOption(QFileDialog::ShowDirsOnly, request.folders);
   QObject::connect(dialog, &QDialog::finished, [=, stays = !request.hideWhenDone](int result) {
+    const bool accepted = result == QDialog::Accepted;
     // The name field's completions are a window of their own that holds the keyboard; they go
-    // with the dialog, so that the keys reach the program's windows again.
+    // with the dialog, and the keyboard goes back to the window that had it.
     for (QCompleter* completer : dialog->findChildren<QCompleter*>()) {
       if (QAbstractItemView* popup = completer->popup(); popup && popup->isVisible()) popup->hide();
     }
-    const bool accepted = result == QDialog::Accepted;
+    if (QWindow* before = FocusBefore()[id];
+        before && before->isVisible() && !(stays && accepted)) {
+      before->requestActivate();
+    }
     Report(DisplayEvent::Kind::FilesChosen, id, *dialog,
            accepted ? dialog->selectedFiles() : QStringList());
     if (stays && accepted) dialog->show();
@@ -122,6 +152,7 @@ void QtDialogs_ShowFileDialog(DialogId id, const FileDialogRequest& request) {
     if (!request.folder.empty()) dialog->setDirectory(ToQt(request.folder));
     if (request.frame.IsValid()) dialog->setGeometry(ToQt(request.frame));
     dialog->selectFile(ToQt(request.name));
+    FocusBefore()[id] = LastFocused();
     dialog->show();
   }
   dialog->raise();
@@ -129,6 +160,7 @@ void QtDialogs_ShowFileDialog(DialogId id, const FileDialogRequest& request) {
 }
 
 void QtDialogs_CloseFileDialog(DialogId id) {
+  FocusBefore().erase(id);
   if (auto entry = FileDialogs().extract(id)) {
     entry.mapped()->hide();
     entry.mapped()->deleteLater();
