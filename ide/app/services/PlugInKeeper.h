@@ -29,8 +29,8 @@ class KzPlugInKeeper {
   // Loads every add-on, under the lock "keeper"; made once, when the IDE starts. A keeper made
   // while another lives shares what that one loaded.
   KzPlugInKeeper();
-  // The last keeper deletes the builders, the add-on records and the chains; linker objects and
-  // images stay.
+  // The last keeper deletes the builders and the add-on records and empties the lists; chains,
+  // without their builders, linkers and images stay.
   ~KzPlugInKeeper();
   KzPlugInKeeper(const KzPlugInKeeper&) = delete;
   KzPlugInKeeper& operator=(const KzPlugInKeeper&) = delete;

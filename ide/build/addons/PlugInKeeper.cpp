@@ -2,14 +2,13 @@
 // stay for the life of the IDE; the lists do not change after loading, so the queries take no lock.
 //
 // The loaded add-ons are the process's, whatever number of keepers is made: a second keeper shares
-// them, and only the last one to go deletes the builders. The chains, which name builders, go with
-// them, and so does the list of linkers, whose objects stay for the projects that hold them; a
-// keeper made after that loads the add-ons anew.
+// them, and only the last one to go deletes the builders. Its lists are then emptied, so that a
+// keeper made after it loads the add-ons anew; the chains and linkers themselves stay, without
+// their builders, for the target records and projects that still name them.
 #include "ide/app/services/PlugInKeeper.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 #include "ide/addons/KzProject.h"
 #include "ide/app/prefs/SettingsRecords.h"
@@ -112,8 +111,11 @@ KzPlugInKeeper::~KzPlugInKeeper() {
   keeper.builders.MakeEmpty();
   for (int32_t i = 0; i < keeper.addOns.CountItems(); i++) delete keeper.addOns.ItemAt(i);
   keeper.addOns.MakeEmpty();
+  // Target records made before name these chains: they stay, without their builders.
   for (int32_t i = 0; i < keeper.chains.CountItems(); i++) {
-    for (BuilderRec* link = keeper.chains.ItemAt(i); link;) delete std::exchange(link, link->next);
+    for (BuilderRec* link = keeper.chains.ItemAt(i); link; link = link->next) {
+      if (!link->isLinker) link->plugIn = nullptr;
+    }
   }
   keeper.chains.MakeEmpty();
   keeper.linkers.MakeEmpty();

@@ -33,6 +33,8 @@ bool RowMatches(const TargetRec& row, const char* mimeType, const char* extensio
 template <class Ask>
 status_t CollectArgs(BuilderRec* chain, QoList* args, Ask ask) {
   for (BuilderRec* link = chain; link; link = link->next) {
+    // A chain whose builders have gone with the add-ons asks nothing.
+    if (!link->plugIn) continue;
     QoList scratch;
     status_t result = ask(link->plugIn, &scratch);
     for (int32_t i = 0; i < scratch.CountItems(); i++) args->AddItem(scratch.ItemAt(i));

@@ -126,6 +126,12 @@ TEST_F(PlugInKeeperTest, KeepersShareTheAddOnsInEveryOrder) {
   EXPECT_EQ(ToolOfRow("kzccx86"), "kzccx86");
   KzPlugInLinker* linker = KzPlugInKeeper::FindLinker("kzldppc");
   ASSERT_NE(linker, nullptr);
+  // A project's records of its target rows, made while the add-ons stand.
+  TargetRec row = {};
+  std::strcpy(row.toolName, "kzccx86");
+  KzList<ProjectTargetRec*> held(4);
+  KzPlugInKeeper::MakeTargetRecs(&row, 1, &held);
+  ASSERT_EQ(held.CountItems(), 1);
 
   // With none left the add-ons are gone; a new keeper loads them again, and a linker that a
   // project still holds goes on answering.
@@ -133,6 +139,11 @@ TEST_F(PlugInKeeperTest, KeepersShareTheAddOnsInEveryOrder) {
   EXPECT_EQ(ToolNames(), std::vector<std::string>{});
   EXPECT_EQ(KzPlugInKeeper::FindLinker("kzldppc"), nullptr);
   EXPECT_STREQ(linker->GetLinkerName(), "kzldppc");
+  // The record stays readable and names no builder any more, so no job asks one.
+  ASSERT_NE(held.ItemAt(0)->chain, nullptr);
+  EXPECT_EQ(held.ItemAt(0)->chain->plugIn, nullptr);
+  EXPECT_EQ(FindToolPath(held.ItemAt(0), TargetStage::Compile, ToolAction::Compile), "");
+  delete held.ItemAt(0);
   KzPlugInKeeper third;
   EXPECT_EQ(ToolNames(), kChains);
   EXPECT_EQ(ToolOfRow("kzldx86"), "kzldx86");
