@@ -140,9 +140,9 @@ class KzShellBuilder : public KzPlugInBuilder {
   }
 
   KzProject* project = nullptr;
-  // Replaced on the events of a project while a build may be reading it.
-  std::mutex lock;
   ShellData data = {kShellDataVersion, {}};
+  // The record is replaced on the events of a project while a build may be reading it.
+  std::mutex lock;
 };
 
 }  // namespace
