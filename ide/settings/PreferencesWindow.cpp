@@ -21,6 +21,7 @@
 #include "ide/settings/KzPrefsTarget.h"
 #include "ide/settings/panels/AccessPathsPanel.h"
 #include "ide/settings/panels/EditorPanels.h"
+#include "ide/settings/panels/KeyBindingsPanel.h"
 #include "ide/settings/panels/StylePanels.h"
 #include "ide/settings/panels/TargetPanel.h"
 #include "platform/app/Application.h"
@@ -154,6 +155,7 @@ void KzPreferencesWindow::AddPanels() {
   AddPanel(new KzSyntaxStylePrefsView(this, kPanelFrame), nullptr);
   AddGroup("General");
   AddPanel(new KzBuildExtras(this, kPanelFrame), nullptr);
+  AddPanel(new KzKeyBindingView(this, kPanelFrame), nullptr);
   AddPanel(new KzEditorColorsPrefsView(this, kPanelFrame), nullptr);
   AddGroup("Project");
   AddPanel(new KzAccessPathsView(this, kPanelFrame), nullptr);

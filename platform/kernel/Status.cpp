@@ -2,6 +2,7 @@
 #include "platform/kernel/Status.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -60,4 +61,12 @@ status_t status_from_errno(int error) {
     if (mapping.error == error) return mapping.status;
   }
   return QO_ERROR;
+}
+
+const char* status_text(status_t status) {
+  if (status == QO_ERROR) return "General system error";
+  for (const ErrnoMapping& mapping : kErrnoMappings) {
+    if (mapping.status == status) return std::strerror(mapping.error);
+  }
+  return "Unknown error";
 }

@@ -56,3 +56,5 @@ constexpr status_t QO_LINK_LIMIT = status_t(0x8000600C);
 
 // The status that stands for an errno value of this host.
 status_t status_from_errno(int error);
+// The system's text for a status, as the user reads it.
+const char* status_text(status_t status);

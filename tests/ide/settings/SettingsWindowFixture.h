@@ -66,6 +66,7 @@ class SettingsWindowTest : public testing::Test {
         if (data->name == name && (found < 0 || !data->isGroup)) found = row;
       }
       EXPECT_GE(found, 0) << "no row " << name;
+      list->ScrollToRow(found);
       return list->ConvertToScreen(list->RowFrame(found).LeftTop() + QoPoint(30, 4));
     });
     driver.Click(where);

@@ -26,10 +26,10 @@
 namespace {
 
 TEST_F(SettingsWindowTest, ListsThePanelsByGroupAndShowsTheChosenOne) {
-  EXPECT_EQ(ListedRows(),
-            (std::vector<std::string>{"Editor", "Editor", "Font", "Syntax Styling", "General",
-                                      "Build Extras", "Editor Settings", "Project", "Access Paths",
-                                      "Target", "Language", "Code Generation", "Linker"}));
+  EXPECT_EQ(ListedRows(), (std::vector<std::string>{
+                              "Editor", "Editor", "Font", "Syntax Styling", "General",
+                              "Build Extras", "Key Bindings", "Editor Settings", "Project",
+                              "Access Paths", "Target", "Language", "Code Generation", "Linker"}));
   EXPECT_EQ(Panel(), "Editor");
   EXPECT_FALSE(Enabled("Save"));
   EXPECT_FALSE(Enabled("Revert Panel"));
@@ -49,7 +49,8 @@ TEST_F(SettingsWindowTest, ListsThePanelsByGroupAndShowsTheChosenOne) {
   EXPECT_EQ(Panel(), "Build Extras");
   SaveScreenshot(driver, window, "settings-buildextras");
   // Each of the other built-in panels shows, loaded from the application's settings.
-  for (const char* title : {"Syntax Styling", "Editor Settings", "Access Paths", "Target"}) {
+  for (const char* title :
+       {"Syntax Styling", "Key Bindings", "Editor Settings", "Access Paths", "Target"}) {
     ClickRow(title);
     EXPECT_EQ(Panel(), title);
     EXPECT_FALSE(Enabled("Save")) << title;

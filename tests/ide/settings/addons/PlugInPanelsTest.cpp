@@ -30,8 +30,9 @@ class PlugInPanelsTest : public SettingsWindowTest {
 };
 
 TEST_F(PlugInPanelsTest, ListsThePanelsOfAddOnsByGroupAndFollowsTheLinker) {
-  const std::vector<std::string> builtIn = {
-      "Editor", "Editor", "Font", "Syntax Styling", "General", "Build Extras", "Editor Settings"};
+  const std::vector<std::string> builtIn = {"Editor",         "Editor",         "Font",
+                                            "Syntax Styling", "General",        "Build Extras",
+                                            "Key Bindings",   "Editor Settings"};
   auto with = [&](std::vector<std::string> rest) {
     std::vector<std::string> rows = builtIn;
     rows.insert(rows.end(), rest.begin(), rest.end());
