@@ -98,14 +98,17 @@ void KzTargetListView::DrawItem(int32_t row, void* item, QoRect frame, QoRect up
   KzDLOGListView::DrawItem(row, item, frame, update);
   const auto& rec = *static_cast<const TargetRec*>(item);
   float baseline = frame.bottom - FontHeight().descent;
-  auto draw = [&](float x, const std::string& text) {
-    if (!text.empty()) DrawString(text.c_str(), QoPoint(frame.left + x, baseline));
+  // A text ends before the next column, cut with an ellipsis where it would reach it.
+  auto draw = [&](float x, float next, const std::string& text) {
+    if (text.empty()) return;
+    const std::string shown = Font().Truncated(text, next - x - 4);
+    DrawString(shown.c_str(), QoPoint(frame.left + x, baseline));
   };
-  draw(5, std::string(Text(rec.fileType)));
-  if (rec.extension[0]) draw(165, "." + std::string(Text(rec.extension)));
-  draw(215, rec.stage == 0 ? "-" : std::to_string(rec.stage));
-  if (rec.flags & TargetRec::kHasResources) draw(275, "+");
-  draw(310, std::string(Text(rec.toolName)));
+  draw(5, 165, std::string(Text(rec.fileType)));
+  if (rec.extension[0]) draw(165, 215, "." + std::string(Text(rec.extension)));
+  draw(215, 275, rec.stage == 0 ? "-" : std::to_string(rec.stage));
+  if (rec.flags & TargetRec::kHasResources) draw(275, 310, "+");
+  draw(310, frame.Width(), std::string(Text(rec.toolName)));
 }
 
 int32_t KzTargetListView::Selected() const {

@@ -174,6 +174,18 @@ class SettingsAppTest : public testing::Test {
   KzTextWindow* text = nullptr;
 };
 
+// Each built-in panel shows the application's own settings, clean; with VORREL_SCREENSHOTS set,
+// a picture of each.
+TEST_F(SettingsAppTest, ShowsEveryPanelLoadedFromTheApplication) {
+  for (const char* title : {"Editor", "Font", "Syntax Styling", "Build Extras", "Key Bindings",
+                            "Editor Settings", "Access Paths", "Target"}) {
+    ClickRow(title);
+    EXPECT_EQ(Panel(), title);
+    EXPECT_FALSE(Enabled("Save")) << title;
+    SaveScreenshot(driver, window, std::string("app-") + title);
+  }
+}
+
 TEST_F(SettingsAppTest, NewProjectsStoresInTheApplicationAndItsSettingsFile) {
   ClickRow("Build Extras");
   EXPECT_EQ(Marked("Apply To"), "New Projects");

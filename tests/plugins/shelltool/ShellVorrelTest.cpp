@@ -83,7 +83,8 @@ class ShellVorrelTest : public testing::Test {
     options.copy(record + 4, 255);
     QoMessage settings;
     settings.AddData(Target::kName, kSettingsType, &target, sizeof target);
-    settings.AddData(Target::kRowsName, kSettingsType, rows.data(), rows.size() * sizeof(TargetRec));
+    settings.AddData(Target::kRowsName, kSettingsType, rows.data(),
+                     rows.size() * sizeof(TargetRec));
     settings.AddData("ShellData", kShellDataType, record, sizeof record);
     view.SetPrefs(&settings);
 
