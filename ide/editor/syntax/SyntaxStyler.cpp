@@ -191,8 +191,9 @@ bool KzSyntaxStyler::Scan(int32_t start, int32_t length, int32_t* statePtr, bool
     return to - from < kMaxIdentifier &&
            keywords.Lookup(std::string(text_->GetRange(from, to - from), to - from), &value);
   };
-  // Scans start at line starts, where a '#' after blanks begins a directive.
-  bool lineStart = start == 0 || at(start - 1) == '\n';
+  // Scans start at line starts, where a '#' after blanks begins a directive, unless a comment or
+  // a string goes on from the line before.
+  bool lineStart = (start == 0 || at(start - 1) == '\n') && (state == 0 || state == kPlain);
   // Where the body of the block comment begins: its opening "*" never closes it.
   int32_t commentBody = start;
   if (java && state == kDirective) state = kPlain;
@@ -439,13 +440,14 @@ void KzSyntaxStyler::Restyle(int32_t pos, int32_t count, bool inserted) {
       }
       break;
     case kString: {
+      // What a removal took is gone: it may have been a quote or a backslash.
       const bool closed = R >= 2 && pos < S + R && at(S + R - 1) == '"' && at(S + R - 2) != '\\';
       if (pos <= S && at(S) != '"') {
         ScanRange(S, changeEnd, 0, false);
       } else if (!closed && pos > S + R - 1) {
         ScanRange(S + R - 1, changeEnd, 0, false);
-      } else if (count > 1 || pos > S + R || !closed || at(pos) == '"' || at(pos) == '\\' ||
-                 at(pos + 1) == '"' || at(pos - 1) == '\\' || at(pos) == '\n' ||
+      } else if (!inserted || count > 1 || pos > S + R || !closed || at(pos) == '"' ||
+                 at(pos) == '\\' || at(pos + 1) == '"' || at(pos - 1) == '\\' || at(pos) == '\n' ||
                  (at(pos - 2) == '\'' && at(pos - 1) == '"' && at(pos) == '\'')) {
         ScanRange(pos - 1, changeEnd, 0, false);
       } else {

@@ -2,6 +2,7 @@
 // must leave the same styles as a fresh styling of the whole text.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "ide/editor/syntax/KeywordTable.h"
 #include "ide/editor/text/TextStorage.h"
 #include "ide/editor/undo/TextUndoer.h"
+#include "platform/interface/Clipboard.h"
 #include "tests/platform/driver/Driver.h"
 
 namespace {
@@ -111,6 +113,32 @@ TEST_F(StylerTest, TypingOpensAndClosesAComment) {
   EXPECT_EQ(KindsOf(view), "kkk.....kkk....kkk.......kkk....");
 }
 
+TEST_F(StylerTest, ARemovalRestylesWhatItJoinedOrUnquoted) {
+  const struct {
+    const char* text;
+    int32_t from, to;
+    const char* styled;
+  } cases[] = {
+      // A line joined to the end of a comment that began on the line before: no directive.
+      {"x; /* a\nb */\n#define y\n", 12, 13, "...bbbbbbbbb.........."},
+      // The quote that opened the second string goes: what stood in it is plain now.
+      {"\"a\"\"bc\" d", 3, 4, "sss..sss"},
+  };
+  for (const auto& c : cases) {
+    KzIDETextView view(QoRect(0, 0, 400, 300), kKindCppSource);
+    view.SetText(c.text, strlen(c.text));
+    view.RestyleAll();
+    view.Select(c.from, c.to);
+    view.Clear();
+    KzIDETextView fresh(QoRect(0, 0, 400, 300), kKindCppSource);
+    const std::string text = TextOf(view);
+    fresh.SetText(text.data(), text.size());
+    fresh.RestyleAll();
+    EXPECT_EQ(KindsOf(fresh), c.styled) << c.text;
+    EXPECT_EQ(KindsOf(view), c.styled) << c.text;
+  }
+}
+
 // Edits at random, each checked against a fresh styling of the whole text; then undoing every
 // step gives the original bytes.
 class RandomStylingTest : public testing::TestWithParam<uint32_t> {
@@ -136,7 +164,7 @@ TEST_P(RandomStylingTest, IncrementalStylingMatchesAFreshOne) {
     for (int32_t step = 0; step < 400; step++) {
       const int32_t length = view.TextLength();
       const int32_t a = pick(length + 1), b = pick(length + 1);
-      const int32_t what = pick(10);
+      const int32_t what = pick(13);
       std::string did;
       if (what < 5) {
         view.Select(a, a);
@@ -165,9 +193,23 @@ TEST_P(RandomStylingTest, IncrementalStylingMatchesAFreshOne) {
         view.Select(std::min(a, b), std::max(a, b));
         pick(2) ? view.ShiftRightCommand() : view.ShiftLeftCommand();
         did = "shift";
-      } else {
+      } else if (what < 10) {
         view.UndoStep();
         did = "undo";
+      } else if (what < 11) {
+        view.RedoStep();
+        did = "redo";
+      } else if (what < 12) {
+        const char* piece = pieces[pick(std::size(pieces))];
+        qo_clipboard->SetText(piece);
+        view.Select(std::min(a, b), std::max(a, b));
+        view.Paste();
+        did = "paste \"" + std::string(piece) + "\"";
+      } else {
+        const char* piece = pieces[pick(std::size(pieces))];
+        view.Select(std::min(a, b), std::max(a, b));
+        view.ReplaceSelection(piece);
+        did = "replace with \"" + std::string(piece) + "\"";
       }
       const std::string text = TextOf(view);
       KzIDETextView fresh(QoRect(0, 0, 400, 300), kind);
