@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 
+#include "ide/app/services/TextWindow.h"
+#include "ide/app/windows/ProjectWindow.h"
 #include "ide/build/folders/IdeDirectories.h"
 #include "platform/interface/TextView.h"
 #include "tests/ide/settings/Screenshots.h"
@@ -159,6 +162,53 @@ TEST_F(KzccPanelsTest, ShowsEditsRevertsAndResetsEachToolsField) {
   // Any text that the setting held reads as on.
   Load("KzccTools Shell", "yes");
   EXPECT_EQ(driver.Locked(window, [&] { return box->Value(); }), QO_CONTROL_ON);
+
+  // For the current project, a change of the linker's options asks before the project must be
+  // linked again; only proceeding stores it.
+  const std::string path = root + "/Demo.proj";
+  std::ofstream(path).close();
+  entry_ref ref;
+  ASSERT_EQ(get_ref_for_path(path.c_str(), &ref), QO_OK);
+  auto* project = new KzProjectWindow(&ref, true);
+  project->Show();
+  driver.AwaitWindow("Demo.proj");
+  QoMessage opened(kProjectOpened);
+  opened.AddPointer("Project", project);
+  window->PostMessage(&opened);
+  driver.Activate(window);
+  driver.Settle();
+  ClickRow("kzldx86");
+  ASSERT_EQ(Panel(), "Linker/kzldx86");
+  Choose("Apply To", "Current Project");
+  ASSERT_EQ(Marked("Apply To"), "Current Project");
+  auto storedOptions = [&] {
+    QoMessage stored;
+    stored.AddData("KzccTools kzldx86", kSettingsType, "", 1);
+    driver.Locked(project, [&] {
+      project->GetPrefs(&stored);
+      return 0;
+    });
+    const void* data = nullptr;
+    ssize_t size = 0;
+    if (stored.FindData("KzccTools kzldx86", kSettingsType, &data, &size) != QO_OK || size < 1)
+      return std::string("(none)");
+    return std::string(static_cast<const char*>(data), size - 1);
+  };
+  const std::string before = storedOptions();
+  driver.Click(window, "textview");
+  driver.Type("-s");
+  driver.Click(window, "Save");
+  EXPECT_EQ(driver.AnswerAlert("Cancel"),
+            "Changes in this preferences panel may require that sources be relinked -- Proceed?");
+  driver.Settle();
+  EXPECT_TRUE(Enabled("Save"));
+  EXPECT_EQ(storedOptions(), before);
+  driver.Click(window, "Save");
+  driver.AnswerAlert("OK");
+  driver.Settle();
+  EXPECT_FALSE(Enabled("Save"));
+  EXPECT_EQ(storedOptions(), before + "-s");
+  if (project->Lock()) project->Quit();
 }
 
 }  // namespace
