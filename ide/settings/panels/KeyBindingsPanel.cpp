@@ -203,16 +203,30 @@ void KzKeyBindingsListView::RefreshFromBindings(KzKeyBindingManager* set) {
   Invalidate();
 }
 
-BindingRowData* KzKeyBindingsListView::EditedRow() const {
-  return dynamic_cast<BindingRowData*>(RowData(editedItem));
+bool KzKeyBindingsListView::IsRowOf(int32_t index, int32_t context, const BindInfo& info) const {
+  auto* row = dynamic_cast<BindingRowData*>(RowData(index));
+  if (!row) return false;
+  if (auto* prefix = dynamic_cast<PrefixRowData*>(row)) {
+    return info.command == 0 && info.primary.prefix == prefix->prefixSlot;
+  }
+  return row->bindInfo.command == info.command && row->context == context;
 }
 
-void KzKeyBindingsListView::UpdateEditedRow(int32_t, const BindInfo& bindInfo,
+BindingRowData* KzKeyBindingsListView::EditedRow(int32_t context, const BindInfo& info) const {
+  if (IsRowOf(editedItem, context, info)) return static_cast<BindingRowData*>(RowData(editedItem));
+  // The dialog answered for its command before it heard of the row sent to it since.
+  for (int32_t index = 0; index < CountAll(); ++index) {
+    if (IsRowOf(index, context, info)) return static_cast<BindingRowData*>(RowData(index));
+  }
+  return nullptr;
+}
+
+void KzKeyBindingsListView::UpdateEditedRow(int32_t context, const BindInfo& bindInfo,
                                             KzKeyBindingManager* set) {
-  BindingRowData* row = EditedRow();
+  BindingRowData* row = EditedRow(context, bindInfo);
   if (!row) return;
   row->Apply(bindInfo, set);
-  if (const int32_t shown = IndexToRow(editedItem); shown >= 0) InvalidateRow(shown);
+  if (const int32_t shown = IndexToRow(IndexOf(row)); shown >= 0) InvalidateRow(shown);
 }
 
 void KzKeyBindingsListView::InvokeRow(int32_t row) {
@@ -417,7 +431,7 @@ void KzKeyBindingView::AssignBinding(QoMessage* message) {
     return;
   }
   // A prefix row has no command of its own: the row gives the name.
-  const BindingRowData* edited = listView->EditedRow();
+  const BindingRowData* edited = listView->EditedRow(context, info);
   const std::string text = std::string("Couldn't assign a binding to \u201C") +
                            (edited ? edited->name.data : CommandName(info.command).c_str()) +
                            "\u201D because the binding you entered is already assigned to the "

@@ -75,7 +75,8 @@ class KzKeyBindingsListView : public KzTriangleListView {
   void SetBindings(KzKeyBindingManager* set) { bindings = set; }
   // Every binding row takes the set's keys.
   void RefreshFromBindings(KzKeyBindingManager* set);
-  // The row last sent to the dialog stores the binding; the context is the row's own.
+  // The row last sent to the dialog stores the binding, in the row's own context; when the
+  // binding is another row's, that row does.
   virtual void UpdateEditedRow(int32_t context, const BindInfo& bindInfo, KzKeyBindingManager* set);
 
   void InvokeRow(int32_t row) override;
@@ -83,12 +84,14 @@ class KzKeyBindingsListView : public KzTriangleListView {
 
   // The row of the record at an index of the list, or null.
   ListRowData* RowData(int32_t index) const { return static_cast<ListRowData*>(ItemAt(index)); }
-  // The row last sent to the dialog, or null.
-  BindingRowData* EditedRow() const;
+  // The row that a binding from the dialog is for, or null.
+  BindingRowData* EditedRow(int32_t context, const BindInfo& info) const;
   int32_t FirstPrefixItem() const { return firstPrefixItem; }
 
  private:
   ListRowData* MakeRow(int32_t command, const char* name, int32_t group, int32_t position);
+  // Whether the binding is for the row at that index.
+  bool IsRowOf(int32_t index, int32_t context, const BindInfo& info) const;
   ListRowData* Adopt(std::unique_ptr<ListRowData> row);
 
   QoHandler* target;

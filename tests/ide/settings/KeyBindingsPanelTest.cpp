@@ -296,6 +296,34 @@ TEST_F(KeyBindingsPanelTest, TheDialogCapturesKeysAndThePanelStoresThem) {
   EXPECT_EQ(HostStream(*Stored()), HostStream(*saved));
 }
 
+// An answer that the dialog gave for its command before it was sent another row goes to its own
+// command's row, never to the row sent since.
+TEST_F(KeyBindingsPanelTest, AnAnswerForAnotherRowGoesToThatRow) {
+  Edit("File Menu", NameOf(kCommandSave));
+  const int32_t openItem = ItemNamed(NameOf(kCommandOpen));
+  const int32_t saveItem = ItemNamed(NameOf(kCommandSave));
+  RunLocked(driver, window, [&] {
+    KzKeyBindingsListView* list = panel->ListView();
+    list->InvokeRow(list->IndexToRow(openItem));
+    BindInfo late{kCommandSave, Key(kBindingCommand | kBindingOption, 'K'), {}};
+    QoMessage answer(kUpdateBindingMessage);
+    answer.AddData("BindInfo", kBindInfoType, &late, sizeof late);
+    answer.AddInt32("BindContext", kGlobalContext);
+    panel->MessageReceived(&answer);
+  });
+  driver.Locked(window, [&] {
+    auto* open = static_cast<BindingRowData*>(panel->ListView()->RowData(openItem));
+    auto* save = static_cast<BindingRowData*>(panel->ListView()->RowData(saveItem));
+    EXPECT_EQ(open->bindInfo.command, kCommandOpen);
+    EXPECT_EQ(open->bindInfo.primary, Key(kBindingCommand, 'O'));
+    EXPECT_EQ(save->bindInfo.primary, Key(kBindingCommand | kBindingOption, 'K'));
+    return 0;
+  });
+  EXPECT_EQ(Bound(kGlobalContext, kCommandSave).primary,
+            Key(kBindingCommand | kBindingOption, 'K'));
+  EXPECT_EQ(Bound(kGlobalContext, kCommandOpen).primary, Key(kBindingCommand, 'O'));
+}
+
 TEST_F(KeyBindingsPanelTest, PrefixKeysAndTheQuoteKey) {
   auto edited = Defaults();
   const KeyBinding quote = Key(kBindingControl, 'Q');
