@@ -17,9 +17,12 @@
 #include <utility>
 #include <vector>
 
+#include "ide/app/commands/Commands.h"
 #include "ide/app/project/KzProjectView.h"
 #include "ide/app/project/ProjectLines.h"
 #include "ide/app/project/ProjectMessages.h"
+#include "ide/app/project/SourceFile.h"
+#include "ide/app/project/SourceFileLine.h"
 #include "ide/app/services/BuildCommander.h"
 #include "platform/app/Message.h"
 #include "platform/display/Keys.h"
@@ -444,6 +447,54 @@ TEST_F(ProjectWindowTest, TheTemporaryFileFitsAnyNameAndIsAsPrivateAsTheProjectF
   ASSERT_EQ(stat(path_.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0600u);
   EXPECT_FALSE(std::filesystem::exists(temporary));
+
+  // A project file deleted meanwhile is written anew at the next change.
+  std::filesystem::remove(path_);
+  driver_.DropFiles(Row(0), Files("more", 1, "g"));
+  driver_.Settle();
+  EXPECT_EQ(GroupsOnDisk(), Groups());
+  EXPECT_NE(Groups().front().find("g0.c"), std::string::npos);
+}
+
+TEST_F(ProjectWindowTest, AFileByIndexIsCountedAmongTheFilesThatCanBeLocated) {
+  NewProject();
+  const std::vector<std::string> paths = Files("src", 3);
+  driver_.DropFiles(Row(0), paths);
+  driver_.Settle();
+  // The second file goes, and the project forgets where the files were and looks again.
+  std::filesystem::remove(paths[1]);
+  window_->PostMessage(kCommandResetFilePaths);
+  driver_.Settle();
+  const auto located = [&] {
+    return driver_.Locked(window_, [&] {
+      QoAutolock held(View()->FileListLock());
+      std::vector<std::string> names;
+      for (int32_t i = 0; i < View()->FileLines().CountItems(); ++i) {
+        auto* line = static_cast<KzSourceFileLine*>(View()->FileLines().ItemAt(i));
+        entry_ref ref;
+        if (line->file && line->file->GetRef(&ref) == QO_OK) names.push_back(line->Name());
+      }
+      return names;
+    });
+  };
+  driver_.WaitFor("the files to be found", [&] { return located().size() == 2; });
+  EXPECT_EQ(located(), (std::vector<std::string>{"f0.c", "f2.c"}));
+
+  // "file" 2 is the second of those that "files" lists: its removal takes f2.c.
+  driver_.Locked(window_, [&] {
+    const int32_t second = 2;
+    ScriptHandler* handler = window_->GetSubHandler("file", kFormIndex, &second);
+    ASSERT_TRUE(handler);
+    QoMessage removal(FourCC("del-"));
+    QoMessage* reply = nullptr;
+    bool deferred = false;
+    EXPECT_EQ(handler->PerformScriptAction(&removal, &reply, &deferred), QO_OK);
+    delete reply;
+    handler->Release();
+    const int32_t third = 3;
+    EXPECT_EQ(window_->GetSubHandler("file", kFormIndex, &third), nullptr);
+  });
+  EXPECT_EQ(Groups(), (std::vector<std::string>{"New Group:f0.c,f1.c"}));
 }
 
 }  // namespace
