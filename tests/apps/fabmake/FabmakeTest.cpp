@@ -132,6 +132,9 @@ class FabmakeTest : public testing::Test {
   void TearDown() override {
     fs::remove_all(folder);
     for (const fs::path& other : others) fs::remove_all(other);
+    // The folder "develop" goes when no other run still uses it.
+    std::error_code ignored;
+    fs::remove(folder.parent_path(), ignored);
   }
 
   // A file outside the working folder, and a link to it.
