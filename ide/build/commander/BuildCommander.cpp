@@ -417,7 +417,9 @@ void KzBuildCommander::StartBuildThread(int32_t targetState) {
   if (startThread->Run() != QO_OK) {
     delete std::exchange(startThread, nullptr);
     walking = false;
-    state = 0;
+    // The build ends as failed, and a scripted make that waits hears so.
+    jobFailed = true;
+    BuildFinished();
   }
 }
 

@@ -758,6 +758,21 @@ TEST_F(ProjectBuildTest, ResourcesAndPostLinkStepsFollowTheLink) {
   EXPECT_EQ(again.st_mtim.tv_nsec, linked.st_mtim.tv_nsec);
 }
 
+// A project whose target names no installed linker compiles, links nothing, copies no resources
+// and goes on to its post-link steps.
+TEST_F(ProjectBuildTest, WithoutALinkerTheMakeGoesOnToItsPostLinkSteps) {
+  WriteHello();
+  WriteResources(project.Path("icons.rsrc"), {{FourCC("ICON"), 1, "one"}});
+  project.Write("post.sh", "echo ran > '" + project.Path("posted") + "'\n");
+  OpenProject(kX86, {"util.c", "icons.rsrc", "post.sh"});
+  driver.Locked(window, [&] { commander->linker = nullptr; });
+  Build(BuildCommand::Make);
+  EXPECT_EQ(Errors(), 0) << testing::PrintToString(Rows());
+  EXPECT_EQ(Compiled(kX86, {"util.c"}, {}), std::vector<std::string>{"util.c"});
+  EXPECT_FALSE(std::filesystem::exists(project.Path("Hello")));
+  EXPECT_EQ(project.Read("posted"), "ran\n");
+}
+
 // Debug starts the debugger, which this system doesn't have: the alert says so.
 TEST_F(ProjectBuildTest, DebugTellsOfTheMissingDebugger) {
   WriteHello();
