@@ -388,8 +388,14 @@ TEST_F(SettingsAppTest, AProjectIsATargetWithWarningsBeforeARecompile) {
   IDEApp::Instance()->GetPrefs(&app);
   EXPECT_FALSE(HasExtension(app, "zz"));
 
+  // The Key Bindings panel edits the IDE's own settings alone: the target falls back to them.
+  ClickRow("Key Bindings");
+  EXPECT_EQ(Marked("Apply To"), "New Projects");
+  EXPECT_EQ(ApplyToItems()[1], "[Current Project]");
+  ClickRow("Target");
+  EXPECT_EQ(Marked("Apply To"), "New Projects");
+
   // For "New Projects" nothing is asked.
-  Choose("Apply To", "New Projects");
   driver.Click(extension);
   driver.Type("yy");
   driver.Click(window, "Add");
