@@ -497,4 +497,27 @@ TEST_F(ProjectWindowTest, AFileByIndexIsCountedAmongTheFilesThatCanBeLocated) {
   EXPECT_EQ(Groups(), (std::vector<std::string>{"New Group:f0.c,f1.c"}));
 }
 
+TEST_F(ProjectWindowTest, FilesFromTheAddFilesPanelWaitForTheBuildAndThenReachTheProjectFile) {
+  NewProject();
+  QoMessage added(FourCC("AddF"));
+  for (const std::string& path : Files("src", 2)) {
+    entry_ref ref;
+    ASSERT_EQ(get_ref_for_path(path.c_str(), &ref), QO_OK);
+    added.AddRef("refs", &ref);
+  }
+  // While a build holds the lines, the panel's files are refused with a beep.
+  const int32_t beeps = driver_.CountBeeps();
+  driver_.Locked(window_, [&] { View()->BuildCommander()->state = int32_t(BuildState::Linking); });
+  window_->PostMessage(&added);
+  driver_.Settle();
+  EXPECT_EQ(driver_.CountBeeps(), beeps + 1);
+  EXPECT_EQ(Groups(), std::vector<std::string>{"New Group:"});
+  driver_.Locked(window_, [&] { View()->BuildCommander()->state = 0; });
+
+  window_->PostMessage(&added);
+  driver_.Settle();
+  EXPECT_EQ(Groups(), std::vector<std::string>{"New Group:f0.c,f1.c"});
+  EXPECT_EQ(GroupsOnDisk(), Groups());
+}
+
 }  // namespace
