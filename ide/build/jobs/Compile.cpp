@@ -159,8 +159,10 @@ KzCompile::KzCompile(const char* path, QoList* args, bool ideMode) : toolPath(pa
   if (toolThread < 0) {
     status = toolThread;
     done = true;
-    JobAlerts_Show("Couldn't start tool:\n" + toolPath + "\nError = " + std::to_string(toolThread) +
-                   ".");
+    std::string text =
+        "Couldn't start tool:\n" + toolPath + "\nError = " + std::to_string(toolThread) + ".";
+    PostFailureRow(text);
+    JobAlerts_Show(text);
     RemoveTempFile();
     return;
   }

@@ -619,8 +619,8 @@ TEST_F(ProjectBuildTest, StopEndsEveryToolAndItsChildren) {
   }
 }
 
-// A tool that crashes, that ends without its done message, that sends damaged records or that
-// isn't there fails its job with a row, and the build ends.
+// A tool that crashes, that ends without its done message, that sends damaged records, that
+// isn't there or that isn't a program fails its job with a row, and the build ends.
 TEST_F(ProjectBuildTest, AToolThatFailsEndsTheBuildWithARow) {
   struct Case {
     const char* what;
@@ -632,6 +632,7 @@ TEST_F(ProjectBuildTest, AToolThatFailsEndsTheBuildWithARow) {
       {"silent end", "exit 0", "Couldn't finish tool:\n"},
       {"damaged records", "exec " DAMAGED_TOOL " \"$@\"", "Couldn't finish tool:\n"},
       {"missing", nullptr, "Couldn't find tool:\n"},
+      {"not a program", "exit 0", "Couldn't start tool:\n"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
@@ -639,14 +640,16 @@ TEST_F(ProjectBuildTest, AToolThatFailsEndsTheBuildWithARow) {
       UseFakeTool("kzccx86", test.script);
     else
       UseTools(fakeIde.Path("nowhere"));
+    if (std::string(test.what) == "not a program")
+      chmod(fakeIde.Path("tools/kzccx86").c_str(), 0644);
     WriteHello();
     OpenProject(kX86, {"util.c"});
     Build(BuildCommand::Make);
     EXPECT_TRUE(Contains(Rows(), test.row)) << testing::PrintToString(Rows());
     EXPECT_FALSE(std::filesystem::exists(project.Path("Hello")));
     EXPECT_EQ(KzCompile::RunningJobs(), 0);
-    if (!test.script) {
-      // A missing tool is also told in an alert, which waits for the user.
+    if (!test.script || std::string(test.what) == "not a program") {
+      // A tool that can't start is also told in an alert, which waits for the user.
       QoWindow* alert = driver.AwaitWindow("Alert");
       driver.Click(alert, "OK");
       driver.WaitFor("the alert's end", [&] { return !driver.FindWindow("Alert"); });
