@@ -175,20 +175,31 @@ TEST_F(IDEAppTest, WindowsThatCloseAreTakenAwayOnce) {
 
 TEST_F(IDEAppTest, AQuitThatATextRefusesLeavesEverythingAndTheNextOneEnds) {
   IDEApp* app = Start();
+  QoMessage create(kCreateEmptyProject);
+  entry_ref project;
+  std::ofstream(root_ + "/Demo.proj").flush();
+  ASSERT_EQ(get_ref_for_path((root_ + "/Demo.proj").c_str(), &project), QO_OK);
+  create.AddRef("EmptyProject", &project);
+  app->PostMessage(&create);
+  driver_.AwaitWindow("Demo.proj");
   driver_.Activate(driver_.FindWindow("Untitled 1"));
   driver_.Type("changed");
+  // The text is asked first; its refusal keeps the project and the other windows open.
   app->PostMessage(QO_QUIT_REQUESTED);
   driver_.AnswerAlert("Cancel");
   driver_.Settle();
   EXPECT_TRUE(driver_.FindWindow("Untitled 1"));
+  EXPECT_TRUE(driver_.FindWindow("Demo.proj"));
+  EXPECT_TRUE(app->ProjectWindow());
   EXPECT_FALSE(driver_.Locked(app, [&] { return app->IsQuitting(); }));
   EXPECT_TRUE(app->FindWindow());
 
   app->PostMessage(QO_QUIT_REQUESTED);
   driver_.AnswerAlert("Don't Save");
   driver_.AwaitExit();
-  // Quitting wrote the settings.
+  // Quitting wrote the settings, and the project with its frame.
   EXPECT_TRUE(PrefsFileHas(FontPrefs::kName, kSettingsType));
+  EXPECT_GT(fs::file_size(root_ + "/Demo.proj"), 0u);
 }
 
 TEST_F(IDEAppTest, WithNothingLeftToShowTheApplicationQuits) {
