@@ -1,8 +1,6 @@
 // The commander's link, resource copy and launch, and its answers about the linker.
 #include <sys/stat.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "common/formats/IdeMessages.h"
@@ -219,11 +217,9 @@ status_t KzBuildCommander::Launch(entry_ref* ref) {
       open.AddRef("refs", ref);
       if (!QoRoster::IsRunning(kDebuggerSignature)) {
         result = QoRoster::Open(ref);
-        // The roster fails alike for every reason; what can't be started is the debugger.
-        if (result != QO_OK && QoRoster::Launch(kDebuggerSignature, &open) != QO_OK)
-          result = kNoDebugger;
-        else
-          result = QO_OK;
+        // The roster fails alike for every reason; what can't be started here is the debugger.
+        if (result != QO_OK)
+          result = QoRoster::Launch(kDebuggerSignature, &open) == QO_OK ? QO_OK : kNoDebugger;
       } else {
         result = QoMessenger(kDebuggerSignature).SendMessage(&open);
       }
