@@ -17,6 +17,7 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(HERE.parent / "tests"))
+import emulation
 import growth
 import ordinary
 from toolchain import LEVELS, Toolchain
@@ -25,6 +26,7 @@ GCC = {"ppc": "powerpc-linux-gnu-gcc", "x86": "i686-linux-gnu-gcc"}
 FULLY_OPTIMIZED = {"ppc": "-O7", "x86": "-O2"}
 FUNCTIONS_PER_OBJECT = 50
 GROWTH_LIMIT = 13
+EMULATION_GOAL = 1 / 2  # of qemu-user's instructions a second, at least
 SHORTEST_SAMPLE = 0.1  # seconds; a quicker command is repeated
 
 
@@ -62,7 +64,7 @@ class Bench:
         samples = []
         while sum(samples) < SHORTEST_SAMPLE:
             child = subprocess.Popen(shlex.split(command), cwd=self.folder,
-                                     env=self.toolchain.environment)
+                                     env=self.toolchain.environment, stdout=subprocess.DEVNULL)
             _, child.returncode, usage = os.wait4(child.pid, 0)
             if child.returncode != 0:
                 sys.exit(f"{command[:200]}: failed")
@@ -199,9 +201,28 @@ def report_kernels(benches):
             print_row(kernel.name, *(thousands_executed(bench, kernel, level) for level in levels))
 
 
+def report_emulation(benches):
+    def millions(value):
+        return f"{value / 1e6:.0f} million"
+
+    plugin = emulation.count_plugin(benches[0])
+    programs = {workload.name: workload.program(benches[0]) for workload in emulation.WORKLOADS}
+    print_heading("guest instructions a second", "for", "qorun", "executed", "qemu-user",
+                  "executed", "ratio", "goal")
+    for workload in emulation.WORKLOADS:
+        for bench in benches:
+            processor = bench.processor
+            rate = emulation.measure(bench, workload, programs[workload.name],
+                                     FULLY_OPTIMIZED[processor], GCC[processor], plugin)
+            missed = "" if rate.ratio >= EMULATION_GOAL else ", missed"
+            print_row(workload.work, processor, millions(rate.ours), millions(rate.our_count),
+                      millions(rate.theirs), millions(rate.their_count), f"{rate.ratio:.3f}",
+                      f"at least {EMULATION_GOAL:.3g}{missed}")
+
+
 COMPARISONS = {"c": measure_c, "cpp": measure_cpp, "empty": measure_empty, "header": measure_header,
                "link": measure_link, "function": measure_function}
-REPORTS = {"growth": report_growth, "kernels": report_kernels}
+REPORTS = {"growth": report_growth, "kernels": report_kernels, "qorun": report_emulation}
 
 
 def main():
