@@ -162,7 +162,8 @@ void IDEApp::OpenPanel(const char* title, uint32_t what, const char* cancelLabel
   if (title) openPanel_->SetTitle(title);
   const float* frame = panelFrame_;
   if (panelDirectoryKnown_ && frame[2] >= frame[0] && frame[3] >= frame[1]) {
-    openPanel_->SetFrame(QoRect(frame[0], frame[1], frame[2], frame[3]));
+    // The screen may have changed since the panel was closed.
+    openPanel_->SetFrame(FrameOnScreen(QoRect(frame[0], frame[1], frame[2], frame[3])));
   }
   if (cancelLabel) openPanel_->SetButtonLabel(QO_CANCEL_BUTTON, cancelLabel);
   if (defaultLabel) openPanel_->SetButtonLabel(QO_DEFAULT_BUTTON, defaultLabel);

@@ -60,10 +60,10 @@ void SetViewAndLowColor(QoView* view, rgb_color color) {
 
 void KeepWindowOnScreen(QoWindow* window) { ConstrainFrameToScreen(window->Frame(), window); }
 
-void ConstrainFrameToScreen(const QoRect& frame, QoWindow* window) {
+QoRect FrameOnScreen(const QoRect& frame) {
   QoRect screen = screen_frame();
   QoRect visible = screen & frame;
-  if (visible.Width() >= kVisibleWidth && visible.Height() >= kVisibleHeight) return;
+  if (visible.Width() >= kVisibleWidth && visible.Height() >= kVisibleHeight) return frame;
 
   QoRect inner = screen.InsetByCopy(kVisibleWidth, kVisibleHeight);
   float dx = 0;
@@ -78,7 +78,12 @@ void ConstrainFrameToScreen(const QoRect& frame, QoWindow* window) {
   } else if (frame.bottom < inner.top) {
     dy = frame.bottom - inner.top - kVisibleHeight;
   }
-  window->MoveBy(-dx, -dy);
+  return frame.OffsetByCopy(-dx, -dy);
+}
+
+void ConstrainFrameToScreen(const QoRect& frame, QoWindow* window) {
+  const QoRect kept = FrameOnScreen(frame);
+  window->MoveBy(kept.left - frame.left, kept.top - frame.top);
 }
 
 QoBitmap* MakeBitmap(const uint8_t* bits, float width, float height) {

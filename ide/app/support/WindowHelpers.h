@@ -25,6 +25,8 @@ void SetViewAndLowColor(QoView* view, rgb_color color);
 // Moves a window back far enough onto the screen to be grasped; never resizes it.
 void KeepWindowOnScreen(QoWindow* window);
 void ConstrainFrameToScreen(const QoRect& frame, QoWindow* window);
+// The frame moved back as the window of that frame would be; never resized.
+QoRect FrameOnScreen(const QoRect& frame);
 
 // A bitmap in the colour-map space from rows of `width` bytes, which the caller owns.
 QoBitmap* MakeBitmap(const uint8_t* bits, float width, float height);

@@ -267,6 +267,10 @@ class WindowHelpersTest : public testing::Test {
     QoAutolock held(window_);
     window_->MoveTo(frame.LeftTop());
     ConstrainFrameToScreen(frame, window_);
+    // A frame without its window, as a panel's, is kept the same way.
+    const QoRect kept = FrameOnScreen(frame);
+    EXPECT_EQ(kept.LeftTop(), window_->Frame().LeftTop());
+    EXPECT_EQ(kept.Width(), frame.Width());
     return window_->Frame().LeftTop();
   }
 
