@@ -67,12 +67,9 @@ status_t CreateFile(const FileSpec& spec, FileRef& file) {
     return OpenInPlace(spec, O_RDWR | O_CREAT | O_TRUNC, file);
   }
   PendingFile output;
-  const status_t error = output.Open(native_path(spec.Path()), kDataPermissions);
-  // A folder that takes no new file may still hold one that can be written over.
-  if (error == QO_PERMISSION_DENIED && OpenInPlace(spec, O_RDWR | O_TRUNC, file) == QO_OK) {
-    return QO_OK;
-  }
-  if (error) return error;
+  // A folder that takes no new file fails the write, even where its old file could be written
+  // over: in place, a run cut short would leave part of the new file under the name.
+  if (status_t error = output.Open(native_path(spec.Path()), kDataPermissions)) return error;
   file = FileRef(std::move(output));
   return QO_OK;
 }
