@@ -1,9 +1,7 @@
 // kzqores compiles a resource description into a resource file.
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 #include "platform/kernel/Interrupt.h"
@@ -19,16 +17,6 @@ struct Options {
   std::string output = "output.rsrc";
   const char* source = nullptr;
 };
-
-// The reports on standard output are part of the result: losing one is an error.
-bool WroteStandardOutput() {
-  errno = 0;
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-  const int error = errno;
-  std::fprintf(stderr, "E write error on stdout%s%s\n", error ? ": " : "",
-               error ? std::strerror(error) : "");
-  return false;
-}
 
 [[noreturn]] void UsageError(const std::string& text) {
   std::fprintf(stderr, "%s\nusage: kzqores [-merge] [-o filename.rsrc] source.r\n", text.c_str());
@@ -75,6 +63,6 @@ int main(int, char** argv) {
     catch_interrupts();
     emit_resources(*resources, options.output, options.merge);
   }
-  const bool wrote = WroteStandardOutput();
+  const bool wrote = reports_written();
   return error_count() == 0 && wrote ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -2,9 +2,11 @@
 // first, so that a log of both is in order.
 #include "rescomp/Report.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "rescomp/Scanner.h"
 
@@ -20,6 +22,15 @@ void Print(const char* heading, const char* format, va_list arguments) {
 }
 
 }  // namespace
+
+bool reports_written() {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  const int error = errno;
+  std::fprintf(stderr, "E write error on stdout%s%s\n", error ? ": " : "",
+               error ? std::strerror(error) : "");
+  return false;
+}
 
 void panic(const char* format, ...) {
   va_list arguments;

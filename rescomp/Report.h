@@ -11,6 +11,10 @@ void line_error(const char* text);
 
 void warning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Whether every report reached the standard output; false, after saying so, when one was lost.
+// The reports are part of the result, so the run has then failed.
+bool reports_written();
+
 // Makes the run fail for a reason that the caller has shown.
 void count_error();
 int error_count();

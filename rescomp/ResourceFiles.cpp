@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ranges>
 
 #include "platform/kernel/Interrupt.h"
@@ -112,6 +113,11 @@ void emit_resources(const std::vector<Resource>& resources, const std::string& p
   // The last goes first, so of two with one type and id the earlier stays.
   for (const Resource& resource : resources | std::views::reverse) {
     if (resource.data) AddResource(output, resource, merge);
+  }
+  // A notice lost on the standard output fails the run, which then leaves the file as it was.
+  if (!reports_written()) {
+    abandon();
+    std::exit(EXIT_FAILURE);
   }
   status_t written = output.Sync();
   if (!written && created.IsOpen()) written = created.Commit();
