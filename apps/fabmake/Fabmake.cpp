@@ -2,12 +2,10 @@
 // it. A run that can't list the files or write the makefile leaves the old one as it was.
 #include "apps/fabmake/Fabmake.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +24,7 @@
 #include "platform/storage/Entry.h"
 #include "platform/storage/EntryRef.h"
 #include "platform/storage/Path.h"
+#include "platform/storage/PendingFile.h"
 
 namespace {
 
@@ -290,8 +289,8 @@ std::vector<std::string> SystemLibraries() {
   return names;
 }
 
-// Writes the text beside the makefile and renames it over, keeping the old file's permissions;
-// a makefile that is a link is replaced where it leads.
+// Writes the text beside the makefile and gives it the name once it is whole and on the disk,
+// with the old file's permissions; a makefile that is a link is replaced where it leads.
 bool WriteMakefile(const std::string& folder, const std::string& text) {
   std::error_code error;
   std::filesystem::path target = folder + "makefile";
@@ -299,24 +298,13 @@ bool WriteMakefile(const std::string& folder, const std::string& text) {
     target = std::filesystem::canonical(target, error);
     if (error) return false;
   }
-  std::string temporary = target.string() + ".fabmake-" + std::to_string(getpid());
-  // One left by a run that died is no one else's.
-  int file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (file < 0 && errno == EEXIST && unlink(temporary.c_str()) == 0)
-    file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (file < 0) return false;
+  PendingFile file;
+  if (file.Open(target.string(), 0666) != QO_OK) return false;
   struct stat old;
-  bool written = stat(target.c_str(), &old) != 0 || fchmod(file, old.st_mode & 07777) == 0;
-  for (size_t done = 0; written && done < text.size();) {
-    ssize_t count = write(file, text.data() + done, text.size() - done);
-    written = count > 0;
-    if (written) done += size_t(count);
-  }
-  written = written && fsync(file) == 0;
-  written = close(file) == 0 && written;
-  written = written && std::rename(temporary.c_str(), target.c_str()) == 0;
-  if (!written) unlink(temporary.c_str());
-  return written;
+  bool written =
+      stat(target.c_str(), &old) != 0 || fchmod(file.Descriptor(), old.st_mode & 07777) == 0;
+  written = written && file.Write(text) == QO_OK && fsync(file.Descriptor()) == 0;
+  return written && file.Commit() == QO_OK;
 }
 
 }  // namespace

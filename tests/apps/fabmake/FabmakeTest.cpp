@@ -418,8 +418,10 @@ TEST_F(FabmakeTest, AFailedRunLeavesTheOldMakefileAndSaysWhy) {
   EXPECT_FALSE(Run());
   EXPECT_EQ(shown.back(), "Can't create 'makefile'");
   EXPECT_TRUE(fs::is_directory(folder / "makefile"));
-  for (const auto& entry : fs::directory_iterator(folder))
-    EXPECT_FALSE(entry.path().filename().string().starts_with("makefile.")) << entry.path();
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "makefile" || name.find("makefile") == name.npos) << entry.path();
+  }
 
   // Without the IDE, nothing is asked and nothing written.
   shown.clear();
