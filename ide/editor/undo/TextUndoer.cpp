@@ -26,12 +26,51 @@ KzTextUndoer::KzTextUndoer(STEngine* view) : view(view) { TakeSelection(); }
 
 void KzTextUndoer::TakeSelection() {
   view->GetSelection(&selStart, &selEnd);
-  savedText = TextOf(selStart, selEnd);
+  SaveOnly(selStart, selEnd);
 }
 
 std::string KzTextUndoer::TextOf(int32_t from, int32_t to) const {
   if (to <= from) return {};
   return {view->TextBuffer().GetRange(from, to - from), size_t(to - from)};
+}
+
+std::vector<StrayLineEnd> KzTextUndoer::StraysOf(int32_t from, int32_t to) const {
+  std::vector<StrayLineEnd> strays;
+  for (StrayLineEnd stray : view->StrayLineEnds()) {
+    if (stray.offset >= from && stray.offset < to)
+      strays.push_back({stray.offset - from, stray.byte});
+  }
+  return strays;
+}
+
+void KzTextUndoer::SaveOnly(int32_t from, int32_t to) {
+  savedText = TextOf(from, to);
+  savedStrays = StraysOf(from, to);
+}
+
+void KzTextUndoer::SaveFront(int32_t from, int32_t to) {
+  std::vector<StrayLineEnd> strays = StraysOf(from, to);
+  for (StrayLineEnd stray : savedStrays) strays.push_back({stray.offset + (to - from), stray.byte});
+  savedStrays = std::move(strays);
+  savedText.insert(0, TextOf(from, to));
+}
+
+void KzTextUndoer::SaveBack(int32_t from, int32_t to) {
+  for (StrayLineEnd stray : StraysOf(from, to)) {
+    savedStrays.push_back({stray.offset + int32_t(savedText.size()), stray.byte});
+  }
+  savedText += TextOf(from, to);
+}
+
+void KzTextUndoer::InsertKept(const std::string& text, const std::vector<StrayLineEnd>& strays) {
+  int32_t at, end;
+  view->GetSelection(&at, &end);
+  view->Insert(text.data(), text.size(), nullptr);
+  if (strays.empty()) return;
+  std::vector<StrayLineEnd> all = view->StrayLineEnds();
+  for (StrayLineEnd stray : strays) all.push_back({at + stray.offset, stray.byte});
+  std::ranges::sort(all, {}, &StrayLineEnd::offset);
+  view->SetStrayLineEnds(std::move(all));
 }
 
 void KzTextUndoer::Redo() {
@@ -54,7 +93,7 @@ void KzTextUndoer::UpdateRedoItem(QoMenuItem* item) { Label(item, "Redo ", this)
 
 void KzTextUndoer::DoUndo() {
   view->Select(selStart, selStart);
-  view->Insert(savedText.data(), savedText.size(), nullptr);
+  InsertKept(savedText, savedStrays);
   view->Select(selStart, selEnd);
 }
 
@@ -83,7 +122,7 @@ KzPasteUndoer::KzPasteUndoer(STEngine* view) : KzTextUndoer(view) {
 void KzPasteUndoer::DoUndo() {
   view->Select(selStart, selStart + pastedText.size());
   view->Delete();
-  view->Insert(savedText.data(), savedText.size(), nullptr);
+  InsertKept(savedText, savedStrays);
   view->Select(selStart, selEnd);
 }
 
@@ -127,7 +166,7 @@ void KzDragUndoer::DoUndo() {
 
 void KzClearUndoer::DoUndo() {
   view->Select(selStart, selStart);
-  view->Insert(savedText.data(), savedText.size(), nullptr);
+  InsertKept(savedText, savedStrays);
   view->Select(selStart, restoreEnd >= 0 ? restoreEnd : selEnd);
 }
 
@@ -176,13 +215,13 @@ void KzTypingUndoer::WillBackspace() {
   const int32_t r = start == end ? std::min(view->CharLengthAt(start - 1), start) : 0;
   if (start == end && start == typedEnd) {
     if (typedStart >= start) {
-      savedText.insert(0, TextOf(start - r, start));
+      SaveFront(start - r, start);
       typedStart = start - r;
     }
   } else {
     Reset();
     if (start == end) {
-      savedText = TextOf(start - r, start);
+      SaveOnly(start - r, start);
       typedStart = start - r;
     }
   }
@@ -195,10 +234,10 @@ void KzTypingUndoer::WillForwardDelete() {
   if (start == end && start == view->TextLength()) return;
   const int32_t n = std::min(view->CharLengthAt(start), view->TextLength() - start);
   if (start == end && start == typedEnd && undoCount <= 0) {
-    savedText += TextOf(start, start + n);
+    SaveBack(start, start + n);
   } else {
     Reset();
-    if (start == end) savedText = TextOf(start, start + n);
+    if (start == end) SaveOnly(start, start + n);
   }
 }
 
@@ -211,7 +250,7 @@ void KzTypingUndoer::DoUndo() {
   typedText = TextOf(typedStart, typedEnd);
   view->Select(typedStart, typedEnd);
   view->Delete();
-  view->Insert(savedText.data(), savedText.size(), nullptr);
+  InsertKept(savedText, savedStrays);
   view->Select(selStart, selEnd);
   undoCount++;
 }
@@ -242,14 +281,17 @@ KzIndentUndoer::KzIndentUndoer(STEngine* view, bool right, const KzLineShift& sh
   }
   shift(right);
   view->GetSelection(&newStart, &newEnd);
-  if (!Unchanged()) shiftedText = TextOf(newStart, newEnd);
+  if (!Unchanged()) {
+    shiftedText = TextOf(newStart, newEnd);
+    shiftedStrays = StraysOf(newStart, newEnd);
+  }
 }
 
 void KzIndentUndoer::DoUndo() {
   if (Unchanged()) return;
   view->Select(newStart, newEnd);
   view->Delete();
-  view->Insert(savedText.data(), savedText.size(), nullptr);
+  InsertKept(savedText, savedStrays);
   view->Select(selStart, selEnd);
 }
 
@@ -257,7 +299,7 @@ void KzIndentUndoer::DoRedo() {
   if (Unchanged()) return;
   view->Select(selStart, selEnd);
   view->Delete();
-  view->Insert(shiftedText.data(), shiftedText.size(), nullptr);
+  InsertKept(shiftedText, shiftedStrays);
   view->Select(newStart, newEnd);
 }
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ide/app/services/TextEngine.h"
 #include "ide/app/support/KzList.h"
@@ -46,10 +47,20 @@ class KzTextUndoer {
   void TakeSelection();
   // The bytes of the view's text from..to.
   std::string TextOf(int32_t from, int32_t to) const;
+  // The stray line ends of the view's text from..to, at offsets from `from`.
+  std::vector<StrayLineEnd> StraysOf(int32_t from, int32_t to) const;
+  // The saved text becomes the bytes from..to, or takes them before or after what it holds.
+  void SaveOnly(int32_t from, int32_t to);
+  void SaveFront(int32_t from, int32_t to);
+  void SaveBack(int32_t from, int32_t to);
+  // Inserts the bytes at the selection's start and gives back the stray line ends that they held
+  // when they were taken, so that undoing a removal restores the file's bytes too.
+  void InsertKept(const std::string& text, const std::vector<StrayLineEnd>& strays);
 
   STEngine* view;
   bool done = true;
   std::string savedText;
+  std::vector<StrayLineEnd> savedStrays;  // of savedText
   int32_t selStart = 0;
   int32_t selEnd = 0;
 };
@@ -147,6 +158,7 @@ class KzIndentUndoer : public KzTextUndoer {
   bool Unchanged() const { return newStart == selStart && newEnd == selEnd; }
 
   std::string shiftedText;
+  std::vector<StrayLineEnd> shiftedStrays;
   int32_t newStart;
   int32_t newEnd;
   bool right;

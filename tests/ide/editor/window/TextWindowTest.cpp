@@ -155,6 +155,42 @@ TEST_F(TextWindowTest, StrayLineEndsMoveWithTheirLinesAndGoWithThem) {
   EXPECT_EQ(Read(folder_ / "mixed.c"), "zero\rone\r2three\rfour\r");
 }
 
+TEST_F(TextWindowTest, UndoingARemovalGivesItsStrayLineEndsBack) {
+  // A CR LF file with a lone CR after "two" and a lone LF after "three".
+  const std::string bytes = "one\r\ntwo\rthree\nfour\r\n";
+  KzTextWindow* window = Open("undo.c", bytes);
+  driver_.Activate(window);
+  auto undoThenSaveAnEditAtTheEnd = [&](const char* what) {
+    Post(window, kCommandUndo);
+    Select(window, 19, 19);
+    driver_.Type("x");
+    Post(window, kCommandSave);
+    EXPECT_EQ(Read(folder_ / "undo.c"), bytes + "x") << what;
+    driver_.PressKey(QO_BACKSPACE);
+    Post(window, kCommandSave);
+  };
+  // Two lines cleared, then put back.
+  Select(window, 4, 14);
+  driver_.PressKey(QO_DELETE);
+  undoThenSaveAnEditAtTheEnd("a cleared range");
+  // Backspaces over a stray line end, and forward deletions over the other.
+  Select(window, 9, 9);
+  driver_.PressKey(QO_BACKSPACE);
+  driver_.PressKey(QO_BACKSPACE);
+  undoThenSaveAnEditAtTheEnd("backspaces");
+  Select(window, 13, 13);
+  driver_.PressKey(QO_DELETE);
+  driver_.PressKey(QO_DELETE);
+  undoThenSaveAnEditAtTheEnd("deletions");
+  // Shifted lines, undone and redone.
+  Select(window, 4, 14);
+  Post(window, kCommandShiftRight);
+  Post(window, kCommandUndo);
+  Post(window, kCommandRedo);
+  Post(window, kCommandSave);
+  EXPECT_EQ(Read(folder_ / "undo.c"), "one\r\n\ttwo\r\tthree\nfour\r\n");
+}
+
 TEST_F(TextWindowTest, CloseGoesOnlyWhenTheQuestionLetsIt) {
   KzTextWindow* window = Open("close.c", "int kept;\n");
   driver_.Activate(window);
