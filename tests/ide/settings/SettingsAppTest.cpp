@@ -85,7 +85,12 @@ class SettingsAppTest : public testing::Test {
     });
     ShowSettings();
   }
-  void TearDown() override { fs::remove_all(root); }
+  // The application writes its settings as it ends, so it ends before its folder goes.
+  void TearDown() override {
+    if (QoLooper* application = QoApplication::Messenger().LockTarget()) application->Quit();
+    driver.AwaitExit();
+    fs::remove_all(root);
+  }
 
   void ShowSettings() {
     window->ShowSettings();
