@@ -124,6 +124,7 @@ void KzKeyView::Capture(QoMessage* message) {
     // The quote key takes back the character and the prefix; the modifiers stay.
     key.prefix = 0;
     key.key = 0;
+    key.isKeyCode = 0;
     prefixWhen = 0;
     state = kIdle;
   } else if (stroke.prefix != 0) {
