@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ide/app/commands/Commands.h"
+#include "ide/app/commands/KzKeyBindingManager.h"
 #include "ide/app/project/KzProjectView.h"
 #include "ide/app/project/ProjectLines.h"
 #include "ide/app/project/ProjectMessages.h"
@@ -31,6 +32,7 @@
 #include "platform/kernel/Thread.h"
 #include "platform/storage/EntryRef.h"
 #include "platform/storage/Node.h"
+#include "platform/storage/Stream.h"
 #include "tests/ide/app/project/ProjectFixtures.h"
 #include "tests/ide/app/widgets/WidgetFixture.h"
 
@@ -517,6 +519,35 @@ TEST_F(ProjectWindowTest, FilesFromTheAddFilesPanelWaitForTheBuildAndThenReachTh
   window_->PostMessage(&added);
   driver_.Settle();
   EXPECT_EQ(Groups(), std::vector<std::string>{"New Group:f0.c,f1.c"});
+  EXPECT_EQ(GroupsOnDisk(), Groups());
+}
+
+TEST_F(ProjectWindowTest, TheKeyOfADisabledItemDoesNothingAndOfAnEnabledOneIsItsCommand) {
+  QoMallocIO defaults;
+  KzKeyBindingManager::WriteDefaults(&defaults);
+  KzKeyBindingManager bindings(&defaults, true, true);
+  NewProject();
+  driver_.DropFiles(Row(0), Files("src", 3));
+  driver_.Settle();
+  driver_.Activate(window_);
+
+  // While a build runs, "Remove Selected Items" is disabled: its key (Option and Backspace) is
+  // dropped, and neither the command nor the key reaches the list.
+  driver_.Click(Row(2));
+  const int32_t beeps = driver_.CountBeeps();
+  driver_.Locked(window_, [&] { View()->BuildCommander()->state = int32_t(BuildState::Linking); });
+  driver_.PressKey(QO_BACKSPACE, QO_OPTION_KEY);
+  driver_.Settle();
+  EXPECT_EQ(driver_.CountBeeps(), beeps);
+  int32_t selected = -1;
+  driver_.Locked(window_, [&] { return View()->FirstSelected(&selected); });
+  EXPECT_EQ(selected, 2);
+  EXPECT_EQ(Groups(), std::vector<std::string>{"New Group:f0.c,f1.c,f2.c"});
+  driver_.Locked(window_, [&] { View()->BuildCommander()->state = 0; });
+
+  driver_.PressKey(QO_BACKSPACE, QO_OPTION_KEY);
+  driver_.Settle();
+  EXPECT_EQ(Groups(), std::vector<std::string>{"New Group:f0.c,f2.c"});
   EXPECT_EQ(GroupsOnDisk(), Groups());
 }
 
