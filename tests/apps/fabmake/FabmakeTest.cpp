@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -179,11 +180,14 @@ class FabmakeTest : public testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
-  // What `make -n` prints for a goal, with a prefix header that exists; "(failed)" and the
-  // errors when make refuses the makefile.
+  // What `make -n` prints for a goal, with a prefix header that exists and is older than its
+  // source, by more than the host's clock may lose between two files; "(failed)" and the errors
+  // when make refuses the makefile.
   std::string DryRun(const std::string& goal = "") {
     File("QoHeaders");
     File("QoHeaders.pch++");
+    fs::last_write_time(folder / "QoHeaders",
+                        fs::last_write_time(folder / "QoHeaders.pch++") - std::chrono::hours(1));
     std::string command =
         "cd '" + folder.string() + "' && make -n PREFIX=QoHeaders " + goal + " > dry-run.txt 2>&1";
     int status = std::system(command.c_str());
