@@ -390,9 +390,15 @@ bool ProcessRuns(const std::string& command) {
   std::string wanted = command;
   std::replace(wanted.begin(), wanted.end(), ' ', '\0');
   for (const auto& process : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream cmdline(process.path() / "cmdline");
-    std::string line((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-    if (line == wanted + '\0') return true;
+    // A process may end between the listing and the read, which then fails: it runs no longer.
+    int fd = open((process.path() / "cmdline").c_str(), O_RDONLY);
+    if (fd < 0) continue;
+    std::string line;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0) line.append(buffer, got);
+    close(fd);
+    if (got == 0 && line == wanted + '\0') return true;
   }
   return false;
 }
