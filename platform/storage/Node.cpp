@@ -84,6 +84,12 @@ ssize_t QoNode::WriteAttr(const char* name, type_code type, off_t offset, const 
   return error ? error : ssize_t(size);
 }
 
+status_t QoNode::ReplaceAttr(const char* name, type_code type, const void* data, size_t size) {
+  if (size > size_t(kLargestAttribute)) return QO_BAD_VALUE;
+  return write_attribute(Descriptor(), name, type,
+                         std::string_view(static_cast<const char*>(data), size));
+}
+
 status_t QoNode::RemoveAttr(const char* name) { return remove_attribute(Descriptor(), name); }
 
 status_t QoNode::GetNextAttrName(std::string* name) {

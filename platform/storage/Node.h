@@ -35,6 +35,9 @@ class QoNode : public QoStatable {
   ssize_t ReadAttr(const char* name, type_code type, off_t offset, void* buffer, size_t size) const;
   // Overwrites bytes of the value and keeps those after them: their number, or an error.
   ssize_t WriteAttr(const char* name, type_code type, off_t offset, const void* data, size_t size);
+  // Replaces the whole value, and its type, in one step: a reader finds the old value or the new
+  // one, never neither.
+  status_t ReplaceAttr(const char* name, type_code type, const void* data, size_t size);
   status_t RemoveAttr(const char* name);
 
   // The attributes' names in turn, and then QO_ENTRY_NOT_FOUND.

@@ -15,6 +15,7 @@
 #include "ide/app/services/PreferencesWindow.h"
 #include "ide/app/services/Syntax.h"
 #include "ide/app/services/TextWindow.h"
+#include "ide/app/widgets/KzAlert.h"
 #include "ide/app/widgets/KzListView.h"
 #include "ide/app/windows/ProjectWindow.h"
 #include "platform/app/Message.h"
@@ -37,12 +38,16 @@ void IDEApp::GetKeyBindings(QoMessage* settings) {
   settings->AddData(kKeyBindingsRecordName, kSettingsType, stream.data(), stream.size());
 }
 
-void IDEApp::SetKeyBindings(QoMessage* settings) {
+status_t IDEApp::SetKeyBindings(QoMessage* settings) {
   const void* data = nullptr;
   ssize_t size = 0;
-  if (settings->FindData(kKeyBindingsRecordName, kSettingsType, &data, &size) != QO_OK) return;
+  status_t stored = QO_OK;
+  if (settings->FindData(kKeyBindingsRecordName, kSettingsType, &data, &size) != QO_OK) {
+    return stored;
+  }
   // The set keeps its own lock.
-  if (keyBindings_) TakeKeyBindings(keyBindings_.get(), data, size_t(size));
+  if (keyBindings_) TakeKeyBindings(keyBindings_.get(), data, size_t(size), &stored);
+  return stored;
 }
 
 void IDEApp::LoadPrefs() {
@@ -51,7 +56,14 @@ void IDEApp::LoadPrefs() {
   LoadKeyBindings();
 }
 
-void IDEApp::SavePrefs() { settings_.Save(); }
+void IDEApp::SavePrefs() { ReportPrefsError(settings_.Save()); }
+
+void IDEApp::ReportPrefsError(status_t status) {
+  if (status == QO_OK) return;
+  const std::string text =
+      "An error occurred while saving the settings file.\n" + std::to_string(status);
+  KzAlert(text.c_str(), "OK").Go();
+}
 
 void IDEApp::GetPrefs(QoMessage* settings) {
   settings_.Get(settings);
@@ -60,10 +72,11 @@ void IDEApp::GetPrefs(QoMessage* settings) {
 
 void IDEApp::SetPrefs(QoMessage* settings) {
   bool keyBindings = settings->HasData(kKeyBindingsRecordName, kSettingsType);
-  if (keyBindings) SetKeyBindings(settings);
+  const status_t bindingsStored = keyBindings ? SetKeyBindings(settings) : QO_OK;
   settings->RemoveName(kKeyBindingsRecordName);
   AppSettings::Changes changes = settings_.Set(settings);
-  SavePrefs();
+  const status_t saved = settings_.Save();
+  ReportPrefsError(bindingsStored != QO_OK ? bindingsStored : saved);
   if (changes.appEditor) {
     AppEditorPrefs prefs;
     {

@@ -168,26 +168,32 @@ void AppSettings::CopySearchDirectories(KzList<DirRec*>* copy) {
   }
 }
 
-void AppSettings::Save() {
+status_t AppSettings::Save() {
   QoAutolock hold(lock);
-  PrefsFileWriteRecord(editor);
-  PrefsFileWriteRecord(font);
-  PrefsFileWriteRecord(appEditor);
-  PrefsFileWriteRecord(syntax);
-  PrefsFileWriteRecord(privatePrefs);
-  PrefsFileWriteRecord(buildExtras);
+  status_t first = QO_OK;
+  const auto note = [&](status_t status) {
+    if (first == QO_OK) first = status;
+  };
+  note(PrefsFileWriteRecord(editor));
+  note(PrefsFileWriteRecord(font));
+  note(PrefsFileWriteRecord(appEditor));
+  note(PrefsFileWriteRecord(syntax));
+  note(PrefsFileWriteRecord(privatePrefs));
+  note(PrefsFileWriteRecord(buildExtras));
   KeepPathCounts();
-  PrefsFileWriteRecord(accessPaths);
+  note(PrefsFileWriteRecord(accessPaths));
 
   std::vector<AccessPathData> paths;
   for (const KzList<AccessPathData*>* list : {&systemAccessPaths, &projectAccessPaths}) {
     for (int32_t i = 0; i < list->CountItems(); ++i) paths.push_back(*list->ItemAt(i));
   }
-  PrefsFileWriteAccessPaths(paths);
-  PrefsFileWriteTarget(target, targetRows);
+  note(PrefsFileWriteAccessPaths(paths));
+  note(PrefsFileWriteTarget(target, targetRows));
 
   std::string generic = genericPrefs.Flatten();
-  PrefsFileWrite(kGenericPrefsRecordName, kSettingsType, generic.data(), ssize_t(generic.size()));
+  note(PrefsFileWrite(kGenericPrefsRecordName, kSettingsType, generic.data(),
+                      ssize_t(generic.size())));
+  return first;
 }
 
 void AppSettings::Get(QoMessage* settings) {

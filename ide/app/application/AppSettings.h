@@ -30,8 +30,9 @@ class AppSettings {
   // Reads every record from the settings file, each one that is missing or unusable from the
   // factory values. The access paths are not yet resolved (ResolveSearchDirectories).
   void Load();
-  // Writes every record but the key bindings and the print settings.
-  void Save();
+  // Writes every record but the key bindings and the print settings: the first failure, after
+  // trying every record.
+  status_t Save();
   // Replaces the records that the message names, and adds the generic blocks.
   void Get(QoMessage* settings);
   // Takes the records that the message holds, removing their fields; what is left goes into the

@@ -70,7 +70,8 @@ IDEApp::~IDEApp() {
     std::unique_lock hold(tasksLock_);
     tasksDone_.wait(hold, [this] { return runningTasks_ == 0; });
   }
-  SavePrefs();
+  // Without the quit's save (a program that ends otherwise) there is no one left to tell.
+  if (!prefsSavedAtQuit_) settings_.Save();
   KzTextWindow::UnloadEditorAddOns();
   delete openPanel_;
   delete savePanel_;
@@ -144,6 +145,10 @@ bool IDEApp::QuitRequested() {
     bool settingsAgreed = QuitWindow(settingsWindow_);
     if (settingsAgreed) settingsWindow_ = nullptr;
     agreed = messageAgreed && findAgreed && settingsAgreed;
+  }
+  if (agreed) {
+    SavePrefs();
+    prefsSavedAtQuit_ = true;
   }
   quitting_ = agreed;
   return agreed;

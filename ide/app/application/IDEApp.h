@@ -143,6 +143,7 @@ class IDEApp : public QoApplication, public ScriptHandler {
 
   // The application's settings.
   void LoadPrefs();
+  // Writes the settings file, and tells the user when that failed.
   void SavePrefs();
   void GetPrefs(QoMessage* settings);
   void SetPrefs(QoMessage* settings);
@@ -160,7 +161,9 @@ class IDEApp : public QoApplication, public ScriptHandler {
   // The key bindings of "KBind", which their manager keeps under a lock of its own.
   void LoadKeyBindings();
   void GetKeyBindings(QoMessage* settings);
-  void SetKeyBindings(QoMessage* settings);
+  // The status of storing them.
+  status_t SetKeyBindings(QoMessage* settings);
+  void ReportPrefsError(status_t status);
   void PostToListedWindows(const QoMessage& message);
   void PostToAllWindows(const QoMessage& message);
   // Whether the pointer is a text window of the window list.
@@ -192,6 +195,8 @@ class IDEApp : public QoApplication, public ScriptHandler {
   entry_ref panelDirectory_;
   float panelFrame_[4] = {0, 0, -1, -1};  // left, top, right, bottom
   std::atomic<bool> quitting_ = false;
+  // The settings were written as the quit was agreed, where a failure could still be shown.
+  bool prefsSavedAtQuit_ = false;
   // The records, lists, generic container and their lock "appprefslock".
   AppSettings settings_;
 

@@ -20,11 +20,11 @@ bool ReadStored(KzKeyBindingManager* set) {
   return set->ReadBigEndian(&stream);
 }
 
-void Store(const KzKeyBindingManager& set) {
+status_t Store(const KzKeyBindingManager& set) {
   QoMallocIO stream;
   set.WriteBigEndian(&stream);
-  PrefsFileWrite(kKeyBindingsRecordName, kSettingsType, stream.Buffer(),
-                 ssize_t(stream.BufferLength()));
+  return PrefsFileWrite(kKeyBindingsRecordName, kSettingsType, stream.Buffer(),
+                        ssize_t(stream.BufferLength()));
 }
 
 std::unique_ptr<KzKeyBindingManager> FactorySet(bool makeCurrent) {
@@ -49,9 +49,9 @@ std::string StoredKeyBindingsInHostOrder() {
   return std::string(static_cast<const char*>(stream.Buffer()), stream.BufferLength());
 }
 
-bool TakeKeyBindings(KzKeyBindingManager* set, const void* data, size_t size) {
+bool TakeKeyBindings(KzKeyBindingManager* set, const void* data, size_t size, status_t* stored) {
   QoMemoryIO stream(data, size);
   if (!set->ReadHost(&stream)) return false;
-  Store(*set);
+  *stored = Store(*set);
   return true;
 }

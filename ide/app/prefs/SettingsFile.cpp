@@ -1,5 +1,5 @@
-// The settings file store. Attributes are written in place, so a value that shrinks must replace
-// the old one rather than overwrite its start.
+// The settings file store. A record is written as one whole value, so that one that shrinks keeps
+// nothing of the old one.
 #include "ide/app/prefs/SettingsFile.h"
 
 #include <cmath>
@@ -100,17 +100,10 @@ status_t PrefsFileRead(const char* name, type_code type, void* buffer, ssize_t* 
 }
 
 status_t PrefsFileWrite(const char* name, type_code type, const void* data, ssize_t size) {
-  return WithFile([&](QoNode& node) {
-    attr_info info;
-    status_t error = node.GetAttrInfo(name, &info);
-    if (error && error != QO_ENTRY_NOT_FOUND) return error;
-    if (!error && info.size > size) {
-      if ((error = node.RemoveAttr(name))) return error;
-    }
-    ssize_t written = node.WriteAttr(name, type, 0, data, size_t(size));
-    if (written < 0) return status_t(written);
-    return written == size ? QO_OK : kPrefsMismatch;
-  });
+  if (size < 0) return QO_BAD_VALUE;
+  // The record is replaced in one step, a shorter one too, so that a write cut short by a crash
+  // or a full disk leaves the old record, never none.
+  return WithFile([&](QoNode& node) { return node.ReplaceAttr(name, type, data, size_t(size)); });
 }
 
 status_t PrefsFileRemove(const char* name, type_code type) {

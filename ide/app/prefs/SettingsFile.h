@@ -27,8 +27,7 @@ bool PrefsFileHas(const char* name, type_code type, ssize_t* size = nullptr);
 // Reads the first *size bytes: a shorter attribute fails, a longer one is read in part. *size
 // becomes the count read.
 status_t PrefsFileRead(const char* name, type_code type, void* buffer, ssize_t* size);
-// Replaces the attribute's value (a longer old value is removed first, as attributes are written in
-// place).
+// Replaces the attribute's whole value and type in one step.
 status_t PrefsFileWrite(const char* name, type_code type, const void* data, ssize_t size);
 // Removes the attribute if it has that type.
 status_t PrefsFileRemove(const char* name, type_code type);

@@ -291,9 +291,11 @@ TEST_F(AppSettingsTest, KeyBindingsFromTheSettingsWindowAreStoredWhenWhole) {
   const std::string changed = HostStream(*set);
 
   std::unique_ptr<KzKeyBindingManager> current = LoadStoredKeyBindings(false);
-  EXPECT_FALSE(TakeKeyBindings(current.get(), changed.data(), changed.size() - 3));
+  status_t stored = QO_OK;
+  EXPECT_FALSE(TakeKeyBindings(current.get(), changed.data(), changed.size() - 3, &stored));
   EXPECT_EQ(StoredKeyBindings(), before);
-  EXPECT_TRUE(TakeKeyBindings(current.get(), changed.data(), changed.size()));
+  EXPECT_TRUE(TakeKeyBindings(current.get(), changed.data(), changed.size(), &stored));
+  EXPECT_EQ(stored, QO_OK);
   EXPECT_EQ(HostStream(*current), changed);
   EXPECT_EQ(StoredKeyBindingsInHostOrder(), changed);
   KeyBinding key;

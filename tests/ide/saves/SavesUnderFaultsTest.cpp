@@ -1,0 +1,333 @@
+// Saves of the IDE under faults: a project, a text, a copy of a text and the settings, each saved
+// by a child process that strace ends with SIGKILL at the first, a middle and the last of the
+// save's writes, or whose writes it fails with a full disk or an I/O error from one of them on.
+// A kill leaves the old file or the new one under the name, never a cut one; a failed write leaves
+// the old one and the user is told.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Test programs that run at the same time must not find each other's applications.
+const int kOwnSession = setenv("QOOS_SESSION", std::to_string(getpid()).c_str(), true);
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void Write(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct Outcome {
+  bool killed = false;
+  int exitCode = -1;
+  std::string output;  // what the child printed
+  std::vector<std::string> alerts;
+  int calls = 0;  // the traced calls that strace saw
+};
+
+// How strace is to treat the child: the call that it counts and, with `inject`, what it does to
+// one of them. strace counts each kind of call apart.
+struct Fault {
+  std::string call;    // e.g. "pwrite64"
+  std::string inject;  // e.g. "signal=KILL:when=3", or empty for none
+};
+
+// A document saved by the child, as the test sees it.
+struct Document {
+  std::vector<std::string> child;  // the child's arguments
+  fs::path file;                   // the file under the name
+  std::vector<fs::path> traced;    // the paths whose writes are the save's
+  std::string alert;               // how the failure's alert begins
+  std::function<void()> restore;   // lays out the old state again
+};
+
+class SavesUnderFaultsTest : public testing::Test {
+ protected:
+  SavesUnderFaultsTest() {
+    std::string pattern = (fs::temp_directory_path() / "saves-XXXXXX").string();
+    root_ = mkdtemp(pattern.data());
+    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+    setenv("HOME", root_.c_str(), 1);
+  }
+  ~SavesUnderFaultsTest() override { fs::remove_all(root_); }
+
+  // Runs the child under strace, tracing only what touches the paths.
+  Outcome Run(const std::vector<std::string>& child, const Fault& fault,
+              const std::vector<fs::path>& paths) {
+    const fs::path trace = root_ / "trace";
+    const fs::path output = root_ / "output";
+    std::vector<std::string> command = {"strace",       "-f",          "-qq",
+                                        "-e",           "signal=none", "-o",
+                                        trace.string(), "-e",          "trace=" + fault.call};
+    if (!fault.inject.empty()) {
+      command.insert(command.end(), {"-e", "inject=" + fault.call + ":" + fault.inject});
+    }
+    for (const fs::path& path : paths) command.insert(command.end(), {"-P", path.string()});
+    command.push_back(SAVE_CHILD_PATH);
+    command.insert(command.end(), child.begin(), child.end());
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(out, 1);
+      dup2(out, 2);
+      std::vector<char*> argv;
+      for (std::string& word : command) argv.push_back(word.data());
+      argv.push_back(nullptr);
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Outcome outcome;
+    outcome.output = Read(output);
+    // strace ends as its child did: a signal's end is 128 and the signal.
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.killed = outcome.exitCode == 128 + SIGKILL || WIFSIGNALED(status);
+    std::istringstream lines(outcome.output);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("alert: ")) outcome.alerts.push_back(line.substr(7));
+    }
+    const std::regex call("\\b" + fault.call + "\\(");
+    std::istringstream traced(Read(trace));
+    for (std::string line; std::getline(traced, line);) {
+      if (std::regex_search(line, call)) ++outcome.calls;
+    }
+    return outcome;
+  }
+
+  // The calls at which a fault is tried: the first, a middle and the last.
+  static std::set<int> FirstMiddleLast(int calls) { return {1, (calls + 1) / 2, calls}; }
+
+  // Kills the save at its first, middle and last write, then fails them with a full disk and with
+  // an I/O error.
+  void ProveSaves(const Document& document) {
+    document.restore();
+    const std::string old = Read(document.file);
+    const Fault count{"pwrite64", ""};
+    const Outcome clean = Run(document.child, count, document.traced);
+    ASSERT_EQ(clean.exitCode, 0) << clean.output;
+    EXPECT_TRUE(clean.alerts.empty()) << clean.output;
+    ASSERT_GT(clean.calls, 0) << "the save wrote nothing where the test looks";
+    const std::string written = Read(document.file);
+    ASSERT_NE(written, old);
+
+    for (const int call : FirstMiddleLast(clean.calls)) {
+      document.restore();
+      const Outcome killed =
+          Run(document.child, {count.call, "signal=KILL:when=" + std::to_string(call)},
+              document.traced);
+      EXPECT_TRUE(killed.killed) << "write " << call << ": " << killed.output;
+      const std::string left = Read(document.file);
+      EXPECT_TRUE(left == old || left == written)
+          << "killed at write " << call << " of " << clean.calls << ", the file holds "
+          << left.size() << " bytes, the old one " << old.size() << ", the new one "
+          << written.size();
+    }
+    // A full disk from the first, a middle or the last write on, and an I/O error in the middle.
+    std::vector<std::pair<std::string, int>> failures;
+    for (const int call : FirstMiddleLast(clean.calls)) failures.emplace_back("ENOSPC", call);
+    failures.emplace_back("EIO", (clean.calls + 1) / 2);
+    for (const auto& [error, call] : failures) {
+      document.restore();
+      const Outcome failed = Run(
+          document.child, {count.call, "error=" + error + ":when=" + std::to_string(call) + "+"},
+          document.traced);
+      EXPECT_EQ(failed.exitCode, 0) << failed.output;
+      EXPECT_EQ(Read(document.file), old) << error << " from write " << call;
+      ASSERT_EQ(failed.alerts.size(), 1u)
+          << error << " from write " << call << ": " << failed.output;
+      EXPECT_EQ(failed.alerts[0].rfind(document.alert, 0), 0u) << failed.alerts[0];
+    }
+  }
+
+  fs::path root_;
+};
+
+TEST_F(SavesUnderFaultsTest, AProjectIsTheOldOrTheNewOneAndAFailedWriteIsReported) {
+  const fs::path folder = root_ / "project";
+  // A project of 20 files that grows by 200, past several windows of the block file.
+  for (int i = 0; i < 20; ++i) Write(folder / "src" / ("f" + std::to_string(i) + ".c"), "int x;\n");
+  const Outcome made = Run({"new-project", folder.string()}, {"write", ""}, {});
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  const std::string oldProject = Read(folder / "Demo.proj");
+  ASSERT_FALSE(oldProject.empty());
+  Document document;
+  document.child = {"project", folder.string()};
+  document.file = folder / "Demo.proj";
+  document.traced = {folder / ".Demo.proj.saving", folder / "Demo.proj"};
+  document.alert = "An error occurred while saving the project file.\\n";
+  document.restore = [&] {
+    fs::remove_all(folder / "more");
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.path().filename().string().starts_with(".")) fs::remove(entry.path());
+    }
+    for (int i = 0; i < 200; ++i) Write(folder / "more" / ("g" + std::to_string(i) + ".c"), "");
+    Write(document.file, oldProject);
+  };
+  ProveSaves(document);
+}
+
+TEST_F(SavesUnderFaultsTest, ATextAndACopyOfItAreTheOldOrTheNewOneAndAFailedWriteIsReported) {
+  const fs::path folder = root_ / "text";
+  std::string source;
+  for (int i = 0; i < 5000; ++i) source += "int line" + std::to_string(i) + ";\n";
+  for (const char* kind : {"text", "copy"}) {
+    SCOPED_TRACE(kind);
+    Document document;
+    document.child = {kind, folder.string()};
+    const bool copy = std::string(kind) == "copy";
+    document.file = folder / (copy ? "chosen.c" : "source.c");
+    for (int i = 0; i < 4; ++i) {
+      document.traced.push_back(folder / "tmp" / ("kztmp" + std::to_string(i)));
+    }
+    document.alert = copy ? "An error ocurred while saving the file \u201Cchosen.c\u201D"
+                          : "An error ocurred while saving the file \u201Csource.c\u201D";
+    document.restore = [&] {
+      fs::remove_all(folder);
+      fs::create_directories(folder / "tmp");
+      Write(folder / "source.c", source);
+      if (copy) Write(folder / "chosen.c", "the chosen file's own text\n");
+    };
+    ProveSaves(document);
+  }
+}
+
+TEST_F(SavesUnderFaultsTest, AKeyBindingExportIsTheOldOrTheNewFileAndAFailedWriteIsReported) {
+  const fs::path folder = root_ / "bindings";
+  const fs::path exported = folder / "Vorrel Key Bindings";
+  Document document;
+  document.child = {"export", folder.string()};
+  document.file = exported;
+  document.traced = {folder / ".Vorrel Key Bindings.saving"};
+  document.alert = "Couldn't export the key bindings to \u201CVorrel Key Bindings\u201D.\\n";
+  document.restore = [&] {
+    fs::remove_all(folder);
+    Write(exported, "an older export\n");
+  };
+  ProveSaves(document);
+}
+
+// The settings file's records, each by its name: the attribute's type and value, a long value
+// read from the store that holds it.
+std::map<std::string, std::string> SettingsRecords(const fs::path& root) {
+  const fs::path file = root / "config/qoos/Orvane/Vorrel_Prefs";
+  std::map<std::string, std::string> records;
+  std::string names(65536, '\0');
+  const ssize_t size = listxattr(file.c_str(), names.data(), names.size());
+  for (size_t at = 0; size > 0 && at < size_t(size); at += std::strlen(names.c_str() + at) + 1) {
+    const std::string name = names.c_str() + at;
+    std::string value(65536, '\0');
+    const ssize_t length = getxattr(file.c_str(), name.c_str(), value.data(), value.size());
+    if (length < 0) continue;
+    value.resize(size_t(length));
+    if (value.size() > 4 && value[4] == '@') {
+      value = value.substr(0, 4) + Read(root / "data/qoos/attributes" / value.substr(5));
+    }
+    records[name] = value;
+  }
+  return records;
+}
+
+// Copies folders with their attributes.
+void CopyAll(const std::vector<fs::path>& from, const fs::path& to) {
+  fs::create_directories(to);
+  std::string command = "cp -a";
+  for (const fs::path& folder : from) command += " '" + folder.string() + "'";
+  ASSERT_EQ(std::system((command + " '" + to.string() + "'").c_str()), 0) << command;
+}
+
+// Whether every record is the old one or the new one, or absent where one of them lacks it.
+testing::AssertionResult OldOrNew(const std::map<std::string, std::string>& records,
+                                  const std::map<std::string, std::string>& old,
+                                  const std::map<std::string, std::string>& written) {
+  std::set<std::string> names;
+  for (const auto* set : {&records, &old, &written}) {
+    for (const auto& [name, value] : *set) names.insert(name);
+  }
+  for (const std::string& name : names) {
+    const auto valueIn = [&](const std::map<std::string, std::string>& set) {
+      const auto found = set.find(name);
+      return found == set.end() ? std::string("(none)") : found->second;
+    };
+    const std::string value = valueIn(records);
+    if (value != valueIn(old) && value != valueIn(written)) {
+      return testing::AssertionFailure()
+             << name << " is neither the old record nor the new one: " << value.size() << " bytes";
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+TEST_F(SavesUnderFaultsTest, EachSettingsRecordIsTheOldOrTheNewOneAndAFailedWriteIsReported) {
+  const fs::path settings = root_ / "config/qoos/Orvane/Vorrel_Prefs";
+  const fs::path backup = root_ / "backup";
+  // The old settings hold a long generic record, which the new ones shorten.
+  const Outcome made = Run({"settings", "3000"}, {"fsetxattr", ""}, {});
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  CopyAll({root_ / "config", root_ / "data"}, backup);
+  const auto restore = [&] {
+    fs::remove_all(root_ / "config");
+    fs::remove_all(root_ / "data");
+    CopyAll({backup / "config", backup / "data"}, root_);
+  };
+  const auto old = SettingsRecords(root_);
+  const Fault count{"fsetxattr", ""};
+  const Outcome clean = Run({"settings", "500"}, count, {settings});
+  ASSERT_EQ(clean.exitCode, 0) << clean.output;
+  EXPECT_TRUE(clean.alerts.empty()) << clean.output;
+  ASSERT_GT(clean.calls, 0);
+  const auto written = SettingsRecords(root_);
+  ASSERT_NE(old.at("user.qoos.GenericPrefs"), written.at("user.qoos.GenericPrefs"));
+  ASSERT_NE(old.at("user.qoos.FontPrefs"), written.at("user.qoos.FontPrefs"));
+
+  // A kill at every change of the file: each record written, and each one removed.
+  for (const char* kind : {"fsetxattr", "fremovexattr"}) {
+    restore();
+    const int calls = Run({"settings", "500"}, {kind, ""}, {settings}).calls;
+    for (int call = 1; call <= calls; ++call) {
+      restore();
+      const Outcome killed =
+          Run({"settings", "500"}, {kind, "signal=KILL:when=" + std::to_string(call)}, {settings});
+      EXPECT_TRUE(killed.killed) << kind << " " << call << ": " << killed.output;
+      EXPECT_TRUE(OldOrNew(SettingsRecords(root_), old, written))
+          << "killed at " << kind << " " << call << " of " << calls;
+    }
+  }
+  // A full disk from the first, a middle or the last change on.
+  for (const int call : FirstMiddleLast(clean.calls)) {
+    restore();
+    const Outcome failed =
+        Run({"settings", "500"}, {count.call, "error=ENOSPC:when=" + std::to_string(call) + "+"},
+            {settings});
+    EXPECT_EQ(failed.exitCode, 0) << failed.output;
+    EXPECT_TRUE(OldOrNew(SettingsRecords(root_), old, written)) << "ENOSPC from call " << call;
+    ASSERT_EQ(failed.alerts.size(), 1u) << "ENOSPC from call " << call << ": " << failed.output;
+    EXPECT_EQ(failed.alerts[0].rfind("An error occurred while saving the settings file.\\n", 0), 0u)
+        << failed.alerts[0];
+  }
+}
+
+}  // namespace
