@@ -319,10 +319,9 @@ void KzTextWindow::SaveAsRef(const entry_ref& folderRef, const char* name) {
     return;
   }
   QoDirectory folder(&folderRef);
-  // A file already there is replaced only by the safe save, never emptied first.
-  const bool existed = folder.InitCheck() == QO_OK && folder.Contains(name);
-  if (folder.InitCheck() != QO_OK ||
-      (!existed && folder.CreateFile(name, nullptr, true) != QO_OK)) {
+  // The file takes its name only from the safe save, whole: a file already there is never
+  // emptied first, and a new name is never given to an empty file that a crash could leave.
+  if (folder.InitCheck() != QO_OK) {
     ErrorAlert("saving", name, -1);
     return;
   }
@@ -335,7 +334,6 @@ void KzTextWindow::SaveAsRef(const entry_ref& folderRef, const char* name) {
   entry = saved;
   SetTitle(name);
   if (WriteFile(true) != QO_OK) {
-    if (!existed) saved->Remove();
     entry = old;
     SetTitle(oldTitle.c_str());
     delete saved;

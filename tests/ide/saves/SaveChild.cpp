@@ -5,6 +5,7 @@
 //   save_child new-project FOLDER  makes FOLDER/Demo.proj of FOLDER/src/*.c
 //   save_child project FOLDER   adds FOLDER/more/*.c to FOLDER/Demo.proj, which saves it
 //   save_child text FOLDER      types into FOLDER/source.c and saves it, through FOLDER/tmp
+//   save_child save-as FOLDER   types into FOLDER/source.c and saves it as FOLDER/chosen.c
 //   save_child copy FOLDER      saves a copy of FOLDER/source.c, typed into, as FOLDER/chosen.c
 //   save_child export FOLDER    exports a changed set of key bindings as "Vorrel Key Bindings"
 //   save_child settings SIZE    sets the font size and the generic record "SaveTest" of SIZE
@@ -49,6 +50,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint32_t kSaveCommand = 5;
+constexpr uint32_t kSaveAsCommand = 6;
 constexpr uint32_t kSaveCopyCommand = 18;
 constexpr uint32_t kSavePanelAnswer = FourCC("SAVE");
 
@@ -140,7 +142,10 @@ void SaveProject(Driver& driver, const fs::path& folder, bool isNew) {
   AnswerAlerts(driver, [&] { return !driver.Locked(window, [&] { return window->IsDirty(); }); });
 }
 
-void SaveText(Driver& driver, const fs::path& folder, bool copy) {
+// How a text is saved: under its name, under a new one, or as a copy.
+enum class TextSave { kSave, kSaveAs, kCopy };
+
+void SaveText(Driver& driver, const fs::path& folder, TextSave how) {
   driver.Launch([] { return std::make_unique<QoApplication>("application/x-kz-save-test"); });
   // The temporary file is made in the folder's "tmp", where the test looks for it.
   const std::string temporary = folder / "tmp";
@@ -158,10 +163,10 @@ void SaveText(Driver& driver, const fs::path& folder, bool copy) {
     return 0;
   });
   driver.Type("/* typed */ ");
-  if (!copy) {
+  if (how == TextSave::kSave) {
     window->PostMessage(kSaveCommand);
   } else {
-    window->PostMessage(kSaveCopyCommand);
+    window->PostMessage(how == TextSave::kCopy ? kSaveCopyCommand : kSaveAsCommand);
     driver.Settle();
     entry_ref folderRef;
     QoEntry(folder.c_str()).GetRef(&folderRef);
@@ -171,7 +176,7 @@ void SaveText(Driver& driver, const fs::path& folder, bool copy) {
     window->PostMessage(&answer);
   }
   AnswerAlerts(driver, [&] {
-    if (copy) return Read(folder / "chosen.c").starts_with("/* typed */");
+    if (how == TextSave::kCopy) return Read(folder / "chosen.c").starts_with("/* typed */");
     return !driver.Locked(window, [&] { return window->TextView()->IsModified(); });
   });
 }
@@ -247,8 +252,10 @@ int main(int argc, char** argv) {
   Driver driver;
   if (kind == "project" || kind == "new-project") {
     SaveProject(driver, argv[2], kind == "new-project");
-  } else if (kind == "text" || kind == "copy") {
-    SaveText(driver, argv[2], kind == "copy");
+  } else if (kind == "text" || kind == "save-as" || kind == "copy") {
+    SaveText(
+        driver, argv[2],
+        kind == "text" ? TextSave::kSave : (kind == "copy" ? TextSave::kCopy : TextSave::kSaveAs));
   } else if (kind == "export") {
     ExportKeyBindings(driver, argv[2]);
   } else if (kind == "settings") {

@@ -28,7 +28,9 @@ namespace {
 // Test programs that run at the same time must not find each other's applications.
 const int kOwnSession = setenv("QOOS_SESSION", std::to_string(getpid()).c_str(), true);
 
+// The file's bytes; a file that isn't there is told from an empty one.
 std::string Read(const fs::path& path) {
+  if (!fs::exists(path)) return "(no file)";
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
@@ -190,26 +192,34 @@ TEST_F(SavesUnderFaultsTest, AProjectIsTheOldOrTheNewOneAndAFailedWriteIsReporte
   ProveSaves(document);
 }
 
-TEST_F(SavesUnderFaultsTest, ATextAndACopyOfItAreTheOldOrTheNewOneAndAFailedWriteIsReported) {
+TEST_F(SavesUnderFaultsTest, ATextSavedAsItselfUnderANewNameOrAsACopyIsTheOldOrTheNewOne) {
   const fs::path folder = root_ / "text";
   std::string source;
   for (int i = 0; i < 5000; ++i) source += "int line" + std::to_string(i) + ";\n";
-  for (const char* kind : {"text", "copy"}) {
-    SCOPED_TRACE(kind);
+  struct Way {
+    const char* kind;
+    const char* saved;  // the file that the save writes
+    bool there;         // whether it is there before
+  };
+  for (const Way way : {Way{"text", "source.c", true}, Way{"save-as", "chosen.c", false},
+                        Way{"save-as", "chosen.c", true}, Way{"copy", "chosen.c", true},
+                        Way{"copy", "chosen.c", false}}) {
+    SCOPED_TRACE(std::string(way.kind) + (way.there ? " over a file" : " to a new name"));
     Document document;
-    document.child = {kind, folder.string()};
-    const bool copy = std::string(kind) == "copy";
-    document.file = folder / (copy ? "chosen.c" : "source.c");
+    document.child = {way.kind, folder.string()};
+    document.file = folder / way.saved;
     for (int i = 0; i < 4; ++i) {
       document.traced.push_back(folder / "tmp" / ("kztmp" + std::to_string(i)));
     }
-    document.alert = copy ? "An error ocurred while saving the file \u201Cchosen.c\u201D"
-                          : "An error ocurred while saving the file \u201Csource.c\u201D";
+    document.alert =
+        std::string("An error ocurred while saving the file \u201C") + way.saved + "\u201D";
     document.restore = [&] {
       fs::remove_all(folder);
       fs::create_directories(folder / "tmp");
       Write(folder / "source.c", source);
-      if (copy) Write(folder / "chosen.c", "the chosen file's own text\n");
+      if (way.there && document.file != folder / "source.c") {
+        Write(document.file, "the chosen file's own text\n");
+      }
     };
     ProveSaves(document);
   }
