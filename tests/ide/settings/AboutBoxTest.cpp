@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
 #include "ide/app/services/PreferencesWindow.h"
 #include "platform/app/Application.h"
 #include "platform/media/Subscriber.h"
+#include "platform/storage/File.h"
+#include "platform/storage/Resources.h"
 #include "tests/ide/settings/Screenshots.h"
 #include "tests/platform/driver/Driver.h"
 
@@ -49,6 +54,33 @@ struct Heard {
   float rate = 0;
 };
 
+uint32_t BigEndian32(const uint8_t* bytes) {
+  return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+}
+
+// The sampling rate that the COMM chunk of the program's own stamp sound gives, read here apart
+// from the about box's reader: an 80-bit extended number at the chunk body's offset 8.
+double StampSoundHeaderRate() {
+  QoFile self("/proc/self/exe", QO_READ_ONLY);
+  QoResources resources;
+  if (self.InitCheck() != QO_OK || resources.SetTo(&self) != QO_OK) return 0;
+  size_t size = 0;
+  auto* sound = static_cast<uint8_t*>(resources.FindResource(FourCC("aiff"), "stampsound", &size));
+  if (!sound) return 0;
+  double rate = 0;
+  for (size_t at = 12; at + 8 <= size; at += 8 + ((BigEndian32(sound + at + 4) + 1) & ~1u)) {
+    if (std::memcmp(sound + at, "COMM", 4) != 0 || at + 8 + 18 > size) continue;
+    const uint8_t* extended = sound + at + 8 + 8;
+    const int exponent = (extended[0] & 0x7f) << 8 | extended[1];
+    const double mantissa =
+        double(BigEndian32(extended + 2)) * 4294967296.0 + double(BigEndian32(extended + 6));
+    rate = std::ldexp(mantissa, exponent - 16383 - 63);
+    break;
+  }
+  std::free(sound);
+  return rate;
+}
+
 class AboutBoxTest : public testing::Test {
  protected:
   void Open(int32_t id) {
@@ -71,9 +103,13 @@ TEST_F(AboutBoxTest, PlaysTheAnimationThenTheStampThenTheCredits) {
     EXPECT_FALSE(heard.Loud());
   }
   driver.WaitFor("the stamp", [&] { return heard.Loud(); });
+  // The output runs at the rate of the sound's own header, which is not the fixed fallback.
+  const double headerRate = StampSoundHeaderRate();
+  EXPECT_GT(headerRate, 0);
+  EXPECT_NE(headerRate, 8000);
   {
     std::lock_guard hold(heard.lock);
-    EXPECT_EQ(heard.rate, 22050);
+    EXPECT_EQ(heard.rate, headerRate);
   }
   EXPECT_GE(box->Phase(), AboutBox::kCredits);
   // The first heading of the credits rises into the band, in its colour.
