@@ -479,6 +479,11 @@ bool KzKeyBindingManager::IsPrefixKey(KeyBinding* key) const {
   return false;
 }
 
+int32_t KzKeyBindingManager::CountContexts() const {
+  std::shared_lock guard(lock_);
+  return std::max(contexts.CountItems() - 1, 0);
+}
+
 KeyBindingContextData* KzKeyBindingManager::Context(int32_t context) const {
   if (context < 1 || context >= contexts.CountItems()) return nullptr;
   return contexts.ItemAtFast(context);

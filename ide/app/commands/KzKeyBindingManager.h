@@ -77,6 +77,8 @@ class KzKeyBindingManager {
   void MakeEmpty();
   // Replaces the contexts by n empty ones behind the placeholder.
   void MakeContexts(int32_t n);
+  // The number of contexts, 1 to N.
+  int32_t CountContexts() const;
 
   // Replace the whole set from the stream's start: false, and the set unchanged, when the stream
   // ends early or holds a negative count, a context id outside 1..N or a prefix outside 0..4.

@@ -425,7 +425,7 @@ void KzKeyBindingView::AssignBinding(QoMessage* message) {
   BindInfo info;
   std::memcpy(&info, data, sizeof info);
   int32_t other = 0;
-  if (!editedBindings->FindConflict(context, &info, &other)) {
+  if (!editedBindings->FindConflict(context, &info, &other) && !PrefixKeyConflicts(info, &other)) {
     listView->UpdateEditedRow(context, info, editedBindings.get());
     ValueChanged();
     return;
@@ -438,6 +438,17 @@ void KzKeyBindingView::AssignBinding(QoMessage* message) {
                            "command \u201C" +
                            CommandName(other) + "\u201D.";
   KzAlert(text.c_str(), "OK").Go();
+}
+
+bool KzKeyBindingView::PrefixKeyConflicts(const BindInfo& info, int32_t* other) const {
+  // A prefix row's key comes back with its slot; typed, it is a plain stroke, which must not be a
+  // command's key in any context, or that command could no longer be reached.
+  if (info.command != 0 || info.primary.prefix < 1 || info.primary.prefix > kPrefixSlots)
+    return false;
+  BindInfo typed{};
+  typed.primary = info.primary;
+  typed.primary.prefix = 0;
+  return editedBindings->FindConflict(kGlobalContext, &typed, other);
 }
 
 void KzKeyBindingView::TimeoutChanged() {
@@ -483,9 +494,12 @@ void KzKeyBindingView::Import(QoMessage* message) {
     return;
   std::string bytes(size_t(size), '\0');
   if (file.ReadAt(0, bytes.data(), bytes.size()) != ssize_t(bytes.size())) return;
-  // A stream that can't be read whole leaves the edited set as it was.
+  // A stream that can't be read whole, or that lacks a context the IDE's commands are bound in,
+  // leaves the edited set as it was.
   QoMemoryIO stream(static_cast<const void*>(bytes.data()), bytes.size());
-  if (!editedBindings->ReadBigEndian(&stream)) return;
+  KzKeyBindingManager imported(&stream, false, false);
+  if (!imported.ReadBigEndian(&stream) || imported.CountContexts() < kEditorContext) return;
+  editedBindings->CopyFrom(imported);
   UpdateValues();
   ValueChanged();
 }

@@ -127,6 +127,8 @@ class KzKeyBindingView : public KzPreferencesView {
  private:
   void OpenBindingWindow(QoMessage* message);
   void AssignBinding(QoMessage* message);
+  // Whether a prefix row's key, typed alone, already gives a command; `other` receives it.
+  bool PrefixKeyConflicts(const BindInfo& info, int32_t* other) const;
   void CloseBindingWindow();
   void TimeoutChanged();
   void ShowImportPanel();

@@ -476,11 +476,24 @@ TEST_F(KeyBindingsPanelTest, ExportsAndImportsKeyBindingFiles) {
   badPrefix[7] = 9;  // the quote key's prefix
   const std::string damaged = folder + "/damaged";
   std::ofstream(damaged, std::ios::binary) << badPrefix;
-  for (const std::string& file : {cut, damaged}) {
+  // A file without the editor's context would leave its commands with nothing to bind them.
+  const std::string noContexts = folder + "/no-contexts";
+  const std::string onlyGlobal = folder + "/only-global";
+  {
+    std::string header = exported.substr(0, 40);
+    header[38] = 0;
+    header[39] = 0;
+    std::ofstream(noContexts, std::ios::binary) << header;
+    // The first context block, alone.
+    const size_t global = (uint8_t(exported[42]) << 8 | uint8_t(exported[43])) * 20 + 4;
+    header[39] = 1;
+    std::ofstream(onlyGlobal, std::ios::binary) << header + exported.substr(40, global);
+  }
+  for (const std::string& file : {cut, damaged, noContexts, onlyGlobal}) {
     QoNode typed(file.c_str());
     QoNodeInfo(&typed).SetType(kKeyBindingsFileType);
   }
-  for (const std::string& file : {text, cut, damaged}) {
+  for (const std::string& file : {text, cut, damaged, noContexts, onlyGlobal}) {
     driver.Click(window, "Import...");
     driver.AnswerFilePanel({file});
     EXPECT_EQ(HostStream(*Stored()), HostStream(*saved)) << file;
@@ -530,6 +543,39 @@ TEST_F(KeyBindingsPanelTest, FactorySettingsAndConflictsOfPrefixRows) {
   KeyBinding key;
   Stored()->GetPrefixKey(kQuoteKeySlot, &key);
   EXPECT_TRUE(key.IsEmpty());
+
+  // A prefix key typed alone must not take a command's key, in any context: Command+S stays Save's.
+  CommandGroup editor;
+  ASSERT_TRUE(GetCommandGroup(6, &editor));
+  const int32_t editorCommand = editor.rows[0].command;
+  const BindInfo plainSave{kCommandSave, Key(kBindingCommand, 'S'), {}};
+  const BindInfo editorKey{editorCommand, Key(kBindingOption | kBindingShift, 'Y'), {}};
+  auto plain = Defaults();
+  plain->SetBindInfo(kGlobalContext, &plainSave);
+  plain->SetBindInfo(kEditorContext, &editorKey);
+  Load(*plain);
+  struct Case {
+    const char* row;
+    char typed;
+    uint32_t modifiers;
+    int32_t command;
+  } const cases[] = {
+      {"Quote key", 's', QO_COMMAND_KEY, kCommandSave},
+      {"Prefix Key 2", 'y', QO_OPTION_KEY | QO_SHIFT_KEY, editorCommand},
+  };
+  for (const Case& test : cases) {
+    dialog = Edit("Prefix Keys", test.row);
+    Capture(dialog, test.typed, test.modifiers);
+    Apply(dialog);
+    const std::string refused = driver.AnswerAlert("OK");
+    EXPECT_EQ(refused, std::string("Couldn't assign a binding to \u201C") + test.row +
+                           "\u201D because the binding you entered is already assigned to the "
+                           "command \u201C" +
+                           NameOf(test.command) + "\u201D.");
+    driver.Settle();
+    EXPECT_EQ(HostStream(*Stored()), HostStream(*plain)) << test.row;
+    EXPECT_FALSE(Dirty()) << test.row;
+  }
 }
 
 // What a key stroke takes in a row or a key view.
