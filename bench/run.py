@@ -19,6 +19,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, str(HERE.parent / "tests"))
 import emulation
 import growth
+import ide
 import ordinary
 from toolchain import LEVELS, Toolchain
 
@@ -222,7 +223,8 @@ def report_emulation(benches):
 
 COMPARISONS = {"c": measure_c, "cpp": measure_cpp, "empty": measure_empty, "header": measure_header,
                "link": measure_link, "function": measure_function}
-REPORTS = {"growth": report_growth, "kernels": report_kernels, "qorun": report_emulation}
+REPORTS = {"growth": report_growth, "kernels": report_kernels, "qorun": report_emulation,
+           "ide": ide.report}
 
 
 def main():

@@ -1,0 +1,114 @@
+"""How fast Vorrel works beside what the same work takes elsewhere, as ratios measured in one run.
+
+Vorrel's side runs in `idebench`, which drives the IDE's own classes in one process on the
+offscreen display and reports the processor time of each request; a peer runs as a command. The
+two sides take turns, and the median of the ratios counts.
+"""
+import os
+import statistics
+import subprocess
+
+import ordinary
+
+SOURCES = 1000
+HEADERS = 50
+HEADERS_EACH = 3
+SMALL_FILE = 500  # lines
+LARGE_FILE = 50000
+OPENED_FILE = 5000  # and ten times as many
+
+
+class Idebench:
+    """A running idebench, which answers each request line with the seconds it took."""
+
+    def __init__(self, bench, *arguments):
+        data = bench.folder / "ide-data"
+        environment = dict(bench.toolchain.environment, XDG_CONFIG_HOME=str(data / "config"),
+                           XDG_DATA_HOME=str(data / "data"))
+        program = bench.folder.parent / "bench-bin" / "idebench"
+        self.process = subprocess.Popen([program, *map(str, arguments)], cwd=bench.folder,
+                                        env=environment, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True)
+
+    def seconds(self, request):
+        self.process.stdin.write(request + "\n")
+        self.process.stdin.flush()
+        answer = self.process.stdout.readline()
+        if not answer:
+            raise SystemExit(f"idebench failed on {request!r}")
+        return float(answer)
+
+    def close(self):
+        self.process.stdin.close()
+        if self.process.wait() != 0:
+            raise SystemExit("idebench failed at its end")
+
+
+def paired(runs, ours, theirs):
+    """The medians of both sides and of their ratios, over runs in turn."""
+    pairs = [(ours(), theirs()) for _ in range(runs)]
+    return (*map(statistics.median, zip(*pairs)), statistics.median(a / b for a, b in pairs))
+
+
+def write_project(folder):
+    """C files that include a few of the headers each, and a build file of the same for ninja."""
+    folder.mkdir(parents=True, exist_ok=True)
+    for header in range(HEADERS):
+        (folder / f"h{header}.h").write_text(f"int Header{header}(int value);\n")
+    rules = ["rule cc\n  command = touch $out\n", "rule link\n  command = touch $out\n"]
+    objects = []
+    for source in range(SOURCES):
+        headers = sorted({(source * step + step) % HEADERS for step in range(1, HEADERS_EACH + 1)})
+        body = "int main(void) { return 0; }" if source == 0 else \
+            f"int Function{source}(int value) {{ return value + {source}; }}"
+        (folder / f"m{source:04}.c").write_text(
+            "".join(f'#include "h{header}.h"\n' for header in headers) + body + "\n")
+        objects.append(f"ninja/m{source:04}.o")
+        rules.append(f"build {objects[-1]}: cc m{source:04}.c | "
+                     + " ".join(f"h{header}.h" for header in headers) + "\n")
+    rules.append("build ninja/Bench: link " + " ".join(objects) + "\n")
+    (folder / "build.ninja").write_text("".join(rules))
+
+
+def print_ratio(work, ours, peer, theirs, ratio, goal):
+    print("| " + " | ".join([work, f"{ours * 1e3:.2f} ms", peer, f"{theirs * 1e3:.2f} ms",
+                             f"{ratio:.3f}", f"{goal:.3g}" + ("" if ratio <= goal else ", missed")])
+          + " |", flush=True)
+
+
+def measure_make(bench):
+    folder = bench.folder / "ide-project"
+    write_project(folder)
+    subprocess.run(["ninja", "-C", folder, "-j3"], check=True, stdout=subprocess.DEVNULL)
+    idebench = Idebench(bench, "project", bench.folder / "ide-folder", folder)
+    idebench.seconds("make")  # the first make compiles everything
+    result = paired(bench.runs, lambda: idebench.seconds("make"),
+                    lambda: bench.seconds(f"ninja -C {folder}"))
+    idebench.close()
+    print_ratio(f"a make with nothing to do, {SOURCES:,} C files", *result[:1], "ninja",
+                *result[1:], 1)
+
+
+def measure_editor(bench):
+    files = {lines: bench.write(f"edited{lines}.c", ordinary.c_program(bench.seed, lines))
+             for lines in (SMALL_FILE, LARGE_FILE, OPENED_FILE, 10 * OPENED_FILE)}
+    idebench = Idebench(bench, "editor")
+    for place in "start", "middle", "end":
+        result = paired(bench.runs, lambda: idebench.seconds(f"key {files[LARGE_FILE]} {place}"),
+                        lambda: idebench.seconds(f"key {files[SMALL_FILE]} {place}"))
+        print_ratio(f"a key at the {place} of {LARGE_FILE:,} lines of C", result[0],
+                    f"{SMALL_FILE:,} lines", *result[1:], 1.2)
+    result = paired(bench.runs, lambda: idebench.seconds(f"open {files[10 * OPENED_FILE]}"),
+                    lambda: idebench.seconds(f"open {files[OPENED_FILE]}"))
+    print_ratio(f"opening and styling {10 * OPENED_FILE:,} lines of C", result[0],
+                f"{OPENED_FILE:,} lines", *result[1:], 11)
+    idebench.close()
+
+
+def report(benches):
+    bench = benches[0]
+    print()
+    print("| IDE work | ours | against | theirs | ratio | goal |")
+    print("|---|---|---|---|---|---|")
+    measure_make(bench)
+    measure_editor(bench)
