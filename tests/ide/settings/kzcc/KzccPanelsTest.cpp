@@ -62,6 +62,21 @@ class KzccPanelsTest : public SettingsWindowTest {
 // The keeper that the settings window starts loads the images once a process, so one window
 // serves the whole test.
 TEST_F(KzccPanelsTest, ShowsEditsRevertsAndResetsEachToolsField) {
+  // The add-ons' panels among the built-in ones: KzccTools' by the groups their titles name, the
+  // shell tool's, whose title names none, under "Other" at the end.
+  const std::vector<std::string> listed = {
+      "Editor",          "Editor",       "Font",         "Syntax Styling",
+      "General",         "Build Extras", "Key Bindings", "Editor Settings",
+      "Project",         "Access Paths", "Target",       "Language",
+      "Code Generation", "kzccx86",      "Tool Shell",   "Linker",
+      "kzldx86",         "Other",        "Shell Tool"};
+  EXPECT_EQ(ListedRows(), listed);
+  driver.TurnWheel(driver.CenterOf(window->ListView()), 20);
+  driver.Settle();
+  ClickRow("Shell Tool");
+  EXPECT_EQ(Panel(), "Shell Tool");
+  SaveScreenshot(driver, window, "settings-addon-panels");
+
   // The settings window lists the tools of the linker's processor.
   EXPECT_TRUE(Listed("kzccx86"));
   EXPECT_TRUE(Listed("kzldx86"));
