@@ -21,14 +21,24 @@ QEMU = {"ppc": "qemu-ppc", "x86": "qemu-i386"}
 ZLIB_LIBRARY = ["adler32", "crc32", "deflate", "inffast", "inflate", "inftrees", "trees", "zutil"]
 
 
-def zlib_program(bench):
-    """Unpacks zlib's sources beside the bench's inputs, as the programs' test of zlib does."""
+def zlib_test():
+    """The programs' test of zlib, which knows where its sources come from and what they are."""
     path = HERE.parent / "tests" / "programs" / "zlib.py"
     spec = importlib.util.spec_from_file_location("zlib_test", path)
     test = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(test)
+    return test
+
+
+def zlib_folder(bench):
+    """Unpacks zlib's sources beside the bench's inputs, as the programs' test of zlib does."""
     folder = bench.folder / "zlib"
-    test.unpack(folder)
+    zlib_test().unpack(folder)
+    return folder
+
+
+def zlib_program(bench):
+    folder = zlib_folder(bench)
     sources = [PROGRAMS / "roundtrip.c"] + [folder / f"{name}.c" for name in ZLIB_LIBRARY]
     return sources, ["-DZ_SOLO", f"-I{folder}"]
 

@@ -11,6 +11,7 @@ import shlex
 import statistics
 import subprocess
 import sys
+import time
 from dataclasses import dataclass
 from pathlib import Path
 
@@ -21,12 +22,15 @@ import emulation
 import growth
 import ide
 import ordinary
+from preprocessed import preprocess, zlib_files, zlib_one_file
 from toolchain import LEVELS, Toolchain
 
 GCC = {"ppc": "powerpc-linux-gnu-gcc", "x86": "i686-linux-gnu-gcc"}
 FULLY_OPTIMIZED = {"ppc": "-O7", "x86": "-O2"}
 FUNCTIONS_PER_OBJECT = 50
 GROWTH_LIMIT = 13
+TCC_GOAL = {"ppc": 1.3, "x86": 2}  # of tcc's processor time at -O0, at most
+TCC_MEMORY_GOAL = 1.5  # of tcc's peak memory at -O0, at most
 EMULATION_GOAL = 1 / 2  # of qemu-user's instructions a second, at least
 SHORTEST_SAMPLE = 0.1  # seconds; a quicker command is repeated
 
@@ -61,19 +65,25 @@ class Bench:
             sys.exit(f"{command[:200]}: {outcome}")
         return outcome.output
 
-    def seconds(self, command):
+    def once(self, command, wall):
+        start = time.perf_counter()
+        child = subprocess.Popen(shlex.split(command), cwd=self.folder,
+                                 env=self.toolchain.environment, stdout=subprocess.DEVNULL)
+        _, status, usage = os.wait4(child.pid, 0)
+        if status != 0:
+            sys.exit(f"{command[:200]}: failed")
+        return time.perf_counter() - start if wall else usage.ru_utime + usage.ru_stime
+
+    def seconds(self, commands, wall=False):
+        """The median time of a command, or of a list of commands run one after another."""
+        commands = [commands] if isinstance(commands, str) else commands
         samples = []
         while sum(samples) < SHORTEST_SAMPLE:
-            child = subprocess.Popen(shlex.split(command), cwd=self.folder,
-                                     env=self.toolchain.environment, stdout=subprocess.DEVNULL)
-            _, child.returncode, usage = os.wait4(child.pid, 0)
-            if child.returncode != 0:
-                sys.exit(f"{command[:200]}: failed")
-            samples.append(usage.ru_utime + usage.ru_stime)
+            samples.append(sum(self.once(command, wall) for command in commands))
         return statistics.median(samples)
 
-    def compare_time(self, ours, theirs):
-        pairs = [(self.seconds(ours), self.seconds(theirs)) for _ in range(self.runs)]
+    def compare_time(self, ours, theirs, wall=False):
+        pairs = [(self.seconds(ours, wall), self.seconds(theirs, wall)) for _ in range(self.runs)]
         return Comparison(*map(statistics.median, zip(*pairs)),
                           statistics.median(a / b for a, b in pairs))
 
@@ -110,30 +120,40 @@ def against_gcc(bench, work, source, optimized, goal, memory=True):
                          lambda kilobytes: f"{kilobytes / 1024:.1f} MB")
 
 
-def against_tcc(bench, work, source, goal):
-    result = bench.compare_time(f"{bench.compiler} -O0 -c -o ours.o {source}",
-                                f"tcc -c -o theirs.o {source}")
-    print_comparison(bench, work, "tcc", result, goal)
+def against_tcc(bench, work, sources, goal=None, memory=False):
+    """Compiles the sources one by one at -O0, each side in turn."""
+    goal = TCC_GOAL[bench.processor] if goal is None else goal
+    ours = [f"{bench.compiler} -O0 -c -o ours.o {source}" for source in sources]
+    theirs = [f"tcc -c -o theirs.o {source}" for source in sources]
+    print_comparison(bench, work, "tcc", bench.compare_time(ours, theirs), goal)
+    if memory:
+        print_comparison(bench, "its peak memory", "tcc", bench.compare_memory(ours[0], theirs[0]),
+                         TCC_MEMORY_GOAL, lambda kilobytes: f"{kilobytes / 1024:.1f} MB")
 
 
 def measure_c(bench):
-    source = bench.write("program.c", ordinary.c_program(bench.seed, 50000))
-    against_tcc(bench, "50,000 lines of C, -O0", source, 3)
+    source = preprocess(bench, bench.write("program.c", ordinary.c_program(bench.seed, 50000)))
+    against_tcc(bench, "50,000 lines of C, -O0", [source], memory=True)
     against_gcc(bench, "50,000 lines of C", source, False, 1 / 8)
     against_gcc(bench, "50,000 lines of C", source, True, 1 / 10)
 
 
+def measure_zlib(bench):
+    against_tcc(bench, "zlib, 15 files, -O0", zlib_files(bench))
+    against_tcc(bench, "zlib as one file, -O0", [zlib_one_file(bench)], memory=True)
+
+
 def measure_cpp(bench):
-    source = bench.write("program.cpp", ordinary.cpp_program(bench.seed, 20000))
+    source = preprocess(bench, bench.write("program.cpp", ordinary.cpp_program(bench.seed, 20000)))
     against_gcc(bench, "20,000 lines of C++", source, False, 1 / 8)
 
 
 def measure_empty(bench):
-    against_tcc(bench, "an empty source", bench.write("empty.c", ""), 1)
+    against_tcc(bench, "an empty source", [bench.write("empty.c", "")], 1)
 
 
 def measure_function(bench):
-    source = bench.write("function.c", ordinary.c_function(bench.seed, 5000))
+    source = preprocess(bench, bench.write("function.c", ordinary.c_function(bench.seed, 5000)))
     against_gcc(bench, "a function of 5,000 statements", source, True, 1, memory=False)
 
 
@@ -150,25 +170,41 @@ def measure_header(bench):
                      bench.compare_time(*commands), 1 / 3)
 
 
-def compile_modules(bench, processor, count):
-    """Compiles a program of so many objects and returns their names."""
+def module_sources(bench, count):
+    """The preprocessed sources of a program of so many objects."""
     folder = Path(f"modules{count}")
-    (bench.folder / folder / processor).mkdir(parents=True, exist_ok=True)
-    sources = [bench.write(f"{folder}/m{n}.c", text) for n, text in
-               enumerate(ordinary.c_modules(bench.seed, count, FUNCTIONS_PER_OBJECT))]
-    bench.run(f"kzcc{processor} -O0 -c -o {folder}/{processor}/ {' '.join(sources)}")
-    return " ".join(f"{folder}/{processor}/m{n}.o" for n in range(count))
+    (bench.folder / folder).mkdir(exist_ok=True)
+    return [preprocess(bench, bench.write(f"{folder}/m{n}.c", text)) for n, text in
+            enumerate(ordinary.c_modules(bench.seed, count, FUNCTIONS_PER_OBJECT))]
+
+
+def compile_modules(bench, count, compiler=None):
+    """Compiles a program of so many objects with our compiler, or another, and returns their
+    names. Each object is made from the text that our compiler preprocessed."""
+    sources = module_sources(bench, count)
+    folder = Path(f"modules{count}", compiler.split()[0] if compiler else bench.processor)
+    (bench.folder / folder).mkdir(exist_ok=True)
+    if compiler:
+        texts = [f"../{Path(source).name}" for source in sources]
+        outcome = bench.toolchain.execute("run", [*shlex.split(compiler), "-c", *texts],
+                                          bench.folder / folder)
+        if not outcome.passed:
+            sys.exit(f"{compiler}: {outcome}")
+    else:
+        bench.run(f"{bench.compiler} -O0 -c -o {folder}/ {' '.join(sources)}")
+    return " ".join(str(folder / f"{Path(source).stem}.o") for source in sources)
 
 
 def link_command(bench, count):
-    return f"kzld{bench.processor} -o ours {compile_modules(bench, bench.processor, count)}"
+    return f"kzld{bench.processor} -o ours {compile_modules(bench, count)}"
 
 
 def measure_link(bench):
     theirs = ("lld-link /entry:main /subsystem:console /safeseh:no /out:theirs.exe "
-              + compile_modules(bench, "x86", 400))
-    print_comparison(bench, "linking 20,000 functions in 400 objects", "lld-link",
-                     bench.compare_time(link_command(bench, 400), theirs), 1)
+              + compile_modules(bench, 400, "clang --target=i686-windows -O0 -w"))
+    print_comparison(bench, "linking 20,000 functions in 400 objects, wall time",
+                     "lld-link, clang's objects",
+                     bench.compare_time(link_command(bench, 400), theirs, wall=True), 1)
 
 
 def report_growth(benches):
@@ -221,7 +257,7 @@ def report_emulation(benches):
                       f"at least {EMULATION_GOAL:.3g}{missed}")
 
 
-COMPARISONS = {"c": measure_c, "cpp": measure_cpp, "empty": measure_empty, "header": measure_header,
+COMPARISONS = {"c": measure_c, "zlib": measure_zlib, "cpp": measure_cpp, "empty": measure_empty, "header": measure_header,
                "link": measure_link, "function": measure_function}
 REPORTS = {"growth": report_growth, "kernels": report_kernels, "qorun": report_emulation,
            "ide": ide.report}
