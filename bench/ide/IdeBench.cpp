@@ -53,7 +53,8 @@ double ProcessSeconds() {
 }
 
 // The median time of `work`, repeated after `prepare` until the repetitions fill a sample.
-double Measure(const std::function<void()>& work, const std::function<void()>& prepare = [] {}) {
+double Measure(
+    const std::function<void()>& work, const std::function<void()>& prepare = [] {}) {
   std::vector<double> samples;
   double total = 0;
   while (total < kShortestSample) {
@@ -109,8 +110,10 @@ class Project {
     fs::copy_file(std::string(ADD_ONS_FOLDER) + "/KzccTools",
                   ideFolder + "/plugins/Prefs_add_ons/KzccTools",
                   fs::copy_options::overwrite_existing);
-    if (!fs::exists(ideFolder + "/tools")) fs::create_directory_symlink(TOOLS_FOLDER, ideFolder + "/tools");
-    InitIDEDirectoriesAt(ideFolder.c_str(), (ideFolder + "/no-programs").c_str(), ideFolder.c_str());
+    if (!fs::exists(ideFolder + "/tools"))
+      fs::create_directory_symlink(TOOLS_FOLDER, ideFolder + "/tools");
+    InitIDEDirectoriesAt(ideFolder.c_str(), (ideFolder + "/no-programs").c_str(),
+                         ideFolder.c_str());
     static KzPlugInKeeper keeper;
     driver.Launch<BenchApp>();
     driver.WaitFor("the message window", [] { return KzMessageWindow::Instance() != nullptr; });
@@ -208,7 +211,8 @@ void ServeProject(const std::string& ideFolder, const std::string& folder) {
 class Editor {
  public:
   Editor() {
-    driver_.Launch([] { return std::make_unique<QoApplication>("application/x-vnd.tarnwick-idebench"); });
+    driver_.Launch(
+        [] { return std::make_unique<QoApplication>("application/x-vnd.tarnwick-idebench"); });
     driver_.Locked(qo_app, [] {
       WindowListInit();
       InitIDEDirectories();
