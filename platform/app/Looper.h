@@ -5,6 +5,7 @@
 // its address up before they touch it, so they fail safely on a looper that is gone.
 #pragma once
 
+#include <atomic>
 #include <thread>
 
 #include "platform/app/Handler.h"
@@ -35,6 +36,8 @@ class QoLooper : public QoHandler {
   // Whether the calling thread holds the lock, and how many times.
   bool IsLocked() const { return CountLocks() > 0; }
   int32_t CountLocks() const;
+  // Whether the looper's thread waits for the answer to an alert. Any thread.
+  bool AwaitsAlert() const { return alertsAwaited_.load() > 0; }
 
   // Queues a copy for a handler of this looper, by default the looper itself. Never blocks, and
   // works before Run.
@@ -88,4 +91,6 @@ class QoLooper : public QoHandler {
   MessageFilterList commonFilters_;
   std::thread::id handlingThread_;  // of the outermost HandleMessage that is under way
   bool hasQuit_ = false;
+  std::atomic<int32_t> alertsAwaited_ = 0;
+  friend class QoAlert;
 };

@@ -163,6 +163,9 @@ int32_t QoAlert::Go() {
   auto* window = new AlertWindow(*this, answer);
   const QoMessenger address(window);
   window->Show();
+  QoLooper* waiting = QoLooper::Current();
+  if (waiting) ++waiting->alertsAwaited_;
   if (acquire_sem(answer->given) != QO_OK) address.SendMessage(kAbandoned);
+  if (waiting) --waiting->alertsAwaited_;
   return answer->button;
 }

@@ -113,7 +113,9 @@ void IDEApp::AppActivated(bool active) {
 }
 
 bool IDEApp::QuitWindow(QoWindow* window) {
-  if (!window || !window->Lock()) return false;
+  // A window that an earlier, refused quit already closed has quit.
+  if (!window) return true;
+  if (!window->Lock()) return false;
   if (!window->QuitRequested()) {
     window->Unlock();
     return false;
@@ -127,7 +129,7 @@ bool IDEApp::QuitWindow(QoWindow* window) {
 
 bool IDEApp::QuitRequested() {
   quitting_ = true;
-  bool agreed = WindowListAskToQuit() && settingsWindow_->OkToQuit();
+  bool agreed = WindowListAskToQuit() && (!settingsWindow_ || settingsWindow_->OkToQuit());
   if (agreed) agreed = CloseProjectWindow();
   if (agreed) {
     if (aboutBox_ && aboutBox_->Lock()) {

@@ -156,7 +156,7 @@ class IDEApp : public QoApplication, public ScriptHandler {
  private:
   // Closes the current project window, unless it refuses: whether none is left.
   bool CloseProjectWindow();
-  // The quit sequence's closing of one long-lived window: whether it agreed.
+  // The quit sequence's closing of one long-lived window: whether it agreed or was gone already.
   bool QuitWindow(QoWindow* window);
   // The key bindings of "KBind", which their manager keeps under a lock of its own.
   void LoadKeyBindings();

@@ -124,6 +124,17 @@ QoStringView* Caption(const char* name, const char* text, float left, float top,
   return caption;
 }
 
+// Asks with the window unlocked, so that no other thread waits for the user, and locks it again
+// as often as the caller held it. The caller looks again at what it asked about.
+template <class Question>
+auto AskUnlocked(QoWindow* window, Question question) {
+  const int32_t held = window->CountLocks();
+  for (int32_t i = 0; i < held; ++i) window->Unlock();
+  const auto answer = question();
+  for (int32_t i = 0; i < held; ++i) window->Lock();
+  return answer;
+}
+
 }  // namespace
 
 KzProjectWindow::KzProjectWindow(const entry_ref* projectFile, bool isNew)
@@ -321,9 +332,14 @@ void KzProjectWindow::ReportSaveError(status_t status) {
 }
 
 bool KzProjectWindow::SaveBeforeClosing() {
-  const status_t status = WriteProject(nullptr);
-  if (status == QO_OK || status == kNothingWritten) return true;
-  if (KzAlert(SaveErrorText(status).c_str(), "Don't Close", "Close").Go() != 2) return false;
+  for (;;) {
+    const status_t status = WriteProject(nullptr);
+    if (status == QO_OK || status == kNothingWritten) return true;
+    KzAlert alert(SaveErrorText(status).c_str(), "Don't Close", "Close");
+    if (AskUnlocked(this, [&] { return alert.Go(); }) != 2) return false;
+    // A change made while the alert was up is not among those the user let go.
+    if (!projectView_->HasChanges()) break;
+  }
   // The user lets the changes go; the destructor doesn't try again.
   dirty_ = false;
   return true;
@@ -572,21 +588,31 @@ void KzProjectWindow::MessageReceived(QoMessage* message) {
 }
 
 bool KzProjectWindow::QuitRequested() {
-  if (!projectView_->IsBuildIdle()) {
-    const int32_t answer =
-        KzAlert("The project is compiling, force it to close?", "Don't Force", "Force Close").Go();
-    if (answer != 2) return false;
-    projectView_->StopOperation();
-  } else {
-    if (NoteChanges() && !SaveBeforeClosing()) return false;
-    if (KzPreferencesWindow* settings = KzPreferencesWindow::Instance()) {
-      if (!settings->OkToCloseProject()) return false;
-    }
-  }
+  // The answer to an earlier request is still being asked for.
+  if (askingToClose_) return false;
+  askingToClose_ = true;
+  const bool agreed = AgreeToClose();
+  askingToClose_ = false;
+  if (!agreed) return false;
   WindowListProjectClosed();
   delete savePanel_;
   savePanel_ = nullptr;
   return true;
+}
+
+bool KzProjectWindow::AgreeToClose() {
+  if (!projectView_->IsBuildIdle()) {
+    KzAlert alert("The project is compiling, force it to close?", "Don't Force", "Force Close");
+    if (AskUnlocked(this, [&] { return alert.Go(); }) != 2) return false;
+    // Stops what still runs; the destructor saves the project.
+    projectView_->StopOperation();
+    return true;
+  }
+  if (NoteChanges() && !SaveBeforeClosing()) return false;
+  KzPreferencesWindow* settings = KzPreferencesWindow::Instance();
+  if (!settings) return true;
+  // The settings window locks itself and may ask.
+  return AskUnlocked(this, [&] { return settings->OkToCloseProject(); });
 }
 
 void KzProjectWindow::SetStatusText(QoMessage* message) {

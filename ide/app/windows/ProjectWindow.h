@@ -74,6 +74,9 @@ class KzProjectWindow : public QoWindow, public ScriptHandler {
   status_t WriteProject(const char* name);
   // The save when the window closes; false when it failed and the user keeps the window.
   bool SaveBeforeClosing();
+  // Whether the project may close now: asks about a running build, saves, and asks the settings
+  // window; false when the user keeps the window.
+  bool AgreeToClose();
   // The safe save into a folder under a name; the status of the first failing step.
   status_t SaveInto(const QoDirectory& folder, const char* name);
   void ReportSaveError(status_t status);
@@ -89,5 +92,6 @@ class KzProjectWindow : public QoWindow, public ScriptHandler {
   int32_t saveMode_ = 0;
   QoRect userFrame_{0, 0, -1, -1};
   bool dirty_ = false;
+  bool askingToClose_ = false;
   bool atUserSize_ = true;
 };

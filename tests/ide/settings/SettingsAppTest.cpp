@@ -429,4 +429,23 @@ TEST_F(SettingsAppTest, AProjectIsATargetWithWarningsBeforeARecompile) {
   EXPECT_EQ(ApplyToItems()[1], "[Current Project]");
 }
 
+// A quit that the settings window refuses at its end, after the message and find windows have
+// gone, leaves a later quit free to end the program.
+TEST_F(SettingsAppTest, AQuitRefusedAtTheSettingsWindowLetsTheNextOneEnd) {
+  ClickRow("Font");
+  Choose("Apply To", "Message Window");
+  const int32_t size = AppRecord<FontPrefs>().size == 15 ? 16 : 15;
+  Choose("Size", std::to_string(size).c_str());
+  ASSERT_TRUE(Enabled("Save"));
+  IDEApp::Instance()->PostMessage(QO_QUIT_REQUESTED);
+  EXPECT_EQ(driver.AnswerAlert("Cancel"), "Save changes to this preferences panel?");
+  driver.Settle();
+  ASSERT_TRUE(IDEApp::Instance());
+  EXPECT_FALSE(driver.Locked(IDEApp::Instance(), [] { return IDEApp::Instance()->IsQuitting(); }));
+
+  IDEApp::Instance()->PostMessage(QO_QUIT_REQUESTED);
+  EXPECT_EQ(driver.AnswerAlert("Don't Save"), "Save changes to this preferences panel?");
+  driver.AwaitExit();
+}
+
 }  // namespace

@@ -46,14 +46,16 @@ std::vector<Shown> ListWithRole(WindowRole role) {
 }
 
 // A looper that hasn't started is idle. Behind a modal window, one that can't be locked is taken to
-// wait for it. A window that has quit is busy until it has left the screen.
+// wait for it, and so is one whose thread waits for an alert's answer. A window that has quit is
+// busy until it has left the screen.
 bool IsIdle(const QoMessenger& address, bool mayAwaitModal) {
   QoLooper* looper = nullptr;
   address.Target(&looper);
   const status_t status = looper ? looper->LockWithTimeout(kPollTime) : QO_BAD_VALUE;
   if (status == QO_TIMED_OUT) return mayAwaitModal;
   if (status != QO_OK) return address == QoApplication::Messenger();
-  const bool idle = looper->Thread() < 0 || !looper->HasQueuedMessage(QO_ANY_TYPE);
+  const bool idle = looper->Thread() < 0 || !looper->HasQueuedMessage(QO_ANY_TYPE) ||
+                    (mayAwaitModal && looper->AwaitsAlert());
   looper->Unlock();
   return idle;
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -25,6 +26,7 @@
 #include "ide/app/project/SourceFile.h"
 #include "ide/app/project/SourceFileLine.h"
 #include "ide/app/services/BuildCommander.h"
+#include "platform/app/Locker.h"
 #include "platform/app/Message.h"
 #include "platform/display/Keys.h"
 #include "platform/interface/Controls.h"
@@ -414,6 +416,60 @@ TEST_F(ProjectWindowTest, AProjectThatCantBeSavedClosesOnlyWhenTheUserLetsItGo) 
   waiter.join();
   EXPECT_FALSE(askedAgain);
   std::filesystem::remove(path_);
+}
+
+// While the window asks whether to close, from the application's thread as at a quit or from its
+// own, another thread can take its lock; a change made meanwhile is saved, not let go with the
+// rest.
+TEST_F(ProjectWindowTest, AlertsOnClosingLeaveTheWindowFreeForOthers) {
+  NewProject();
+  driver_.DropFiles(Row(0), Files("src", 1));
+  driver_.Settle();
+  auto lockedMeanwhile = [&](KzProjectWindow* window) {
+    const status_t locked = window->LockWithTimeout(2000000);
+    if (locked == QO_OK) window->Unlock();
+    return locked;
+  };
+
+  // The application asks during a build, and is told to wait.
+  driver_.Locked(window_, [&] { View()->BuildCommander()->state = int32_t(BuildState::Linking); });
+  std::future<bool> asked = std::async(std::launch::async, [&] {
+    QoAutolock hold(window_);
+    return window_->QuitRequested();
+  });
+  EXPECT_EQ(driver_.AwaitAlert(), "The project is compiling, force it to close?");
+  EXPECT_EQ(lockedMeanwhile(window_), QO_OK);
+  // The window's own close box, meanwhile, leaves the answer to the alert that is up.
+  window_->PostMessage(QO_QUIT_REQUESTED);
+  driver_.AnswerAlert("Don't Force");
+  EXPECT_FALSE(asked.get());
+  driver_.Settle();
+  EXPECT_EQ(driver_.FindWindow("Alert"), nullptr);
+  driver_.Locked(window_, [&] { View()->BuildCommander()->state = 0; });
+
+  // A folder has taken the project file's place, so the save on closing fails and asks.
+  std::filesystem::remove(path_);
+  std::filesystem::create_directory(path_);
+  window_->PostMessage(kProjectDirtyMessage);
+  KzProjectWindow* window = std::exchange(window_, nullptr);
+  window->PostMessage(QO_QUIT_REQUESTED);
+  EXPECT_EQ(driver_.AwaitAlert().rfind("An error occurred while saving the project file.\n", 0),
+            0u);
+  ASSERT_EQ(lockedMeanwhile(window), QO_OK);
+  // Another thread renames the group, and the file can be written again.
+  driver_.Locked(window, [&] {
+    QoMessage rename(kRenameGroupMessage);
+    rename.AddPointer("Section", window->ProjectView()->Groups().ItemAt(0));
+    rename.AddString("Name", "Sources");
+    window->ProjectView()->RenameGroup(&rename);
+    return 0;
+  });
+  std::filesystem::remove(path_);
+  folder_.File("Demo.proj", "");
+  driver_.AnswerAlert("Close");
+  driver_.WaitFor("the window to close",
+                  [&] { return driver_.FindWindow("Demo.proj") == nullptr; });
+  EXPECT_EQ(GroupsOnDisk(), std::vector<std::string>{"Sources:f0.c"});
 }
 
 TEST_F(ProjectWindowTest, TheTemporaryFileFitsAnyNameAndIsAsPrivateAsTheProjectFromTheStart) {
