@@ -283,8 +283,20 @@ void ServeEditor() {
       const std::string where = path.substr(last + 1);
       path.resize(last);
       KzTextWindow* window = editor.Window(path);
+      // Each key but the first takes the one before it away, untimed, so that every key meets
+      // the same text.
       editor.Place(window, where);
-      std::cout << Measure([&] { editor.driver_.Type("x"); }) << std::endl;
+      bool typed = false;
+      auto takeBack = [&] {
+        if (typed) editor.driver_.PressKey(QO_BACKSPACE);
+      };
+      std::cout << Measure([&] { editor.driver_.Type("x"); },
+                           [&] {
+                             takeBack();
+                             typed = true;
+                           })
+                << std::endl;
+      takeBack();
     } else {
       Fail("unknown request: " + request);
     }

@@ -242,6 +242,8 @@ void LineTable::BumpOffsets(int32_t delta, int32_t fromIndex) {
 }
 
 void LineTable::BumpTops(float delta, int32_t fromIndex) {
+  // A line laid out again at its old height moves nothing below it, however long the text.
+  if (delta == 0) return;
   for (int32_t i = std::max(fromIndex, 0); i < Count(); i++) entries_[i].top += delta;
 }
 
