@@ -53,8 +53,9 @@ double ProcessSeconds() {
 }
 
 // The median time of `work`, repeated after `prepare` until the repetitions fill a sample.
-double Measure(
-    const std::function<void()>& work, const std::function<void()>& prepare = [] {}) {
+using Work = std::function<void()>;
+const Work kNothing = [] {};
+double Measure(const Work& work, const Work& prepare = kNothing) {
   std::vector<double> samples;
   double total = 0;
   while (total < kShortestSample) {
