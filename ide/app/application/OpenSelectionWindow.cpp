@@ -318,7 +318,8 @@ void IDEApp::OpenCounterpart(const char* name, const char* const* extensions, bo
         QoEntry text(&textRef);
         QoDirectory folder;
         QoEntry entry;
-        if (text.GetParent(&folder) != QO_OK || FindFileEntry(&folder, candidate, &entry)) {
+        if (text.GetParent(&folder) != QO_OK ||
+            FindFileEntry(&folder, candidate, &entry) != QO_OK) {
           return false;
         }
         openFound(&entry);

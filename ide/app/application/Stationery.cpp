@@ -182,6 +182,8 @@ std::optional<QoMessage> CreateProjectFromStationery(const char* newName,
     // A copy into the stationery itself would never end.
     if (IsWithin(chosen, stationery)) return fail();
   }
+  // The user's own file of the stationery project's name would be the one renamed and opened.
+  if (!emptyProject && !newFolder && chosen.Contains(stationeryName)) return fail();
   QoDirectory target;
   if (MakeTargetFolder(&chosen, newName, newFolder, &target)) return fail();
 

@@ -122,6 +122,16 @@ TEST_F(StationeryTest, TheUsersOwnFilesAreLeftAlone) {
   EXPECT_EQ(PathOf(*made, "refs"), root_ + "/work/Mine.proj");
   EXPECT_EQ(Read("work/main.c"), "mine");
   EXPECT_EQ(fs::status(root_ + "/work/main.c").permissions(), fs::perms::owner_read);
+
+  // A project of the user's own under the stationery project's name is neither renamed nor
+  // opened as the new one, and nothing is copied beside it.
+  Write("work/C.proj", "mine");
+  fs::remove(root_ + "/work/Mine.proj");
+  fs::remove(root_ + "/work/main.c");
+  EXPECT_FALSE(Create("Other.proj", "C.proj", false));
+  EXPECT_EQ(Read("work/C.proj"), "mine");
+  EXPECT_FALSE(fs::exists(root_ + "/work/Other.proj"));
+  EXPECT_FALSE(fs::exists(root_ + "/work/main.c"));
 }
 
 TEST_F(StationeryTest, AnEmptyProjectIsOneTypedFile) {
