@@ -166,6 +166,7 @@ class KzBuildCommander {
   status_t StartLoosePrecompileJob(const entry_ref& ref);
   status_t StartSingleJob(KzCompile* job);
   void StartBuildThread(int32_t targetState);
+  void RunBuildThread(int32_t targetState);
   bool Advance(int32_t from, int32_t to);
   void CompilePhase();
   bool NeedsLink();

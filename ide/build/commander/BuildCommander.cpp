@@ -11,6 +11,7 @@
 #include "ide/app/services/BuildCommander.h"
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -401,6 +402,11 @@ void KzBuildCommander::StartBuildThread(int32_t targetState) {
   // The state is taken here, with the test for idle, so that nothing slips in before the thread.
   int32_t idle = 0;
   if (!state.compare_exchange_strong(idle, int32_t(BuildState::StartingBuild))) return;
+  RunBuildThread(targetState);
+}
+
+// Starts the walk of a build whose state has been taken.
+void KzBuildCommander::RunBuildThread(int32_t targetState) {
   jobFailed = false;
   linked = false;
   RefreshWindow();
@@ -586,22 +592,31 @@ void KzBuildCommander::BuildFinished() {
   // the link as good as it was.
   if (linked) needsLink = false;
   runCommand = 0;
+  // The request of this build is taken before the state is idle, when the next make may keep its
+  // own; it is answered after, so that its sender may start the next make at once.
+  std::unique_ptr<KzDeferredScriptHandler> script;
+  {
+    QoAutolock hold(prefsLock);
+    script.reset(std::exchange(pendingScript, nullptr));
+  }
   state = 0;
   if (QoWindow* window = projectWindow) {
     window->PostMessage(kSaveProject);
     window->PostMessage(kRefreshLines, projectView);
   }
-  QoAutolock hold(prefsLock);
-  if (KzDeferredScriptHandler* script = std::exchange(pendingScript, nullptr)) {
-    status_t answer = failed ? kStatusBuildErrors : warnings ? kStatusBuildWarnings : QO_OK;
-    script->SendReply(answer, nullptr);
-    delete script;
-  }
+  if (script)
+    script->SendReply(failed     ? kStatusBuildErrors
+                      : warnings ? kStatusBuildWarnings
+                                 : QO_OK,
+                      nullptr);
 }
 
 status_t KzBuildCommander::HandleScriptMake(QoMessage* message, QoMessage** reply, bool* deferred) {
   if (message->what != kScriptMake) return kStatusVerbNotHandled;
-  if (state != 0) {
+  // The build is taken before the request is kept, so that the request of a build that runs is
+  // never replaced: each one kept is answered by its own build.
+  int32_t idle = 0;
+  if (!state.compare_exchange_strong(idle, int32_t(BuildState::StartingBuild))) {
     AddReplyError(reply, kStatusBuildRunning, nullptr);
     return QO_OK;
   }
@@ -614,7 +629,7 @@ status_t KzBuildCommander::HandleScriptMake(QoMessage* message, QoMessage** repl
     result = pendingScript->PerformScriptAction(message, reply, deferred);
   }
   runCommand = 0;
-  StartBuildThread(int32_t(BuildState::MakePrecompile));
+  RunBuildThread(int32_t(BuildState::MakePrecompile));
   return result;
 }
 

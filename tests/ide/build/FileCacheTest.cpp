@@ -60,6 +60,7 @@ TEST_F(PoolTest, FreedNeighboursJoinSoTheWholeRegionCanBeHadAgain) {
 
 TEST(PoolGrowth, LargeRequestsGetRegionsOfTheirOwnThatAreGivenBack) {
   static std::vector<std::pair<void*, size_t>> released;
+  released.clear();
   Pool pool;
   pool_init(&pool);
   pool.grow = [](size_t size) { return static_cast<void*>(new uint64_t[(size + 7) / 8]); };

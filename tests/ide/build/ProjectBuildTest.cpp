@@ -125,6 +125,8 @@ void SetModifiedLater(const std::string& path, int seconds) {
 class ProjectBuildTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // The IDE's folder and its add-ons last for the whole program, through repeated runs too.
+    if (!ideFolder.empty()) return UseTools(ideFolder);
     static ScratchFolder ide;
     ide.MakeFolder("plugins/Prefs_add_ons");
     for (const char* image : {"KzccTools", "KzccToolsppc"}) {
@@ -385,6 +387,12 @@ class ProjectBuildTest : public testing::Test {
 
 const std::vector<std::string> kHelloFiles = {"main.c", "util.c", "other.c"};
 
+// A command line that no other process has, so that runs of these tests side by side don't see
+// each other's tools: the fraction is this process's id.
+std::string Sleep(int seconds) {
+  return "sleep " + std::to_string(seconds) + "." + std::to_string(getpid());
+}
+
 // Whether a process of this user runs that command line, words split by blanks.
 bool ProcessRuns(const std::string& command) {
   std::string wanted = command;
@@ -535,20 +543,29 @@ TEST_F(ProjectBuildTest, ScriptedMakesHearHowTheirBuildEnded) {
   EXPECT_EQ(reply.GetInt32("error", 0), kStatusBuildErrors);
   TearDown();
 
-  UseFakeTool("kzccx86", "sleep 6017");
+  UseFakeTool("kzccx86", Sleep(6017));
   OpenProject(kX86, {"util.c"});
   std::atomic<status_t> first = 1;
   std::thread waiting([&] {
     QoMessage answer;
-    make(&answer);
-    first = answer.GetInt32("error", 0);
+    if (make(&answer) == QO_OK) first = answer.GetInt32("error", 0);
   });
-  driver.WaitFor("the tool", [] { return ProcessRuns("sleep 6017"); });
-  ASSERT_EQ(make(&reply), QO_OK);
+  // Whatever fails from here on, the build is stopped, so that the waiting make is answered and
+  // its thread joined.
+  auto stop = [&] {
+    driver.Locked(window, [&] { view->StopOperation(); });
+    AwaitEnd();
+    waiting.join();
+  };
+  try {
+    driver.WaitFor("the tool", [] { return ProcessRuns(Sleep(6017)); });
+  } catch (...) {
+    stop();
+    throw;
+  }
+  EXPECT_EQ(make(&reply), QO_OK);
   EXPECT_EQ(reply.GetInt32("error", 0), kStatusBuildRunning);
-  driver.Locked(window, [&] { view->StopOperation(); });
-  AwaitEnd();
-  waiting.join();
+  stop();
   EXPECT_EQ(first, kStatusBuildErrors);
 }
 
@@ -594,24 +611,24 @@ TEST_F(ProjectBuildTest, StopEndsEveryToolAndItsChildren) {
     bool shell;
     const char* script;
   };
-  for (const Case& test : {Case{"IDE mode", false, "sleep 6013"}, Case{"shell", true, "sleep 6013"},
-                           Case{"deaf", false, "trap '' INT; sleep 6013"}}) {
+  for (const Case& test : {Case{"IDE mode", false, ""}, Case{"shell", true, ""},
+                           Case{"deaf", false, "trap '' INT; "}}) {
     SCOPED_TRACE(test.what);
     bool shell = test.shell;
-    UseFakeTool("kzccx86", test.script);
+    UseFakeTool("kzccx86", test.script + Sleep(6013));
     WriteHello();
     OpenProject(kX86, kHelloFiles, 3);
     if (shell) SetSetting("KzccTools Shell", "1");
     int32_t ports = count_ports(), areas = count_areas();
     driver.Locked(window, [&] { view->DoBuildCommand(BuildCommand::Make); });
     driver.WaitFor("three tools", [] { return KzCompile::RunningJobs() == 3; });
-    driver.WaitFor("their children", [] { return ProcessRuns("sleep 6013"); });
+    driver.WaitFor("their children", [] { return ProcessRuns(Sleep(6013)); });
     EXPECT_GT(count_ports() + count_areas(), ports + areas);
     driver.Locked(window, [&] { view->StopOperation(); });
     AwaitEnd();
     EXPECT_EQ(KzCompile::RunningJobs(), 0);
     EXPECT_TRUE(KzCompileGenerator::Idle());
-    driver.WaitFor("the children's end", [] { return !ProcessRuns("sleep 6013"); });
+    driver.WaitFor("the children's end", [] { return !ProcessRuns(Sleep(6013)); });
     for (const char* thread :
          {"CompileServe", "CompileWait", "CompileKill", "Compile Thread", "builder"})
       EXPECT_EQ(find_thread(thread), QO_NAME_NOT_FOUND) << thread;
@@ -653,7 +670,9 @@ TEST_F(ProjectBuildTest, AToolThatFailsEndsTheBuildWithARow) {
     Build(BuildCommand::Make);
     EXPECT_TRUE(Contains(Rows(), test.row)) << testing::PrintToString(Rows());
     EXPECT_FALSE(std::filesystem::exists(project.Path("Hello")));
-    EXPECT_EQ(KzCompile::RunningJobs(), 0);
+    // The build ends with the job's failure; the job itself ends with its tool, which may still
+    // be on its way out.
+    driver.WaitFor("the job's end", [] { return KzCompile::RunningJobs() == 0; });
     if (!test.script || std::string(test.what) == "not a program") {
       // A tool that can't start is also told in an alert, which waits for the user.
       QoWindow* alert = driver.AwaitWindow("Alert");

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -14,8 +16,12 @@
 class ScratchFolder {
  public:
   ScratchFolder() {
-    std::string name = std::filesystem::current_path() / "ide-build-XXXXXX";
-    path_ = mkdtemp(name.data());
+    // Under the temporary folder ($TMPDIR or /tmp), never inside the tree that runs the tests.
+    std::string name = std::filesystem::temp_directory_path() / "ide-build-XXXXXX";
+    if (!mkdtemp(name.data()))
+      throw std::filesystem::filesystem_error("mkdtemp", name,
+                                              std::error_code(errno, std::generic_category()));
+    path_ = name;
     setenv("XDG_DATA_HOME", Path(".data").c_str(), true);
   }
   ~ScratchFolder() { std::filesystem::remove_all(path_); }
