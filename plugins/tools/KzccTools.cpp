@@ -3,12 +3,14 @@
 // (kzldx86, kzldppc). Objects go into a folder beside the project, "(Objects.x86)" or
 // "(Objects.ppc)", whose parentheses keep it out of the searches for headers. The options of each
 // tool are one text of the project's settings, and a setting runs the tools through the shell,
-// whose
-// "###" messages the builder then reads.
+// whose "###" messages the builder then reads, and after whose compiles it lists the headers
+// that each source includes by the compiler's "-make" run.
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,8 +23,10 @@
 #include "platform/kernel/FourCC.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/Entry.h"
+#include "platform/storage/FindDirectory.h"
 #include "platform/storage/Path.h"
 #include "plugins/tools/KzccSettings.h"
+#include "plugins/tools/MakeRules.h"
 #include "plugins/tools/ToolMessages.h"
 
 namespace {
@@ -41,6 +45,29 @@ constexpr Processor kProcessors[] = {
 };
 
 char* Copy(const std::string& text) { return strdup(text.c_str()); }
+
+// A tool of the suite where the IDE finds it: in the "tools" folder of the IDE's folder, which
+// holds this image in "plugins/Prefs_add_ons", else in the system's programs folder, else in the
+// IDE's fixed tools folder. Empty when none has it.
+std::string ToolPath(const char* name) {
+  std::vector<std::string> folders;
+  Dl_info image = {};
+  if (dladdr(reinterpret_cast<void*>(&ToolPath), &image) && image.dli_fname) {
+    std::filesystem::path ide = std::filesystem::path(image.dli_fname).parent_path();
+    ide = ide.parent_path().parent_path();
+    folders.push_back(ide / "tools");
+  }
+  QoPath programs;
+  if (find_directory(QO_BIN_DIRECTORY, &programs, true) == QO_OK)
+    folders.push_back(programs.Path());
+  folders.push_back("/boot/apps/Orvane/tools");
+  for (const std::string& folder : folders) {
+    std::string path = folder + "/" + name;
+    QoEntry tool(path.c_str(), true);
+    if (tool.InitCheck() == QO_OK && tool.IsFile()) return tool.HostPath();
+  }
+  return {};
+}
 
 // The text of one setting of the project; empty when it has none.
 std::string ReadSetting(KzProject* project, const std::string& name) {
@@ -196,6 +223,29 @@ class KzccBuilder : public KzccPlugIn<KzPlugInBuilder> {
     if (action != ToolAction::Compile || file->fileKind != ProjectFileKind::Source) return false;
     std::string object = ObjectPath(file);
     return !object.empty() && !QoEntry(object.c_str()).Exists();
+  }
+
+  // What the source includes, as the compiler's "-make" run with the compile's options lists it.
+  // The IDE asks this after a compile through the shell, which tells it nothing of the headers.
+  status_t GetDependencies(const char* path, QoList* refs) override {
+    std::string tool = ToolPath(processor.compiler);
+    if (!path || !*path || tool.empty()) return QO_ERROR;
+    std::vector<std::string> arguments;
+    std::istringstream words(ReadSetting(project, KzccSettingName(processor.compiler)));
+    for (std::string word; words >> word;) arguments.push_back(word);
+    arguments.insert(arguments.end(), {"-make", path});
+    std::string rule;
+    std::vector<std::string> headers;
+    if (!MakeRules_Run(tool, arguments, &rule) || !MakeRules_Prerequisites(rule, &headers))
+      return QO_ERROR;
+    for (const std::string& header : headers) {
+      auto* ref = new entry_ref;
+      if (get_ref_for_path(header.c_str(), ref) == QO_OK)
+        refs->AddItem(ref);
+      else
+        delete ref;
+    }
+    return QO_OK;
   }
 
   void GetObjectFileRef(const ProjectFileRecord* file, QoList* paths) override {

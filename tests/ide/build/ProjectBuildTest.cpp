@@ -602,6 +602,51 @@ TEST_F(ProjectBuildTest, RebuildsWhatChangedAndNothingElse) {
             program.st_mtim.tv_nsec + program.st_mtim.tv_sec * 1'000'000'000LL);
 }
 
+// Through the shell the compiler tells nothing of the headers it reads, so the builder lists them
+// with the compile's own options; a touched header then rebuilds exactly the files that include
+// it, also through another header, along an option's folder, or with a blank in its name.
+TEST_F(ProjectBuildTest, ShellRunCompilesRebuildWhatIncludesATouchedHeader) {
+  project.Write("two words.h", "#define TWO 2\n");
+  project.Write("inc/deep.h", "#include \"two words.h\"\nint Deep(void);\n");
+  project.Write("plain.h", "#define THREE 3\n");
+  project.Write("a.c", "#include \"two words.h\"\nint A(void) { return TWO; }\n");
+  project.Write("b.c", "#include \"deep.h\"\nint B(void) { return TWO; }\n");
+  project.Write("c.c", "#include \"plain.h\"\nint C(void) { return THREE; }\n");
+  const std::vector<std::string> sources = {"a.c", "b.c", "c.c"};
+  for (const char* name : {"two words.h", "inc/deep.h", "plain.h", "a.c", "b.c", "c.c"})
+    SetModifiedLater(project.Path(name), -10);
+  // The folder is an access path of the project's too: the IDE knows headers by their names.
+  OpenProject(kX86, sources, 2, "-i " + project.Path("inc"));
+  driver.Locked(window, [&] {
+    view->ProjectFolders().AddItem(new DirRec{new QoDirectory(project.Path("inc").c_str()), false});
+  });
+  SetSetting("KzccTools Shell", "1");
+  Build(BuildCommand::BringUpToDate);
+  ASSERT_EQ(Errors(), 0) << testing::PrintToString(Rows());
+  ASSERT_EQ(ObjectTimes(kX86, sources).size(), sources.size());
+
+  struct Case {
+    const char* header;
+    std::vector<std::string> rebuilt;
+  };
+  const Case cases[] = {
+      {"inc/deep.h", {"b.c"}},
+      {"two words.h", {"a.c", "b.c"}},
+      {"plain.h", {"c.c"}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.header);
+    auto objects = ObjectTimes(kX86, sources);
+    Touch(test.header);
+    Build(BuildCommand::BringUpToDate);
+    EXPECT_EQ(Errors(), 0) << testing::PrintToString(Rows());
+    EXPECT_EQ(Compiled(kX86, sources, objects), test.rebuilt);
+  }
+  auto objects = ObjectTimes(kX86, sources);
+  Build(BuildCommand::BringUpToDate);
+  EXPECT_EQ(Compiled(kX86, sources, objects), std::vector<std::string>{});
+}
+
 // Stop ends every tool and what it started, and leaves no job, run, thread, port, area or
 // temporary file of the build, for tools in IDE mode and through the shell, and for tools that
 // ignore the interrupt.
