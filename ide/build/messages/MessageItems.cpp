@@ -282,7 +282,8 @@ void KzMessageItem::Open() {
   if (!hasPosition && lineNumber < 0) return;
   QoMessage open(kOpenFile);
   open.AddRef("refs", &file);
-  if (hasPosition) {
+  // A place without an offset in the file (an empty token at -1) is found by its line alone.
+  if (hasPosition && token.selectionStart >= 0) {
     open.AddData("Token", kPositionTokenType, &token, sizeof token);
   } else {
     open.AddInt32("LineNumber", lineNumber);

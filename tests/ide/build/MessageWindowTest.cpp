@@ -335,14 +335,18 @@ TEST_F(MessageWindowTest, OpeningARowShowsItsPlace) {
   textOnly.textOnly = 1;
   std::strcpy(textOnly.text, "opens nothing");
   PostInfo(kAddInfoMessages, {textOnly});
-  ASSERT_EQ(Shown().size(), 3u);
+  IdeMsgText emptyToken = Positioned(path, 1, -1, 0, "at the end");
+  emptyToken.position.tokenOffset = -1;
+  KzMessageWindow::PostErrorRecord(emptyToken, false);
+  KzMessageWindow::AwaitPostedMessages();
+  ASSERT_EQ(Shown().size(), 4u);
 
-  for (int32_t row = 0; row < 3; ++row) {
+  for (int32_t row = 0; row < 4; ++row) {
     QoRect frame = driver.Locked(window, [&] { return list->RowFrame(row); });
     driver.DoubleClick(driver.PointIn(list, QoPoint(40, frame.top + 4)));
   }
   std::vector<QoMessage> received = Received();
-  ASSERT_EQ(received.size(), 2u);
+  ASSERT_EQ(received.size(), 3u);
   EXPECT_EQ(received[0].what, FourCC("OpFi"));
   entry_ref ref;
   ASSERT_EQ(received[0].FindRef("refs", &ref), QO_OK);
@@ -353,6 +357,9 @@ TEST_F(MessageWindowTest, OpeningARowShowsItsPlace) {
   EXPECT_EQ(static_cast<const PositionToken*>(data)->selectionStart, 4);
   EXPECT_EQ(received[1].what, FourCC("GTLn")) << "to the window of that title";
   EXPECT_TRUE(received[1].HasData("Token", kPositionTokenType));
+  EXPECT_EQ(received[2].what, FourCC("OpFi"));
+  EXPECT_FALSE(received[2].HasData("Token", kPositionTokenType)) << "no place to look for";
+  EXPECT_EQ(received[2].GetInt32("LineNumber", -1), 0) << "the line, from 0";
 
   driver.Locked(other, [&] { other->Quit(); });
 }

@@ -6,15 +6,19 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/formats/IdeMessages.h"
 #include "ide/app/services/FindDefinition.h"
 #include "ide/build/finddef/BrowseReader.h"
+#include "ide/build/messages/MessageItems.h"
 #include "platform/kernel/Area.h"
 #include "platform/kernel/Image.h"
 #include "platform/kernel/Port.h"
 #include "platform/kernel/Thread.h"
+#include "platform/storage/Path.h"
 #include "tests/ide/build/ScratchFolder.h"
 
 extern char** environ;
@@ -217,6 +221,42 @@ TEST_F(ToolPortTest, DoneRecordsAndPositionsOfMessages) {
     ASSERT_FALSE(OfCode(records, kText).empty());
     EXPECT_EQ(OfCode(records, kText)[0].At<uint8_t>(315), 0) << "sent as an error";
     ExpectDone(records.back(), false);
+  }
+}
+
+// 6: the IDE takes a position whose token is empty at offset -1 as the file and line alone, with
+// no excerpt, and otherwise shows the token's line; the record is a real compiler's.
+TEST_F(ToolPortTest, AnEmptyTokenAtOffsetMinusOneIsAFileAndLine) {
+  folder.Write("end.c", "int f(void) {\n  return 1\n");
+  std::vector<Record> texts =
+      OfCode(Run("kzccx86", {"-c", "-o", folder.Path("end.o"), folder.Path("end.c")}), kText);
+  ASSERT_FALSE(texts.empty());
+  const int32_t line = texts[0].At<int32_t>(262);
+  struct Case {
+    int32_t offset;
+    int16_t length;
+    bool excerpt;
+  };
+  for (const Case& test :
+       {Case{texts[0].At<int32_t>(266), texts[0].At<int16_t>(270), true}, Case{-1, 0, false}}) {
+    SCOPED_TRACE(test.offset);
+    std::string bytes = texts[0].bytes;
+    Put<int32_t>(bytes, 266, test.offset);
+    Put<int16_t>(bytes, 270, test.length);
+    if (!test.excerpt) std::memset(&bytes.at(272), 0, 32 + 2);
+    IdeMsgText record;
+    ASSERT_TRUE(IdeMessage_Decode(
+        ByteSpan(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), record));
+    std::unique_ptr<KzMessageItem> row = MakeErrorRow(record);
+    EXPECT_TRUE(row->hasPosition);
+    EXPECT_TRUE(row->hasFile);
+    EXPECT_EQ(QoPath(&row->file).Path(), folder.Path("end.c"));
+    EXPECT_EQ(row->lineNumber, line - 1);
+    EXPECT_EQ(row->hasExcerpt, test.excerpt);
+    std::string shown = row->text.data;
+    std::string place = "end.c line " + std::to_string(line);
+    EXPECT_EQ(shown.substr(shown.find('\n') + 1, place.size()), place) << shown;
+    EXPECT_EQ(shown.size() > shown.find(place) + place.size(), test.excerpt) << shown;
   }
 }
 
