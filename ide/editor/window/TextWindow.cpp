@@ -76,6 +76,17 @@ void SendToApp(QoMessage* message) {
   if (qo_app) qo_app->PostMessage(message);
 }
 
+// Runs the work with every hold of the calling thread on the window let go, and then takes them
+// again: a window never waits for another window's lock while it holds its own, since that
+// window's thread may be waiting for this one (for a file's text, say).
+template <class Work>
+void WithOwnLockLetGo(QoLooper* window, Work work) {
+  const int32_t held = window->CountLocks();
+  for (int32_t i = 0; i < held; i++) window->Unlock();
+  work();
+  for (int32_t i = 0; i < held; i++) window->Lock();
+}
+
 }  // namespace
 
 // Construction
@@ -478,9 +489,15 @@ void KzTextWindow::ProjectOpened(QoMessage* message) {
     auto* window = static_cast<KzProjectWindow*>(pointer);
     if (message->FindBool("IsProjFile", &isProjectFile) == QO_OK && isProjectFile) {
       project = window;
-    } else if (window->Lock()) {
-      if (window->FindProjectFile(entry)) project = window;
-      window->Unlock();
+    } else {
+      const QoEntry file(*entry);
+      bool inProject = false;
+      WithOwnLockLetGo(this, [&] {
+        if (!window->Lock()) return;
+        inProject = window->FindProjectFile(&file);
+        window->Unlock();
+      });
+      if (inProject) project = window;
     }
   }
   projectOpen = true;
@@ -761,8 +778,10 @@ void KzTextWindow::UpdateSearchMenu() {
 }
 
 void KzTextWindow::FillHeaderPopup(QoMenu* menu) {
-  if (project) {
-    project->FillFilePopup(Title().c_str(), menu);
+  if (KzProjectWindow* owner = project) {
+    // The menu is this thread's own while the project fills it under the project's lock alone.
+    const std::string name = Title();
+    WithOwnLockLetGo(this, [&] { owner->FillFilePopup(name.c_str(), menu); });
     return;
   }
   auto* item = new QoMenuItem("Not a project file", new QoMessage(FourCC("nuLL")));

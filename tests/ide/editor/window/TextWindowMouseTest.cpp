@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "ide/app/commands/Commands.h"
@@ -17,6 +19,7 @@
 #include "ide/editor/window/EditorWindows.h"
 #include "platform/app/MessageFilter.h"
 #include "platform/display/Keys.h"
+#include "platform/interface/Menu.h"
 #include "platform/interface/Screen.h"
 #include "platform/storage/Entry.h"
 #include "platform/storage/EntryRef.h"
@@ -46,6 +49,20 @@ class DefinitionRequests : public QoMessageFilter {
 
  private:
   std::vector<std::string>* texts_;
+};
+
+// Runs a function for each message of one code that reaches the looper it filters.
+class OnMessage : public QoMessageFilter {
+ public:
+  OnMessage(uint32_t what, std::function<void()> work)
+      : QoMessageFilter(what), work_(std::move(work)) {}
+  filter_result Filter(QoMessage*, QoHandler**) override {
+    work_();
+    return QO_SKIP_MESSAGE;
+  }
+
+ private:
+  std::function<void()> work_;
 };
 
 class TextWindowMouseTest : public testing::Test {
@@ -101,6 +118,23 @@ class TextWindowMouseTest : public testing::Test {
       return view->ConvertToScreen(point + QoPoint(3, height / 2));
     });
   }
+  // An empty project of that name, which the text window takes for its file's project.
+  KzProjectWindow* OpenProject(const std::string& name, KzTextWindow* window) {
+    const fs::path path = folder_ / name;
+    std::ofstream(path, std::ios::binary);
+    entry_ref ref;
+    EXPECT_EQ(get_ref_for_path(path.c_str(), &ref), QO_OK);
+    auto* project = new KzProjectWindow(&ref, true);
+    project->Show();
+    windows_.push_back(project);
+    QoMessage opened(kProjectOpened);
+    opened.AddPointer("Project", project);
+    opened.AddBool("IsProjFile", true);
+    window->PostMessage(&opened);
+    driver_.Settle();
+    driver_.Activate(window);
+    return project;
+  }
   void Post(KzTextWindow* window, uint32_t what) {
     window->PostMessage(what);
     driver_.Settle();
@@ -147,21 +181,9 @@ TEST_F(TextWindowMouseTest, ControlOrOptionDoubleClickAsksTheProjectForTheDefini
   EXPECT_EQ(Selected(window), "count");
   EXPECT_EQ(driver_.CountBeeps(), beeps + 1);
 
-  const fs::path projectPath = folder_ / "Use.proj";
-  std::ofstream(projectPath, std::ios::binary);
-  entry_ref ref;
-  ASSERT_EQ(get_ref_for_path(projectPath.c_str(), &ref), QO_OK);
-  auto* project = new KzProjectWindow(&ref, true);
-  project->Show();
-  windows_.push_back(project);
+  KzProjectWindow* project = OpenProject("Use.proj", window);
   std::vector<std::string> requests;
   driver_.Locked(project, [&] { project->AddCommonFilter(new DefinitionRequests(&requests)); });
-  QoMessage opened(kProjectOpened);
-  opened.AddPointer("Project", project);
-  opened.AddBool("IsProjFile", true);
-  window->PostMessage(&opened);
-  driver_.Settle();
-  driver_.Activate(window);
 
   for (auto [modifier, offset] : {std::pair{QO_CONTROL_KEY, 1}, std::pair{QO_OPTION_KEY, 6}}) {
     driver_.HoldModifiers(modifier);
@@ -171,6 +193,40 @@ TEST_F(TextWindowMouseTest, ControlOrOptionDoubleClickAsksTheProjectForTheDefini
   driver_.DoubleClick(At(window, count + 2));  // a plain double click only selects
   EXPECT_EQ(Selected(window), "count");
   EXPECT_EQ(requests, (std::vector<std::string>{"int", "total"}));
+}
+
+// The header pop-up asks the project under the project window's lock alone, so a project window
+// that holds its lock and waits for the text window meanwhile (for a file's text, say) gets it.
+TEST_F(TextWindowMouseTest, TheHeaderPopupNeverWaitsForTheProjectWithItsOwnLockHeld) {
+  KzTextWindow* window = Open("part.c", "int a;\n");
+  KzProjectWindow* project = OpenProject("Part.proj", window);
+  std::atomic<int32_t> stage = 0;
+  std::atomic<bool> answered = false;
+  driver_.Locked(project, [&] {
+    project->AddCommonFilter(new OnMessage(FourCC("Hold"), [&] {
+      stage = 1;
+      snooze(500000);  // the pop-up opens meanwhile
+      answered = window->LockWithTimeout(5000000) == QO_OK;
+      if (answered) window->Unlock();
+      stage = 2;
+    }));
+  });
+
+  // The pop-up is filled on the text window's thread with its lock held, as a click on the
+  // strip's header icon does; a click would wait for the project window to settle first.
+  std::atomic<bool> filled = false;
+  driver_.Locked(window, [&] {
+    window->AddCommonFilter(new OnMessage(FourCC("Popu"), [&] {
+      QoMenu menu("header");
+      window->FillHeaderPopup(&menu);
+      filled = true;
+    }));
+  });
+  project->PostMessage(FourCC("Hold"));
+  driver_.WaitFor("the project's hold", [&] { return stage >= 1; });
+  window->PostMessage(FourCC("Popu"));
+  driver_.WaitFor("the project's question", [&] { return stage == 2 && filled; });
+  EXPECT_TRUE(answered) << "the text window kept its lock while it waited for the project's";
 }
 
 TEST_F(TextWindowMouseTest, ZoomTwiceReturnsToTheFrameBefore) {
