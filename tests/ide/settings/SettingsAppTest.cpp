@@ -166,6 +166,17 @@ class SettingsAppTest : public testing::Test {
     project->GetPrefs(&message);
     return HasExtension(message, extension);
   }
+  // The font size that a text window shows.
+  float FontSizeOf(KzTextWindow* shown) {
+    QoMessage message;
+    FontPrefs placeholder{};
+    message.AddData(FontPrefs::kName, kSettingsType, &placeholder, sizeof placeholder);
+    driver.Locked(shown, [&] {
+      shown->GetPrefs(&message);
+      return 0;
+    });
+    return RecordIn<FontPrefs>(message).size;
+  }
   void ChangeConcurrentCompiles(int32_t* chosen) {
     const std::string before = Marked("Concurrent Compiles");
     const char* other = before == "3" ? "2" : "3";
@@ -300,14 +311,7 @@ TEST_F(SettingsAppTest, TextWindowsAreTargetsOfTheFontPanel) {
   Choose("Size", std::to_string(size).c_str());
   driver.Click(window, "Save");
   driver.Settle();
-  QoMessage shown;
-  FontPrefs placeholder{};
-  shown.AddData(FontPrefs::kName, kSettingsType, &placeholder, sizeof placeholder);
-  driver.Locked(text, [&] {
-    text->GetPrefs(&shown);
-    return 0;
-  });
-  EXPECT_EQ(RecordIn<FontPrefs>(shown).size, size);
+  EXPECT_EQ(FontSizeOf(text), size);
   EXPECT_EQ(AppRecord<FontPrefs>().size, before.size);
 
   // Another text window comes first in the list: the target keeps its own window and item.
@@ -341,6 +345,76 @@ TEST_F(SettingsAppTest, TextWindowsAreTargetsOfTheFontPanel) {
   driver.Settle();
   EXPECT_EQ(Marked("Apply To"), "Untitled 2");
   EXPECT_FALSE(Enabled("Save"));
+}
+
+TEST_F(SettingsAppTest, EachTextWindowItemStandsForItsOwnWindow) {
+  // Two files of one name, in two folders, give two windows of one title.
+  auto titled = [](const char* title) {
+    QoAutolock hold(WindowListLock());
+    std::vector<KzTextWindow*> found;
+    for (int32_t i = 0; QoWindow* each = WindowListAt(i); ++i) {
+      if (each->Title() == title) found.push_back(static_cast<KzTextWindow*>(each));
+    }
+    return found;
+  };
+  for (const char* folder : {"/a", "/b"}) {
+    fs::create_directories(root + folder);
+    const std::string path = root + folder + "/notes.c";
+    std::ofstream(path) << "text\n";
+    entry_ref ref;
+    ASSERT_EQ(get_ref_for_path(path.c_str(), &ref), QO_OK);
+    QoMessage open(QO_REFS_RECEIVED);
+    open.AddRef("refs", &ref);
+    const size_t before = titled("notes.c").size();
+    IDEApp::Instance()->PostMessage(&open);
+    driver.WaitFor("the text window", [&] { return titled("notes.c").size() == before + 1; });
+  }
+  driver.Settle();
+  // The window list puts the last one opened first.
+  const std::vector<KzTextWindow*> notes = titled("notes.c");
+  ASSERT_EQ(notes.size(), 2u);
+  KzTextWindow* older = notes[1];
+  KzTextWindow* newer = notes[0];
+
+  ShowSettings();
+  ClickRow("Font");
+  EXPECT_EQ(ApplyToItems(),
+            (std::vector<std::string>{"New Projects", "[Current Project]", "Message Window",
+                                      "notes.c", "notes.c", "Untitled 1"}));
+  // The second of the two items is the older window's.
+  driver.Locked(window, [&] {
+    auto* field = driver.Find<QoMenuField>(window, "Apply To");
+    field->Menu()->ItemAt(5)->Invoke(window);
+    return 0;
+  });
+  driver.Settle();
+  auto targeted = [&] {
+    return driver.Locked(window, [&] {
+      KzPrefsTarget* target = window->CurrentTarget();
+      return target ? target->TargetWindow() : nullptr;
+    });
+  };
+  EXPECT_EQ(targeted(), older);
+  const float newerSize = FontSizeOf(newer);
+  const int32_t size = FontSizeOf(older) == 17 ? 18 : 17;
+  Choose("Size", std::to_string(size).c_str());
+  driver.Click(window, "Save");
+  driver.Settle();
+  EXPECT_EQ(FontSizeOf(older), size);
+  EXPECT_EQ(FontSizeOf(newer), newerSize);
+
+  // Its window closes while the settings window is hidden: the target goes with it.
+  driver.ClickCloseBox(window);
+  driver.WaitFor("the settings window to hide",
+                 [&] { return driver.Locked(window, [&] { return window->IsHidden(); }); });
+  driver.ClickCloseBox(older);
+  driver.WaitFor("the window to close", [&] { return titled("notes.c").size() == 1; });
+  driver.Settle();
+  EXPECT_NE(targeted(), older);
+  ShowSettings();
+  driver.Settle();
+  EXPECT_EQ(targeted(), newer);
+  EXPECT_EQ(ApplyToItems().size(), 5u);
 }
 
 TEST_F(SettingsAppTest, AProjectIsATargetWithWarningsBeforeARecompile) {
