@@ -5,10 +5,19 @@ offscreen display and reports the processor time of each request; a peer runs as
 two sides take turns, and the median of the ratios counts.
 """
 import os
+import queue
+import shlex
 import statistics
 import subprocess
+import sys
+import threading
+import time
+from pathlib import Path
 
 import ordinary
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "platform" / "driver"))
+from desktop import PATIENCE, Desktop  # noqa: E402
 
 SOURCES = 1000
 HEADERS = 50
@@ -16,6 +25,12 @@ HEADERS_EACH = 3
 SMALL_FILE = 500  # lines
 LARGE_FILE = 50000
 OPENED_FILE = 5000  # and ten times as many
+PROJECT_FILES = 500  # and ten times as many
+STARTS = 7  # of each program, in turn
+FOUND_FILES = 1000
+FOUND_FILE = 200  # lines
+FOUND_PLAIN = "checksum of update_2."
+FOUND_REGEX = r"value 9[0-9]+: %d"
 
 
 class Idebench:
@@ -105,6 +120,96 @@ def measure_editor(bench):
     idebench.close()
 
 
+def measure_find(bench):
+    folder = bench.folder / "ide-find"
+    folder.mkdir(exist_ok=True)
+    for number in range(FOUND_FILES):
+        path = folder / f"f{number:04}.c"
+        if not path.exists():
+            path.write_text(ordinary.c_program(bench.seed + number, FOUND_FILE))
+    idebench = Idebench(bench, "find", folder)
+    for verb, option, pattern in ("plain", "-F", FOUND_PLAIN), ("regex", "-E", FOUND_REGEX):
+        grep = f"grep -r {option} -e '{pattern}' {folder}"
+        if not subprocess.run(shlex.split(grep), stdout=subprocess.DEVNULL).returncode == 0:
+            raise SystemExit(f"{grep}: nothing found")
+        result = paired(bench.runs, lambda: idebench.seconds(f"{verb} {pattern}"),
+                        lambda: bench.seconds(grep))
+        print_ratio(f"find in {FOUND_FILES:,} files, {verb}", result[0], f"grep -r {option}",
+                    *result[1:], 2)
+    idebench.close()
+
+
+def measure_projects(bench):
+    folders = {}
+    for count in PROJECT_FILES, 10 * PROJECT_FILES:
+        folders[count] = bench.folder / f"ide-project{count}"
+        folders[count].mkdir(exist_ok=True)
+        for number in range(count):
+            path = folders[count] / f"p{number:04}.c"
+            if not path.exists():
+                path.write_text(f"int Function{number}(int value) {{ return value + {number}; }}\n")
+    idebench = Idebench(bench, "projects")
+    result = paired(bench.runs, lambda: idebench.seconds(f"open {folders[10 * PROJECT_FILES]}"),
+                    lambda: idebench.seconds(f"open {folders[PROJECT_FILES]}"))
+    print_ratio(f"opening a project of {10 * PROJECT_FILES:,} files", result[0],
+                f"{PROJECT_FILES:,} files", *result[1:], 11)
+    idebench.close()
+
+
+class MapWatcher:
+    """The moments at which top-level windows of a display are mapped, as xev reports them."""
+
+    def __init__(self, environment):
+        self.process = subprocess.Popen(["stdbuf", "-oL", "xev", "-root", "-event", "substructure"],
+                                        env=environment, stdout=subprocess.PIPE, text=True)
+        self.maps = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+        time.sleep(1)  # until it listens
+
+    def _read(self):
+        for line in self.process.stdout:
+            if line.startswith("MapNotify"):
+                self.maps.put(time.perf_counter())
+
+    def first_map_after(self, start):
+        while True:
+            moment = self.maps.get(timeout=PATIENCE)
+            if moment >= start:
+                return moment
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+def measure_start(bench, project):
+    """The wall time from the exec of an installed program to its first window on a display."""
+    apps = bench.folder.parent / "apps"
+    with Desktop() as desktop:
+        watcher = MapWatcher(desktop.environment)
+
+        def start(*command):
+            program = subprocess.Popen(list(map(str, command)), env=desktop.environment,
+                                       cwd=bench.folder, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+            moment = time.perf_counter()
+            program.pid  # noqa: B018  the exec has happened once Popen returns
+            try:
+                return watcher.first_map_after(moment) - moment
+            finally:
+                program.kill()
+                program.wait()
+                time.sleep(0.2)  # the windows of the killed program are gone
+
+        vorrel = lambda: start(apps / "Vorrel", project)  # noqa: E731
+        calculator = lambda: start(apps / "Calculator")  # noqa: E731
+        vorrel(), calculator()  # the first starts make their settings
+        result = paired(max(bench.runs, STARTS), vorrel, calculator)
+        watcher.close()
+    print_ratio("Vorrel's start to its first window, with a project", result[0], "Calculator",
+                *result[1:], 2)
+
+
 def report(benches):
     bench = benches[0]
     print()
@@ -112,3 +217,6 @@ def report(benches):
     print("|---|---|---|---|---|---|")
     measure_make(bench)
     measure_editor(bench)
+    measure_find(bench)
+    measure_projects(bench)
+    measure_start(bench, bench.folder / f"ide-project{PROJECT_FILES}" / "Bench.proj")

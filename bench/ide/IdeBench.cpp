@@ -5,12 +5,18 @@
 //
 //   idebench project IDE-FOLDER PROJECT-FOLDER   then "make": a make, which must leave no error
 //   idebench editor                             then "open FILE", "key FILE start|middle|end"
+//   idebench find FOLDER                        then "plain TEXT", "regex PATTERN": a batch
+//                                               find in every file of the folder, with case
+//   idebench projects                           then "open FOLDER": a project window of the
+//                                               folder's C files, in a project file that is
+//                                               written for it once
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -22,6 +28,7 @@
 #include "ide/app/commands/WindowList.h"
 #include "ide/app/project/FileLines.h"
 #include "ide/app/project/KzProjectView.h"
+#include "ide/app/project/SourceFile.h"
 #include "ide/app/project/SourceFileLine.h"
 #include "ide/app/services/BuildCommander.h"
 #include "ide/app/services/Folders.h"
@@ -29,13 +36,16 @@
 #include "ide/app/services/PlugInKeeper.h"
 #include "ide/app/services/Syntax.h"
 #include "ide/app/services/TextWindow.h"
+#include "ide/app/windows/ProjectWindow.h"
 #include "ide/build/folders/IdeDirectories.h"
 #include "ide/build/jobs/CompileGenerator.h"
+#include "ide/editor/find/FindEngine.h"
 #include "platform/app/Application.h"
 #include "platform/interface/Window.h"
 #include "platform/kernel/FourCC.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/Entry.h"
+#include "tests/ide/app/project/ProjectFixtures.h"
 #include "tests/platform/driver/Driver.h"
 
 namespace {
@@ -304,6 +314,114 @@ void ServeEditor() {
   }
 }
 
+// A batch find over the files of a folder, as the find window starts it, until every match has
+// reached the message window.
+void ServeFind(const std::string& folder) {
+  Driver driver;
+  driver.Launch<BenchApp>();
+  driver.WaitFor("the message window", [] { return KzMessageWindow::Instance() != nullptr; });
+  std::vector<std::string> paths;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) paths.push_back(entry.path());
+  }
+  std::sort(paths.begin(), paths.end());
+  KzSourceFileList files(50, false);
+  for (const std::string& path : paths) {
+    files.AddFileAt(
+        new KzSourceFile(path.c_str(), false, false, fs::path(path).filename().c_str(), nullptr),
+        files.CountItems());
+  }
+  KzFindThing engine;
+  engine.SetFiles(&files);
+  for (std::string request; std::getline(std::cin, request);) {
+    const auto blank = request.find(' ');
+    const std::string verb = request.substr(0, blank);
+    const std::string pattern = blank == std::string::npos ? "" : request.substr(blank + 1);
+    if ((verb != "plain" && verb != "regex") || pattern.empty() ||
+        pattern.size() > size_t(kFindStringMax))
+      Fail("unknown request: " + request);
+    FindSettings& settings = engine.Settings();
+    std::strcpy(settings.findString, pattern.c_str());
+    settings.regexp = verb == "regex";
+    settings.batch = true;
+    settings.ignoreCase = false;
+    settings.wrap = false;
+    std::cout << Measure([&] {
+      engine.ResetFileIndex();
+      engine.StartMultiFind();
+      engine.AwaitIdle();
+      KzMessageWindow::AwaitPostedMessages();
+    }) << std::endl;
+  }
+  engine.StopMultiFind();
+  for (int32_t i = 0; i < files.CountItems(); i++) delete files.ItemAt(i);
+}
+
+// The folder's project file, written in the project format: its C files in groups of a hundred.
+std::string WriteProjectOf(const std::string& folder) {
+  const std::string path = folder + "/Bench.proj";
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() == ".c") names.push_back(entry.path().filename());
+  }
+  std::sort(names.begin(), names.end());
+  project_fixtures::FixtureProject project;
+  project.projectPaths = {folder};
+  project.systemPaths = {TARGET_INCLUDES};
+  for (size_t i = 0; i < names.size(); i++) {
+    if (i % 100 == 0) {
+      project.groups.emplace_back();
+      project.groups.back().name = "Group " + std::to_string(i / 100 + 1);
+    }
+    project_fixtures::FixtureFile file;
+    file.name = names[i];
+    project.groups.back().files.push_back(file);
+  }
+  std::ofstream(path, std::ios::binary) << project_fixtures::ProjectV3(project);
+  return path;
+}
+
+// Project windows opened as the application opens them, shown and drawn, until every thread is
+// idle; each is closed untimed before the next.
+void ServeProjects() {
+  Driver driver;
+  driver.Launch(
+      [] { return std::make_unique<QoApplication>("application/x-vnd.tarnwick-idebench"); });
+  driver.Locked(qo_app, [] {
+    WindowListInit();
+    InitIDEDirectories();
+    return 0;
+  });
+  std::map<std::string, std::string> projects;
+  for (std::string request; std::getline(std::cin, request);) {
+    if (request.rfind("open ", 0) != 0) Fail("unknown request: " + request);
+    const std::string folder = request.substr(5);
+    auto [place, added] = projects.try_emplace(folder);
+    if (added) place->second = WriteProjectOf(folder);
+    entry_ref ref;
+    if (get_ref_for_path(place->second.c_str(), &ref) != QO_OK) Fail("no project in " + folder);
+    KzProjectWindow* window = nullptr;
+    auto close = [&] {
+      if (!window) return;
+      const std::string title = window->Title();
+      window->Lock();
+      window->Quit();
+      driver.WaitFor("the project window to close",
+                     [&] { return driver.FindWindow(title) == nullptr; });
+      window = nullptr;
+    };
+    std::cout << Measure(
+                     [&] {
+                       window = new KzProjectWindow(&ref, false);
+                       window->Show();
+                       driver.Settle();
+                     },
+                     close)
+              << std::endl;
+    close();
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -312,8 +430,14 @@ int main(int argc, char** argv) {
     ServeProject(arguments[1], arguments[2]);
   } else if (arguments.size() == 1 && arguments[0] == "editor") {
     ServeEditor();
+  } else if (arguments.size() == 2 && arguments[0] == "find") {
+    ServeFind(arguments[1]);
+  } else if (arguments.size() == 1 && arguments[0] == "projects") {
+    ServeProjects();
   } else {
-    Fail("usage: idebench project IDE-FOLDER PROJECT-FOLDER | idebench editor");
+    Fail(
+        "usage: idebench project IDE-FOLDER PROJECT-FOLDER | idebench editor | idebench find "
+        "FOLDER | idebench projects");
   }
   return 0;
 }
