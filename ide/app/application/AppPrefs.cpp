@@ -87,9 +87,14 @@ void IDEApp::SetPrefs(QoMessage* settings) {
     QoMessage colors(kEditorColorsChanged);
     colors.AddData(AppEditorPrefs::kName, kSettingsType, &prefs, sizeof prefs);
     PostToListedWindows(colors);
-    for (QoWindow* window :
-         {static_cast<QoWindow*>(messageWindow_), static_cast<QoWindow*>(settingsWindow_),
-          static_cast<QoWindow*>(ProjectWindow())}) {
+    // This runs on the settings window's thread, while a quit may be clearing these.
+    QoWindow* windows[3] = {nullptr, nullptr, ProjectWindow()};
+    {
+      std::lock_guard hold(windowsLock_);
+      windows[0] = messageWindow_;
+      windows[1] = settingsWindow_;
+    }
+    for (QoWindow* window : windows) {
       if (window) window->PostMessage(&colors);
     }
     QoMessage balance(kBalanceWhileTyping);

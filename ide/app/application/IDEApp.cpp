@@ -46,8 +46,11 @@ IDEApp::IDEApp()
   if (modifiers() & kResetModifiers) RemoveAllPrefs();
   LoadPrefs();
 
-  messageWindow_ = new KzMessageWindow;
-  settingsWindow_ = new KzPreferencesWindow;
+  {
+    std::lock_guard hold(windowsLock_);
+    messageWindow_ = new KzMessageWindow;
+    settingsWindow_ = new KzPreferencesWindow;
+  }
   findWindow_ = new KzFindWindow;
   // The access paths report what they can't find to the message window, which exists now.
   settings_.ResolveSearchDirectories();
@@ -141,11 +144,17 @@ bool IDEApp::QuitRequested() {
       }
     }
     bool messageAgreed = QuitWindow(messageWindow_);
-    if (messageAgreed) messageWindow_ = nullptr;
+    if (messageAgreed) {
+      std::lock_guard hold(windowsLock_);
+      messageWindow_ = nullptr;
+    }
     bool findAgreed = messageAgreed && QuitWindow(findWindow_);
     if (findAgreed) findWindow_ = nullptr;
     bool settingsAgreed = QuitWindow(settingsWindow_);
-    if (settingsAgreed) settingsWindow_ = nullptr;
+    if (settingsAgreed) {
+      std::lock_guard hold(windowsLock_);
+      settingsWindow_ = nullptr;
+    }
     agreed = messageAgreed && findAgreed && settingsAgreed;
   }
   if (agreed) {

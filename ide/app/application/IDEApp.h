@@ -179,6 +179,9 @@ class IDEApp : public QoApplication, public ScriptHandler {
   // Guards projectWindow_ alone; nothing else is locked while it is held.
   std::mutex projectLock_;
   KzProjectWindow* projectWindow_ = nullptr;
+  // Guards messageWindow_ and settingsWindow_, which the settings window's thread reads while a
+  // quit clears them; nothing else is locked while it is held.
+  std::mutex windowsLock_;
   KzMessageWindow* messageWindow_ = nullptr;
   KzFindWindow* findWindow_ = nullptr;
   KzPreferencesWindow* settingsWindow_ = nullptr;

@@ -354,7 +354,7 @@ void KzProjectView::MoveGroups(QoMessage* message, int32_t row, int32_t /*count*
   for (KzProjectLine* line : lines) {
     if (line->group != line || GroupOfRow(insert - 1) == line) return;
   }
-  int32_t selectFrom = -1;
+  KzSectionLine* firstMoved = nullptr;
   int32_t moved = 0;
   for (KzProjectLine* line : lines) {
     auto* group = static_cast<KzSectionLine*>(line);
@@ -378,7 +378,7 @@ void KzProjectView::MoveGroups(QoMessage* message, int32_t row, int32_t /*count*
 
     int32_t position = FilePositionForRow(before, insert);
     if (!before->expanded) position += before->fileCount;
-    if (selectFrom < 0) selectFrom = insert;
+    if (!firstMoved) firstMoved = group;
     InsertRows(insert++, group, 0);
     groups_.AddItem(group, groups_.IndexOf(before) + 1);
     {
@@ -390,7 +390,11 @@ void KzProjectView::MoveGroups(QoMessage* message, int32_t row, int32_t /*count*
     }
     moved += removed;
   }
-  if (selectFrom >= 0) SelectRange(selectFrom, selectFrom + moved - 1, false, true);
+  // A later group taken from above the first one moves that one up.
+  if (firstMoved) {
+    const int32_t from = Items()->IndexOf(firstMoved);
+    SelectRange(from, from + moved - 1, false, true);
+  }
 }
 
 void KzProjectView::MoveFilesAndGroups(QoMessage* message, int32_t row, int32_t /*count*/) {

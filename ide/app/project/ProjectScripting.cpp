@@ -59,7 +59,8 @@ status_t KzProjectView::CreateFileByScript(QoMessage* message, QoMessage* /*repl
   NotifyTextWindow(&file);
   KzPlugInKeeper::ProjectChanged(KzProjectEvent::FilesAdded, projectInterface_);
   buildCommander_->SetNeedsLink();
-  MarkDirty();
+  // The project file follows at once, as for every other way of adding.
+  MarkDirtyAndSave();
   return QO_OK;
 }
 

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "ide/app/commands/Commands.h"
 #include "ide/app/prefs/FactorySettings.h"
@@ -200,6 +202,34 @@ TEST_F(IDEAppTest, AQuitThatATextRefusesLeavesEverythingAndTheNextOneEnds) {
   // Quitting wrote the settings, and the project with its frame.
   EXPECT_TRUE(PrefsFileHas(FontPrefs::kName, kSettingsType));
   EXPECT_GT(fs::file_size(root_ + "/Demo.proj"), 0u);
+}
+
+// The settings window hands its settings over on its own thread while the quit closes the windows
+// that are told of them; run under ThreadSanitizer, this is where the two meet.
+TEST_F(IDEAppTest, SettingsHandedOverDuringAQuitReachOnlyWindowsThatAreLeft) {
+  IDEApp* app = Start();
+  // A task holds the application until the settings are handed over, as the settings window does.
+  app->TaskStarted();
+  std::atomic<int32_t> handedOver = 0;
+  std::thread settingsWindow([&] {
+    AppEditorPrefs prefs{};
+    AppEditorPrefsDefaults(&prefs);
+    for (int32_t round = 0; round < 200; ++round) {
+      prefs.flashDelay = 100 + round;
+      QoMessage settings(0);
+      settings.AddData(AppEditorPrefs::kName, kSettingsType, &prefs, sizeof prefs);
+      app->SetPrefs(&settings);
+      ++handedOver;
+    }
+    app->TaskEnded();
+  });
+  driver_.WaitFor("the first settings", [&] { return handedOver > 0; });
+  app->PostMessage(QO_QUIT_REQUESTED);
+  settingsWindow.join();
+  driver_.AwaitExit();
+  AppEditorPrefs stored{};
+  ASSERT_TRUE(PrefsFileReadRecord(&stored));
+  EXPECT_EQ(stored.flashDelay, 299);
 }
 
 TEST_F(IDEAppTest, WithNothingLeftToShowTheApplicationQuits) {

@@ -23,6 +23,7 @@
 #include "ide/app/support/IdeStatus.h"
 #include "ide/build/folders/IdeDirectories.h"
 #include "platform/app/Message.h"
+#include "platform/kernel/Thread.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/EntryRef.h"
 #include "tests/ide/app/project/ProjectFixtures.h"
@@ -402,6 +403,17 @@ TEST_F(ProjectEditingTest, DraggedGroupsLandBeforeOrAfterTheGroupUnderThem) {
   }
 }
 
+TEST_F(ProjectEditingTest, SeveralDraggedGroupsLandInOrderAndAreSelected) {
+  auto view = Open({{"A", "a1.c"}, {"B", "b1.c"}, {"C", "c1.c", "c2.c"}, {"D", "d1.c"}});
+  // Onto D's last row: C is taken from above A's new place, which moves A up.
+  QoMessage drag = Drag({view->Groups().ItemAt(0), view->Groups().ItemAt(2)}, 2);
+  view->DropRows(&drag, 8);
+  EXPECT_EQ(GroupsOf(*view),
+            (std::vector<std::string>{"B:b1.c", "D:d1.c", "A:a1.c", "C:c1.c,c2.c"}));
+  EXPECT_EQ(SelectedRows(*view), (std::vector<int32_t>{4, 5, 6, 7, 8}));
+  EXPECT_TRUE(ProjectIsInStep(*view));
+}
+
 TEST_F(ProjectEditingTest, AMixedDragDissolvesItsGroupsAndForeignLinesChangeNothing) {
   auto view = Open({{"A", "a1.c"}, {"B", "b1.c", "b2.c"}, {"C", "c1.c"}});
   QoMessage mixed = Drag({view->Groups().ItemAt(1), Line(*view, "c1.c")}, 3);
@@ -469,6 +481,34 @@ TEST_F(ProjectEditingTest, TypeAheadFindsRowsByTheStartOfTheirNames) {
   EXPECT_EQ(view->FindRowByPrefix("BEN"), 3);
   EXPECT_EQ(view->FindRowByPrefix("so"), 0);
   EXPECT_EQ(view->FindRowByPrefix("zeta"), -1);
+}
+
+TEST_F(ProjectEditingTest, TypedKeysMakeOneTextUntilAPause) {
+  auto view = Open({{"Sources", "alpha.c", "Beta.c", "bench.c", "\xC3\xA9t\xC3\xA9.c"}});
+  const auto type = [&](const char* text) { view->KeyDown(text, int32_t(std::strlen(text))); };
+  const auto selected = [&] { return SelectedRows(*view); };
+  constexpr bigtime_t kPause = 600000;
+  type("b");
+  type("E");
+  EXPECT_EQ(selected(), std::vector<int32_t>{2});
+  type("n");
+  EXPECT_EQ(selected(), std::vector<int32_t>{3});
+
+  snooze(kPause);
+  type("a");
+  EXPECT_EQ(selected(), std::vector<int32_t>{1});
+  snooze(kPause);
+  type("\xC3\xA9");
+  EXPECT_EQ(selected(), std::vector<int32_t>{4});
+  // Backspace takes the whole character, which leaves the empty text and row 0.
+  type("\b");
+  EXPECT_EQ(selected(), std::vector<int32_t>{0});
+
+  type("b");
+  snooze(kPause);
+  // A control key after a pause starts an empty text.
+  type("\x05");
+  EXPECT_EQ(selected(), std::vector<int32_t>{0});
 }
 
 TEST_F(ProjectEditingTest, SettingsGoOutAsAskedForAndComeBackWhole) {

@@ -31,6 +31,7 @@
 #include "platform/display/Keys.h"
 #include "platform/interface/Controls.h"
 #include "platform/interface/Screen.h"
+#include "platform/kernel/FourCC.h"
 #include "platform/kernel/Thread.h"
 #include "platform/storage/EntryRef.h"
 #include "platform/storage/Node.h"
@@ -209,6 +210,23 @@ TEST_F(ProjectWindowTest, DroppedFilesAndNewGroupsReachTheProjectFileAtOnce) {
   driver_.Drag(Row(1), Row(4));
   driver_.Settle();
   EXPECT_EQ(Groups(), (std::vector<std::string>{"Tail:f1.c,f2.c,f0.c"}));
+  EXPECT_EQ(GroupsOnDisk(), Groups());
+
+  // A file that a script adds reaches the project file too.
+  QoMessage create(FourCC("cre+"));
+  create.AddString("data", folder_.File("src/scripted.c", "").c_str());
+  EXPECT_EQ(driver_.Locked(window_,
+                           [&] {
+                             QoMessage* reply = nullptr;
+                             bool deferred = false;
+                             const status_t status =
+                                 View()->HandleScriptVerb(&create, &reply, &deferred);
+                             delete reply;
+                             return status;
+                           }),
+            QO_OK);
+  driver_.Settle();
+  EXPECT_EQ(Groups(), (std::vector<std::string>{"Tail:f1.c,f2.c,f0.c,scripted.c"}));
   EXPECT_EQ(GroupsOnDisk(), Groups());
 }
 
