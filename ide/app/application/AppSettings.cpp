@@ -170,30 +170,34 @@ void AppSettings::CopySearchDirectories(KzList<DirRec*>* copy) {
 
 status_t AppSettings::Save() {
   QoAutolock hold(lock);
-  status_t first = QO_OK;
-  const auto note = [&](status_t status) {
-    if (first == QO_OK) first = status;
-  };
-  note(PrefsFileWriteRecord(editor));
-  note(PrefsFileWriteRecord(font));
-  note(PrefsFileWriteRecord(appEditor));
-  note(PrefsFileWriteRecord(syntax));
-  note(PrefsFileWriteRecord(privatePrefs));
-  note(PrefsFileWriteRecord(buildExtras));
-  KeepPathCounts();
-  note(PrefsFileWriteRecord(accessPaths));
+  // The records are saved as one set: records that belong together ("Target" and its rows, the
+  // access paths and their counts) never come from two saves.
+  return PrefsFileSaveTogether([&] {
+    status_t first = QO_OK;
+    const auto note = [&](status_t status) {
+      if (first == QO_OK) first = status;
+    };
+    note(PrefsFileWriteRecord(editor));
+    note(PrefsFileWriteRecord(font));
+    note(PrefsFileWriteRecord(appEditor));
+    note(PrefsFileWriteRecord(syntax));
+    note(PrefsFileWriteRecord(privatePrefs));
+    note(PrefsFileWriteRecord(buildExtras));
+    KeepPathCounts();
+    note(PrefsFileWriteRecord(accessPaths));
 
-  std::vector<AccessPathData> paths;
-  for (const KzList<AccessPathData*>* list : {&systemAccessPaths, &projectAccessPaths}) {
-    for (int32_t i = 0; i < list->CountItems(); ++i) paths.push_back(*list->ItemAt(i));
-  }
-  note(PrefsFileWriteAccessPaths(paths));
-  note(PrefsFileWriteTarget(target, targetRows));
+    std::vector<AccessPathData> paths;
+    for (const KzList<AccessPathData*>* list : {&systemAccessPaths, &projectAccessPaths}) {
+      for (int32_t i = 0; i < list->CountItems(); ++i) paths.push_back(*list->ItemAt(i));
+    }
+    note(PrefsFileWriteAccessPaths(paths));
+    note(PrefsFileWriteTarget(target, targetRows));
 
-  std::string generic = genericPrefs.Flatten();
-  note(PrefsFileWrite(kGenericPrefsRecordName, kSettingsType, generic.data(),
-                      ssize_t(generic.size())));
-  return first;
+    std::string generic = genericPrefs.Flatten();
+    note(PrefsFileWrite(kGenericPrefsRecordName, kSettingsType, generic.data(),
+                        ssize_t(generic.size())));
+    return first;
+  });
 }
 
 void AppSettings::Get(QoMessage* settings) {

@@ -1,10 +1,15 @@
 // The settings file store. A record is written as one whole value, so that one that shrinks keeps
-// nothing of the old one.
+// nothing of the old one. Records saved together are written to a new file beside the settings
+// file, which starts as a copy of it and then replaces it: the attributes belong to the file, not
+// to its name, so they move with it.
 #include "ide/app/prefs/SettingsFile.h"
 
 #include <cmath>
 #include <mutex>
+#include <optional>
+#include <string>
 
+#include "ide/app/services/Folders.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/File.h"
 #include "platform/storage/FindDirectory.h"
@@ -13,9 +18,12 @@
 namespace {
 
 struct Store {
-  std::mutex lock;
+  // Recursive, so that a save holds it while its writes take it again.
+  std::recursive_mutex lock;
   status_t status = QO_NO_INIT;
   entry_ref file;
+  // While a save is under way, the new file that every operation uses.
+  std::optional<QoNode> saving;
 };
 
 Store& TheStore() {
@@ -26,6 +34,10 @@ Store& TheStore() {
 // The settings file, open for its attributes; the caller holds the store's lock.
 status_t OpenFile(const Store& store, QoNode* node) {
   if (store.status != QO_OK) return store.status;
+  if (store.saving) {
+    *node = *store.saving;
+    return QO_OK;
+  }
   return node->SetTo(&store.file);
 }
 
@@ -54,6 +66,36 @@ status_t Locate(const char* fileName, entry_ref* ref) {
   return entry.GetRef(ref);
 }
 
+// The new file beside the settings file, hidden, after its name.
+std::string SavingName(const entry_ref& file) { return "." + file.name + ".saving"; }
+
+// Makes the new file as a copy of the settings file: its data, its attributes (the records and its
+// type), its creation time and its permissions. A new file left by a save that was cut short goes
+// first.
+status_t BeginSave(Store& store, QoDirectory* folder, QoEntry* temporary) {
+  const QoEntry file(&store.file);
+  if (status_t error = file.GetParent(folder)) return error;
+  if (status_t error = temporary->SetTo(folder, SavingName(store.file).c_str())) return error;
+  if (temporary->Exists()) {
+    if (status_t error = temporary->Remove()) return error;
+  }
+  QoFile copy(temporary, QO_READ_WRITE | QO_CREATE_FILE | QO_FAIL_IF_EXISTS);
+  if (status_t error = copy.InitCheck()) return error;
+  QoFile original(&file, QO_READ_ONLY);
+  if (status_t error = original.InitCheck()) return error;
+  if (status_t error = CopyFileData(&original, &copy)) return error;
+  time_t created;
+  if (file.GetCreationTime(&created) == QO_OK) {
+    if (status_t error = copy.SetCreationTime(created)) return error;
+  }
+  mode_t permissions;
+  if (file.GetPermissions(&permissions) == QO_OK) {
+    if (status_t error = temporary->SetPermissions(permissions)) return error;
+  }
+  store.saving = std::move(copy);
+  return QO_OK;
+}
+
 bool IsUsableSize(float size) { return std::isfinite(size) && size >= 0; }
 
 // Whether the record holds at least `count` entries of `entrySize` bytes, so that a stored count
@@ -71,6 +113,22 @@ status_t PrefsFileInit(const char* fileName) {
   std::lock_guard hold(store.lock);
   store.status = Locate(fileName, &store.file);
   return store.status;
+}
+
+status_t PrefsFileSaveTogether(const std::function<status_t()>& writes) {
+  Store& store = TheStore();
+  std::lock_guard hold(store.lock);
+  if (store.status != QO_OK) return store.status;
+  if (store.saving) return writes();
+  QoDirectory folder;
+  QoEntry temporary;
+  status_t status = BeginSave(store, &folder, &temporary);
+  if (status == QO_OK) status = writes();
+  if (status == QO_OK) status = store.saving->Sync();
+  store.saving.reset();
+  if (status == QO_OK) status = temporary.MoveTo(&folder, store.file.name.c_str(), true);
+  if (status != QO_OK && temporary.InitCheck() == QO_OK && temporary.Exists()) temporary.Remove();
+  return status;
 }
 
 bool PrefsFileHas(const char* name, type_code type, ssize_t* size) {
@@ -167,14 +225,16 @@ status_t PrefsFileWriteTarget(const Target& target, const TargetBlock& rows) {
   stored.rows = 0;
   TargetBlock storedRows = rows;
   stored.SwapHostToBig(storedRows);
-  status_t error = PrefsFileWrite(Target::kName, kSettingsType, &stored, sizeof stored);
-  if (error) return error;
-  if (rows.empty()) {
-    error = PrefsFileRemove(Target::kRowsName, kSettingsType);
-    return error == QO_ENTRY_NOT_FOUND ? QO_OK : error;
-  }
-  return PrefsFileWrite(Target::kRowsName, kSettingsType, storedRows.data(),
-                        ssize_t(storedRows.size() * sizeof(TargetRec)));
+  return PrefsFileSaveTogether([&] {
+    status_t error = PrefsFileWrite(Target::kName, kSettingsType, &stored, sizeof stored);
+    if (error) return error;
+    if (rows.empty()) {
+      error = PrefsFileRemove(Target::kRowsName, kSettingsType);
+      return error == QO_ENTRY_NOT_FOUND ? QO_OK : error;
+    }
+    return PrefsFileWrite(Target::kRowsName, kSettingsType, storedRows.data(),
+                          ssize_t(storedRows.size() * sizeof(TargetRec)));
+  });
 }
 
 bool PrefsFileReadAccessPaths(int32_t systemCount, int32_t projectCount,

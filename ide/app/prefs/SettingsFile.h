@@ -1,7 +1,7 @@
 // The settings file: one file of the user's settings folder whose attributes are the IDE's
 // settings records, named after the records, typed by their type codes. Every operation holds the
 // store's own lock for its whole duration, so any thread may use the store; a sequence of them is
-// not atomic.
+// atomic only inside PrefsFileSaveTogether.
 //
 // Results: 0, -1 for a type that differs or a short transfer, or the file system's status.
 #pragma once
@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -22,6 +23,12 @@ constexpr status_t kPrefsMismatch = -1;
 // Finds (or makes) the folder "Orvane" of the user's settings folder and the file of that name in
 // it, which every later operation uses.
 status_t PrefsFileInit(const char* fileName);
+// Runs `writes` (any of the operations below) on a new copy of the settings file, which then
+// replaces it in one step: a crash or a failure leaves the old set of records whole, and success
+// the new set whole. The first failure is the result, and the file is then as it was; the writes
+// decide whether one of theirs that fails ends them. Other threads wait meanwhile; inside another
+// save, the writes join that one.
+status_t PrefsFileSaveTogether(const std::function<status_t()>& writes);
 // Whether an attribute of that name and type exists; its size, when it exists, whatever its type.
 bool PrefsFileHas(const char* name, type_code type, ssize_t* size = nullptr);
 // Reads the first *size bytes: a shorter attribute fails, a longer one is read in part. *size
@@ -44,7 +51,7 @@ status_t PrefsFileWriteRecord(const Record& record, type_code type = kSettingsTy
 // The target table: "Target", then its rows in "TargetBlock". False when it can't be read, or is
 // older than version 5; the caller takes the factory table.
 bool PrefsFileReadTarget(Target* target, TargetBlock* rows);
-// Writes "Target", and "TargetBlock" when there are rows (else removes it).
+// Writes "Target", and "TargetBlock" when there are rows (else removes it), together.
 status_t PrefsFileWriteTarget(const Target& target, const TargetBlock& rows);
 
 // "AccessPathsData" as it is held: the given numbers of system and project paths. False when

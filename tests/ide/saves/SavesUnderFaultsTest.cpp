@@ -2,7 +2,7 @@
 // by a child process that strace ends with SIGKILL at the first, a middle and the last of the
 // save's writes, or whose writes it fails with a full disk or an I/O error from one of them on.
 // A kill leaves the old file or the new one under the name, never a cut one; a failed write leaves
-// the old one and the user is told.
+// the old one and the user is told. The settings file's records are proven as one set.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -269,30 +269,38 @@ void CopyAll(const std::vector<fs::path>& from, const fs::path& to) {
   ASSERT_EQ(std::system((command + " '" + to.string() + "'").c_str()), 0) << command;
 }
 
-// Whether every record is the old one or the new one, or absent where one of them lacks it.
-testing::AssertionResult OldOrNew(const std::map<std::string, std::string>& records,
-                                  const std::map<std::string, std::string>& old,
-                                  const std::map<std::string, std::string>& written) {
+using Records = std::map<std::string, std::string>;
+
+// The first record, by name, that one set has and the other lacks or holds otherwise.
+std::string FirstDifference(const Records& a, const Records& b) {
   std::set<std::string> names;
-  for (const auto* set : {&records, &old, &written}) {
+  for (const Records* set : {&a, &b}) {
     for (const auto& [name, value] : *set) names.insert(name);
   }
   for (const std::string& name : names) {
-    const auto valueIn = [&](const std::map<std::string, std::string>& set) {
-      const auto found = set.find(name);
-      return found == set.end() ? std::string("(none)") : found->second;
-    };
-    const std::string value = valueIn(records);
-    if (value != valueIn(old) && value != valueIn(written)) {
-      return testing::AssertionFailure()
-             << name << " is neither the old record nor the new one: " << value.size() << " bytes";
+    const auto found = a.find(name), other = b.find(name);
+    if ((found == a.end()) != (other == b.end()) ||
+        (found != a.end() && found->second != other->second)) {
+      return name;
     }
   }
-  return testing::AssertionSuccess();
+  return "none";
 }
 
-TEST_F(SavesUnderFaultsTest, EachSettingsRecordIsTheOldOrTheNewOneAndAFailedWriteIsReported) {
+// Whether the records are the whole old set or the whole new one.
+testing::AssertionResult OldOrNew(const Records& records, const Records& old,
+                                  const Records& written) {
+  if (records == old || records == written) return testing::AssertionSuccess();
+  return testing::AssertionFailure()
+         << "the records are neither the old set (" << FirstDifference(records, old)
+         << " differs) nor the new one (" << FirstDifference(records, written) << " differs)";
+}
+
+TEST_F(SavesUnderFaultsTest, TheSettingsAreTheOldSetOrTheNewOneAndAFailedWriteIsReported) {
   const fs::path settings = root_ / "config/qoos/Orvane/Vorrel_Prefs";
+  // The save writes a new file beside the settings file, which then replaces it.
+  const std::vector<fs::path> traced = {settings,
+                                        root_ / "config/qoos/Orvane/.Vorrel_Prefs.saving"};
   const fs::path backup = root_ / "backup";
   // The old settings hold a long generic record, which the new ones shorten.
   const Outcome made = Run({"settings", "3000"}, {"fsetxattr", ""}, {});
@@ -305,7 +313,7 @@ TEST_F(SavesUnderFaultsTest, EachSettingsRecordIsTheOldOrTheNewOneAndAFailedWrit
   };
   const auto old = SettingsRecords(root_);
   const Fault count{"fsetxattr", ""};
-  const Outcome clean = Run({"settings", "500"}, count, {settings});
+  const Outcome clean = Run({"settings", "500"}, count, traced);
   ASSERT_EQ(clean.exitCode, 0) << clean.output;
   EXPECT_TRUE(clean.alerts.empty()) << clean.output;
   ASSERT_GT(clean.calls, 0);
@@ -313,14 +321,17 @@ TEST_F(SavesUnderFaultsTest, EachSettingsRecordIsTheOldOrTheNewOneAndAFailedWrit
   ASSERT_NE(old.at("user.qoos.GenericPrefs"), written.at("user.qoos.GenericPrefs"));
   ASSERT_NE(old.at("user.qoos.FontPrefs"), written.at("user.qoos.FontPrefs"));
 
-  // A kill at every change of the file: each record written, and each one removed.
-  for (const char* kind : {"fsetxattr", "fremovexattr"}) {
+  // A kill at every change: each record written, each one removed, and the replacing of the file.
+  for (const char* kind : {"fsetxattr", "fremovexattr", "rename"}) {
     restore();
-    const int calls = Run({"settings", "500"}, {kind, ""}, {settings}).calls;
+    const int calls = Run({"settings", "500"}, {kind, ""}, traced).calls;
+    if (std::string(kind) != "fremovexattr") {
+      EXPECT_GT(calls, 0) << kind;
+    }
     for (int call = 1; call <= calls; ++call) {
       restore();
       const Outcome killed =
-          Run({"settings", "500"}, {kind, "signal=KILL:when=" + std::to_string(call)}, {settings});
+          Run({"settings", "500"}, {kind, "signal=KILL:when=" + std::to_string(call)}, traced);
       EXPECT_TRUE(killed.killed) << kind << " " << call << ": " << killed.output;
       EXPECT_TRUE(OldOrNew(SettingsRecords(root_), old, written))
           << "killed at " << kind << " " << call << " of " << calls;
@@ -331,9 +342,9 @@ TEST_F(SavesUnderFaultsTest, EachSettingsRecordIsTheOldOrTheNewOneAndAFailedWrit
     restore();
     const Outcome failed =
         Run({"settings", "500"}, {count.call, "error=ENOSPC:when=" + std::to_string(call) + "+"},
-            {settings});
+            traced);
     EXPECT_EQ(failed.exitCode, 0) << failed.output;
-    EXPECT_TRUE(OldOrNew(SettingsRecords(root_), old, written)) << "ENOSPC from call " << call;
+    EXPECT_TRUE(OldOrNew(SettingsRecords(root_), old, old)) << "ENOSPC from call " << call;
     ASSERT_EQ(failed.alerts.size(), 1u) << "ENOSPC from call " << call << ": " << failed.output;
     EXPECT_EQ(failed.alerts[0].rfind("An error occurred while saving the settings file.\\n", 0), 0u)
         << failed.alerts[0];

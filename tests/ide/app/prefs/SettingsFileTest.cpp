@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "ide/app/prefs/FactorySettings.h"
 #include "ide/app/prefs/KzGenericPrefs.h"
 #include "platform/kernel/Attribute.h"
+#include "platform/storage/HostFiles.h"
 #include "tests/platform/driver/Driver.h"
 
 namespace {
@@ -56,6 +59,8 @@ class SettingsFileTest : public WithFonts {
     int file = open(SettingsPath().c_str(), O_RDONLY);
     std::vector<std::string> names;
     EXPECT_EQ(list_attributes(file, names), QO_OK);
+    // The file's creation time, which a save keeps, is no record.
+    std::erase(names, kCreationTimeAttribute);
     for (const std::string& name : names)
       EXPECT_EQ(read_attribute(file, name, attributes[name]), 0);
     close(file);
@@ -367,6 +372,51 @@ TEST_F(SettingsFileTest, RewritingTheSettingsKeepsOnlyTheValuesInUse) {
   SyntaxPrefs read;
   ASSERT_TRUE(PrefsFileReadRecord(&read));
   EXPECT_EQ(read.styles[1].size, 999.0f);
+}
+
+TEST_F(SettingsFileTest, RecordsSavedTogetherReplaceTheFileWholeOrNotAtAll) {
+  WriteFactorySettings();
+  std::ofstream(SettingsPath(), std::ios::app) << "the file's own data";
+  const std::string saving = root_ + "/config/qoos/Orvane/.Vorrel_Prefs.saving";
+  const auto values = [](const std::map<std::string, QoAttribute>& attributes) {
+    std::map<std::string, std::string> flat;
+    for (const auto& [name, attribute] : attributes) {
+      flat[name] = std::to_string(attribute.type) + ':' + attribute.bytes;
+    }
+    return flat;
+  };
+  const auto before = values(StoredAttributes());
+  const size_t inUse = StoredValues();
+  SyntaxPrefs syntax;
+  SyntaxPrefsDefaults(&syntax);
+  syntax.styles[1].size = 30;
+
+  // A save that fails leaves the file as it was, though it read its own writes.
+  EXPECT_EQ(PrefsFileSaveTogether([&] {
+              EXPECT_EQ(PrefsFileWriteRecord(syntax), QO_OK);
+              EXPECT_EQ(PrefsFileRemove(EditorPrefs::kName, kSettingsType), QO_OK);
+              SyntaxPrefs read;
+              EXPECT_TRUE(PrefsFileReadRecord(&read));
+              EXPECT_EQ(read.styles[1].size, 30.0f);
+              return QO_DEVICE_FULL;
+            }),
+            QO_DEVICE_FULL);
+  EXPECT_EQ(values(StoredAttributes()), before);
+  EXPECT_FALSE(fs::exists(saving));
+  EXPECT_EQ(StoredValues(), inUse);
+
+  // One left by a save that was cut short gives way; the file keeps its data and its other
+  // records, and the store only the values in use.
+  std::ofstream(saving) << "cut short";
+  EXPECT_EQ(PrefsFileSaveTogether([&] { return PrefsFileWriteRecord(syntax); }), QO_OK);
+  EXPECT_FALSE(fs::exists(saving));
+  auto after = values(StoredAttributes());
+  EXPECT_NE(after[SyntaxPrefs::kName], before.at(SyntaxPrefs::kName));
+  after[SyntaxPrefs::kName] = before.at(SyntaxPrefs::kName);
+  EXPECT_EQ(after, before);
+  std::ifstream in(SettingsPath());
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the file's own data");
+  EXPECT_EQ(StoredValues(), inUse);
 }
 
 TEST_F(SettingsFileTest, ThreadsShareTheStore) {
