@@ -17,6 +17,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "ide/addons/KzProject.h"
@@ -118,6 +122,8 @@ class KzProjectView : public KzListView, public ScriptHandler, public KzFileGett
   bool IsSystemFile(QoEntry* file);
   bool HasFileNamed(QoEntry* file);
   bool HasFile(QoEntry* file);
+  // Notes the line's file among those of an add under way; the caller holds "filelist".
+  void NoteFileAdded(KzProjectLine* line);
 
   void RemoveSelectedItems();
   void RemoveFileLine(KzProjectLine* line, bool notify);
@@ -364,6 +370,10 @@ class KzProjectView : public KzListView, public ScriptHandler, public KzFileGett
   void ClearFindDefinitionTask(KzThread* task);
 
   KzList<KzProjectLine*> fileLines_{50};
+  // While a drop or a folder adds files: the places of the project's files, taken once, so that
+  // each file added is looked up in them rather than against every line.
+  class AddingFiles;
+  std::optional<std::set<std::tuple<int32_t, int64_t, std::string>>> filesBeingAddedTo_;
   KzList<KzSectionLine*> groups_{20};
   KzSourceFileList sourceFiles_{50, true};
   KzList<AccessPathData*> projectPaths_{20};

@@ -22,6 +22,9 @@ constexpr rgb_color kDropLineColor = {190, 190, 190, 255};
 }  // namespace
 
 void KzProjectView::ResizeOffscreen(float height, int32_t row, float keepAbove) {
+  // A bitmap that grows does so by half at least, so that rows added one at a time make it anew
+  // only now and then.
+  if (offscreen_) height = std::max(height, offscreen_->Bounds().bottom * 1.5f);
   auto* bitmap = new QoBitmap(QoRect(0, 0, kOffscreenWidth, height), QO_COLOR_8_BIT, true);
   QoBitmap* old = offscreen_;
   if (old) {
@@ -99,10 +102,11 @@ void KzProjectView::RenderInsertedRows(int32_t row, int32_t count, bool inserted
       RenderRowsFrom(row);
       return;
     }
+    // The rows below move down; the bitmap below the rows is blank and stays so.
     const float top = RowTop(row);
     const float gap = RowBottom(row + count - 1) - top + 1;
     offscreen_->Lock();
-    const float bottom = offscreen_->Bounds().bottom;
+    const float bottom = std::min(height - 1, offscreen_->Bounds().bottom);
     if (top + gap <= bottom) {
       offscreenTwin_->CopyBits(QoRect(0, top, kOffscreenWidth, bottom - gap),
                                QoRect(0, top + gap, kOffscreenWidth, bottom));

@@ -118,6 +118,7 @@ void KzProjectView::InsertLine(KzProjectLine* line, Insertion* at) {
     fileLines_.AddItem(line, at->position++);
     at->group->AddLine(line);
     sourceFiles_.AddFile(fileLine->file);
+    NoteFileAdded(line);
   }
   if (at->row >= 0) {
     InsertRows(at->row, line, 0);
@@ -127,7 +128,39 @@ void KzProjectView::InsertLine(KzProjectLine* line, Insertion* at) {
   ShowFileCount();
 }
 
+// Holds the places of the project's files for the time that it lives, unless an outer one does.
+class KzProjectView::AddingFiles {
+ public:
+  explicit AddingFiles(KzProjectView* view) {
+    QoAutolock held(view->fileListLock_);
+    if (view->filesBeingAddedTo_) return;
+    view_ = view;
+    view->filesBeingAddedTo_.emplace();
+    for (int32_t i = 0; i < view->fileLines_.CountItems(); ++i)
+      view->NoteFileAdded(view->fileLines_.ItemAt(i));
+  }
+  ~AddingFiles() {
+    if (!view_) return;
+    QoAutolock held(view_->fileListLock_);
+    view_->filesBeingAddedTo_.reset();
+  }
+  AddingFiles(const AddingFiles&) = delete;
+  AddingFiles& operator=(const AddingFiles&) = delete;
+
+ private:
+  KzProjectView* view_ = nullptr;
+};
+
+void KzProjectView::NoteFileAdded(KzProjectLine* line) {
+  auto* fileLine = static_cast<KzSourceFileLine*>(line);
+  entry_ref ref;
+  if (filesBeingAddedTo_ && fileLine->file && fileLine->file->GetRef(&ref) == QO_OK) {
+    filesBeingAddedTo_->emplace(ref.device, ref.directory, ref.name);
+  }
+}
+
 bool KzProjectView::AddRefsAt(QoMessage* message, QoPoint where) {
+  AddingFiles adding(this);
   KzMessageWindow::ClearMessages(kMessageKindInfo, false);
   KzMessageWindow::HideMessages(kMessageKindErrorsAndWarnings, true);
 
@@ -181,6 +214,7 @@ bool KzProjectView::AddLinkAt(QoEntry* link, Insertion* at) {
 }
 
 bool KzProjectView::AddFolder(QoDirectory* folder, QoPoint where) {
+  AddingFiles adding(this);
   Insertion at = InsertionAtPoint(where);
   return AddFolderAt(folder, &at);
 }
@@ -377,6 +411,8 @@ bool KzProjectView::HasFile(QoEntry* file) {
   entry_ref ref;
   if (file->GetRef(&ref) != QO_OK) return false;
   QoAutolock held(fileListLock_);
+  if (filesBeingAddedTo_)
+    return filesBeingAddedTo_->contains({ref.device, ref.directory, ref.name});
   return FindLine(&ref, nullptr);
 }
 
