@@ -192,6 +192,27 @@ TEST_F(SavesUnderFaultsTest, AProjectIsTheOldOrTheNewOneAndAFailedWriteIsReporte
   ProveSaves(document);
 }
 
+TEST_F(SavesUnderFaultsTest, AddingFilesToAProjectLooksUpEachFileOnce) {
+  const fs::path folder = root_ / "growing";
+  for (int i = 0; i < 20; ++i) Write(folder / "src" / ("f" + std::to_string(i) + ".c"), "int x;\n");
+  ASSERT_EQ(Run({"new-project", folder.string()}, {"write", ""}, {}).exitCode, 0);
+  const std::string project = Read(folder / "Demo.proj");
+  // The links that the host resolves in adding the files: a file looked up against every line
+  // makes five times the files cost twenty-five times the calls.
+  const auto callsToAdd = [&](int files) {
+    fs::remove_all(folder / "more");
+    for (int i = 0; i < files; ++i) Write(folder / "more" / ("g" + std::to_string(i) + ".c"), "");
+    Write(folder / "Demo.proj", project);
+    const Outcome added = Run({"project", folder.string()}, {"readlink", ""}, {});
+    EXPECT_EQ(added.exitCode, 0) << added.output;
+    return added.calls;
+  };
+  const int few = callsToAdd(50);
+  const int many = callsToAdd(250);
+  ASSERT_GT(few, 0);
+  EXPECT_LT(many, 8 * few) << "50 files: " << few << " calls, 250 files: " << many;
+}
+
 TEST_F(SavesUnderFaultsTest, ATextSavedAsItselfUnderANewNameOrAsACopyIsTheOldOrTheNewOne) {
   const fs::path folder = root_ / "text";
   std::string source;
