@@ -403,6 +403,21 @@ TEST_F(ProjectEditingTest, DraggedGroupsLandBeforeOrAfterTheGroupUnderThem) {
   }
 }
 
+TEST_F(ProjectEditingTest, DropsAreRefusedWhileABuildRuns) {
+  auto view = Open({{"A", "a1.c", "a2.c"}, {"B", "b1.c"}});
+  const std::vector<std::string> before = GroupsOf(*view);
+  QoMessage files = Refs(kFileDropMessage, "new", {"n1.c"});
+  QoMessage rows = Drag({Line(*view, "a1.c")}, 1);
+  view->BuildCommander()->state = int32_t(BuildState::MakeCompile);
+  EXPECT_FALSE(view->HandleDrop(&files));
+  EXPECT_FALSE(view->HandleDrop(&rows));
+  EXPECT_EQ(GroupsOf(*view), before);
+  view->BuildCommander()->state = 0;
+  EXPECT_TRUE(view->HandleDrop(&files));
+  EXPECT_EQ(GroupsOf(*view), (std::vector<std::string>{"A:n1.c,a1.c,a2.c", "B:b1.c"}));
+  EXPECT_TRUE(ProjectIsInStep(*view));
+}
+
 TEST_F(ProjectEditingTest, SeveralDraggedGroupsLandInOrderAndAreSelected) {
   auto view = Open({{"A", "a1.c"}, {"B", "b1.c"}, {"C", "c1.c", "c2.c"}, {"D", "d1.c"}});
   // Onto D's last row: C is taken from above A's new place, which moves A up.
