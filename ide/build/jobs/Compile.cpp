@@ -207,8 +207,10 @@ status_t KzCompile::PrepareShellMode(std::vector<std::string>& arguments) {
   if (status_t error = file.GetPath(&path)) return error;
   tempPath = path.Path();
 
-  // Every word is quoted, so no byte of a name or an option means anything to the shell.
-  std::string command = ShellQuote(toolPath);
+  // Every word is quoted, so no byte of a name or an option means anything to the shell. The
+  // shell becomes the tool, which then leads the job's process group for as long as it runs: a
+  // shell that ended on an interrupt before its tool would leave the tool's group unkillable.
+  std::string command = "exec " + ShellQuote(toolPath);
   for (const std::string& argument : arguments) command += " " + ShellQuote(argument);
   command += " &> " + ShellQuote(tempPath);
   arguments = {ShellPath(), "-noprofile", "-c", command};
