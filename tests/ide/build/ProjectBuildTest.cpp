@@ -269,6 +269,9 @@ class ProjectBuildTest : public testing::Test {
       std::lock_guard hold(BuildApp::mutex);
       BuildApp::opened.clear();
     }
+    // The view takes one search at a time, and the last one ends only after its results went out.
+    driver.WaitFor("the last search's end",
+                   [] { return find_thread("finddefinition") == QO_NAME_NOT_FOUND; });
     QoMessage find(kFindDefinition);
     find.AddString("Text", name);
     driver.Locked(window, [&] { view->StartFindDefinition(&find); });
