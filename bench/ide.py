@@ -14,6 +14,7 @@ import threading
 import time
 from pathlib import Path
 
+import emulation
 import ordinary
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "platform" / "driver"))
@@ -26,6 +27,7 @@ SMALL_FILE = 500  # lines
 LARGE_FILE = 50000
 OPENED_FILE = 5000  # and ten times as many
 PROJECT_FILES = 500  # and ten times as many
+ZLIB_COMPILES = 4
 STARTS = 7  # of each program, in turn
 FOUND_FILES = 1000
 FOUND_FILE = 200  # lines
@@ -210,6 +212,40 @@ def measure_start(bench, project):
                 *result[1:], 2)
 
 
+def write_zlib_project(bench):
+    """zlib's library and its example program, from the programs' test of zlib, in a folder of
+    their own, with a makefile of the compiles and the link that the IDE runs for them."""
+    sources = emulation.zlib_folder(bench)
+    folder = bench.folder / "ide-zlib"
+    folder.mkdir(exist_ok=True)
+    for path in [*sources.glob("*.c"), *sources.glob("*.h")]:
+        if path.name != "minigzip.c":  # a program of its own
+            (folder / path.name).write_bytes(path.read_bytes())
+    libraries = [bench.folder.parent / "target" / "x86" / name
+                 for name in ("libqoruntime.a", "libqocore.so.LIB")]
+    objects = {source.name: f"make-objects/{source.name}.o"
+               for source in sorted(folder.glob("*.c"))}
+    rules = [f"make-objects/Bench: {' '.join(objects.values())}\n"
+             f"\tkzldx86 {' '.join(objects.values())} {' '.join(map(str, libraries))} -o $@\n"]
+    for source, target in objects.items():
+        rules.append(f"{target}: {source}\n\t@mkdir -p make-objects\n"
+                     f"\tkzccx86 -c -o $@ {folder / source}\n")
+    (folder / "Makefile").write_text("".join(rules))
+    return folder
+
+
+def measure_zlib_make(bench):
+    folder = write_zlib_project(bench)
+    idebench = Idebench(bench, "project", bench.folder / "ide-folder", folder, ZLIB_COMPILES)
+    idebench.seconds("make")  # the first make reads the files' dependencies
+    make = f"make -s -B -j{ZLIB_COMPILES} -C {folder}"
+    result = paired(bench.runs, lambda: idebench.seconds("rebuild"),
+                    lambda: bench.seconds(make, wall=True))
+    idebench.close()
+    print_ratio(f"a make of zlib, {ZLIB_COMPILES} compiles at a time, wall time", result[0],
+                f"make -j{ZLIB_COMPILES}", *result[1:], 1.1)
+
+
 def report(benches):
     bench = benches[0]
     print()
@@ -220,3 +256,4 @@ def report(benches):
     measure_find(bench)
     measure_projects(bench)
     measure_start(bench, bench.folder / f"ide-project{PROJECT_FILES}" / "Bench.proj")
+    measure_zlib_make(bench)

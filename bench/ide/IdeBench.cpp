@@ -3,7 +3,10 @@
 // sends one request a line and reads back the processor time (user and system, of every thread)
 // that the work took, in seconds: the median of as many repetitions as fill a tenth of a second.
 //
-//   idebench project IDE-FOLDER PROJECT-FOLDER   then "make": a make, which must leave no error
+//   idebench project IDE-FOLDER PROJECT-FOLDER [COMPILES]
+//                                               then "make": a make, which must leave no error;
+//                                               "rebuild": the same once every object is gone,
+//                                               in wall time, since the compiles are processes
 //   idebench editor                             then "open FILE", "key FILE start|middle|end"
 //   idebench find FOLDER                        then "plain TEXT", "regex PATTERN": a batch
 //                                               find in every file of the folder, with case
@@ -13,6 +16,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -62,17 +66,23 @@ double ProcessSeconds() {
          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Wall time, for work that runs in other processes at once.
+double WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 // The median time of `work`, repeated after `prepare` until the repetitions fill a sample.
 using Work = std::function<void()>;
 const Work kNothing = [] {};
-double Measure(const Work& work, const Work& prepare = kNothing) {
+double Measure(const Work& work, const Work& prepare = kNothing,
+               double (*clock)() = ProcessSeconds) {
   std::vector<double> samples;
   double total = 0;
   while (total < kShortestSample) {
     prepare();
-    const double start = ProcessSeconds();
+    const double start = clock();
     work();
-    samples.push_back(ProcessSeconds() - start);
+    samples.push_back(clock() - start);
     total += samples.back();
   }
   std::sort(samples.begin(), samples.end());
@@ -115,8 +125,8 @@ class ProjectWindow : public QoWindow {
 // libraries, as the stationery has it.
 class Project {
  public:
-  Project(Driver& driver, const std::string& ideFolder, const std::string& folder)
-      : driver_(driver) {
+  Project(Driver& driver, const std::string& ideFolder, const std::string& folder, int32_t compiles)
+      : driver_(driver), folder_(folder) {
     fs::create_directories(ideFolder + "/plugins/Prefs_add_ons");
     fs::copy_file(std::string(ADD_ONS_FOLDER) + "/KzccTools",
                   ideFolder + "/plugins/Prefs_add_ons/KzccTools",
@@ -166,7 +176,7 @@ class Project {
       std::strcpy(rows[1].extension, "a");
       std::strcpy(rows[2].extension, "LIB");
       commander_->SetTargetRows(rows, 3);
-      commander_->concurrency = 3;
+      commander_->concurrency = compiles;
       for (const std::string& name : files) {
         QoEntry entry(name.c_str());
         ProjectTargetRec* record = commander_->FindTargetRecForEntry(&entry);
@@ -201,20 +211,34 @@ class Project {
       Fail("the make reported errors");
   }
 
+  // Takes away the objects of the last make, so that the next compiles every file again.
+  void RemoveObjects() {
+    for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
+      if (entry.path().extension() == ".o") fs::remove(entry.path());
+    }
+  }
+
  private:
   Driver& driver_;
+  const std::string folder_;
   ProjectWindow* window_ = nullptr;
   KzProjectView* view_ = nullptr;
   KzBuildCommander* commander_ = nullptr;
   std::unique_ptr<KzProjectInterface> interface_;
 };
 
-void ServeProject(const std::string& ideFolder, const std::string& folder) {
+void ServeProject(const std::string& ideFolder, const std::string& folder, int32_t compiles) {
   Driver driver;
-  Project project(driver, ideFolder, folder);
+  Project project(driver, ideFolder, folder, compiles);
   for (std::string request; std::getline(std::cin, request);) {
-    if (request != "make") Fail("unknown request: " + request);
-    std::cout << Measure([&] { project.Make(); }) << std::endl;
+    if (request == "make") {
+      std::cout << Measure([&] { project.Make(); }) << std::endl;
+    } else if (request == "rebuild") {
+      std::cout << Measure([&] { project.Make(); }, [&] { project.RemoveObjects(); }, WallSeconds)
+                << std::endl;
+    } else {
+      Fail("unknown request: " + request);
+    }
   }
 }
 
@@ -426,8 +450,8 @@ void ServeProjects() {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (arguments.size() == 3 && arguments[0] == "project") {
-    ServeProject(arguments[1], arguments[2]);
+  if ((arguments.size() == 3 || arguments.size() == 4) && arguments[0] == "project") {
+    ServeProject(arguments[1], arguments[2], arguments.size() == 4 ? std::stoi(arguments[3]) : 3);
   } else if (arguments.size() == 1 && arguments[0] == "editor") {
     ServeEditor();
   } else if (arguments.size() == 2 && arguments[0] == "find") {
@@ -436,7 +460,8 @@ int main(int argc, char** argv) {
     ServeProjects();
   } else {
     Fail(
-        "usage: idebench project IDE-FOLDER PROJECT-FOLDER | idebench editor | idebench find "
+        "usage: idebench project IDE-FOLDER PROJECT-FOLDER [COMPILES] | idebench editor | idebench "
+        "find "
         "FOLDER | idebench projects");
   }
   return 0;
