@@ -4,12 +4,14 @@ WERROR ?= OFF
 SEEDS ?= 1 200
 FUZZ_SECONDS ?= 600
 FUZZ_READERS ?=
+WALK_SEEDS ?= 1 2 3
+WALK_ACTIONS ?= 10000
 JOBS ?= $(shell nproc)
 BUILD := $(if $(filter release,$(PRESET)),build,build-$(PRESET))
 # Also for the build of the profiled compilers, which runs inside this one.
 export CMAKE_BUILD_PARALLEL_LEVEL := $(JOBS)
 
-.PHONY: all profile demo test conformance differential fuzz bench format clean
+.PHONY: all profile demo test conformance differential fuzz walk bench format clean
 
 all:
 	@scripts/install-packages.sh
@@ -37,6 +39,14 @@ differential: all
 fuzz:
 	@$(MAKE) --no-print-directory all PRESET=asan
 	tests/fuzz/run.py build-asan $(FUZZ_READERS) --seconds $(FUZZ_SECONDS) --jobs $(JOBS)
+
+# Vorrel's scripted session and its random walks over a real project; with PRESET=tsan, under
+# ThreadSanitizer, any of whose reports fails the run. Builds only what the IDE needs.
+walk:
+	@scripts/install-packages.sh
+	@cmake --preset $(PRESET) -DTARNWICK_WERROR=$(WERROR) --log-level=WARNING >/dev/null
+	cmake --build $(BUILD) --parallel $(JOBS) --target ide_walk_test
+	env WALK_SEEDS="$(WALK_SEEDS)" WALK_ACTIONS=$(WALK_ACTIONS) $(BUILD)/walk-bin/ide_walk_test
 
 bench: all
 	bench/run.py $(BUILD)

@@ -136,9 +136,11 @@ void Driver::Launch(std::function<std::unique_ptr<QoApplication>()> make) {
 }
 
 void Driver::AwaitExit() {
-  WaitFor("the program to end", [this] {
-    return program_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-  });
+  WaitFor("the program to end", [this] { return Exited(); });
+}
+
+bool Driver::Exited() {
+  return program_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 // Twice, since one looper may have woken another that was already seen idle.
@@ -342,15 +344,51 @@ QoPoint Driver::MenuItemCenter(std::string_view label) {
 
 int32_t Driver::CountOpenMenus() { return ListWithRole(WindowRole::Popup).size(); }
 
+std::vector<std::string> Driver::OpenMenuItems() {
+  std::vector<std::string> labels;
+  Desktop_ForEachSurface([&](Surface& surface) {
+    const auto* menu = dynamic_cast<QoMenu*>(surface.Root());
+    for (int32_t index = 0; menu && index < menu->CountItems(); index++) {
+      const QoMenuItem* item = menu->ItemAt(index);
+      if (item->IsEnabled() && !item->Submenu() && *item->Label()) labels.push_back(item->Label());
+    }
+  });
+  return labels;
+}
+
+// A surface may still show a window that has gone: only those that can be locked count.
+std::vector<QoWindow*> Driver::ShownWindows() {
+  std::vector<std::pair<QoMessenger, QoWindow*>> shown;
+  Desktop_ForEachSurface([&](Surface& surface) {
+    const WindowSetup setup = surface.Setup();
+    if (setup.visible && setup.role != WindowRole::Popup && surface.Window())
+      shown.emplace_back(surface.Owner(), surface.Window());
+  });
+  std::vector<QoWindow*> windows;
+  for (const auto& [owner, window] : shown) {
+    if (QoLooper* looper = owner.LockTarget()) {
+      if (looper == window) windows.push_back(window);
+      looper->Unlock();
+    }
+  }
+  return windows;
+}
+
+QoWindow* Driver::ShownAlert() {
+  const std::vector<Shown> modal = ListWithRole(WindowRole::Dialog);
+  if (modal.empty() || modal[0].window->LockWithTimeout(kPollTime) != QO_OK) return nullptr;
+  QoWindow* alert = modal[0].window->FindView("_alert_icon_") ? modal[0].window : nullptr;
+  modal[0].window->Unlock();
+  return alert;
+}
+
+bool Driver::FilePanelShows() {
+  return Offscreen().WithNotes([](Notes& notes) { return !notes.fileDialogs.empty(); });
+}
+
 QoWindow* Driver::AwaitAlertWindow() {
   QoWindow* alert = nullptr;
-  WaitFor("an alert", [&] {
-    const std::vector<Shown> modal = ListWithRole(WindowRole::Dialog);
-    if (modal.empty() || modal[0].window->LockWithTimeout(kPollTime) != QO_OK) return false;
-    if (modal[0].window->FindView("_alert_icon_")) alert = modal[0].window;
-    modal[0].window->Unlock();
-    return alert != nullptr;
-  });
+  WaitFor("an alert", [&] { return alert = ShownAlert(); });
   Settle();
   return alert;
 }

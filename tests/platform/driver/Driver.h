@@ -28,6 +28,7 @@ class Driver {
     Launch([] { return std::make_unique<Application>(); });
   }
   void AwaitExit();
+  bool Exited();
 
   // Waits until every window and the application have nothing to do, or wait for the user. Work in
   // other threads needs WaitFor.
@@ -46,6 +47,11 @@ class Driver {
   // A window that shows, or null; AwaitWindow waits for it.
   QoWindow* FindWindow(std::string_view title);
   QoWindow* AwaitWindow(std::string_view title);
+  // The windows that show, other than menus, and the alert or file panel that shows, if any,
+  // without waiting.
+  std::vector<QoWindow*> ShownWindows();
+  QoWindow* ShownAlert();
+  bool FilePanelShows();
   void Activate(QoWindow* window);
   void ClickCloseBox(QoWindow* window);
   void Resize(QoWindow* window, float width, float height);
@@ -91,6 +97,8 @@ class Driver {
   // In the menus that are open.
   QoPoint MenuItemCenter(std::string_view label);
   int32_t CountOpenMenus();
+  // The labels of the items that can be chosen in the menus that are open.
+  std::vector<std::string> OpenMenuItems();
 
   // Alerts, panels and the rest of the desktop
 
