@@ -41,9 +41,9 @@
 #include "ide/settings/KzPrefsListView.h"
 #include "platform/app/AppDefs.h"
 #include "platform/display/Keys.h"
-#include "platform/kernel/BootVolume.h"
 #include "platform/interface/Controls.h"
 #include "platform/interface/Menu.h"
+#include "platform/kernel/BootVolume.h"
 #include "platform/storage/EntryRef.h"
 #include "tests/ide/walk/Walker.h"
 #include "tests/platform/driver/Driver.h"
@@ -163,7 +163,8 @@ class WalkTest : public testing::Test {
       files.push_back(boot_volume_root() + "/develop/lib/x86/" + library);
     driver_.DropFiles(driver_.Locked(project_, [&] { return driver_.CenterOf(view_); }), files);
     driver_.WaitFor("the files in the project", [&] {
-      return driver_.Locked(project_, [&] { return view_->SourceFiles().CountItems(); }) >= kSourceFiles + 4;
+      return driver_.Locked(project_, [&] { return view_->SourceFiles().CountItems(); }) >=
+             kSourceFiles + 4;
     });
     driver_.Settle();
   }
@@ -249,7 +250,8 @@ TEST_F(WalkTest, AScriptedSessionOfMakesFindsSettingsAndEdits) {
   Start();
   watchdog.Step("the settings");
   ChooseFourCompiles(driver_);
-  EXPECT_EQ(driver_.Locked(project_, [&] { return int32_t(view_->BuildCommander()->concurrency); }), 4);
+  EXPECT_EQ(driver_.Locked(project_, [&] { return int32_t(view_->BuildCommander()->concurrency); }),
+            4);
 
   watchdog.Step("the first make");
   project_->PostMessage(kCommandMake);
@@ -262,7 +264,8 @@ TEST_F(WalkTest, AScriptedSessionOfMakesFindsSettingsAndEdits) {
   EXPECT_TRUE(fs::exists(folder_ + "/Walk"));
 
   watchdog.Step("a make that is stopped");
-  for (int32_t i = 0; i < kSourceFiles; i++) fs::last_write_time(Source(i), fs::file_time_type::clock::now());
+  for (int32_t i = 0; i < kSourceFiles; i++)
+    fs::last_write_time(Source(i), fs::file_time_type::clock::now());
   project_->PostMessage(kCommandMake);
   driver_.WaitFor("the compiles", [] { return KzCompile::RunningJobs() >= 2; });
   project_->PostMessage(kCommandStopOperation);

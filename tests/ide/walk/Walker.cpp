@@ -29,16 +29,15 @@ namespace fs = std::filesystem;
 
 // How often each kind comes, out of the sum.
 constexpr std::pair<WalkKind, int> kWeights[] = {
-    {WalkKind::Type, 30},    {WalkKind::Delete, 10}, {WalkKind::Move, 12},
-    {WalkKind::CommandKey, 8}, {WalkKind::Click, 10}, {WalkKind::Drag, 3},
-    {WalkKind::Menu, 8},     {WalkKind::Drop, 2},    {WalkKind::Script, 4},
-    {WalkKind::Save, 7},     {WalkKind::Open, 2},    {WalkKind::Activate, 3},
+    {WalkKind::Type, 30},  {WalkKind::Delete, 10}, {WalkKind::Move, 12}, {WalkKind::CommandKey, 8},
+    {WalkKind::Click, 10}, {WalkKind::Drag, 3},    {WalkKind::Menu, 8},  {WalkKind::Drop, 2},
+    {WalkKind::Script, 4}, {WalkKind::Save, 7},    {WalkKind::Open, 2},  {WalkKind::Activate, 3},
     {WalkKind::Close, 1},
 };
 
-constexpr const char* kKindNames[] = {"type",   "delete", "move", "command key", "click",
-                                      "drag",   "menu",   "drop", "script",      "save",
-                                      "open",   "activate", "close"};
+constexpr const char* kKindNames[] = {"type", "delete",   "move", "command key", "click",
+                                      "drag", "menu",     "drop", "script",      "save",
+                                      "open", "activate", "close"};
 
 // Characters whose typing inserts just themselves: no line end, which indents, and no brace, which
 // may move its line.
@@ -54,8 +53,8 @@ constexpr uint32_t kMoveModifiers[] = {0,
                                        QO_SHIFT_KEY | QO_COMMAND_KEY,
                                        QO_SHIFT_KEY | QO_OPTION_KEY};
 // Menu items that end the IDE or start another program.
-constexpr std::string_view kShunned[] = {"Quit", "Run", "Debug", "Print", "Page Setup",
-                                         "Open in", "Show in"};
+constexpr std::string_view kShunned[] = {"Quit",       "Run",     "Debug",  "Print",
+                                         "Page Setup", "Open in", "Show in"};
 
 // Takes the next few bits of a choice.
 uint64_t Take(uint64_t& choice, uint64_t range) {
@@ -170,7 +169,8 @@ std::string Walker::Run(const std::vector<WalkAction>& actions) {
   driver_.Settle();
   if (std::string failure = Check("the start"); !failure.empty()) return failure;
   for (const WalkAction& action : actions) {
-    if (std::getenv("WALK_LOG")) std::fprintf(stderr, "%d %s\n", done_ + 1, Describe(action).c_str());
+    if (std::getenv("WALK_LOG"))
+      std::fprintf(stderr, "%d %s\n", done_ + 1, Describe(action).c_str());
     std::string failure = Act(action);
     if (failure.empty()) failure = AnswerWhatIsUp(action.choice);
     driver_.Settle();
@@ -231,15 +231,20 @@ std::string Walker::Act(const WalkAction& action) {
         if (auto* text = dynamic_cast<KzTextWindow*>(window)) {
           target = text->TextView();
           isText = true;
-        }
-        else if (auto* project = dynamic_cast<KzProjectWindow*>(window))
+        } else if (auto* project = dynamic_cast<KzProjectWindow*>(window))
           target = project->ProjectView();
         else if (!window->Children().empty())
           target = window->Children()[0];
       });
       if (!target) return {};
       const QoPoint from = RandomPointIn(driver_, target, choice);
-      if (action.kind == WalkKind::Drag) {
+      // The other windows' lists track the held button, and a build waits for the message
+      // window's: only the texts and the project list are pressed for longer.
+      const bool holds = isText || dynamic_cast<KzProjectView*>(target);
+      if (!holds) {
+        driver_.QuickClick(from);
+        Forget();
+      } else if (action.kind == WalkKind::Drag) {
         driver_.Drag(from, RandomPointIn(driver_, target, choice));
         Forget();
       } else if (Take(choice, 4) == 0) {

@@ -262,6 +262,15 @@ void Driver::DoubleClick(QoPoint where) {
   Settle();
 }
 
+void Driver::QuickClick(QoPoint where) {
+  MoveMouse(where);
+  buttons_ = QO_PRIMARY_MOUSE_BUTTON;
+  SendMouse({.kind = Kind::MouseDown, .where = where, .clicks = 1});
+  buttons_ = 0;
+  SendMouse({.kind = Kind::MouseUp, .where = where});
+  Settle();
+}
+
 void Driver::Drag(QoPoint from, QoPoint to) {
   Press(from);
   for (int step = 1; step <= kDragSteps; step++) {

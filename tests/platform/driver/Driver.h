@@ -76,6 +76,10 @@ class Driver {
   void Click(QoView* view) { Click(CenterOf(view)); }
   void Click(QoWindow* window, std::string_view nameOrLabel) { Click(Find(window, nameOrLabel)); }
   void DoubleClick(QoPoint where);
+  // A click whose release doesn't wait for the press to be dealt with. A window that tracks the
+  // held button can keep a thread that waits for it busy until the button comes up, which a
+  // click that settles in between never sends.
+  void QuickClick(QoPoint where);
   void Drag(QoPoint from, QoPoint to);
   void TurnWheel(QoPoint where, float notchesDown);
   // From another program.
