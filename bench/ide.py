@@ -4,6 +4,7 @@ Vorrel's side runs in `idebench`, which drives the IDE's own classes in one proc
 offscreen display and reports the processor time of each request; a peer runs as a command. The
 two sides take turns, and the median of the ratios counts.
 """
+import functools
 import os
 import queue
 import shlex
@@ -194,8 +195,7 @@ def measure_start(bench, project):
             program = subprocess.Popen(list(map(str, command)), env=desktop.environment,
                                        cwd=bench.folder, stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL)
-            moment = time.perf_counter()
-            program.pid  # noqa: B018  the exec has happened once Popen returns
+            moment = time.perf_counter()  # Popen returns once the exec has happened
             try:
                 return watcher.first_map_after(moment) - moment
             finally:
@@ -203,8 +203,8 @@ def measure_start(bench, project):
                 program.wait()
                 time.sleep(0.2)  # the windows of the killed program are gone
 
-        vorrel = lambda: start(apps / "Vorrel", project)  # noqa: E731
-        calculator = lambda: start(apps / "Calculator")  # noqa: E731
+        vorrel = functools.partial(start, apps / "Vorrel", project)
+        calculator = functools.partial(start, apps / "Calculator")
         vorrel(), calculator()  # the first starts make their settings
         result = paired(max(bench.runs, STARTS), vorrel, calculator)
         watcher.close()
