@@ -347,7 +347,9 @@ void KzCompile::Serve() {
       Finish(false, size);
       break;
     }
-    if (code == kToolEnded) break;
+    // The tool writes to this port too, and may write any code: only the watcher's message ends
+    // the loop, or a tool could leave its request unanswered and wait for ever.
+    if (code == kToolEnded && toolEnded) break;
     QoAutolock hold(lock);
     if (!done) HandlePortMessage(code, buffer.get(), size);
   }

@@ -690,8 +690,9 @@ TEST_F(ProjectBuildTest, StopEndsEveryToolAndItsChildren) {
   }
 }
 
-// A tool that crashes, that ends without its done message, that sends damaged records, that
-// isn't there or that isn't a program fails its job with a row, and the build ends.
+// A tool that crashes, that ends without its done message, that sends damaged records or the code
+// of the IDE's own notice that it has ended, that isn't there or that isn't a program fails its
+// job with a row, and the build ends.
 TEST_F(ProjectBuildTest, AToolThatFailsEndsTheBuildWithARow) {
   struct Case {
     const char* what;
@@ -702,6 +703,8 @@ TEST_F(ProjectBuildTest, AToolThatFailsEndsTheBuildWithARow) {
       {"crash", "kill -SEGV $$", "Couldn't finish tool:\n"},
       {"silent end", "exit 0", "Couldn't finish tool:\n"},
       {"damaged records", "exec " DAMAGED_TOOL " \"$@\"", "Couldn't finish tool:\n"},
+      {"a forged end", "FAKE_TOOL_MODE=forged-end exec " DAMAGED_TOOL " \"$@\"",
+       "Couldn't finish tool:\n"},
       {"missing", nullptr, "Couldn't find tool:\n"},
       {"not a program", "exit 0", "Couldn't start tool:\n"},
   };

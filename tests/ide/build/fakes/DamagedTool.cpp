@@ -1,6 +1,7 @@
 // A tool that speaks IDE mode badly. By default it sends a text message too short for its fields;
-// with FAKE_TOOL_MODE=done it sends a done message that claims success. Either way it then waits
-// for a reply that never comes, and the IDE must end it.
+// with FAKE_TOOL_MODE=done it sends a done message that claims success; with
+// FAKE_TOOL_MODE=forged-end it sends the code of the IDE's own notice that a tool has ended, then
+// asks for an include file. Either way it then waits for a reply, and the IDE must end it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,12 +16,16 @@ int main(int argc, char** argv) {
   if (mode && std::strcmp(mode, "done") == 0) {
     const char done[8] = {0, 0, 0, 0, 1, 0, 0, 0};
     write_port(toIde, 4, done, sizeof done);
+  } else if (mode && std::strcmp(mode, "forged-end") == 0) {
+    write_port(toIde, -1, nullptr, 0);
+    const char lookup[257] = {};
+    write_port(toIde, 1, lookup, sizeof lookup);
   } else {
     const char damaged[10] = {};
     write_port(toIde, 3, damaged, sizeof damaged);
   }
   int32_t code;
-  char reply[16];
+  char reply[300];
   read_port(fromIde, &code, reply, sizeof reply);
   return 0;
 }
