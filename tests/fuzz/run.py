@@ -66,6 +66,20 @@ READERS = {
     "resource-text": Reader("input.r", ["kzqores -o out input.r"], "*.r", form="text"),
     "resource-file": Reader("input.rsrc", ["kzqores -merge -o input.rsrc user.r"], "*.rsrc",
                             group="resources", form="resources"),
+    # The IDE's readers, through vorrelread (tests/fuzz/IdeReaders.cpp).
+    "project": Reader("input.proj", ["vorrelread project input.proj"], "project-*.proj", group="ide"),
+    "settings": Reader("input.prefs", ["vorrelread settings input.prefs"], "*.prefs", group="ide"),
+    "key-bindings": Reader("input.kbind", ["vorrelread key-bindings input.kbind"], "*.kbind",
+                           group="ide"),
+    "file-sets": Reader("input.fset", ["vorrelread file-sets input.fset"], "*.fset", group="ide"),
+    "browse-data": Reader("input.brws", ["vorrelread browse-data input.brws hello.c"], "*.brws",
+                          group="ide"),
+    "tool-port": Reader("input.port", ["vorrelread tool-port input.port tool-port.proj"], "*.port",
+                        group="ide"),
+    "about-video": Reader("input.vide", ["vorrelread about-video input.vide"], "*.vide",
+                          group="ide"),
+    "about-sound": Reader("input.aiff", ["vorrelread about-sound input.aiff"], "*.aiff",
+                          group="ide", largest=200_000),
 }
 
 
@@ -93,9 +107,12 @@ def limit_time():
 
 def describe_fault(command, folder):
     """Runs the command once. Returns a text that tells its fault from others, or None."""
-    done = subprocess.run(command.split(), cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                          env={**os.environ, "ASAN_OPTIONS": SANITIZER}, preexec_fn=limit_time,
-                          text=True, errors="replace")
+    try:
+        done = subprocess.run(command.split(), cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                              env={**os.environ, "ASAN_OPTIONS": SANITIZER}, preexec_fn=limit_time,
+                              text=True, errors="replace", timeout=HANG_SECONDS)
+    except subprocess.TimeoutExpired:
+        return "a hang"  # also one that waits for something that never comes
     if done.returncode == -signal.SIGXCPU:
         return "a hang"
     report = re.search(r"internal compiler error.*|\S+: runtime error|SUMMARY: .*", done.stderr)
@@ -206,7 +223,7 @@ def main():
         parser.error(f"no such reader: {', '.join(unknown)}")
 
     build = Path(arguments.build).resolve()
-    os.environ["PATH"] = f"{build}/bin{os.pathsep}{os.environ['PATH']}"
+    os.environ["PATH"] = os.pathsep.join([f"{build}/bin", f"{build}/test-bin", os.environ["PATH"]])
     work = build / "fuzz"
     unpack_fixtures(work / "fixtures")
     for group in {READERS[name].group for name in names} - {None}:

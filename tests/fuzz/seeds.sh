@@ -45,6 +45,20 @@ case $1 in
     done
     echo '#include "input.pre"' > user.cpp
     ;;
+  ide)
+    vorrelseeds "$(command -v kzccx86)"
+    cp ../../ide/settings/about/stampsound.aiff .
+    # The animation's head and its first frames, and its end.
+    python3 -c '
+import struct, sys
+data, out, at = open(sys.argv[1], "rb").read(), b"", 0
+while at + 8 <= len(data):
+    size = 8 + struct.unpack_from(">I", data, at + 4)[0]
+    if out and len(out) + size > 30000:
+        break
+    out, at = out + data[at:at + size], at + size
+open("about.vide", "wb").write(out + b"end \0\0\0\0")' ../../ide/settings/about/about.vide
+    ;;
   resources)
     echo "resource('ICON', 1, \"one\") { 1, \"text\" } resource('DATA', 2, \"\") { 2 }" > two.r
     kzqores -o two.rsrc two.r

@@ -261,6 +261,77 @@ inline std::string ProjectV3(const FixtureProject& project) {
   return out.str();
 }
 
+// Projects of formats 0 to 2, as those formats lay them out: the older file line blocks, with
+// 12- or 24-byte headers and 80-byte or counted name records, and the tool records of 0 and 1.
+struct OldFile {
+  const char* tag;
+  std::string name;
+  bool longHeader;    // 24 bytes, with flags and time; else 12
+  bool countedNames;  // version-2 records (flags bit 31), else 80-byte ones
+  int32_t codeSize = 0;
+  int32_t dataSize = 0;
+  bool touched = false;
+  uint32_t lastCompile = 0;
+  std::vector<std::string> dependencies;
+  std::string browse;
+};
+
+inline void AddOldRecord(Bytes& out, const std::string& name, bool systemTree, bool counted) {
+  if (counted) {
+    out.Int(0).Byte(systemTree).Byte(0).Short(uint16_t(name.size())).Raw(name);
+  } else {
+    out.Int(0).Byte(systemTree).Zeros(11).Text(name, 64);
+  }
+}
+
+inline void AddOldLine(Bytes& out, const OldFile& file) {
+  out.Begin(file.tag);
+  out.Int(file.codeSize).Int(file.dataSize).Int(int32_t(file.dependencies.size()));
+  if (file.longHeader) {
+    const uint32_t flags = (file.countedNames ? 0x80000000u : 0) | (file.touched ? 1 : 0);
+    out.Int(0).Int(int32_t(flags)).Int(int32_t(file.lastCompile));
+  }
+  AddOldRecord(out, file.name, false, file.countedNames);
+  for (const std::string& dependency : file.dependencies) {
+    AddOldRecord(out, dependency, dependency == "stdio.h", file.countedNames);
+  }
+  if (!file.browse.empty()) out.Block("Brws", file.browse);
+  out.End();
+}
+
+// The records of formats 0 and 1 that the compiler and linker add-ons own.
+inline void AddOldToolRecords(Bytes& out, int32_t concurrency, uint8_t debugger) {
+  out.Begin("DPrj").Int(7).Text("Fixture", 64).Raw("????").Int(concurrency).Raw("QAPP").Int(0);
+  out.Byte(debugger).Zeros(3).Text("application/x-qo-executable", 64).End();
+  // Shorter than its 88 bytes: the rest keeps the factory values.
+  out.Begin("DLan").Int(7).Text("FixturePrefix", 56).End();
+  out.Begin("DPrc").Int(7).Int(5).Zeros(20).End();
+  out.Begin("DLin").Int(7).Zeros(6).Text("__begin", 64).Text("_term_", 64).Text("_init_", 64);
+  out.Zeros(2).End();
+  out.Begin("AsmD").Int(7).Raw(std::string_view("\1\2\3\4\5\6\7\x08", 8)).End();
+}
+
+inline std::string OldProject(int32_t version, const std::string& systemPath,
+                              const std::vector<OldFile>& files, int32_t concurrency = 3) {
+  Bytes out;
+  out.Begin("KIDE").Begin("DPrf");
+  if (version > 0) out.Begin("PrVr").Int(version).End();
+  out.Begin("DEdt");
+  AddEditorRecord(out);
+  out.End();
+  if (version <= 1) AddOldToolRecords(out, concurrency, 0);
+  if (version == 2) out.Begin("Priv").Int(7).Byte(1).Zeros(3).End();
+  out.Begin("DAcc").Int(6).Byte(0).Zeros(3).Int(1).Int(0).End();
+  AddAccessPath(out, "SPth", systemPath);
+  AddTargetBlock(out, SourceRows());
+  out.End();
+  FixtureGroup group;
+  group.name = "Old Group";
+  AddGroup(out, group);  // without lines; they follow
+  for (const OldFile& file : files) AddOldLine(out, file);
+  return out.End().str();
+}
+
 // A folder of its own for a test, removed with it.
 class TempFolder {
  public:
