@@ -105,8 +105,9 @@ def limit_time():
     resource.setrlimit(resource.RLIMIT_CPU, (HANG_SECONDS, HANG_SECONDS + 1))
 
 
-def describe_fault(command, folder):
-    """Runs the command once. Returns a text that tells its fault from others, or None."""
+def describe_fault(command, folder, strict=False):
+    """Runs the command once. Returns a text that tells its fault from others, or None. Strictly,
+    any status but 0 is a fault."""
     try:
         done = subprocess.run(command.split(), cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                               env={**os.environ, "ASAN_OPTIONS": SANITIZER}, preexec_fn=limit_time,
@@ -116,7 +117,8 @@ def describe_fault(command, folder):
     if done.returncode == -signal.SIGXCPU:
         return "a hang"
     report = re.search(r"internal compiler error.*|\S+: runtime error|SUMMARY: .*", done.stderr)
-    return report[0] if report else f"status {done.returncode}" if done.returncode < 0 else None
+    failed = done.returncode < 0 or strict and done.returncode != 0
+    return report[0] if report else f"status {done.returncode}" if failed else None
 
 
 def reduce(data, shows_fault, form):
@@ -211,12 +213,31 @@ class Campaign:
         return faults
 
 
+def read_seeds_once(name, work):
+    """Has each command of the reader read each of its first inputs, as a test that they all can
+    and end well. Returns whether none showed a fault."""
+    reader, clean = READERS[name], True
+    with tempfile.TemporaryDirectory() as folder:
+        if reader.group:
+            shutil.copytree(work / reader.group, folder, dirs_exist_ok=True)
+        seeds = list(find_seeds(reader, work))
+        for data in seeds:
+            Path(folder, reader.input).write_bytes(data)
+            for command in reader.commands:
+                if fault := describe_fault(command, folder, strict=True):
+                    print(f"{name}: {fault}\n  read by: {command}", flush=True)
+                    clean = False
+    print(f"{name}: {len(seeds)} inputs read", flush=True)
+    return clean and bool(seeds)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("build", help="the folder of the sanitizer build")
+    parser.add_argument("build", help="the folder of the sanitizer build, or any with --once")
     parser.add_argument("readers", nargs="*", help=f"some of: {', '.join(READERS)}")
     parser.add_argument("--seconds", type=int, default=600, help="for each reader")
     parser.add_argument("--jobs", type=int, default=os.cpu_count())
+    parser.add_argument("--once", action="store_true", help="only read each first input once")
     arguments = parser.parse_args()
     names = arguments.readers or list(READERS)
     if unknown := set(names) - set(READERS):
@@ -229,6 +250,9 @@ def main():
     for group in {READERS[name].group for name in names} - {None}:
         (work / group).mkdir(exist_ok=True)
         subprocess.run([HERE / "seeds.sh", group], cwd=work / group, check=True)
+
+    if arguments.once:
+        return 0 if all([read_seeds_once(name, work) for name in names]) else 1
 
     def run(campaign):
         report, clean = campaign.run(max(arguments.seconds // len(campaign.reader.commands), 1))
