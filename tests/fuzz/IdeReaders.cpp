@@ -145,15 +145,18 @@ int ReadSettings(const char* path) {
   return 0;
 }
 
-// An import of the settings window's key-binding panel, whose shortcuts the menus then show.
+// An import of the settings window's key-binding panel; once the settings are stored, the menus
+// show its shortcuts.
 int ReadKeyBindings(const char* path) {
   Driver driver;
   const std::string bytes = ReadFile(path);
+  QoMemoryIO stream(static_cast<const void*>(bytes.data()), bytes.size());
+  KzKeyBindingManager imported(&stream, false, false);
+  if (!imported.ReadBigEndian(&stream) || imported.CountContexts() < kEditorContext) return 0;
   QoMallocIO defaults;
   KzKeyBindingManager::WriteDefaults(&defaults);
   KzKeyBindingManager bindings(&defaults, true, true);
-  QoMemoryIO stream(static_cast<const void*>(bytes.data()), bytes.size());
-  if (!bindings.ReadBigEndian(&stream)) return 0;
+  bindings.CopyFrom(imported);
   for (auto make : {MakeTextWindowMenuBar, MakeProjectMenuBar, MakeMessageWindowMenuBar}) {
     std::unique_ptr<QoMenuBar> bar(make(QoRect(0, 0, 400, 20)));
     MenuShowAlternateKeys(bar.get());
