@@ -10,6 +10,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -196,7 +197,12 @@ class WalkTest : public testing::Test {
   void Quit() {
     QoApplication::Messenger().SendMessage(QO_QUIT_REQUESTED);
     driver_.WaitFor("the program to end", [&] {
-      if (driver_.ShownAlert()) driver_.AnswerAlert("Don't Save");
+      if (QoWindow* alert = driver_.ShownAlert()) {
+        // A question to save, or a notice with its one button.
+        const std::vector<std::string> buttons = driver_.ButtonLabels(alert);
+        const bool asks = std::ranges::count(buttons, "Don't Save") > 0;
+        if (asks || buttons.size() == 1) driver_.Click(alert, asks ? "Don't Save" : buttons[0]);
+      }
       return driver_.Exited();
     });
   }

@@ -365,32 +365,24 @@ std::string Walker::Act(const WalkAction& action) {
 
 // Answers the alerts and file panels that an action brought up, and closes its menus.
 std::string Walker::AnswerWhatIsUp(uint64_t choice) {
-  for (int round = 0; round < 8; round++) {
+  std::string last;
+  for (int round = 0; round < 30; round++) {
     driver_.Settle();
     if (driver_.CountOpenMenus() > 0) {
       driver_.PressKey(QO_ESCAPE);
       continue;
     }
     if (QoWindow* alert = driver_.ShownAlert()) {
-      std::vector<std::string> buttons;
-      WithWindow(alert, [&] {
-        std::vector<QoView*> views = alert->Children();
-        while (!views.empty()) {
-          QoView* view = views.back();
-          views.pop_back();
-          if (!view) continue;
-          if (auto* button = dynamic_cast<QoButton*>(view)) buttons.push_back(button->Label());
-          for (QoView* child : view->Children()) views.push_back(child);
-        }
-      });
-      if (buttons.empty()) return "an alert without buttons: " + driver_.AwaitAlert();
-      std::sort(buttons.begin(), buttons.end());
+      const std::vector<std::string> buttons = driver_.ButtonLabels(alert);
+      last = "the alert \"" + driver_.AwaitAlert() + "\"";
+      if (buttons.empty()) return last + " has no buttons";
       driver_.Click(alert, buttons[Take(choice, buttons.size())]);
       Forget();
       continue;
     }
     if (driver_.FilePanelShows()) {
       const FileDialogRequest panel = driver_.AwaitFilePanel();
+      last = "the panel \"" + panel.title + "\"";
       if (panel.save) {
         driver_.AnswerFilePanel({folder_ + "/saved" + std::to_string(++saves_) + ".c"});
       } else {
@@ -401,7 +393,7 @@ std::string Walker::AnswerWhatIsUp(uint64_t choice) {
     }
     return {};
   }
-  return "alerts and panels keep coming";
+  return "alerts and panels keep coming, last " + last;
 }
 
 Walker::Caret Walker::Before(KzTextWindow* window) {

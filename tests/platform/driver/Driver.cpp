@@ -410,6 +410,21 @@ std::string Driver::AnswerAlert(std::string_view button) {
   return text;
 }
 
+std::vector<std::string> Driver::ButtonLabels(QoWindow* window) {
+  return Locked(window, [&] {
+    std::vector<std::string> labels;
+    std::vector<QoView*> views = window->Children();
+    while (!views.empty()) {
+      QoView* view = views.back();
+      views.pop_back();
+      if (auto* button = dynamic_cast<QoButton*>(view)) labels.push_back(button->Label());
+      views.insert(views.end(), view->Children().begin(), view->Children().end());
+    }
+    std::sort(labels.begin(), labels.end());
+    return labels;
+  });
+}
+
 FileDialogRequest Driver::AwaitFilePanel() {
   WaitFor("a file panel", [] {
     return Offscreen().WithNotes([](Notes& notes) { return !notes.fileDialogs.empty(); });

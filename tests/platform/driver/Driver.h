@@ -109,6 +109,7 @@ class Driver {
   // Waits for an alert and returns its text; AnswerAlert also clicks one of its buttons.
   std::string AwaitAlert();
   std::string AnswerAlert(std::string_view button);
+  std::vector<std::string> ButtonLabels(QoWindow* window);
   // Waits for a file panel and returns what it shows; AnswerFilePanel cancels it with no paths.
   FileDialogRequest AwaitFilePanel();
   FileDialogRequest AnswerFilePanel(std::vector<std::string> paths);
