@@ -17,26 +17,27 @@
 
 namespace {
 
-constexpr size_t kHugePageSize = 0x200000;
-// From here on, clearing a huge page costs less than the faults of the small ones.
-constexpr size_t kSmallestHugeBlock = kHugePageSize / 2;
+// Large blocks are aligned to this, which no block of the heap is, so that freeing a block finds
+// out at once whether it was mapped on its own.
+constexpr size_t kLargeBlockAlignment = 0x200000;
+constexpr size_t kSmallestLargeBlock = kLargeBlockAlignment / 2;
 
 // The heap of a compiler: a reserve of address space taken at the start, which stays with the
-// process and serves all blocks but large ones. What a small compile fills of it keeps to small
-// pages; the rest has huge ones.
+// process and serves all blocks but large ones.
 constexpr size_t kHeapReserve = size_t(64) << 20;
-constexpr size_t kSmallHeap = size_t(1) << 20;
 // The C library's own step of growth, which a heap goes back to once it has its reserve.
 constexpr size_t kUsualTopPad = size_t(128) << 10;
 
 bool heapReserved = false;
-void* heapSkip = nullptr;  // a block that is never written, for as long as the process lives
-// The heap's header of a chunk, in front of its bytes, and its smallest chunk.
-constexpr size_t kHeapChunkHeader = 2 * sizeof(size_t);
-constexpr size_t kSmallestChunk = 2 * kHeapChunkHeader;
+
+// Memory that a compiler fills keeps to small pages, which the system clears only as they are
+// written: a huge page is cleared whole at its first write, and a pool's block or the heap's top
+// rarely fills one, so huge pages cost the compile megabytes more and their clearing more time than
+// the faults of the small pages save.
+void KeepSmallPages(void* start, size_t length) { madvise(start, length, MADV_NOHUGEPAGE); }
 
 // Beside the reserve, each large block is mapped on its own, as the heap would map it without one,
-// so that the pages of it that are never written are never cleared.
+// so that the pages of it that are never written take no memory.
 struct MappedBlock {
   void* block;
   void* mapping;
@@ -52,20 +53,20 @@ std::vector<MappedBlock>& MappedBlocks() {
 }
 
 void* MapBlock(size_t size) {
-  // A huge page more than the block leaves room to align it.
-  const size_t length = size + kHugePageSize;
+  // The alignment more than the block leaves room to align it.
+  const size_t length = size + kLargeBlockAlignment;
   void* mapping = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapping == MAP_FAILED) return nullptr;
-  auto* block = reinterpret_cast<void*>(AlignUp(uintptr_t(mapping), kHugePageSize));
+  auto* block = reinterpret_cast<void*>(AlignUp(uintptr_t(mapping), kLargeBlockAlignment));
   std::lock_guard hold(mappedLock);
   MappedBlocks().push_back({block, mapping, size});
   return block;
 }
 
 // The entry of a mapped block, which leaves the list; none for a block of the heap, which is never
-// aligned to a huge page.
+// aligned as a large block is.
 std::optional<MappedBlock> TakeMappedBlock(void* block) {
-  if (uintptr_t(block) % kHugePageSize != 0) return std::nullopt;
+  if (uintptr_t(block) % kLargeBlockAlignment != 0) return std::nullopt;
   std::lock_guard hold(mappedLock);
   std::vector<MappedBlock>& blocks = MappedBlocks();
   auto found = std::ranges::find(blocks, block, &MappedBlock::block);
@@ -75,7 +76,7 @@ std::optional<MappedBlock> TakeMappedBlock(void* block) {
   return entry;
 }
 
-void Unmap(const MappedBlock& entry) { munmap(entry.mapping, entry.size + kHugePageSize); }
+void Unmap(const MappedBlock& entry) { munmap(entry.mapping, entry.size + kLargeBlockAlignment); }
 
 thread_local status_t lastError = QO_OK;
 
@@ -134,10 +135,10 @@ status_t CLHandle_Append(const void* data, MemHandle handle, size_t count) {
 void* CLMemory_Alloc(size_t size) { return NoteOutcome(std::malloc(AtLeastOne(size))); }
 
 void* CLMemory_AllocAtLeast(size_t& size) {
-  if (size < kSmallestHugeBlock) return CLMemory_Alloc(size);
-  size = AlignUp(size, kHugePageSize);
-  void* block = heapReserved ? MapBlock(size) : std::aligned_alloc(kHugePageSize, size);
-  if (block) madvise(block, size, MADV_HUGEPAGE);
+  if (size < kSmallestLargeBlock) return CLMemory_Alloc(size);
+  size = AlignUp(size, kLargeBlockAlignment);
+  void* block = heapReserved ? MapBlock(size) : std::aligned_alloc(kLargeBlockAlignment, size);
+  if (block) KeepSmallPages(block, size);
   return NoteOutcome(block);
 }
 
@@ -167,22 +168,6 @@ void CLMemory_Free(void* block) {
 
 status_t CLMemory_LastError() { return lastError; }
 
-void CLMemory_ExpectLargeHeap() {
-  if (!heapReserved || heapSkip) return;
-  const auto end = reinterpret_cast<uintptr_t>(sbrk(0));
-  const uintptr_t top = end - mallinfo2().keepcost;
-  const uintptr_t start = AlignUp(top + kSmallestChunk, kHugePageSize);
-  if (end <= start) return;
-  madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-  // The huge page that holds the top of the heap has small pages already. A block that reaches
-  // from the top to the end of that page, and is never written, moves the heap on to the next.
-  heapSkip = std::malloc(start - top - kHeapChunkHeader / 2);
-  if (reinterpret_cast<uintptr_t>(heapSkip) != top + kHeapChunkHeader) {
-    std::free(heapSkip);
-    heapSkip = nullptr;
-  }
-}
-
 void CLMemory_ReserveHeap() {
   // A sanitizer's heap is its own.
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
@@ -196,15 +181,15 @@ void CLMemory_ReserveHeap() {
   mallopt(M_TOP_PAD, int(kHeapReserve));
   // A request larger than the free top of the heap makes it grow by the reserve now; it must not be
   // so large that it is mapped on its own.
-  mallopt(M_MMAP_THRESHOLD, int(kSmallestHugeBlock));
+  mallopt(M_MMAP_THRESHOLD, int(kSmallestLargeBlock));
   void* volatile probe = std::malloc(mallinfo2().keepcost + 1);
   std::free(probe);
   // Past the reserve, or where the system had no room for it, the heap grows by the usual steps:
   // one the size of the reserve could fail where the step that is needed fits.
   mallopt(M_TOP_PAD, int(kUsualTopPad));
   const auto end = reinterpret_cast<uintptr_t>(sbrk(0));
-  const uintptr_t start = AlignUp(end - mallinfo2().keepcost + kSmallHeap, kHugePageSize);
-  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  const uintptr_t start = (end - mallinfo2().arena) & ~uintptr_t(sysconf(_SC_PAGESIZE) - 1);
+  KeepSmallPages(reinterpret_cast<void*>(start), end - start);
   heapReserved = true;
 #endif
 }

@@ -43,17 +43,15 @@ using OwnedHandle = std::unique_ptr<MemBlock, HandleDisposer>;
 
 // Plain blocks from the C heap; null and the memory error QO_NO_MEMORY on failure.
 void* CLMemory_Alloc(size_t size);
-// A large block gets huge pages, since page faults are most of its cost, and `size` grows to fit.
+// A large block is mapped on its own, so that only the pages that it writes take memory, and `size`
+// grows to fit.
 void* CLMemory_AllocAtLeast(size_t& size);
 void* CLMemory_AllocZeroed(size_t size);
 void* CLMemory_Reallocate(void* block, size_t size);
 void CLMemory_Free(void* block);
-// Gives a process that may fill megabytes of the heap a reserve of it at once, in huge pages but
-// for its first megabyte or so. For a compiler, before anything else.
+// Gives a process that may fill megabytes of the heap a reserve of it at once, so that the heap
+// seldom grows, in small pages. For a compiler, before anything else.
 void CLMemory_ReserveHeap();
-// Gives the rest of the reserve huge pages, the part that a small compile would fill too, once the
-// work is known to be large.
-void CLMemory_ExpectLargeHeap();
 
 // The outcome of the last handle or block operation.
 status_t CLMemory_LastError();

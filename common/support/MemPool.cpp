@@ -4,6 +4,7 @@
 #include "common/support/MemPool.h"
 
 #include <sanitizer/asan_interface.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 struct MemPool::Block {
   Block* next;
   size_t size;
+  size_t ready;  // the bytes of the start that have been written, or made ready to be
 
   char* Data() { return reinterpret_cast<char*>(this + 1); }
   void Poison() { ASAN_POISON_MEMORY_REGION(Data(), size); }
@@ -24,6 +26,12 @@ namespace {
 
 // Blocks double in size up to this.
 constexpr size_t kLargestUsualBlock = 0x400000;
+
+// The pages of a block are made ready this many bytes at a time, ahead of the cursor: one request
+// to the system costs less than the fault of each page, and the block takes little more memory
+// than its records fill. On a system without the request the pages fault one by one.
+constexpr size_t kReadyStep = 0x10000;
+constexpr uintptr_t kPageSize = 0x1000;
 
 int functionPoolHolds = 0;
 
@@ -49,11 +57,25 @@ void MemPool::Free() {
 }
 
 void MemPool::Grow(size_t need) {
-  Block*& next = current_ ? current_->next : first_;
-  // An empty block that is too small is dropped, or ever larger requests would pile them up.
-  while (next && next->size <= need) CLMemory_Free(std::exchange(next, next->next));
-  if (!next) next = NewBlock(need);
-  Enter(next);
+  if (!current_ || need >= size_t(current_->Data() + current_->size - cursor_)) {
+    Block*& next = current_ ? current_->next : first_;
+    // An empty block that is too small is dropped, or ever larger requests would pile them up.
+    while (next && next->size <= need) CLMemory_Free(std::exchange(next, next->next));
+    if (!next) next = NewBlock(need);
+    Enter(next);
+    if (need < size_t(limit_ - cursor_)) return;
+  }
+  MakeReady(need);
+}
+
+void MemPool::MakeReady(size_t need) {
+  char* const end = current_->Data() + current_->size;
+  char* ready = std::max(cursor_ + need + 1, limit_ + kReadyStep);
+  ready = std::min(end, reinterpret_cast<char*>(AlignUp(uintptr_t(ready), kPageSize)));
+  const uintptr_t from = uintptr_t(limit_) & ~(kPageSize - 1);
+  madvise(reinterpret_cast<void*>(from), uintptr_t(ready) - from, MADV_POPULATE_WRITE);
+  limit_ = ready;
+  current_->ready = size_t(ready - current_->Data());
 }
 
 MemPool::Block* MemPool::NewBlock(size_t need) {
@@ -62,7 +84,7 @@ MemPool::Block* MemPool::NewBlock(size_t need) {
   size_t size = sizeof(Block) + AlignUp(std::max(usual, need + 1), kAlignment);
   void* memory = CLMemory_AllocAtLeast(size);
   if (!memory) OutOfMemory_Raise();
-  auto* block = new (memory) Block{nullptr, size - sizeof(Block)};
+  auto* block = new (memory) Block{nullptr, size - sizeof(Block), 0};
   block->Poison();
   return block;
 }
@@ -70,7 +92,7 @@ MemPool::Block* MemPool::NewBlock(size_t need) {
 void MemPool::Enter(Block* block) {
   current_ = block;
   cursor_ = block->Data();
-  limit_ = cursor_ + block->size;
+  limit_ = cursor_ + block->ready;
 }
 
 void MemPool::Unpoison(void* memory, size_t size) { ASAN_UNPOISON_MEMORY_REGION(memory, size); }

@@ -126,13 +126,15 @@ class MemPool {
     static_assert(alignof(T) <= kAlignment);
   }
 
+  // Moves the limit on within the current block, or to a block with room for `need` bytes.
   void Grow(size_t need);
+  void MakeReady(size_t need);
   Block* NewBlock(size_t need);
   void Enter(Block* block);
   static void Unpoison(void* memory, size_t size);
 
   char* cursor_ = nullptr;
-  char* limit_ = nullptr;
+  char* limit_ = nullptr;  // of the current block's bytes that are ready
   Block* first_ = nullptr;
   Block* current_ = nullptr;  // the blocks after it are empty
   size_t firstBlockSize_;

@@ -7,7 +7,6 @@
 
 #include "common/host/plugin/PluginHost.h"
 #include "common/support/ByteBuffer.h"
-#include "common/support/MemHandle.h"
 #include "common/support/MemPool.h"
 #include "compiler/frontend/declarations/CParser.h"
 #include "compiler/frontend/diagnostics/CError.h"
@@ -44,9 +43,6 @@ void SetStackLimit() {
                 std::min(limit.rlim_cur, kWantedStackSize) / kCheckedShareOfStack;
 }
 
-// A source of this size fills megabytes of memory, which costs less in huge pages.
-constexpr size_t kLargeSource = 128 << 10;
-
 bool HostWantsToStop() {
   return PluginHost_ReportProgress(*gContext.host, gReader.lineCount) != PluginStatus::Ok;
 }
@@ -64,7 +60,6 @@ void InitPreprocessor() {
 bool WantsBrowseData() { return gContext.fileFlags != 0; }
 
 void SetUp() {
-  if (gContext.mainText.size() >= kLargeSource) CLMemory_ExpectLargeHeap();
   MemPool_InitAll(CError_OutOfMemory);
   NameTable_Init(kTarget.nameHashBits);
   InitPreprocessor();

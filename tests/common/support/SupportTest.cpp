@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -51,12 +54,25 @@ TEST_F(Support, AFailedResizeKeepsTheHandle) {
   EXPECT_EQ(CLMemory_LastError(), QO_BAD_ADDRESS);
 }
 
+// The flags that the system keeps for the mapping that holds an address, from /proc/self/smaps.
+std::string MappingFlags(const void* address) {
+  std::ifstream maps("/proc/self/smaps");
+  bool inside = false;
+  for (std::string line; std::getline(maps, line);) {
+    uintptr_t start = 0, end = 0;
+    if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR, &start, &end) == 2)
+      inside = uintptr_t(address) >= start && uintptr_t(address) < end;
+    else if (inside && line.starts_with("VmFlags:"))
+      return line;
+  }
+  return "";
+}
+
 // A compiler's heap has a reserve, beside which large blocks are mapped on their own; resizing or
-// freeing one must find it, whether it is a pool's block or a handle's data. A large compile's heap
-// skips to the next huge page, and goes on serving blocks.
+// freeing one must find it, whether it is a pool's block or a handle's data. A large block takes
+// no huge pages, even where the system gives them unasked, so that it holds only what it writes.
 TEST_F(Support, LargeBlocksKeepTheirBytesWhenResizedOrFreed) {
   CLMemory_ReserveHeap();
-  CLMemory_ExpectLargeHeap();
   auto filledWith = [](const uint8_t* bytes, size_t size, uint8_t value) {
     return std::all_of(bytes, bytes + size, [value](uint8_t byte) { return byte == value; });
   };
@@ -66,6 +82,9 @@ TEST_F(Support, LargeBlocksKeepTheirBytesWhenResizedOrFreed) {
   ASSERT_NE(block, nullptr);
   EXPECT_GE(size, 0x180000u);
   std::memset(block, 0x5A, size);
+  const std::string flags = MappingFlags(block);
+  EXPECT_NE(flags.find(" nh"), std::string::npos) << flags;
+  EXPECT_EQ(flags.find(" hg"), std::string::npos) << flags;
   block = static_cast<uint8_t*>(CLMemory_Reallocate(block, 2 * size));
   ASSERT_NE(block, nullptr);
   EXPECT_TRUE(filledWith(block, size, 0x5A));
@@ -114,6 +133,12 @@ TEST_F(Support, PoolsKeepTheirDataAcrossBlocksAndResets) {
   for (size_t round = 1; round <= 3; ++round) {
     std::vector<std::string> texts;
     std::vector<char*> copies;
+    // Short records that cross many of a block's steps of ready pages, which a reset leaves part
+    // ready, then ever larger ones.
+    for (size_t i = 0; i < 40000 / round; ++i) {
+      texts.emplace_back(i % 41, char('A' + i % 26));
+      copies.push_back(scratchPool.CopyText(texts.back()));
+    }
     for (size_t size = 0; size < 0x200000; size = size * (round + 1) + 1) {
       texts.emplace_back(size, char('a' + texts.size()));
       copies.push_back(scratchPool.CopyText(texts.back()));
