@@ -10,7 +10,7 @@ packages=(
   # Windows
   qt6-base-dev qt6-qpa-plugins qt6-wayland fonts-dejavu-core
   # Tests
-  libgtest-dev python3 llvm-14 llvm-14-tools attr strace xvfb xauth xdotool xclip afl++
+  libgtest-dev python3 llvm-14 llvm-14-tools attr strace xvfb xauth xdotool xclip x11-utils gdb afl++
   libclang-rt-14-dev
   # Oracles and peers
   clang lld tcc binutils qemu-user csmith libcsmith-dev gcc-12-source xz-utils time
