@@ -43,13 +43,21 @@ constexpr int32_t kLastPlugInViewIndex = 99;
 
 }  // namespace
 
+namespace {
+// The window's fixed size, which a stored frame of another size can't change.
+constexpr float kWindowWidth = 550;
+constexpr float kWindowHeight = 350;
+}  // namespace
+
 KzPreferencesWindow::KzPreferencesWindow()
-    : QoWindow(QoRect(100, 25, 650, 375), "Settings", QO_TITLED_WINDOW,
-               QO_NOT_RESIZABLE | QO_NOT_ZOOMABLE | QO_NOT_MINIMIZABLE, QO_CURRENT_WORKSPACE),
+    : QoWindow(QoRect(100, 25, 100 + kWindowWidth, 25 + kWindowHeight), "Settings",
+               QO_TITLED_WINDOW, QO_NOT_RESIZABLE | QO_NOT_ZOOMABLE | QO_NOT_MINIMIZABLE,
+               QO_CURRENT_WORKSPACE),
       keeper(std::make_unique<KzPlugInKeeper>()) {
   CenterWindowOnScreen(this);
   settingsWindow = this;
-  if (Frame().Width() != 550 || Frame().Height() != 350) ResizeTo(550, 350);
+  if (Frame().Width() != kWindowWidth || Frame().Height() != kWindowHeight)
+    ResizeTo(kWindowWidth, kWindowHeight);
   PostMessage(kBuildSettingsWindow);
   Run();
 }

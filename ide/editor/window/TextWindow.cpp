@@ -421,11 +421,11 @@ void KzTextWindow::MessageReceived(QoMessage* message) {
       CloseSavePanel();
       break;
     }
-    case 1300:
-    case 1301:
-    case 1302:
+    case kCommandStack:
+    case kCommandTile:
+    case kCommandTileVertical:
     case kCommandMessageWindow:
-    case 2000:
+    case kCommandProjectWindow:
     case kRecentProjectItem:
     case kWindowMenuItem:
     case kOpenFileAt: SendToApp(message); break;
