@@ -9,6 +9,7 @@
 #include "ide/app/prefs/FactorySettings.h"
 #include "ide/app/support/WindowHelpers.h"
 #include "ide/app/widgets/KzTextView.h"
+#include "ide/settings/panels/FontMenus.h"
 #include "platform/interface/Controls.h"
 #include "platform/interface/Font.h"
 #include "platform/interface/Menu.h"
@@ -123,32 +124,11 @@ KzFontView::KzFontView(KzPreferencesWindow* owner, QoRect frame)
 
 void KzFontView::AttachedToWindow() {
   QoBox* box = MakeBox(this, "FontInfo", "Font & Size Settings");
-  QoFont bold = QoFont::Bold();
 
-  fontMenu_ = new QoPopUpMenu("Font Menu");
-  for (const FontFamily& family : font_families()) {
-    for (const std::string& style : family.styles) {
-      QoFont font;
-      font.SetFamilyAndStyle(family.name.c_str(), style.c_str());
-      auto* message = new QoMessage(kFontChosen);
-      message->AddInt32("FontFamStyle", static_cast<int32_t>(font.FamilyAndStyle()));
-      fontMenu_->AddItem(new QoMenuItem((family.name + " " + style).c_str(), message));
-    }
-  }
-  fontMenu_->SetTargetForItems(QoMessenger(this));
-  auto* fontField = new QoMenuField(QoRect(12, 24, 380, 44), "applytobar", "Font", fontMenu_);
-  fontField->SetFont(&bold);
-  fontField->SetDivider(60);
-  box->AddChild(fontField);
-
-  sizeMenu_ = new QoPopUpMenu("sizemenu");
-  for (int size = 6; size <= 24; ++size)
-    sizeMenu_->AddItem(new QoMenuItem(std::to_string(size).c_str(), new QoMessage(kSizeChosen)));
-  sizeMenu_->SetTargetForItems(QoMessenger(this));
-  auto* sizeField = new QoMenuField(QoRect(12, 52, 200, 72), "applytobar", "Size", sizeMenu_);
-  sizeField->SetFont(&bold);
-  sizeField->SetDivider(60);
-  box->AddChild(sizeField);
+  fontMenu_ = MakeFontMenu(this);
+  AddMenuField(box, QoRect(12, 24, 380, 44), "Font", fontMenu_, 60);
+  sizeMenu_ = MakeSizeMenu("sizemenu", this);
+  AddMenuField(box, QoRect(12, 52, 200, 72), "Size", sizeMenu_, 60);
 
   sample_ = new QoTextView(QoRect(0, 0, 350, 60), "sampletext", QoRect(2, 2, 348, 58),
                            QO_FOLLOW_LEFT_TOP, QO_WILL_DRAW);

@@ -9,6 +9,7 @@
 #include "ide/app/support/WindowHelpers.h"
 #include "ide/app/widgets/KzFocusBox.h"
 #include "ide/app/widgets/KzTextView.h"
+#include "ide/settings/panels/FontMenus.h"
 #include "platform/app/AppDefs.h"
 #include "platform/interface/Controls.h"
 #include "platform/interface/Font.h"
@@ -326,7 +327,6 @@ KzSyntaxStylePrefsView::KzSyntaxStylePrefsView(KzPreferencesWindow* owner, QoRec
 
 void KzSyntaxStylePrefsView::AttachedToWindow() {
   QoBox* box = MakeBox(this, "SyntaxStyling", "Syntax Styling");
-  QoFont bold = QoFont::Bold();
 
   styleCheckBox = new QoCheckBox(QoRect(10, 16, 250, 32), "usestyles", "Use Syntax Styling",
                                  new QoMessage(kCheckBoxChanged));
@@ -345,30 +345,10 @@ void KzSyntaxStylePrefsView::AttachedToWindow() {
     rows[i]->KzTargeter::SetTarget(this);
   }
 
-  fontMenu = new QoPopUpMenu("Font Menu");
-  for (const FontFamily& family : font_families()) {
-    for (const std::string& style : family.styles) {
-      QoFont font;
-      font.SetFamilyAndStyle(family.name.c_str(), style.c_str());
-      auto* message = new QoMessage(kFontChosen);
-      message->AddInt32("FontFamStyle", static_cast<int32_t>(font.FamilyAndStyle()));
-      fontMenu->AddItem(new QoMenuItem((family.name + " " + style).c_str(), message));
-    }
-  }
-  fontMenu->SetTargetForItems(QoMessenger(this));
-  auto* fontField = new QoMenuField(QoRect(10, 128, 382, 148), "applytobar", "Font", fontMenu);
-  fontField->SetFont(&bold);
-  fontField->SetDivider(40);
-  box->AddChild(fontField);
-
-  sizeMenu = new QoPopUpMenu("fontmenu");
-  for (int size = 6; size <= 24; ++size)
-    sizeMenu->AddItem(new QoMenuItem(std::to_string(size).c_str(), new QoMessage(kSizeChosen)));
-  sizeMenu->SetTargetForItems(QoMessenger(this));
-  auto* sizeField = new QoMenuField(QoRect(10, 152, 160, 172), "applytobar", "Size", sizeMenu);
-  sizeField->SetFont(&bold);
-  sizeField->SetDivider(40);
-  box->AddChild(sizeField);
+  fontMenu = MakeFontMenu(this);
+  AddMenuField(box, QoRect(10, 128, 382, 148), "Font", fontMenu, 40);
+  sizeMenu = MakeSizeMenu("fontmenu", this);
+  AddMenuField(box, QoRect(10, 152, 160, 172), "Size", sizeMenu, 40);
 
   colorControl = MakeColorControl(QoPoint(10, 180));
   colorControl->SetTarget(this);
