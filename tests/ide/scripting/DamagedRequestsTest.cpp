@@ -25,6 +25,7 @@
 #include "platform/app/Message.h"
 #include "platform/app/Messenger.h"
 #include "platform/storage/EntryRef.h"
+#include "tests/ide/scriptrequests/Specifiers.h"
 #include "tests/platform/driver/Driver.h"
 
 extern char** environ;
@@ -40,34 +41,6 @@ constexpr auto kAnswerBound = std::chrono::seconds(20);
 std::string Read(const fs::path& path) {
   std::ifstream in(path);
   return {std::istreambuf_iterator<char>(in), {}};
-}
-
-PropertySpecifier Specifier(const char* property, int32_t form = kFormDirect) {
-  PropertySpecifier specifier{};
-  std::strncpy(specifier.property, property, sizeof specifier.property - 1);
-  specifier.form = form;
-  return specifier;
-}
-
-PropertySpecifier ByIndex(const char* property, int32_t index) {
-  PropertySpecifier specifier = Specifier(property, kFormIndex);
-  std::memcpy(specifier.data, &index, sizeof index);
-  return specifier;
-}
-
-PropertySpecifier ByName(const char* property, const char* name) {
-  PropertySpecifier specifier = Specifier(property, kFormName);
-  std::strncpy(specifier.data, name, sizeof specifier.data - 1);
-  return specifier;
-}
-
-// A request whose specifiers are given innermost first, as a client adds them.
-QoMessage Request(uint32_t verb, std::vector<PropertySpecifier> path) {
-  QoMessage request(verb);
-  for (const PropertySpecifier& specifier : path) {
-    request.AddData(kScriptTargetField, kPropertySpecifierType, &specifier, sizeof specifier);
-  }
-  return request;
 }
 
 // One damaged request and what it must be answered with.

@@ -18,39 +18,12 @@
 #include "platform/app/Roster.h"
 #include "platform/kernel/Image.h"
 #include "tests/ide/app/scripting/ScriptedObjects.h"
+#include "tests/ide/scriptrequests/Specifiers.h"
 
 namespace {
 
 // Test programs that run at the same time must not find each other's applications.
 const int kOwnSession = setenv("QOOS_SESSION", std::to_string(getpid()).c_str(), true);
-
-PropertySpecifier Specifier(const char* property, int32_t form = kFormDirect) {
-  PropertySpecifier specifier{};
-  std::strncpy(specifier.property, property, sizeof specifier.property - 1);
-  specifier.form = form;
-  return specifier;
-}
-
-PropertySpecifier ByIndex(const char* property, int32_t index) {
-  PropertySpecifier specifier = Specifier(property, kFormIndex);
-  std::memcpy(specifier.data, &index, sizeof index);
-  return specifier;
-}
-
-PropertySpecifier ByName(const char* property, const char* name) {
-  PropertySpecifier specifier = Specifier(property, kFormName);
-  std::strncpy(specifier.data, name, sizeof specifier.data - 1);
-  return specifier;
-}
-
-// The specifiers as a client adds them: the innermost first.
-QoMessage Request(uint32_t verb, std::initializer_list<PropertySpecifier> path) {
-  QoMessage request(verb);
-  for (const PropertySpecifier& specifier : path) {
-    request.AddData(kScriptTargetField, kPropertySpecifierType, &specifier, sizeof specifier);
-  }
-  return request;
-}
 
 QoMessage Document(uint32_t verb, std::initializer_list<PropertySpecifier> path) {
   QoMessage request = Request(verb, path);
