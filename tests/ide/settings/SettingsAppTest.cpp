@@ -31,6 +31,7 @@
 #include "platform/interface/Menu.h"
 #include "platform/storage/Entry.h"
 #include "tests/ide/settings/Screenshots.h"
+#include "tests/ide/settings/SettingsRows.h"
 #include "tests/platform/driver/Driver.h"
 
 namespace {
@@ -96,21 +97,8 @@ class SettingsAppTest : public testing::Test {
     window->ShowSettings();
     driver.AwaitWindow("Settings");
   }
-  void ClickRow(const char* name) {
-    QoPoint where = driver.Locked(window, [&] {
-      KzPrefsListView* list = window->ListView();
-      int32_t found = -1;
-      for (int32_t row = 0; row < list->CountRows(); ++row) {
-        PrefsRowData* data = list->RowAt(row);
-        if (data->name == name && (found < 0 || !data->isGroup)) found = row;
-      }
-      EXPECT_GE(found, 0) << "no row " << name;
-      list->ScrollToRow(found);
-      return list->ConvertToScreen(list->RowFrame(found).LeftTop() + QoPoint(30, 4));
-    });
-    driver.Click(where);
-    driver.Settle();
-  }
+  // Clicks the row of that name: a panel's, when a group has the same name.
+  void ClickRow(const char* name) { ClickSettingsRow(driver, window, name); }
   void Choose(const char* field, const char* item) {
     driver.Click(window, field);
     driver.ClickMenuItem(item);

@@ -16,6 +16,7 @@
 #include "ide/settings/KzPrefsListView.h"
 #include "platform/interface/Controls.h"
 #include "platform/interface/Menu.h"
+#include "tests/ide/settings/SettingsRows.h"
 #include "tests/platform/driver/Driver.h"
 
 // The long-lived windows that the settings window works with, as the IDE makes them.
@@ -57,21 +58,7 @@ class SettingsWindowTest : public testing::Test {
     });
   }
   // Clicks the row of that name: a panel's, when a group has the same name.
-  void ClickRow(const char* name) {
-    QoPoint where = driver.Locked(window, [&] {
-      KzPrefsListView* list = window->ListView();
-      int32_t found = -1;
-      for (int32_t row = 0; row < list->CountRows(); ++row) {
-        PrefsRowData* data = list->RowAt(row);
-        if (data->name == name && (found < 0 || !data->isGroup)) found = row;
-      }
-      EXPECT_GE(found, 0) << "no row " << name;
-      list->ScrollToRow(found);
-      return list->ConvertToScreen(list->RowFrame(found).LeftTop() + QoPoint(30, 4));
-    });
-    driver.Click(where);
-    driver.Settle();
-  }
+  void ClickRow(const char* name) { ClickSettingsRow(driver, window, name); }
   std::string Panel() {
     return driver.Locked(window, [&] { return std::string(window->CurrentPanel()->GetTitle()); });
   }
