@@ -1,11 +1,19 @@
 // Stepping through UTF-8 text. A byte that begins no valid character counts as one character.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 constexpr char32_t kReplacementCharacter = 0xFFFD;
 
 constexpr bool Utf8_IsContinuation(char byte) { return (byte & 0xC0) == 0x80; }
+
+// The length of the character that begins at an offset, counting its continuation bytes.
+constexpr int32_t Utf8_CharacterLength(std::string_view text, int32_t offset) {
+  int32_t end = offset + 1;
+  while (end < int32_t(text.size()) && Utf8_IsContinuation(text[end])) ++end;
+  return end - offset;
+}
 
 // Removes the first character of a text that isn't empty, and returns it.
 constexpr char32_t Utf8_Take(std::string_view& text) {

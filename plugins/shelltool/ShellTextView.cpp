@@ -4,13 +4,12 @@
 #include "platform/app/Looper.h"
 #include "platform/app/Message.h"
 #include "platform/display/Keys.h"
+#include "platform/display/Utf8.h"
 
 namespace {
 
 // Keys that never reach the text: they would put control characters into the options.
 constexpr char kRefusedKeys[] = {QO_ESCAPE, QO_INSERT, QO_FUNCTION_KEY, 14, 15};
-
-bool IsContinuationByte(char byte) { return (uint8_t(byte) & 0xC0) == 0x80; }
 
 }  // namespace
 
@@ -52,10 +51,7 @@ void KzTextView::KeyDown(const char* bytes, int32_t numBytes) {
     case QO_DELETE:
       // The character after the caret, all of its bytes, unless a selection is there to go.
       GetSelection(&start, &end);
-      if (start == end && end < TextLength()) {
-        do ++end;
-        while (end < TextLength() && IsContinuationByte(Text()[end]));
-      }
+      if (start == end && end < TextLength()) end = start + Utf8_CharacterLength(Text(), start);
       Select(start, end);
       Delete();
       break;

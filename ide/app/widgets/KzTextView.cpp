@@ -8,17 +8,6 @@
 #include "platform/display/Utf8.h"
 #include "platform/interface/Window.h"
 
-namespace {
-
-// The length of the character that begins at an offset, counting its continuation bytes.
-int32_t CharacterLength(std::string_view text, int32_t offset) {
-  int32_t end = offset + 1;
-  while (end < int32_t(text.size()) && Utf8_IsContinuation(text[end])) ++end;
-  return end - offset;
-}
-
-}  // namespace
-
 KzTextView::KzTextView(QoRect frame, const char* name, uint32_t resizingMode, uint32_t flags)
     : QoTextView(frame, name, frame.OffsetToCopy(0, 0).InsetByCopy(2, 2), resizingMode, flags),
       KzTargeter(kTextChangedMessage) {
@@ -40,7 +29,7 @@ void KzTextView::KeyDown(const char* bytes, int32_t numBytes) {
   int32_t start, end;
   GetSelection(&start, &end);
   const int32_t selected = end - start;
-  const bool oneCharacter = selected > 0 && CharacterLength(Text(), start) == selected;
+  const bool oneCharacter = selected > 0 && Utf8_CharacterLength(Text(), start) == selected;
   bool changed = false;
 
   switch (bytes[0]) {
@@ -55,7 +44,7 @@ void KzTextView::KeyDown(const char* bytes, int32_t numBytes) {
     case QO_PAGE_DOWN: return;
     case QO_DELETE:
       if (start == end && start < lengthBefore)
-        Select(start, start + CharacterLength(Text(), start));
+        Select(start, start + Utf8_CharacterLength(Text(), start));
       Delete();
       break;
     case QO_TAB:
