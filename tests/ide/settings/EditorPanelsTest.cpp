@@ -12,28 +12,11 @@
 #include "platform/app/Application.h"
 #include "platform/interface/Controls.h"
 #include "platform/interface/Menu.h"
+#include "tests/ide/settings/PanelWindow.h"
 #include "tests/ide/settings/Screenshots.h"
 #include "tests/platform/driver/Driver.h"
 
 namespace {
-
-// Holds one panel, as the settings window does, and counts its 'PrMd'.
-class PanelWindow : public QoWindow {
- public:
-  explicit PanelWindow(KzPreferencesView* panel)
-      : QoWindow(QoRect(100, 100, 500, 375), "Panel", QO_TITLED_WINDOW, 0), panel(panel) {
-    AddChild(panel);
-    panel->MoveTo(0, 0);
-  }
-  void MessageReceived(QoMessage* message) override {
-    if (message->what == kPanelModified)
-      ++modified;
-    else
-      QoWindow::MessageReceived(message);
-  }
-  KzPreferencesView* panel;
-  std::atomic<int32_t> modified{0};
-};
 
 class PanelApp : public QoApplication {
  public:
@@ -48,18 +31,10 @@ QoMessage MessageWith(const Record& record, size_t size = sizeof(Record)) {
 }
 
 template <class Panel>
-class PanelTest : public testing::Test {
+class PanelTest : public PanelHost {
  protected:
-  PanelTest() {
-    driver.Launch<PanelApp>();
-    panel = new Panel(nullptr, kPanelFrame.OffsetToCopy(0, 0));
-    window = new PanelWindow(panel);
-    window->Show();
-    driver.AwaitWindow("Panel");
-  }
-  ~PanelTest() override {
-    if (window->Lock()) window->Quit();
-  }
+  PanelTest() : panel(Show<PanelApp, Panel>()) {}
+
   // Loads the panel as the settings window does.
   template <class Record>
   void Load(const Record& record, size_t size = sizeof(Record)) {
@@ -101,9 +76,7 @@ class PanelTest : public testing::Test {
     driver.Settle();
   }
 
-  Driver driver;
-  Panel* panel = nullptr;
-  PanelWindow* window = nullptr;
+  Panel* panel;
 };
 
 using EditorPanelTest = PanelTest<KzEditorView>;

@@ -1,6 +1,8 @@
 // A window that holds one settings panel, as the settings window does, for the panels' tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 
 #include "ide/settings/KzPreferencesView.h"
@@ -36,3 +38,23 @@ void RunLocked(Driver& driver, QoWindow* window, Do&& action) {
   });
   driver.Settle();
 }
+
+// A test of one panel, shown in a window of its own by an application of the test's.
+class PanelHost : public testing::Test {
+ protected:
+  ~PanelHost() override {
+    if (window && window->Lock()) window->Quit();
+  }
+  template <class App, class Panel>
+  Panel* Show() {
+    driver.Launch<App>();
+    auto* panel = new Panel(nullptr, kPanelFrame.OffsetToCopy(0, 0));
+    window = new PanelWindow(panel);
+    window->Show();
+    driver.AwaitWindow("Panel");
+    return panel;
+  }
+
+  Driver driver;
+  PanelWindow* window = nullptr;
+};

@@ -26,18 +26,10 @@ class StyleApp : public QoApplication {
 };
 
 template <class Panel, class Record>
-class StylePanelTest : public testing::Test {
+class StylePanelTest : public PanelHost {
  protected:
-  StylePanelTest() {
-    driver.Launch<StyleApp>();
-    panel = new Panel(nullptr, kPanelFrame.OffsetToCopy(0, 0));
-    window = new PanelWindow(panel);
-    window->Show();
-    driver.AwaitWindow("Panel");
-  }
-  ~StylePanelTest() override {
-    if (window->Lock()) window->Quit();
-  }
+  StylePanelTest() : panel(Show<StyleApp, Panel>()) {}
+
   template <class Do>
   void Run(Do&& action) {
     RunLocked(driver, window, action);
@@ -105,9 +97,7 @@ class StylePanelTest : public testing::Test {
     });
   }
 
-  Driver driver;
-  Panel* panel = nullptr;
-  PanelWindow* window = nullptr;
+  Panel* panel;
 };
 
 using SyntaxPanelTest = StylePanelTest<KzSyntaxStylePrefsView, SyntaxPrefs>;
