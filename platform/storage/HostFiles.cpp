@@ -1,11 +1,18 @@
 // Paths of this host, and the table that turns folder numbers back into them.
 #include "platform/storage/HostFiles.h"
 
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <string_view>
 
 namespace {
 
@@ -26,6 +33,34 @@ status_t IdentifyFolder(const std::string& path, node_ref* folder) {
   if (!S_ISDIR(status.st_mode)) return QO_NOT_A_DIRECTORY;
   *folder = HostFiles_NodeRef(status);
   return QO_OK;
+}
+
+// Whether the host would give the path back as it stands: absolute, with no empty, "." or ".."
+// names, and at most one slash at its end, which asks for a folder.
+bool IsPlainPath(std::string_view path) {
+  if (!path.starts_with('/') || path.size() >= PATH_MAX) return false;
+  if (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
+  for (size_t start = 1; start < path.size();) {
+    size_t end = std::min(path.find('/', start), path.size());
+    std::string_view name = path.substr(start, end - start);
+    if (name.empty() || name == "." || name == "..") return false;
+    start = end + 1;
+  }
+  return !path.ends_with('/') || path == "/";
+}
+
+// Most paths that the kit resolves were resolved before. Such a path is confirmed in one step, by
+// opening it on the condition that no link lies on the way, where the full resolution reads every
+// name on the way as a link. Whatever fails here takes the full way, which gives the reason.
+bool IsResolved(const std::string& path) {
+  if (!IsPlainPath(path)) return false;
+  open_how how = {};
+  how.flags = O_PATH | O_CLOEXEC | (path.ends_with('/') ? O_DIRECTORY : 0);
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  int descriptor = int(syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how));
+  if (descriptor < 0) return false;
+  close(descriptor);
+  return true;
 }
 
 }  // namespace
@@ -50,6 +85,10 @@ bool HostFiles_IsWithin(std::string_view path, std::string_view folder) {
 }
 
 status_t HostFiles_Resolve(const std::string& path, std::string* resolved) {
+  if (IsResolved(path)) {
+    *resolved = path.size() > 1 && path.ends_with('/') ? path.substr(0, path.size() - 1) : path;
+    return QO_OK;
+  }
   char buffer[PATH_MAX];
   if (!realpath(path.c_str(), buffer)) return status_from_errno(errno);
   *resolved = buffer;

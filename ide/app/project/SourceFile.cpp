@@ -98,7 +98,8 @@ KzSourceFile::KzSourceFile(const KzSourceFile& other)
       systemTree(other.systemTree),
       isLink(other.isLink),
       linkLocation(other.linkLocation),
-      linkPath(other.linkPath) {}
+      linkPath(other.linkPath),
+      entry_(other.entry_) {}
 
 bool SourceFile_ReadStored(KzBlockFile* file, SourceFileRecord* record, KzString* name) {
   uint8_t bytes[SourceFileRecord::kSize] = {};
@@ -158,7 +159,7 @@ void KzSourceFile::SetFromRecord(const SourceFileRecord* record) {
 
 void KzSourceFile::SniffContent() {
   kind = SourceKind::Plain;
-  QoFile file(&location, QO_READ_ONLY);
+  QoFile file(&entry_, QO_READ_ONLY);
   uint32_t magic = 0;
   if (file.InitCheck() == QO_OK && file.ReadAt(0, &magic, sizeof magic) == sizeof magic &&
       magic == kPrecompiledHeaderMagic) {
@@ -174,9 +175,11 @@ void KzSourceFile::Bind(const QoEntry* entry) {
     QoEntry target(entry->HostPath().c_str(), true);
     location = entry_ref();
     path.Unset();
+    entry_.Unset();
     if (target.InitCheck() == QO_OK) {
       target.GetRef(&location);
       target.GetPath(&path);
+      entry_ = target;
     }
     return;
   }
@@ -186,19 +189,21 @@ void KzSourceFile::Bind(const QoEntry* entry) {
   path.Unset();
   entry->GetRef(&location);
   entry->GetPath(&path);
+  entry_ = *entry;
 }
 
-bool KzSourceFile::Resolve(QoEntry* entry) {
-  if (path.InitCheck() == QO_OK) entry->SetTo(path.Path());
-  if (entry->Exists()) return true;
+// The entry's folders were free of links when it was bound. A folder that has since become a link
+// is followed by the look at the file as it would be by resolving the path again, so the answer
+// is the same.
+bool KzSourceFile::Resolve(struct stat* status) {
+  if (entry_.GetStat(status) == QO_OK) return true;
   if (owner == nullptr || !owner->ReResolveFile(this)) return false;
-  entry->SetTo(path.Path());
-  return entry->Exists();
+  return entry_.GetStat(status) == QO_OK;
 }
 
 status_t KzSourceFile::GetRef(entry_ref* ref) {
-  QoEntry entry;
-  if (!Resolve(&entry) || location.device == QO_NO_DEVICE) return -1;
+  struct stat status;
+  if (!Resolve(&status) || location.device == QO_NO_DEVICE) return -1;
   *ref = location;
   return 0;
 }
@@ -212,8 +217,8 @@ status_t KzSourceFile::GetEntryRef(entry_ref* ref) {
 status_t KzSourceFile::GetPath(char* buffer) { return GetPathLength(buffer) > 0 ? 0 : -1; }
 
 int32_t KzSourceFile::GetPathLength(char* buffer) {
-  QoEntry entry;
-  if (!Resolve(&entry)) return 0;
+  struct stat status;
+  if (!Resolve(&status)) return 0;
   const size_t length = std::strlen(path.Path()) + 1;
   // A path is never cut: a tool would get another file.
   if (length > size_t(kSourcePathSize)) return 0;
@@ -222,17 +227,14 @@ int32_t KzSourceFile::GetPathLength(char* buffer) {
 }
 
 FileTime KzSourceFile::ModificationTime() {
-  QoEntry entry;
   struct stat status;
-  if (!Resolve(&entry) || entry.GetStat(&status) != QO_OK) return 0;
-  return TimeOfStat(status);
+  return Resolve(&status) ? TimeOfStat(status) : 0;
 }
 
 bool KzSourceFile::IsOlderThan(FileTime time) {
   if (!timeCached) {
-    QoEntry entry;
     struct stat status;
-    if (!Resolve(&entry) || entry.GetStat(&status) != QO_OK) return false;
+    if (!Resolve(&status)) return false;
     modificationTime = TimeOfStat(status);
     timeCached = true;
   }
@@ -240,13 +242,14 @@ bool KzSourceFile::IsOlderThan(FileTime time) {
 }
 
 bool KzSourceFile::Exists() {
-  QoEntry entry;
-  return Resolve(&entry);
+  struct stat status;
+  return Resolve(&status);
 }
 
 void KzSourceFile::ForgetLocation() {
   location = entry_ref();
   path.Unset();
+  entry_.Unset();
 }
 
 void KzSourceFile::SetRef(const entry_ref* ref, bool takeName) {
@@ -261,9 +264,9 @@ void KzSourceFile::SetLocation(const QoEntry* entry, bool takeName) {
 }
 
 status_t KzSourceFile::GetMimeType(KzString& type) {
-  QoEntry entry;
-  if (!Resolve(&entry)) return QO_ENTRY_NOT_FOUND;
-  QoNode node(&entry);
+  struct stat facts;
+  if (!Resolve(&facts)) return QO_ENTRY_NOT_FOUND;
+  QoNode node(&entry_);
   if (node.InitCheck() != QO_OK) return node.InitCheck();
   std::string text;
   const status_t status = QoNodeInfo(&node).GetType(&text);
@@ -272,10 +275,8 @@ status_t KzSourceFile::GetMimeType(KzString& type) {
 }
 
 int64_t KzSourceFile::GetSize() {
-  QoEntry entry;
-  off_t size = 0;
-  if (!Resolve(&entry) || entry.GetSize(&size) != QO_OK) return -1;
-  return size;
+  struct stat status;
+  return Resolve(&status) ? int64_t(status.st_size) : -1;
 }
 
 status_t KzSourceFile::ReadWholeFile(char* buffer, int64_t* size) {
@@ -283,7 +284,7 @@ status_t KzSourceFile::ReadWholeFile(char* buffer, int64_t* size) {
   if (fileSize < 0 || fileSize >= *size) return -1;
   buffer[fileSize] = '\0';
   *size = fileSize;
-  QoFile file(&location, QO_READ_ONLY);
+  QoFile file(&entry_, QO_READ_ONLY);
   if (file.InitCheck() != QO_OK) return file.InitCheck();
   return file.ReadAt(0, buffer, fileSize) == fileSize ? 0 : 1;
 }

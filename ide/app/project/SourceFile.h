@@ -12,12 +12,12 @@
 
 #include "ide/app/support/KzList.h"
 #include "ide/app/support/KzString.h"
+#include "platform/storage/Entry.h"
 #include "platform/storage/EntryRef.h"
 #include "platform/storage/Path.h"
 
 class KzBlockFile;
 class KzProjectView;
-class QoEntry;
 
 // Times of files, in memory: nanoseconds since 1970 UTC. The stored forms keep whole seconds.
 using FileTime = int64_t;
@@ -123,8 +123,12 @@ class KzSourceFile {
   // Fills the fields from an entry: a link is recorded, and its target becomes the location.
   void Bind(const QoEntry* entry);
   // Checks that the file is still at its path, and has the owner find it again when it is not.
-  // Whether the entry then names an existing file.
-  bool Resolve(QoEntry* entry);
+  // Whether it then names an existing file, whose facts `status` gets.
+  bool Resolve(struct stat* status);
+
+  // The entry at `path`, kept as it was resolved when the file was bound, so that a question
+  // costs one look at the file and not a walk of every folder above it.
+  QoEntry entry_;
 };
 
 // Sorted by name, case-sensitively or not; for equal names no order is kept between the trees.

@@ -12,6 +12,7 @@
 #include "platform/storage/Directory.h"
 #include "platform/storage/File.h"
 #include "platform/storage/FindDirectory.h"
+#include "platform/storage/HostFiles.h"
 #include "platform/storage/NodeInfo.h"
 #include "platform/storage/PendingFile.h"
 #include "platform/storage/Resources.h"
@@ -89,6 +90,55 @@ TEST_F(StorageTest, LinksAreFollowedOnRequest) {
   EXPECT_EQ(QoEntry(&folder, "link", true), QoEntry(&folder, "here/file"));
   EXPECT_EQ(QoEntry(&folder, "loop", true).InitCheck(), QO_LINK_LIMIT);
   EXPECT_EQ(QoEntry(&folder, "file/below").InitCheck(), QO_NOT_A_DIRECTORY);
+}
+
+// A path that was resolved before is confirmed in one step; whatever it meets on the way, the
+// answer is the host's own.
+TEST_F(StorageTest, PathsResolveAsTheHostResolvesThem) {
+  ASSERT_EQ(folder.CreateDirectory("real", nullptr), QO_OK);
+  Write("real/file", "");
+  folder.CreateSymLink("link", "real");
+  folder.CreateSymLink("real/back", "..");
+  const std::string base = folder.HostPath();
+  const char* const kNames[] = {
+      "",
+      "/",
+      "/real",
+      "/real/",
+      "/real/file",
+      "/real/file/",
+      "/link",
+      "/link/",
+      "/link/file",
+      "/real/back",
+      "/real//file",
+      "/real/./file",
+      "/real/..",
+      "/real/back/real/file",
+      "/missing",
+      "/missing/",
+      "/real/missing",
+  };
+  auto resolve = [](const std::string& path) {
+    std::string resolved;
+    status_t status = HostFiles_Resolve(path, &resolved);
+    char buffer[PATH_MAX];
+    const char* host = realpath(path.c_str(), buffer);
+    EXPECT_EQ(status, host ? QO_OK : status_from_errno(errno)) << path;
+    if (host) {
+      EXPECT_EQ(resolved, host) << path;
+    }
+  };
+  for (const char* name : kNames) resolve(base + name);
+  resolve("/");
+
+  // A folder that became a link is no longer its own resolution.
+  resolve(base + "/real/file");
+  ASSERT_EQ(QoEntry(&folder, "real").Rename("moved"), QO_OK);
+  folder.CreateSymLink("real", "moved");
+  resolve(base + "/real/file");
+  resolve(base + "/real/");
+  EXPECT_EQ(QoEntry((base + "/real/file").c_str()).HostPath(), base + "/moved/file");
 }
 
 TEST_F(StorageTest, ParentsEndAtTheRoot) {
