@@ -44,7 +44,6 @@
 #include "platform/display/Keys.h"
 #include "platform/interface/Controls.h"
 #include "platform/interface/Menu.h"
-#include "platform/kernel/BootVolume.h"
 #include "platform/storage/EntryRef.h"
 #include "tests/ide/walk/Walker.h"
 #include "tests/platform/driver/Driver.h"
@@ -150,7 +149,8 @@ class WalkTest : public testing::Test {
     QoApplication::Messenger().SendMessage(&open);
   }
 
-  // Vorrel with the project open, its files added by a drop on its window.
+  // Vorrel with the project open, its files added by a drop on its window. The run-time libraries
+  // come with the stationery.
   void Start() {
     driver_.Launch<WalkedApp>();
     driver_.AwaitWindow("Untitled 1");
@@ -160,8 +160,6 @@ class WalkTest : public testing::Test {
     view_ = project_->ProjectView();
     std::vector<std::string> files = {folder_ + "/shared.c"};
     for (int32_t i = 0; i < kSourceFiles; i++) files.push_back(Source(i));
-    for (const char* library : {"libqoruntime.a", "libqocore.so.LIB"})
-      files.push_back(boot_volume_root() + "/develop/lib/x86/" + library);
     driver_.DropFiles(driver_.Locked(project_, [&] { return driver_.CenterOf(view_); }), files);
     driver_.WaitFor("the files in the project", [&] {
       return driver_.Locked(project_, [&] { return view_->SourceFiles().CountItems(); }) >=

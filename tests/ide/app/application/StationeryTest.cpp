@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "ide/app/project/FileLines.h"
 #include "ide/app/project/KzProjectView.h"
 #include "ide/app/project/ProjectLines.h"
 #include "ide/app/project/SourceFile.h"
@@ -151,24 +152,35 @@ TEST_F(StationeryTest, NothingIsMadeWhereNoFolderOrNoEndCanBe) {
   EXPECT_FALSE(fs::exists(root_ + "/stationery/C/sub/In.proj"));
 }
 
-// The stationery that the build installs beside the IDE: each project opens sound, with its one
-// source file and the linker of its processor.
-TEST_F(StationeryTest, TheInstalledStationeryOpens) {
+// The stationery that the build installs beside the IDE: each project opens sound, with its source
+// file, the run-time libraries of its processor, found through the factory access paths, and the
+// linker of its processor.
+TEST_F(StationeryTest, TheInstalledStationeryOpensWithItsLibraries) {
   using project_fixtures::OpenProject;
+  using project_fixtures::ProjectIsInStep;
   using project_fixtures::TempFolder;
   entry_ref folder;
   ASSERT_EQ(get_ref_for_path(IDE_APPS_FOLDER "/stationery", &folder), QO_OK);
   StationeryFolderItem root;
   ASSERT_EQ(ReadStationeryTree(folder, &root), QO_OK);
-  const char* expected[][3] = {{"PowerPC C", "main.c", "kzldppc"},
-                               {"PowerPC C++", "main.cpp", "kzldppc"},
-                               {"x86 C", "main.c", "kzldx86"},
-                               {"x86 C++", "main.cpp", "kzldx86"}};
+  struct Expected {
+    const char* folder;
+    const char* source;
+    const char* libraries[2];
+    const char* linker;
+  };
+  const Expected expected[] = {
+      {"PowerPC C", "main.c", {"ppc/libqoruntime.a", "ppc/libqocore.so"}, "kzldppc"},
+      {"PowerPC C++", "main.cpp", {"ppc/libqoruntime.a", "ppc/libqocore.so"}, "kzldppc"},
+      {"x86 C", "main.c", {"x86/libqoruntime.a", "x86/libqocore.so.LIB"}, "kzldx86"},
+      {"x86 C++", "main.cpp", {"x86/libqoruntime.a", "x86/libqocore.so.LIB"}, "kzldx86"},
+  };
   ASSERT_EQ(root.children.CountItems(), int32_t(std::size(expected)));
   for (int32_t i = 0; i < root.children.CountItems(); ++i) {
     const StationeryFolderItem* item = root.children.ItemAt(i);
-    SCOPED_TRACE(expected[i][0]);
-    EXPECT_EQ(item->ref.name, expected[i][0]);
+    const Expected& project = expected[i];
+    SCOPED_TRACE(project.folder);
+    EXPECT_EQ(item->ref.name, project.folder);
     ASSERT_TRUE(item->hasProject);
     QoEntry projectFolder(&item->ref);
     std::ifstream in(projectFolder.HostPath() + "/" + item->name.data, std::ios::binary);
@@ -176,11 +188,25 @@ TEST_F(StationeryTest, TheInstalledStationeryOpens) {
     TempFolder copy;
     auto view = OpenProject(copy, bytes);
     EXPECT_FALSE(view->ReadWasDamaged());
+    EXPECT_TRUE(ProjectIsInStep(*view));
     const QoAutolock held(view->FileListLock());
-    ASSERT_EQ(view->Groups().CountItems(), 1);
-    ASSERT_EQ(view->FileLines().CountItems(), 1);
-    EXPECT_TRUE(static_cast<KzSourceFileLine*>(view->FileAt(0))->file->name == expected[i][1]);
-    EXPECT_STREQ(view->TargetRecord().linkerName, expected[i][2]);
+    ASSERT_EQ(view->Groups().CountItems(), 2);
+    EXPECT_STREQ(view->Groups().ItemAt(0)->Name(), "Sources");
+    EXPECT_STREQ(view->Groups().ItemAt(1)->Name(), "Libraries");
+    EXPECT_EQ(view->Groups().ItemAt(0)->fileCount, 1);
+    ASSERT_EQ(view->FileLines().CountItems(), 3);
+    auto* source = static_cast<KzSourceFileLine*>(view->FileAt(0));
+    EXPECT_TRUE(source->file->name == project.source);
+    EXPECT_FALSE(source->file->systemTree);
+    for (int32_t j = 0; j < 2; ++j) {
+      auto* library = dynamic_cast<KzLibraryFileLine*>(view->FileAt(1 + j));
+      ASSERT_TRUE(library);
+      EXPECT_TRUE(library->file->name == project.libraries[j]) << library->file->name.data;
+      EXPECT_TRUE(library->file->systemTree);
+      EXPECT_TRUE(library->file->Exists()) << project.libraries[j] << " isn't found";
+    }
+    EXPECT_STREQ(view->TargetRecord().linkerName, project.linker);
+    EXPECT_FALSE(view->PrivateRecord().debuggerEnabled);  // so Run runs the program
   }
 }
 
