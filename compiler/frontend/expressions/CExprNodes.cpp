@@ -1,6 +1,8 @@
 // Makes and tests single nodes. Nothing here checks the types of operands.
 #include <algorithm>
+#include <bit>
 #include <utility>
+#include <vector>
 
 #include "compiler/frontend/declarations/CParser.h"
 #include "compiler/frontend/expressions/ExprSupport.h"
@@ -11,6 +13,54 @@
 ExprParserState gExprParser;
 
 namespace {
+
+// The type of an object's address. Every name of an object in an expression takes its address, and
+// a type outlives the function that names it, so a record for each name would fill the unit's pool
+// with copies: one record for each type of object serves them all. Nothing changes such a record
+// in place, and the order of the table is never seen.
+class AddressTypes {
+ public:
+  void Clear() {
+    slots_.assign(kFirstSize, {});
+    count_ = 0;
+  }
+
+  PointerType* Of(TypeRecord* target) {
+    const Slot& slot = slots_[Find(target)];
+    return slot.target ? slot.pointer : Add(target);
+  }
+
+ private:
+  struct Slot {
+    TypeRecord* target;
+    PointerType* pointer;
+  };
+  static constexpr size_t kFirstSize = 256;  // a power of two
+
+  size_t Find(const TypeRecord* target) const {
+    const size_t mask = slots_.size() - 1;
+    const uint64_t hash = (uintptr_t(target) / alignof(TypeRecord)) * 0x9E3779B97F4A7C15u;
+    size_t index = size_t(hash >> (64 - std::countr_zero(slots_.size())));
+    while (slots_[index].target && slots_[index].target != target) index = (index + 1) & mask;
+    return index;
+  }
+
+  [[gnu::noinline]] PointerType* Add(TypeRecord* target) {
+    if (2 * (count_ + 1) > slots_.size()) {
+      std::vector<Slot> old(2 * slots_.size());
+      std::swap(old, slots_);
+      for (const Slot& slot : old)
+        if (slot.target) slots_[Find(slot.target)] = slot;
+    }
+    ++count_;
+    return (slots_[Find(target)] = {target, CDecl_NewPointerType(target)}).pointer;
+  }
+
+  std::vector<Slot> slots_ = std::vector<Slot>(kFirstSize);
+  size_t count_ = 0;
+};
+
+AddressTypes addressTypes;
 
 uint8_t CostAbove(int cost) { return std::min<int>(cost + 1, kMaxCost); }
 
@@ -28,7 +78,10 @@ ExprNode* AssignEmptyClass(ExprNode* lvalue, ExprNode* value) {
 
 }  // namespace
 
-void CExpr_Setup() { gExprParser = {}; }
+void CExpr_Setup() {
+  gExprParser = {};
+  addressTypes.Clear();
+}
 
 ExprNode* CExpr_NewNode(ExprKind kind, TypeRecord* type) {
   ExprNode* node = functionPool.New<ExprNode>();
@@ -113,7 +166,7 @@ namespace {
   if (object->storage == StorageClass::Typedef)
     return Retyped(ErrorExpression(ErrorCode::ExpressionSyntaxError), &TypeVoidPtr);
 
-  ExprNode* node = CExpr_NewNode(EOBJREF, CDecl_NewPointerType(object->type));
+  ExprNode* node = CExpr_NewNode(EOBJREF, addressTypes.Of(object->type));
   node->object = object;
   if (!IsFunction(object->type)) node->flags = object->qualifiers & kQualCV;
   if (markUsed) object->useFlags |= kUseReferenced;
