@@ -1,5 +1,6 @@
 // The search and replace engine of the find window: plain strings are found with a skip-table
-// search of its own, regular expressions through the editor's matcher. It finds in one text view
+// search of its own (forwards with case, by a byte search for their rarest byte), regular
+// expressions through the editor's matcher. It finds in one text view
 // (forwards or backwards, with wrap), replaces the selection or every match, lists every match of a
 // text in the message window, and runs a multi-file search over the find window's file list on a
 // thread of its own, "multifind".
@@ -110,12 +111,20 @@ class FindSearch {
   bool FindIn(const char* text, int32_t length, int32_t start, int32_t limit, bool forward,
               int32_t* matchStart, int32_t* matchLength);
 
+  // Compiles the find string into program_.
+  void Compile();
+
   std::unique_ptr<RegexProgram> program_;
+  std::string compiledPattern_;  // what program_ was compiled from
+  bool compiledCaseSensitive_ = false;
+  bool keepProgram_ = false;  // while Batch goes through a text with the program compiled already
 };
 
-// A file of a multi-file run, as the run found it when it started.
+// A file of a multi-file run, as the run found it when it started: the run opens it by its path,
+// and names it by its reference.
 struct MultiFindFile {
   entry_ref ref;
+  std::string path;
   std::string name;
   bool located = false;
 };

@@ -49,6 +49,12 @@ void PostInfoRecords(QoMessage* message) {
 
 FindSearch::~FindSearch() = default;
 
+void FindSearch::Compile() {
+  program_ = RegexCompile(!settings.ignoreCase, settings.findString, RegexErrorAlert);
+  compiledPattern_ = settings.findString;
+  compiledCaseSensitive_ = !settings.ignoreCase;
+}
+
 bool FindSearch::FindIn(const char* text, int32_t length, int32_t start, int32_t limit,
                         bool forward, int32_t* matchStart, int32_t* matchLength) {
   if (!settings.regexp) {
@@ -63,7 +69,7 @@ bool FindSearch::FindIn(const char* text, int32_t length, int32_t start, int32_t
   }
   if (settings.findString[0] == '\0') return false;
   RegexLastError = 0;
-  program_ = RegexCompile(!settings.ignoreCase, settings.findString, RegexErrorAlert);
+  if (!keepProgram_ || !program_) Compile();
   if (!program_) return false;
   int32_t end;
   if (!program_->FindInText(!forward, settings.entireWord, text, start, limit, matchStart, &end)) {
@@ -100,7 +106,7 @@ bool FindSearch::Matches(const char* text, int32_t length, int32_t start, int32_
   }
   if (settings.findString[0] == '\0') return false;
   RegexLastError = 0;
-  program_ = RegexCompile(!settings.ignoreCase, settings.findString, RegexErrorAlert);
+  Compile();
   int32_t found, foundEnd;
   return program_ &&
          program_->FindInText(false, settings.entireWord, text, start, end, &found, &foundEnd) &&
@@ -139,6 +145,12 @@ void FindSearch::FillInfo(InfoStruct* info, const char* text, int32_t length, in
 bool FindSearch::Batch(const char* text, int32_t length, const entry_ref* ref, const char* name) {
   const bool wasForward = settings.forward;
   settings.forward = true;
+  // The pattern doesn't change while the text is gone through, so it is compiled once, and the
+  // texts of a multi-file run share it.
+  if (compiledPattern_ != settings.findString || compiledCaseSensitive_ == settings.ignoreCase) {
+    program_.reset();
+  }
+  keepProgram_ = true;
   QoMessage message(kAddInfoMessages);
   int32_t inMessage = 0, line = 0, lineStart = 0;
   bool found = false;
@@ -162,6 +174,7 @@ bool FindSearch::Batch(const char* text, int32_t length, const entry_ref* ref, c
   }
   if (inMessage > 0) PostInfoRecords(&message);
   settings.forward = wasForward;
+  keepProgram_ = false;
   return found;
 }
 

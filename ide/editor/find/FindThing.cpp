@@ -113,6 +113,7 @@ void KzFindThing::StartMultiFind() {
     MultiFindFile copy;
     copy.name = file->name.data;
     copy.located = file->GetRef(&copy.ref) == QO_OK;
+    if (copy.located) copy.path = file->path.Path();
     copies.push_back(std::move(copy));
   }
   auto run = std::make_unique<KzMultiFindThread>(this, settings, std::move(copies), currentIndex,

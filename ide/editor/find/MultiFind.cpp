@@ -130,8 +130,9 @@ bool KzMultiFindThread::SearchFile(bool firstInFile, bool* stop) {
   }
   if (Cancelled()) return false;
 
-  // A file that is gone or can't be read is passed over.
-  QoFile disk(&file.ref, QO_READ_ONLY);
+  // A file that is gone or can't be read is passed over. It is opened by the path that its
+  // reference came with, which spares recalling its folder by number.
+  QoFile disk(file.path.c_str(), QO_READ_ONLY);
   off_t size;
   if (disk.InitCheck() != QO_OK || disk.GetSize(&size) != QO_OK || size >= INT32_MAX) {
     return false;

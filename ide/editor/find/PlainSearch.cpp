@@ -1,10 +1,13 @@
 // The plain search of Find: a bad-character skip search, forwards and backwards, with case folding
-// by a 256-entry upper-case table, and the word test of Entire Word.
+// by a 256-entry upper-case table, and the word test of Entire Word. Forwards with case, the
+// literal search of the regular expressions finds the same match faster.
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
 
 #include "ide/editor/find/FindEngine.h"
+#include "ide/editor/regex/LiteralSearch.h"
 #include "ide/editor/text/TextStorage.h"
 
 namespace {
@@ -59,6 +62,30 @@ const FoldTable& FoldFor(const char* pattern, int32_t length, bool caseSensitive
 
 uint8_t At(const char* text, int32_t offset) { return uint8_t(text[offset]); }
 
+// The LFs in [from, to), eight bytes at a time: each byte of a word that equals LF leaves a 1 in
+// its lowest bit, and the bytes of the words' sum are added up before any of them can overflow.
+int32_t CountNewlines(const char* from, const char* to) {
+  constexpr uint64_t kOnes = 0x0101010101010101, kLows = 0x7F7F7F7F7F7F7F7F;
+  constexpr uint64_t kEvenBytes = 0x00FF00FF00FF00FF, kOnesOfPairs = 0x0001000100010001;
+  constexpr int32_t kMostWordsPerSum = 255;
+  int32_t count = 0;
+  while (to - from >= 8) {
+    uint64_t sums = 0;
+    for (int32_t words = 0; words < kMostWordsPerSum && to - from >= 8; words++, from += 8) {
+      uint64_t word;
+      memcpy(&word, from, sizeof word);
+      word ^= kOnes * '\n';
+      // A byte's top bit ends up set exactly when the byte is 0.
+      sums += ~(((word & kLows) + kLows) | word | kLows) >> 7;
+    }
+    // Eight sums of up to 255 each, added in pairs so that none overflows.
+    const uint64_t pairs = (sums & kEvenBytes) + ((sums >> 8) & kEvenBytes);
+    count += int32_t((pairs * kOnesOfPairs) >> 48);
+  }
+  for (; from < to; from++) count += *from == '\n';
+  return count;
+}
+
 }  // namespace
 
 bool IsNonWordChar(uint8_t c) { return !std::isalnum(c) && c != '_'; }
@@ -66,6 +93,8 @@ bool IsNonWordChar(uint8_t c) { return !std::isalnum(c) && c != '_'; }
 int32_t PlainSearchForward(const char* pattern, int32_t patternLength, const char* text,
                            int32_t limit, int32_t start, bool caseSensitive) {
   if (patternLength <= 0 || start < 0 || start >= limit) return -1;
+  // With case the skip search would find the same match, only more slowly.
+  if (caseSensitive) return FindLiteralForward(text, start, limit, pattern, patternLength);
   const FoldTable& fold = FoldFor(pattern, patternLength, caseSensitive);
   int32_t skip[256];
   std::fill(std::begin(skip), std::end(skip), patternLength);
@@ -146,13 +175,12 @@ bool TextMatchesPattern(const char* pattern, const char* text, bool ignoreCase) 
 }
 
 int32_t CountLinesBefore(const char* text, int32_t end, int32_t count, int32_t* lineStart) {
-  for (int32_t i = *lineStart; i < end; i++) {
-    if (text[i] == '\n') {
-      count++;
-      *lineStart = i + 1;
-    }
-  }
-  return count;
+  if (end <= *lineStart) return count;
+  const char* from = text + *lineStart;
+  const auto* last = static_cast<const char*>(memrchr(from, '\n', size_t(end - *lineStart)));
+  if (!last) return count;
+  *lineStart = int32_t(last - text) + 1;
+  return count + CountNewlines(from, last + 1);
 }
 
 int32_t LineEndOffset(const char* text, int32_t from, int32_t length) {

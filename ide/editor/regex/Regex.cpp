@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "ide/editor/regex/LiteralSearch.h"
 #include "platform/interface/Alert.h"
 
 namespace {
@@ -65,6 +66,28 @@ void ExpandEscapes(char* text) {
 void CopyPattern(char (&buffer)[RegexProgram::kMaxPattern + 1], const char* text) {
   strncpy(buffer, text ? text : "", RegexProgram::kMaxPattern);
   buffer[RegexProgram::kMaxPattern] = '\0';
+}
+
+// The first place at or after `from` where the literal stands whole before `limit`, or -1. The
+// literal of a folding program is folded already; the text is folded as it is read.
+int32_t FindLiteral(const char* text, int32_t from, int32_t limit, const char* literal,
+                    int32_t length, bool fold) {
+  if (!fold) return FindLiteralForward(text, from, limit, literal, length);
+  if (length <= 0 || from < 0 || limit - from < length) return -1;
+  // A skip search on the literal's last byte.
+  uint8_t skip[256];
+  std::fill(std::begin(skip), std::end(skip), uint8_t(length));
+  for (int32_t i = 0; i < length - 1; i++) skip[uint8_t(literal[i])] = uint8_t(length - 1 - i);
+  for (int32_t pos = from; pos + length <= limit;) {
+    const uint8_t last = Fold(uint8_t(text[pos + length - 1]));
+    if (last == uint8_t(literal[length - 1])) {
+      int32_t i = 0;
+      while (i < length - 1 && Fold(uint8_t(text[pos + i])) == uint8_t(literal[i])) i++;
+      if (i == length - 1) return pos;
+    }
+    pos += skip[last];
+  }
+  return -1;
 }
 
 bool IsWordByte(uint8_t c) {
@@ -371,7 +394,11 @@ std::unique_ptr<RegexProgram> RegexCompile(bool caseSensitive, const char* patte
     const int32_t afterFirst = next(first);
     if (afterFirst >= 0 && code[afterFirst] == END) {
       const int32_t start = first + kNodeSize;
-      if (code[start] == LITERAL) program->firstChar_ = code[start + kNodeSize];
+      if (code[start] == LITERAL) {
+        program->firstChar_ = code[start + kNodeSize];
+        program->prefix_ = start + kNodeSize;
+        program->prefixLength_ = strlen(reinterpret_cast<const char*>(&code[program->prefix_]));
+      }
       if (flags & STARTS_REPEATED) {
         for (int32_t node = start; node >= 0; node = next(node)) {
           if (code[node] != LITERAL) continue;
@@ -459,13 +486,10 @@ bool RegexMatcher::RegexExecute(int32_t from, int32_t step) {
     return false;
   }
   from = std::clamp(from, 0, limit_);
-  if (program_.mustLiteral_ >= 0 && step > 0) {
-    const char* literal = Operand(program_.mustLiteral_ - kNodeSize);
-    bool found = false;
-    for (int32_t pos = from; pos + program_.mustLength_ <= limit_ && !found; pos++) {
-      found = LiteralAt(pos, literal, program_.mustLength_);
-    }
-    if (!found) return false;
+  if (program_.mustLiteral_ >= 0 && step > 0 &&
+      FindLiteral(text_, from, limit_, Operand(program_.mustLiteral_ - kNodeSize),
+                  program_.mustLength_, program_.fold_) < 0) {
+    return false;
   }
   auto tryAt = [this](int32_t pos) { return RegexTry(pos) || stopped_; };
   if (program_.anchored_) {
@@ -484,10 +508,21 @@ bool RegexMatcher::RegexExecute(int32_t from, int32_t step) {
       pos--;  // onto the newline before this line
     }
   }
+  if (program_.firstChar_ && step > 0) {
+    // Every match begins with the first node's literal, so only the places where it stands are
+    // tried.
+    const char* prefix = reinterpret_cast<const char*>(&code_[program_.prefix_]);
+    auto nextPlace = [&](int32_t pos) {
+      return FindLiteral(text_, pos, limit_, prefix, program_.prefixLength_, program_.fold_);
+    };
+    for (int32_t pos = nextPlace(from); pos >= 0; pos = nextPlace(pos + 1)) {
+      if (tryAt(pos)) return !stopped_;
+    }
+    return false;
+  }
   if (program_.firstChar_) {
     const uint8_t first = program_.firstChar_;
-    for (int32_t pos = step > 0 ? from : std::min(from, limit_ - 1);
-         step > 0 ? pos < limit_ : pos >= 0; pos += step) {
+    for (int32_t pos = std::min(from, limit_ - 1); pos >= 0; pos--) {
       if (At(pos) == first && tryAt(pos)) return !stopped_;
     }
     return false;

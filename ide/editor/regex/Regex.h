@@ -75,6 +75,8 @@ class RegexProgram {
   int32_t groupStart_[kGroups];
   int32_t groupEnd_[kGroups];
   uint8_t firstChar_ = 0;
+  int32_t prefix_ = -1;  // the offset of the literal that every match begins with, or -1
+  int32_t prefixLength_ = 0;
   bool anchored_ = false;
   int32_t mustLiteral_ = -1;  // the offset of the literal in the program, or -1
   int32_t mustLength_ = 0;
