@@ -103,6 +103,10 @@ class KzMessageWindow : public QoWindow {
   void ApplyFont();
   void BuildViews();
   void UpdateCounts();
+  // Rows that come in a stream move the scroll bar and the counts at most once per refresh
+  // interval; any other message brings them up to date first.
+  void RowsAdded();
+  void Refresh();
   void FilterChanged(QoControl* source);
   void ClearKind(int32_t kind);
   void ShowAndActivate();

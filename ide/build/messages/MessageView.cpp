@@ -50,8 +50,23 @@ void KzMessageView::Count(const KzMessageItem& row) {
 void KzMessageView::AddRow(KzMessageItem* row) {
   if (Window() && Window()->IsHidden()) Window()->Show();
   Count(*row);
+  holdScrollBar_ = true;
   InsertRows(CountRows(), row, HeightOf(*row));
+  holdScrollBar_ = false;
   master_.AddItem(row);
+}
+
+void KzMessageView::UpdateScrollBar() {
+  if (holdScrollBar_) {
+    scrollBarStale_ = true;
+    return;
+  }
+  scrollBarStale_ = false;
+  KzListView::UpdateScrollBar();
+}
+
+void KzMessageView::UpdateStaleScrollBar() {
+  if (scrollBarStale_) UpdateScrollBar();
 }
 
 void KzMessageView::AddErrorRecord(QoMessage* message) {

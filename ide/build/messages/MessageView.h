@@ -17,8 +17,10 @@ class KzMessageView : public KzListView {
   void AddErrorRecord(QoMessage* message);
   void AddToolMessages(QoMessage* message);
   void AddInfoRecords(QoMessage* message);
-  // Appends the row after the last shown one, whatever the filter, and keeps it.
+  // Appends the row after the last shown one, whatever the filter, and keeps it. The scroll bar
+  // is left as it was until UpdateStaleScrollBar, so that rows that come in a stream move it once.
   void AddRow(KzMessageItem* row);
+  void UpdateStaleScrollBar();
   // Shows the rows of a kind (1 to 4) and no others; rows that were shown stay where they are.
   void ShowKind(int32_t kind);
   // Deletes the rows of a kind: 0, 1 or 4; others delete nothing.
@@ -31,6 +33,7 @@ class KzMessageView : public KzListView {
 
   void InvokeRow(int32_t row) override;
   void DrawItem(int32_t row, void* item, QoRect frame, QoRect update) override;
+  void UpdateScrollBar() override;
   // The rows belong to the master list.
   void DeleteItem(void* item) override;
 
@@ -47,4 +50,6 @@ class KzMessageView : public KzListView {
   void Count(const KzMessageItem& row);
 
   KzList<KzMessageItem*> master_{20};
+  bool holdScrollBar_ = false;   // while a row is appended
+  bool scrollBarStale_ = false;  // rows were appended since the scroll bar was last set
 };

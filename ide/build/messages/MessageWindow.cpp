@@ -3,6 +3,10 @@
 #include "ide/app/services/MessageWindow.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -39,6 +43,10 @@ constexpr uint32_t kPictureButtonChanged = FourCC("PBCh");
 constexpr uint32_t kSaveCopy = FourCC("SAVE");
 constexpr uint32_t kColorsChanged = FourCC("ClCh");
 constexpr uint32_t kAwaitMessages = FourCC("MsSy");
+constexpr uint32_t kRefresh = FourCC("MsRf");
+
+// How often the scroll bar and the counts follow a stream of rows.
+constexpr std::chrono::milliseconds kRefreshInterval{40};
 
 constexpr QoRect kDefaultFrame(80, 50, 280, 350);
 constexpr float kStripHeight = 25;
@@ -71,6 +79,49 @@ void SendToWindow(const QoMessage& message, bool synchronous) {
   }
 }
 
+bool AddsRows(uint32_t what) {
+  return what == kAddErrorMessage || what == kAddToolMessages || what == kAddInfoMessages ||
+         what == kAddDefinitionMessages;
+}
+
+// Posts kRefresh to the window once the time that it was armed for has come, from a thread of its
+// own.
+class RefreshTimer {
+ public:
+  explicit RefreshTimer(QoWindow* window)
+      : thread_([this, target = QoMessenger(window)](std::stop_token stop) { Run(stop, target); }) {
+  }
+
+  // A timer that is armed already keeps its earlier time.
+  void Arm(std::chrono::steady_clock::time_point due) {
+    {
+      std::lock_guard held(mutex_);
+      if (due_ && *due_ <= due) return;
+      due_ = due;
+    }
+    changed_.notify_one();
+  }
+
+ private:
+  void Run(std::stop_token stop, QoMessenger target) {
+    std::unique_lock held(mutex_);
+    while (changed_.wait(held, stop, [this] { return due_.has_value(); })) {
+      if (changed_.wait_until(held, stop, *due_, [] { return false; }) || stop.stop_requested()) {
+        return;
+      }
+      due_.reset();
+      held.unlock();
+      target.SendMessage(kRefresh);
+      held.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable_any changed_;
+  std::optional<std::chrono::steady_clock::time_point> due_;
+  std::jthread thread_;  // the last member: it starts once the others are made
+};
+
 }  // namespace
 
 struct KzMessageWindow::Impl {
@@ -86,12 +137,17 @@ struct KzMessageWindow::Impl {
   FontPrefs fontPrefs{};
   QoRect userFrame;
   bool zoomed = false;
+  // Rows came in since the scroll bar and the counts were last brought up to date.
+  bool stale = false;
+  std::chrono::steady_clock::time_point lastRefresh;
+  std::unique_ptr<RefreshTimer> refreshTimer;
 };
 
 KzMessageWindow::KzMessageWindow()
     : QoWindow(kDefaultFrame, "Message Window", QO_DOCUMENT_WINDOW, 0),
       impl_(std::make_unique<Impl>()) {
   ReadStoredPrefs();
+  impl_->refreshTimer = std::make_unique<RefreshTimer>(this);
   Run();
   // The views are built before any message that others post can arrive.
   PostMessage(kBuildViews);
@@ -101,6 +157,7 @@ KzMessageWindow::KzMessageWindow()
 KzMessageWindow::~KzMessageWindow() {
   KzMessageWindow* self = this;
   theWindow.compare_exchange_strong(self, nullptr);
+  impl_->refreshTimer.reset();
   impl_->savePanel.reset();
   WriteStoredPrefs();
 }
@@ -238,6 +295,25 @@ void KzMessageWindow::UpdateCounts() {
   }
 }
 
+void KzMessageWindow::RowsAdded() {
+  Impl& impl = *impl_;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - impl.lastRefresh >= kRefreshInterval) {
+    Refresh();
+    return;
+  }
+  impl.stale = true;
+  impl.refreshTimer->Arm(impl.lastRefresh + kRefreshInterval);
+}
+
+void KzMessageWindow::Refresh() {
+  Impl& impl = *impl_;
+  impl.list->UpdateStaleScrollBar();
+  UpdateCounts();
+  impl.stale = false;
+  impl.lastRefresh = std::chrono::steady_clock::now();
+}
+
 void KzMessageWindow::FilterChanged(QoControl* source) {
   Impl& impl = *impl_;
   if (source == impl.boxes[kInfo] && source->Value() == QO_CONTROL_ON) {
@@ -335,21 +411,23 @@ void KzMessageWindow::SaveCopy(QoMessage* message) {
 
 void KzMessageWindow::MessageReceived(QoMessage* message) {
   Impl& impl = *impl_;
+  if (impl.stale && !AddsRows(message->what)) Refresh();
   switch (message->what) {
     case kBuildViews: BuildViews(); return;
     case kAddErrorMessage:
       impl.list->AddErrorRecord(message);
-      UpdateCounts();
+      RowsAdded();
       return;
     case kAddToolMessages:
       impl.list->AddToolMessages(message);
-      UpdateCounts();
+      RowsAdded();
       return;
     case kAddInfoMessages:
     case kAddDefinitionMessages:
       impl.list->AddInfoRecords(message);
-      UpdateCounts();
+      RowsAdded();
       return;
+    case kRefresh: return;
     case kClearMessages:
       ClearKind(message->GetInt32("MessKind", -1));
       message->SendReply(message->what);
