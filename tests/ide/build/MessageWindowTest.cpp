@@ -1,5 +1,6 @@
 // The message window: its rows from the three records, filters, clearing and hiding, opening a
 // row, copying and saving.
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -321,6 +322,51 @@ TEST_F(MessageWindowTest, FiltersClearingAndHiding) {
   KzMessageWindow::AwaitPostedMessages();
   EXPECT_EQ(Box("Errors"), QO_CONTROL_ON);
   EXPECT_EQ(driver.TextOf(driver.Find(window, "Errors count")), "1");
+}
+
+// What the window shows, pixel by pixel.
+std::vector<uint32_t> Pixels(Driver& driver, QoWindow* window) {
+  const QoRect frame = driver.Locked(window, [&] { return window->Frame(); });
+  std::vector<uint32_t> pixels;
+  for (float y = frame.top; y <= frame.bottom; y++) {
+    for (float x = frame.left; x <= frame.right; x++) {
+      const rgb_color color = driver.PixelAt({x, y});
+      pixels.push_back(uint32_t(color.red) << 16 | uint32_t(color.green) << 8 | color.blue);
+    }
+  }
+  return pixels;
+}
+
+void InvalidateAll(QoView* view) {
+  view->Invalidate();
+  for (QoView* child : view->Children()) InvalidateAll(child);
+}
+
+TEST_F(MessageWindowTest, RowsThatStreamInEndDrawnAsTheWholeWindowWouldBe) {
+  constexpr int32_t kRows = 300;
+  for (int32_t i = 0; i < kRows; i++) {
+    InfoStruct info{};
+    info.textOnly = 1;
+    std::snprintf(info.text, sizeof info.text, "row %d", int(i));
+    QoMessage message(kAddInfoMessages);
+    message.AddData("InfoStruct", kInfoStructType, &info, sizeof info);
+    QoMessenger(window).SendMessage(&message);
+  }
+  // Nothing else comes, so the window brings the scroll bar and the counts up to date by itself.
+  driver.WaitFor("the count of the rows", [&] {
+    return driver.Locked(window, [&] {
+      return driver.TextOf(driver.Find(window, "Info count"));
+    }) == std::to_string(kRows);
+  });
+  driver.Settle();
+  EXPECT_EQ(Box("Info"), QO_CONTROL_ON);
+  const std::vector<uint32_t> streamed = Pixels(driver, window);
+  driver.Locked(window, [&] {
+    list->UpdateScrollBar();
+    for (QoView* view : window->Children()) InvalidateAll(view);
+  });
+  driver.Settle();
+  EXPECT_TRUE(Pixels(driver, window) == streamed) << "the window differs from a whole redraw";
 }
 
 TEST_F(MessageWindowTest, OpeningARowShowsItsPlace) {
