@@ -86,6 +86,8 @@ class KzSyntaxStyler {
   int32_t bufferStart_ = 0;
   int32_t bufferEnd_ = -1;
   int32_t changedUpTo_ = 0;
+  // Where the edit being restyled ends: the redraw lays out at least up to there.
+  int32_t editEnd_ = 0;
   TextStyle styles_[4];
   int32_t kind_ = -1;
   bool (KzSyntaxStyler::*scanner_)(int32_t, int32_t, int32_t*) = &KzSyntaxStyler::ScanC;

@@ -353,8 +353,12 @@ void KzSyntaxStyler::ScanRange(int32_t start, int32_t minimumEnd, int32_t state,
                                bool useGivenState) {
   const int32_t length = view_->TextLength();
   start = std::clamp(start, 0, length);
-  int32_t line = lines_->OffsetToLine(start);
+  // Scans start and stop where text lines do, never where a line only wraps: a comment or an
+  // include name goes on over a wrap, and a scan can't take it up there.
   const int32_t lastLine = lines_->Count() - 2;
+  auto wrapped = [this](int32_t line) { return text_->CharAt((*lines_)[line].offset - 1) != '\n'; };
+  int32_t line = lines_->OffsetToLine(start);
+  while (line > 0 && wrapped(line)) line--;
   int32_t step = 1;
   runBuffer_.clear();
   bufferEnd_ = -1;
@@ -368,12 +372,13 @@ void KzSyntaxStyler::ScanRange(int32_t start, int32_t minimumEnd, int32_t state,
     const int32_t chunkStart = (*lines_)[line].offset;
     line += step;
     step *= 2;
+    while (line <= lastLine && wrapped(line)) line++;
     chunkEnd = line <= lastLine ? (*lines_)[line].offset : length;
     changed = (this->*scanner_)(chunkStart, chunkEnd - chunkStart, &state);
   }
   FlushRuns();
   if (changedUpTo_ < start) changedUpTo_ = start + 1;
-  Redraw(scanFrom, changedUpTo_);
+  Redraw(scanFrom, std::max(changedUpTo_, editEnd_));
 }
 
 void KzSyntaxStyler::RestyleAll() {
@@ -388,8 +393,13 @@ void KzSyntaxStyler::RestyleAll() {
 
 void KzSyntaxStyler::Restyle(int32_t pos, int32_t count, bool inserted) {
   const int32_t length = view_->TextLength();
-  if (length == 0 || runs_->Count() == 0) return;
   pos = std::clamp(pos, 0, length);
+  editEnd_ = std::min(pos + (inserted ? count : 0), length);
+  if (length == 0 || runs_->Count() == 0) {
+    // Nothing to style, but what the edit took away is laid out and drawn away.
+    Redraw(pos, pos + (inserted ? count : 0) + 1);
+    return;
+  }
   const int32_t holder = std::min(pos, length - 1);
   const int32_t index = runs_->RunIndexAt(holder);
   const int32_t S = (*runs_)[index].offset;

@@ -49,8 +49,8 @@ STEngine::STEngine(QoRect frame, const char* name, QoRect textRect, const TextSt
   InitBreakCharacters();
   // The one empty line has the height of the construction style.
   const font_height height = RoundedHeight(style.font);
-  (*lines_)[0].ascent = height.ascent;
-  (*lines_)[1].top = height.ascent + height.descent;
+  lines_->SetAscent(0, height.ascent);
+  lines_->Set(1, {0, height.ascent + height.descent, 0});
   textRect_.bottom = textRect_.top + (*lines_)[1].top;
 }
 
@@ -293,7 +293,7 @@ void STEngine::RecalcLineBreaks(int32_t* fromLine, int32_t* toLine) {
     float ascent, descent;
     int32_t end = FindLineBreak(offset, &ascent, &descent, width);
     if (end == offset && end < length) end++;
-    lines[line].ascent = ascent;
+    lines.SetAscent(line, ascent);
     const float nextTop = lines[line].top + ascent + descent;
     const int32_t next = line + 1;
     bool changed = true;
@@ -303,8 +303,7 @@ void STEngine::RecalcLineBreaks(int32_t* fromLine, int32_t* toLine) {
     } else {
       const int32_t oldOffset = lines[next].offset;
       const float oldTop = lines[next].top;
-      lines[next].offset = end;
-      lines[next].top = nextTop;
+      lines.Set(next, {end, nextTop, lines[next].ascent});
       int32_t swallowed = next + 1;
       while (swallowed < lines.Count() && lines[swallowed].offset <= end) swallowed++;
       lines.RemoveLines(next + 1, swallowed - next - 1);
@@ -320,7 +319,7 @@ void STEngine::RecalcLineBreaks(int32_t* fromLine, int32_t* toLine) {
     if (end >= length) {
       // The sentinel follows the last line.
       lines.RemoveLines(next + 1, lines.Count() - next - 1);
-      lines[next].offset = length;
+      lines.Set(next, {length, lines[next].top, lines[next].ascent});
       *toLine = line;
       break;
     }

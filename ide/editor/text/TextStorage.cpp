@@ -194,16 +194,14 @@ int32_t Utf8LengthAt(const TextGapBuffer& text, int32_t offset) {
 // Lines
 
 void LineTable::InsertLines(const LineEntry* entries, int32_t n, int32_t index) {
-  index = std::clamp(index, 0, Count());
-  entries_.insert(entries_.begin() + index, entries, entries + n);
+  entries_.Insert(index, entries, n);
 }
 
 void LineTable::RemoveLines(int32_t index, int32_t n) {
   index = std::clamp(index, 0, Count() - 1);
   n = std::min(n, Count() - index);
   if (n <= 0) return;
-  entries_.erase(entries_.begin() + index, entries_.begin() + index + n);
-  if (Count() < int32_t(entries_.capacity() / 2)) entries_.shrink_to_fit();
+  entries_.Remove(index, n);
 }
 
 namespace {
@@ -238,13 +236,13 @@ int32_t LineTable::PixelToLine(float y) const {
 }
 
 void LineTable::BumpOffsets(int32_t delta, int32_t fromIndex) {
-  for (int32_t i = std::max(fromIndex, 0); i < Count(); i++) entries_[i].offset += delta;
+  entries_.ShiftFrom(std::max(fromIndex, 0), {delta, 0});
 }
 
 void LineTable::BumpTops(float delta, int32_t fromIndex) {
   // A line laid out again at its old height moves nothing below it, however long the text.
   if (delta == 0) return;
-  for (int32_t i = std::max(fromIndex, 0); i < Count(); i++) entries_[i].top += delta;
+  entries_.ShiftFrom(std::max(fromIndex, 0), {0, delta});
 }
 
 void LineTable::RemoveLineRange(int32_t from, int32_t to) {
@@ -287,21 +285,25 @@ int32_t StyleRuns::RunIndexAt(int32_t offset) const {
 }
 
 void StyleRuns::SyncNullStyle(int32_t offset) {
-  if (!runs_.empty() && !nullStyleValid_) {
+  if (Count() > 0 && !nullStyleValid_) {
     nullStyle_ = StyleOf(RunIndexAt(offset));
     nullStyleValid_ = true;
   }
 }
 
 void StyleRuns::SetNullStyle(uint32_t mode, const TextStyle& style, int32_t offset) {
-  if (!runs_.empty() && !nullStyleValid_) nullStyle_ = StyleOf(RunIndexAt(offset - 1));
+  if (Count() > 0 && !nullStyleValid_) nullStyle_ = StyleOf(RunIndexAt(offset - 1));
   nullStyle_.Adopt(style, mode);
   nullStyleValid_ = true;
 }
 
 void StyleRuns::InsertRun(int32_t index, StyleRun run) {
-  runs_.insert(runs_.begin() + index, run);
+  runs_.Insert(index, &run, 1);
   styles_.Ref(run.styleIndex);
+}
+
+void StyleRuns::SetStyleOf(int32_t index, int32_t styleIndex) {
+  runs_.Set(index, {runs_[index].offset, styleIndex});
 }
 
 void StyleRuns::SetStyleRange(int32_t start, int32_t end, int32_t textLength, uint32_t mode,
@@ -312,7 +314,7 @@ void StyleRuns::SetStyleRange(int32_t start, int32_t end, int32_t textLength, ui
     return;
   }
   DropCache();
-  if (runs_.empty()) {
+  if (Count() == 0) {
     InsertRun(0, {start, styles_.AddStyle(style)});
     return;
   }
@@ -335,7 +337,7 @@ void StyleRuns::SetStyleRange(int32_t start, int32_t end, int32_t textLength, ui
       if (runStart < pos) {
         InsertRun(++i, {pos, changed});
       } else {
-        runs_[i].styleIndex = changed;
+        SetStyleOf(i, changed);
         styles_.Ref(changed);
       }
       if (end < runEnd) InsertRun(i + 1, {end, old});
@@ -347,7 +349,7 @@ void StyleRuns::SetStyleRange(int32_t start, int32_t end, int32_t textLength, ui
 }
 
 StyleRunArray* StyleRuns::GetStyleRange(int32_t start, int32_t end) const {
-  if (runs_.empty()) return StyleRunArray::Allocate(0);
+  if (Count() == 0) return StyleRunArray::Allocate(0);
   const int32_t first = RunIndexAt(start);
   const int32_t last = std::max(RunIndexAt(end), first);
   StyleRunArray* array = StyleRunArray::Allocate(last - first + 1);
@@ -367,7 +369,7 @@ void StyleRuns::RemoveStyleRange(int32_t from, int32_t to) {
     b = a;
   }
   BumpOffsets(from - to, a + 1);
-  if (a == b && a + 1 < Count()) runs_[a + 1].offset = from;
+  if (a == b && a + 1 < Count()) runs_.Set(a + 1, {from, runs_[a + 1].styleIndex});
   if (a + 1 < Count() && runs_[a + 1].offset == runs_[a].offset) {
     RemoveRuns(a, 1);
     a--;
@@ -385,12 +387,13 @@ void StyleRuns::TrimToLength(int32_t textLength) {
 }
 
 void StyleRuns::BumpOffsets(int32_t delta, int32_t fromRun) {
-  for (int32_t i = std::max(fromRun, 0); i < Count(); i++) runs_[i].offset += delta;
+  runs_.ShiftFrom(std::max(fromRun, 0), {delta});
+  DropCache();
 }
 
 int32_t StyleRuns::GetRun(int32_t offset, int32_t length, const QoFont** font, float* ascent,
                           float* descent) {
-  if (length <= 0 || runs_.empty()) return 0;
+  if (length <= 0 || Count() == 0) return 0;
   int32_t index;
   if (offset >= cacheStart_ && offset < cacheEnd_) {
     index = cacheIndex_;
@@ -413,13 +416,13 @@ int32_t StyleRuns::GetRun(int32_t offset, int32_t length, const QoFont** font, f
 }
 
 StyleRuns::RunStyle StyleRuns::RunAt(int32_t index) const {
-  if (runs_.empty()) return {0, &nullStyle_};
+  if (Count() == 0) return {0, &nullStyle_};
   return {runs_[index].offset, &StyleOf(index)};
 }
 
 void StyleRuns::RemoveRuns(int32_t index, int32_t n) {
   for (int32_t i = index; i < index + n; i++) styles_.Unref(runs_[i].styleIndex);
-  runs_.erase(runs_.begin() + index, runs_.begin() + index + n);
+  runs_.Remove(index, n);
   DropCache();
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ide/app/services/TextEngine.h"
+#include "ide/editor/text/GapArray.h"
 
 // The text, with a gap at the place of the last edit so that edits there move nothing.
 class TextGapBuffer {
@@ -56,15 +57,62 @@ struct LineEntry {
   float ascent;
 };
 
+// What an edit moves of the lines after it.
+struct LineShift {
+  int32_t offset;
+  float top;
+};
+inline LineEntry operator+(LineEntry entry, LineShift by) {
+  return {entry.offset + by.offset, entry.top + by.top, entry.ascent};
+}
+inline LineEntry operator-(LineEntry entry, LineShift by) {
+  return {entry.offset - by.offset, entry.top - by.top, entry.ascent};
+}
+inline LineShift operator+(LineShift a, LineShift b) {
+  return {a.offset + b.offset, a.top + b.top};
+}
+
 // The laid-out lines, ending in a sentinel whose offset is the text's length and whose top is the
-// height of all lines.
+// height of all lines. A key shifts the lines after it in one step, however long the text.
 class LineTable {
  public:
-  LineTable() : entries_(2, LineEntry{0, 0, 0}) {}
+  static constexpr int32_t kBlockSize = 20;
 
-  int32_t Count() const { return entries_.size(); }
-  LineEntry& operator[](int32_t index) { return entries_[index]; }
-  const LineEntry& operator[](int32_t index) const { return entries_[index]; }
+  // An entry as it reads, written back when assigned whole: `lines[i] = {offset, top, ascent}`.
+  class Slot {
+   public:
+    Slot(LineTable& table, int32_t index, LineEntry entry)
+        : offset(entry.offset),
+          top(entry.top),
+          ascent(entry.ascent),
+          table_(table),
+          index_(index) {}
+    Slot& operator=(const LineEntry& entry) {
+      table_.Set(index_, entry);
+      return *this;
+    }
+    operator LineEntry() const { return {offset, top, ascent}; }
+
+    const int32_t offset;
+    const float top;
+    const float ascent;
+
+   private:
+    LineTable& table_;
+    int32_t index_;
+  };
+
+  LineTable() : entries_(2, kBlockSize) {}
+
+  int32_t Count() const { return entries_.Count(); }
+  LineEntry operator[](int32_t index) const { return entries_[index]; }
+  Slot operator[](int32_t index) { return {*this, index, entries_[index]}; }
+  void Set(int32_t index, const LineEntry& entry) { entries_.Set(index, entry); }
+  void SetAscent(int32_t index, float ascent) {
+    LineEntry entry = entries_[index];
+    entry.ascent = ascent;
+    entries_.Set(index, entry);
+  }
 
   void InsertLines(const LineEntry* entries, int32_t n, int32_t index);
   void RemoveLines(int32_t index, int32_t n);
@@ -76,7 +124,7 @@ class LineTable {
   void RemoveLineRange(int32_t from, int32_t to);
 
  private:
-  std::vector<LineEntry> entries_;
+  GapArray<LineEntry, LineShift> entries_;
 };
 
 struct StyleRecord {
@@ -106,13 +154,28 @@ struct StyleRun {
   int32_t styleIndex;
 };
 
-// The runs of styles over a text, in ascending offset order, and the style of typed text.
+// What an edit moves of the runs after it.
+struct RunShift {
+  int32_t offset;
+};
+inline StyleRun operator+(StyleRun run, RunShift by) {
+  return {run.offset + by.offset, run.styleIndex};
+}
+inline StyleRun operator-(StyleRun run, RunShift by) {
+  return {run.offset - by.offset, run.styleIndex};
+}
+inline RunShift operator+(RunShift a, RunShift b) { return {a.offset + b.offset}; }
+
+// The runs of styles over a text, in ascending offset order, and the style of typed text. A key
+// shifts the runs after it in one step, however long the text.
 class StyleRuns {
  public:
-  explicit StyleRuns(const TextStyle& nullStyle) : nullStyle_(nullStyle) {}
+  static constexpr int32_t kBlockSize = 20;
 
-  int32_t Count() const { return runs_.size(); }
-  const StyleRun& operator[](int32_t index) const { return runs_[index]; }
+  explicit StyleRuns(const TextStyle& nullStyle) : runs_(0, kBlockSize), nullStyle_(nullStyle) {}
+
+  int32_t Count() const { return runs_.Count(); }
+  StyleRun operator[](int32_t index) const { return runs_[index]; }
   const StyleTable& Styles() const { return styles_; }
   const TextStyle& StyleOf(int32_t run) const { return styles_[runs_[run].styleIndex].style; }
 
@@ -121,7 +184,7 @@ class StyleRuns {
   void SyncNullStyle(int32_t offset);
   void SetNullStyle(uint32_t mode, const TextStyle& style, int32_t offset);
   void InvalidateNullStyle() {
-    if (!runs_.empty()) nullStyleValid_ = false;
+    if (Count() > 0) nullStyleValid_ = false;
   }
   void GetNullStyle(TextStyle* style) const { *style = nullStyle_; }
   bool IsNullStyleValid() const { return nullStyleValid_; }
@@ -147,9 +210,10 @@ class StyleRuns {
 
  private:
   void InsertRun(int32_t index, StyleRun run);
+  void SetStyleOf(int32_t index, int32_t styleIndex);
   void DropCache() { cacheEnd_ = -256; }
 
-  std::vector<StyleRun> runs_;
+  GapArray<StyleRun, RunShift> runs_;
   StyleTable styles_;
   bool nullStyleValid_ = true;
   TextStyle nullStyle_;
