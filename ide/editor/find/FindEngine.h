@@ -74,6 +74,30 @@ int32_t CountLinesBefore(const char* text, int32_t end, int32_t count, int32_t* 
 // The offset of the first NUL, LF or CR at or after from, or length.
 int32_t LineEndOffset(const char* text, int32_t from, int32_t length);
 
+// The records of batch rows on their way to the message window, posted 20 to a message. Those of
+// a multi-file run go on from one file to the next, so that the window is woken once for 20 rows
+// and not once for each file.
+class BatchRecords {
+ public:
+  BatchRecords();
+  ~BatchRecords();
+  BatchRecords(const BatchRecords&) = delete;
+  BatchRecords& operator=(const BatchRecords&) = delete;
+
+  // Takes the record's reference; posts the message once it holds 20.
+  void Add(const InfoStruct& info);
+  // Posts the records that wait, if any.
+  void Post();
+  bool IsEmpty() const { return count_ == 0; }
+  // When the first record that waits came.
+  bigtime_t FirstWaiting() const { return firstWaiting_; }
+
+ private:
+  std::unique_ptr<QoMessage> message_;
+  int32_t count_ = 0;
+  bigtime_t firstWaiting_ = 0;
+};
+
 // The search itself, over one text: the settings it searches with and its own compiled pattern,
 // so that a search in a thread of its own shares nothing.
 class FindSearch {
@@ -95,8 +119,10 @@ class FindSearch {
   static void FillInfo(InfoStruct* info, const char* text, int32_t length, int32_t matchStart,
                        int32_t matchLength, int32_t line, const char* name);
   // Posts an 'AddI' for every 20 matches of the whole text to the message window; true when
-  // there was one. Always forwards.
+  // there was one. Always forwards. Into `records` the matches go on waiting after the last 20.
   bool Batch(const char* text, int32_t length, const entry_ref* ref, const char* name);
+  bool Batch(const char* text, int32_t length, const entry_ref* ref, const char* name,
+             BatchRecords* records);
 
   // In a view, which the caller has locked: from the selection's end (forward) or start.
   bool FindInView(STEngine* view, bool beepOnFail);
@@ -164,6 +190,7 @@ class KzMultiFindThread : public KzThread {
   const bool continuing_;
   sem_id openSemaphore_ = -1;
   std::vector<char> buffer_;
+  BatchRecords records_;
 };
 
 class KzFindWindow;

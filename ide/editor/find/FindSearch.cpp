@@ -47,6 +47,31 @@ void PostInfoRecords(QoMessage* message) {
 
 }  // namespace
 
+BatchRecords::BatchRecords() : message_(std::make_unique<QoMessage>(kAddInfoMessages)) {}
+
+// Records that were never posted still own their references.
+BatchRecords::~BatchRecords() {
+  const void* data;
+  ssize_t size;
+  for (int32_t i = 0; message_->FindData(kInfoField, kInfoStructType, i, &data, &size) == QO_OK;
+       i++) {
+    delete static_cast<const InfoStruct*>(data)->ref;
+  }
+}
+
+void BatchRecords::Add(const InfoStruct& info) {
+  if (count_ == 0) firstWaiting_ = system_time();
+  message_->AddData(kInfoField, kInfoStructType, &info, sizeof info);
+  if (++count_ == kBatchGroup) Post();
+}
+
+void BatchRecords::Post() {
+  if (count_ == 0) return;
+  PostInfoRecords(message_.get());
+  message_->MakeEmpty();
+  count_ = 0;
+}
+
 FindSearch::~FindSearch() = default;
 
 void FindSearch::Compile() {
@@ -143,6 +168,14 @@ void FindSearch::FillInfo(InfoStruct* info, const char* text, int32_t length, in
 }
 
 bool FindSearch::Batch(const char* text, int32_t length, const entry_ref* ref, const char* name) {
+  BatchRecords records;
+  const bool found = Batch(text, length, ref, name, &records);
+  records.Post();
+  return found;
+}
+
+bool FindSearch::Batch(const char* text, int32_t length, const entry_ref* ref, const char* name,
+                       BatchRecords* records) {
   const bool wasForward = settings.forward;
   settings.forward = true;
   // The pattern doesn't change while the text is gone through, so it is compiled once, and the
@@ -151,8 +184,7 @@ bool FindSearch::Batch(const char* text, int32_t length, const entry_ref* ref, c
     program_.reset();
   }
   keepProgram_ = true;
-  QoMessage message(kAddInfoMessages);
-  int32_t inMessage = 0, line = 0, lineStart = 0;
+  int32_t line = 0, lineStart = 0;
   bool found = false;
   int32_t matchStart, matchLength;
   for (int32_t position = 0;
@@ -162,17 +194,11 @@ bool FindSearch::Batch(const char* text, int32_t length, const entry_ref* ref, c
     InfoStruct info;
     FillInfo(&info, text, length, matchStart, matchLength, line, name);
     info.ref = ref ? new entry_ref(*ref) : nullptr;
-    message.AddData(kInfoField, kInfoStructType, &info, sizeof info);
-    if (++inMessage == kBatchGroup) {
-      PostInfoRecords(&message);
-      message.MakeEmpty();
-      inMessage = 0;
-    }
+    records->Add(info);
     // An empty match would be found again where it stands.
     position =
         matchStart + (matchLength > 0 ? matchLength : CharacterLength(text, matchStart, length));
   }
-  if (inMessage > 0) PostInfoRecords(&message);
   settings.forward = wasForward;
   keepProgram_ = false;
   return found;

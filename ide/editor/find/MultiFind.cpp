@@ -23,6 +23,8 @@ constexpr uint32_t kOpenFile = FourCC("OpFi");
 constexpr bigtime_t kLockStep = 100000;
 constexpr int32_t kMinimumBuffer = 16383;
 constexpr int32_t kTokenExcerpt = 31;
+// The longest that found rows wait for more to fill their message.
+constexpr bigtime_t kLongestRowWait = 50000;
 
 // Locks the looper, in steps, until the task is cancelled.
 bool LockUnlessCancelled(QoLooper* looper, KzThread* task) {
@@ -86,6 +88,9 @@ bool KzMultiFindThread::MultiFind() {
     bool stop = false;
     const bool found = SearchFile(firstInFile, &stop);
     foundAny |= found;
+    if (!records_.IsEmpty() && system_time() - records_.FirstWaiting() >= kLongestRowWait) {
+      records_.Post();
+    }
     if (!settings.singleFile) {
       if (settings.batch || !found) {
         AdvanceFileIndex();
@@ -100,6 +105,8 @@ bool KzMultiFindThread::MultiFind() {
       break;
     }
   }
+  // What was found reaches the window before the run ends, also when it was stopped.
+  records_.Post();
   buffer_ = {};
   if (openSemaphore_ >= 0) delete_sem(openSemaphore_);
   openSemaphore_ = -1;
@@ -152,7 +159,7 @@ bool KzMultiFindThread::SearchFile(bool firstInFile, bool* stop) {
 bool KzMultiFindThread::SearchText(char* text, int32_t length, const MultiFindFile& file,
                                    bool* stop) {
   const FindSettings& settings = search_.settings;
-  if (settings.batch) return search_.Batch(text, length, &file.ref, file.name.c_str());
+  if (settings.batch) return search_.Batch(text, length, &file.ref, file.name.c_str(), &records_);
   int32_t matchStart, matchLength;
   if (settings.replaceAll) {
     if (search_.Find(text, length, 0, &matchStart, &matchLength, false)) {
@@ -196,7 +203,7 @@ bool KzMultiFindThread::SearchView(KzTextWindow* window, bool firstInFile,
   if (!view) return false;
   const FindSettings& settings = search_.settings;
   if (settings.batch)
-    return search_.Batch(view->Text(), view->TextLength(), &file.ref, file.name.c_str());
+    return search_.Batch(view->Text(), view->TextLength(), &file.ref, file.name.c_str(), &records_);
   if (settings.replaceAll) {
     search_.ReplaceAllInView(view);
     return false;
