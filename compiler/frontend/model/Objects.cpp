@@ -78,8 +78,11 @@ ObjectRecord* CParser_NewGlobalFunctionObject() {
   return NewObject(permanentPool, DataKind::Function, gGlobalNameSpace);
 }
 
+// A constant may become a static object, which outlives the function; any other local lives in the
+// function's pool, as the function's temporaries do.
 ObjectRecord* CParser_NewLocalObject(const DeclInfo* decl) {
-  ObjectRecord* object = NewObject(permanentPool, DataKind::Local, nullptr);
+  MemPool& pool = CParser_IsConstType(decl->type, decl->qualifiers) ? permanentPool : functionPool;
+  ObjectRecord* object = NewObject(pool, DataKind::Local, nullptr);
   CParser_ApplyLinkageFlags(object, decl);
   return object;
 }

@@ -128,7 +128,6 @@ ObjectRecord* CFunc_DeclareLocalVariable(DeclInfo& declaration, const TokenRecor
 
 }  // namespace
 
-// It is permanent because it may turn out to be a constant, which outlives the function.
 ObjectRecord* CFunc_NewDeclaredLocal(const DeclInfo& declaration) {
   ObjectRecord* object = CParser_NewLocalObject(&declaration);
   object->name = declaration.name;
