@@ -40,6 +40,7 @@ class ImageWriter {
         Count16(object.sections.size(), GeneralMessage::kTooManySections, INT16_MAX);
     header_.timeStamp = uint32_t(std::time(nullptr));
     NumberSymbols();
+    ReserveRoom();
     out_.Zeros(HeaderOffset(header_.sectionCount + 1));
     for (const CoffSection& section : object.sections) WriteSection(section);
     header_.symbolsOffset = out_.Position();
@@ -63,6 +64,22 @@ class ImageWriter {
     for (size_t i = 0; i < indexes_.size(); ++i)
       if (const uint32_t definition = object.symbols[i].replacedBy)
         indexes_[i] = indexes_[definition];
+  }
+
+  // The image and its names are measured first, so that neither buffer is copied as it grows:
+  // an image of a megabyte would otherwise pass through fresh blocks of every size below it.
+  void ReserveRoom() {
+    size_t names = 0;
+    for (const CoffSymbol& symbol : object.symbols)
+      if (symbol.name->Text().size() > COFFName::kSize) names += symbol.name->Text().size() + 1;
+    size_t size = HeaderOffset(header_.sectionCount + 1) +
+                  size_t(header_.symbolCount) * COFFSymbol::kSize + kCOFFStringTableHeaderSize +
+                  names;
+    for (const CoffSection& section : object.sections)
+      size += section.data.size + section.lines.size() * COFFLineNumber::kSize +
+              section.relocations.size() * COFFRelocation::kSize;
+    ByteBuffer_Init(strings_, names);
+    ByteBuffer_Init(image_, size);
   }
 
   void WriteSection(const CoffSection& section) {
