@@ -72,10 +72,10 @@ std::vector<ObjContainerMember> ObjContainer_ReadMembers(ByteSpan bytes) {
   return members;
 }
 
-ByteBuffer ObjContainer_Write(const ObjContainerHeader& header,
-                              std::span<const ObjContainerMember> members) {
-  ByteBuffer container;
-  ByteWriter out(container, Endian::Big);
+ByteBuffer ObjContainer_WriteHeading(const ObjContainerHeader& header,
+                                     std::span<const ObjContainerMember> members) {
+  ByteBuffer heading;
+  ByteWriter out(heading, Endian::Big);
   for (uint32_t word : {kObjContainerMagic, header.processor, 0u, header.version, header.codeSize,
                         header.dataSize, uint32_t(members.size())}) {
     out.U32(word);
@@ -90,6 +90,14 @@ ByteBuffer ObjContainer_Write(const ObjContainerHeader& header,
     out.CString(member.name);
     out.CString(member.path);
   }
+  if (!members.empty()) out.Align(kDataAlignment);
+  return heading;
+}
+
+ByteBuffer ObjContainer_Write(const ObjContainerHeader& header,
+                              std::span<const ObjContainerMember> members) {
+  ByteBuffer container = ObjContainer_WriteHeading(header, members);
+  ByteWriter out(container, Endian::Big);
   for (const ObjContainerMember& member : members) {
     out.Align(kDataAlignment);
     out.Bytes(member.data);

@@ -45,3 +45,6 @@ std::vector<ObjContainerMember> ObjContainer_ReadMembers(ByteSpan bytes);
 // The bytes of a container.
 ByteBuffer ObjContainer_Write(const ObjContainerHeader& header,
                               std::span<const ObjContainerMember> members);
+// Its bytes up to the first member's data, for a writer that has the data at hand.
+ByteBuffer ObjContainer_WriteHeading(const ObjContainerHeader& header,
+                                     std::span<const ObjContainerMember> members);

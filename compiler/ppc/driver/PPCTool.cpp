@@ -172,22 +172,22 @@ constexpr type_code kUselessKinds[] = {kFileKindPrecompiledHeader,
                                        FourCC("PWPC"),
                                        FourCC("rsrc")};
 
-// The object data goes into a container, with the name, path and time of its source.
+// The object data goes into a container, with the name, path and time of its source. The data is
+// written from where it is, and only the container's heading is made.
 void WriteObjectFile(const FileRecord& file, const ObjectDataRecord& results) {
   ObjContainerMember member = {CLFileOps_GetModificationTime(file.source), file.source.Leaf(),
                                file.source.Path(), results.objectData->Bytes()};
-  ByteBuffer container = ObjContainer_Write(
+  ByteBuffer heading = ObjContainer_WriteHeading(
       {.codeSize = results.codeSize, .dataSize = results.DataSize()}, {&member, 1});
 
-  ByteReader rest(container.Bytes(), Endian::Big);
+  ByteReader rest(heading.Bytes(), Endian::Big);
   CLObjectFile_Write(
       file, kFileKindContainer,
       {{rest.Bytes(kObjContainerHeaderSize), "could not write the object file header"},
        {rest.Bytes(kObjContainerEntrySize), "could not write the object file info"},
        {rest.Bytes(member.name.size() + 1), "could not write the object file source path"},
        {rest.Bytes(member.path.size() + 1), "could not write the object file full source path"},
-       {rest.Bytes(rest.Remaining() - member.data.size()),
-        "could not write padding before object code"},
+       {rest.Bytes(rest.Remaining()), "could not write padding before object code"},
        {member.data}});
 }
 

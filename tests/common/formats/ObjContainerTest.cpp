@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/support/ByteReader.h"
 
 namespace {
@@ -19,6 +21,16 @@ TEST(ObjContainer, KeepsItsMembersAligned) {
   EXPECT_EQ(members[1].data.data() - bytes.data, 96);
   EXPECT_EQ(members[1].path, "/b");
   EXPECT_EQ(AsText(members[1].data), "6");
+}
+
+// A writer that has the data at hand writes the heading and then the data.
+TEST(ObjContainer, HeadingEndsWhereTheFirstMemberBegins) {
+  ByteBuffer whole = ObjContainer_Write({.codeSize = 3}, kMembers);
+  ByteBuffer heading = ObjContainer_WriteHeading({.codeSize = 3}, kMembers);
+  ASSERT_EQ(heading.size, 88u);
+  EXPECT_TRUE(std::ranges::equal(heading.Bytes(), whole.Bytes().first(heading.size)));
+  ByteBuffer empty = ObjContainer_WriteHeading({}, {});
+  EXPECT_TRUE(std::ranges::equal(empty.Bytes(), ObjContainer_Write({}, {}).Bytes()));
 }
 
 TEST(ObjContainer, RefusesWhatPointsOutsideOrAtItself) {
