@@ -2,12 +2,12 @@
 
 #include <sys/mman.h>
 #include <unicorn/unicorn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-constexpr uint64_t kAddressSpaceSize = uint64_t{1} << 32;
 constexpr uint32_t kImageAlignment = 0x10000;
 
 // The engine's shortcuts ask about the memory of a processor that they can't name, which is
@@ -16,16 +16,24 @@ const GuestMemory* soleMemory = nullptr;
 int openMemories = 0;
 }  // namespace
 
+// Both views map one file of memory, so that they show the same bytes.
 GuestMemory::GuestMemory(uc_struct* engine, Order order) : engine_(engine), order_(order) {
-  void* space = mmap(nullptr, kAddressSpaceSize, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (space == MAP_FAILED) Fail("can't reserve the program's address space");
+  int file = memfd_create("qorun", MFD_CLOEXEC);
+  if (file < 0 || ftruncate(file, kDirectViewSize) != 0) {
+    Fail("can't reserve the program's address space");
+  }
+  void* space = mmap(nullptr, kDirectViewSize, PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);
+  void* view = mmap(nullptr, kDirectViewSize, PROT_NONE, MAP_SHARED, file, 0);
+  close(file);
+  if (space == MAP_FAILED || view == MAP_FAILED) Fail("can't reserve the program's address space");
   base_ = static_cast<uint8_t*>(space);
+  directView_ = static_cast<uint8_t*>(view);
   soleMemory = ++openMemories == 1 ? this : nullptr;
 }
 
 GuestMemory::~GuestMemory() {
-  munmap(base_, kAddressSpaceSize);
+  munmap(base_, kDirectViewSize);
+  munmap(directView_, kDirectViewSize);
   if (--openMemories == 0) soleMemory = nullptr;
 }
 
@@ -64,6 +72,11 @@ void GuestMemory::Map(Address start, uint64_t size, Protection protection) {
   if (protection.executable) rights |= UC_PROT_EXEC;
   if (!IsFree(start, size) ||
       uc_mem_map_ptr(engine_, start, size, rights, base_ + start) != UC_ERR_OK) {
+    Fail("can't map memory at 0x%08x", start);
+  }
+  // A store to a page of code must go through the engine, which discards what it translated.
+  int directRights = PROT_READ | (protection.writable && !protection.executable ? PROT_WRITE : 0);
+  if (mprotect(directView_ + start, size, directRights) != 0) {
     Fail("can't map memory at 0x%08x", start);
   }
   regions_.push_back({start, start + size, protection.writable, protection.executable});

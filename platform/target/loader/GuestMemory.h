@@ -32,6 +32,11 @@ constexpr uint32_t kHeapSize = 0x40000000;
 constexpr Address kStackTop = 0x7F000000;
 constexpr uint32_t kStackSize = 0x02000000;
 
+constexpr uint64_t kAddressSpaceSize = uint64_t{1} << 32;
+// The program's own view of its memory ends in a page that nothing maps, where an access that
+// runs past the address space's end faults.
+constexpr uint64_t kDirectViewSize = kAddressSpaceSize + kPageSize;
+
 constexpr uint64_t RoundUp(uint64_t value, uint64_t unit) {
   return (value + unit - 1) / unit * unit;
 }
@@ -56,6 +61,9 @@ class GuestMemory {
   static const GuestMemory* Sole();
   // Tells whether the range lies in one writable range that holds no code.
   bool HoldsOnlyData(uint64_t start, uint64_t size) const;
+  // The translated code's view of the address space: a page reads as the program may read it,
+  // and takes the program's stores only if it holds data. Anything else faults.
+  uint8_t* DirectView() const { return directView_; }
 
   // Tells whether the range exists and nothing is mapped in it.
   bool IsFree(Address start, uint64_t size) const;
@@ -100,6 +108,7 @@ class GuestMemory {
   uc_struct* engine_;
   Order order_;
   uint8_t* base_;
+  uint8_t* directView_;
   std::vector<Region> regions_;
   uint64_t nextPlace_ = kMovedImageBase;
 };

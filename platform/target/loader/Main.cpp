@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/target/loader/DirectAccess.h"
 #include "platform/target/loader/Process.h"
 #include "platform/target/loader/library/Service.h"
 
@@ -51,9 +52,16 @@ void EndBrokenRun(int) {
   _exit(kRunFailureStatus);
 }
 
+// The translated code's access of the program's memory faults where the program may not go.
+void OnFault(int signal, siginfo_t* info, void* context) {
+  if (signal == SIGSEGV && DirectAccess_ResumeFault(info, context)) return;
+  EndBrokenRun(signal);
+}
+
 void CatchEmulatorFaults() {
   struct sigaction action = {};
-  action.sa_handler = EndBrokenRun;
+  action.sa_sigaction = OnFault;
+  action.sa_flags = SA_SIGINFO;
   for (int fault : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) sigaction(fault, &action, nullptr);
 }
 
