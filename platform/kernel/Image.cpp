@@ -66,6 +66,16 @@ status_t Spawn(Launch& launch, pid_t& process) {
   return status_from_errno(error);
 }
 
+// The group outlives its leader while any process of it runs, and its id is no process's id
+// then: the system gives out no process id that a group still holds. Once the leader is reaped,
+// a process that has the id shows that the group has gone and the id serves another.
+status_t SignalGroup(const ThreadRecord& thread, int signal) {
+  if (thread.process) return kill(-thread.process, signal) == 0 ? QO_OK : status_from_errno(errno);
+  bool idServesAnother = kill(thread.group, 0) == 0 || errno != ESRCH;
+  if (idServesAnother || kill(-thread.group, signal) != 0) return QO_BAD_THREAD_ID;
+  return QO_OK;
+}
+
 status_t AwaitProcess(ThreadRecord& thread) {
   // The process is reaped only under the lock, so no signal can go to a successor with its id.
   siginfo_t end = {};
@@ -101,7 +111,11 @@ thread_id load_image(int32_t count, const char* const* arguments, const char* co
   ThreadTable& table = ThreadTable::Instance();
   ThreadLock lock(table.mutex);
   ThreadPointer thread = table.Add(std::filesystem::path(launch.path).filename());
-  thread->prepare = [launch](ThreadRecord& main) mutable { return Spawn(launch, main.process); };
+  thread->prepare = [launch](ThreadRecord& main) mutable {
+    status_t error = Spawn(launch, main.process);
+    if (error == QO_OK) main.group = main.process;
+    return error;
+  };
   thread->run = AwaitProcess;
   return thread->id;
 }
@@ -110,9 +124,13 @@ status_t send_signal(thread_id program, int signal) {
   ThreadTable& table = ThreadTable::Instance();
   ThreadLock lock(table.mutex);
   ThreadPointer thread = table.Find(program);
-  if (!thread || !thread->prepare) return QO_BAD_THREAD_ID;
-  if (thread->state == ThreadRecord::State::Suspended) table.End(*thread, QO_INTERRUPTED);
-  return !thread->process || kill(-thread->process, signal) == 0 ? QO_OK : status_from_errno(errno);
+  if (!thread || (!thread->prepare && !thread->group)) return QO_BAD_THREAD_ID;
+  if (thread->state == ThreadRecord::State::Suspended) {
+    table.End(*thread, QO_INTERRUPTED);
+    return QO_OK;
+  }
+  // The group by its id, so that what the program started hears it also after the program ended.
+  return SignalGroup(*thread, signal);
 }
 
 image_id load_add_on(const char* path) {

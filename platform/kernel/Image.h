@@ -12,7 +12,8 @@ using image_id = int32_t;
 thread_id load_image(int32_t count, const char* const* arguments, const char* const* environment);
 
 // Sends a signal to a program from load_image and to every process of its group, which the
-// program leads. One that hasn't started never will.
+// program leads; the group hears it also after the program has ended, while any process of it
+// runs. A program that hasn't started never will.
 status_t send_signal(thread_id program, int signal);
 
 // Loads an add-on: its id, or an error. It may use the symbols that the running program exports.

@@ -29,6 +29,7 @@ struct ThreadRecord {
   std::function<status_t(ThreadRecord&)> run;
 
   pid_t process = 0;  // of a started program, until it has ended
+  pid_t group = 0;    // the process group that the program leads, kept after its end
 };
 
 using ThreadPointer = std::shared_ptr<ThreadRecord>;

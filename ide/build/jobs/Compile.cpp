@@ -99,9 +99,10 @@ struct KzCompileRunner {
   static void Serve(KzCompile* job) { job->Serve(); }
   static void Wait(KzCompile* job) { job->WaitForShell(); }
   static void Watch(KzCompile* job) { job->WatchTool(); }
+  // A cancelled tool's group goes also when the tool has ended: what it started may not have.
   static void Escalate(KzCompile* job) {
     for (int32_t step = 0; step < job->killSteps && !job->toolEnded; step++) snooze(kKillStep);
-    if (!job->toolEnded) send_signal(job->toolThread, SIGKILL);
+    if (!job->toolEnded || job->cancelled) send_signal(job->toolThread, SIGKILL);
   }
 };
 
@@ -253,7 +254,7 @@ bool KzCompile::IsDone(status_t* result) {
 
 status_t KzCompile::Kill() {
   cancelled = true;
-  if (!started || toolEnded) return QO_OK;
+  if (!started) return QO_OK;
   SendInterrupt(toolThread);
   KillLater(kKillSteps);
   return QO_OK;

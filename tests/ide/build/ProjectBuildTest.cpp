@@ -651,19 +651,23 @@ TEST_F(ProjectBuildTest, ShellRunCompilesRebuildWhatIncludesATouchedHeader) {
 }
 
 // Stop ends every tool and what it started, and leaves no job, run, thread, port, area or
-// temporary file of the build, for tools in IDE mode and through the shell, and for tools that
-// ignore the interrupt.
+// temporary file of the build, for tools in IDE mode and through the shell, for tools that
+// ignore the interrupt, and for children that ignore it and outlive their tool.
 TEST_F(ProjectBuildTest, StopEndsEveryToolAndItsChildren) {
   struct Case {
     const char* what;
     bool shell;
-    const char* script;
+    const char* before;
+    const char* after;
   };
-  for (const Case& test : {Case{"IDE mode", false, ""}, Case{"shell", true, ""},
-                           Case{"deaf", false, "trap '' INT; "}}) {
+  for (const Case& test :
+       {Case{"IDE mode", false, "", ""}, Case{"shell", true, "", ""},
+        Case{"deaf", false, "trap '' INT; ", ""}, Case{"deaf child", false, "", " & wait"},
+        Case{"deaf child, shell", true, "", " & wait"}}) {
     SCOPED_TRACE(test.what);
     bool shell = test.shell;
-    UseFakeTool("kzccx86", test.script + Sleep(6013));
+    // A child that the shell runs in the background ignores the interrupt.
+    UseFakeTool("kzccx86", test.before + Sleep(6013) + test.after);
     WriteHello();
     OpenProject(kX86, kHelloFiles, 3);
     if (shell) SetSetting("KzccTools Shell", "1");

@@ -237,22 +237,37 @@ TEST(Images, RunOnlyWhenResumed) {
 }
 
 // A signal reaches what the program started too: the shell's own child ends with the shell, and
-// no process of the group is left.
+// no process of the group is left. A child that outlives its program hears it all the same.
 TEST(Images, SignalsReachTheProgramsGroup) {
-  thread_id shell = LoadShell("sleep 6007 & wait");
-  ASSERT_GE(shell, 0);
-  ASSERT_EQ(resume_thread(shell), QO_OK);
-  pid_t group = 0;
-  for (int32_t tries = 0; tries < 200 && group == 0; tries++) {
-    snooze(kMoment);
-    group = FindGroupOf("sleep 6007");
+  struct Case {
+    const char* script;
+    const char* child;
+    bool endsFirst;  // the program ends by itself before the signal
+  };
+  for (const Case& test : {Case{"sleep 6007 & wait", "sleep 6007", false},
+                           Case{"sleep 6008 & exit 0", "sleep 6008", true}}) {
+    SCOPED_TRACE(test.script);
+    thread_id shell = LoadShell(test.script);
+    ASSERT_GE(shell, 0);
+    ASSERT_EQ(resume_thread(shell), QO_OK);
+    pid_t group = 0;
+    for (int32_t tries = 0; tries < 200 && group == 0; tries++) {
+      snooze(kMoment);
+      group = FindGroupOf(test.child);
+    }
+    ASSERT_GT(group, 0);
+    if (test.endsFirst) {
+      EXPECT_EQ(Join(shell), 0);
+      EXPECT_EQ(send_signal(shell, SIGTERM), QO_OK);
+    } else {
+      EXPECT_EQ(send_signal(shell, SIGTERM), QO_OK);
+      EXPECT_EQ(Join(shell), QO_INTERRUPTED);
+    }
+    for (int32_t tries = 0; tries < 200 && kill(-group, 0) == 0; tries++) snooze(kMoment);
+    EXPECT_NE(kill(-group, 0), 0);
+    kill(-group, SIGKILL);
+    EXPECT_EQ(send_signal(shell, SIGTERM), QO_BAD_THREAD_ID) << "the group has gone";
   }
-  ASSERT_GT(group, 0);
-  EXPECT_EQ(send_signal(shell, SIGTERM), QO_OK);
-  EXPECT_EQ(Join(shell), QO_INTERRUPTED);
-  for (int32_t tries = 0; tries < 200 && kill(-group, 0) == 0; tries++) snooze(kMoment);
-  EXPECT_NE(kill(-group, 0), 0);
-  kill(-group, SIGKILL);
 }
 
 TEST(Images, AddOnsGiveTheirSymbols) {
