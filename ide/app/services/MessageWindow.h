@@ -74,15 +74,19 @@ class KzMessageWindow : public QoWindow {
   static void HideMessages(int32_t kind, bool synchronous);
   // Posts one error or warning row, and with `activate` brings the window to the front.
   static void PostErrorRecord(const IdeMsgText& record, bool activate);
-  // Returns once the window has handled every message posted to it before the call, so that the
-  // counts then include every row posted so far. Not from the window's own thread.
+  // Posts 'AddE': one row for each ToolMessage of "PlugInError".
+  static void PostToolMessages(const QoMessage& message);
+  // Returns once the window has handled every message posted to it before the call. Not from the
+  // window's own thread.
   static void AwaitPostedMessages();
   // Removes the window's stored settings from the settings file.
   static void RemoveStoredPrefs();
 
-  // The rows received since their kind was last cleared.
-  int32_t ErrorCount();
-  int32_t WarningCount();
+  // The rows posted since their kind was last cleared, handled by the window or still on their
+  // way to it. Every row and clear posts through the operations above, so these never wait for
+  // the window.
+  static int32_t ErrorCount();
+  static int32_t WarningCount();
 
   // "FontPrefs" ('KZPr'): replaced by the window's record, or taken from the message.
   void GetPrefs(QoMessage* settings);

@@ -199,9 +199,11 @@ bool KzBuildCommander::BeginWork(int32_t newState) {
   return true;
 }
 
+// Both are posted: the window takes them before any row of the build, and a build never waits
+// for the window's thread.
 void KzBuildCommander::ClearMessages() {
   KzMessageWindow::ClearMessages(kMessageKindErrorsAndWarnings, false);
-  KzMessageWindow::HideMessages(kMessageKindInfo, true);
+  KzMessageWindow::HideMessages(kMessageKindInfo, false);
 }
 
 void KzBuildCommander::StartGenerator(QoList* lines, int32_t jobConcurrency, int32_t kind,
@@ -542,12 +544,11 @@ void KzBuildCommander::NextStep() {
   }
   if (current == int32_t(BuildState::StartingBuild)) return;
 
-  // Every row that the phase's jobs posted counts, and so does a job that failed without one.
-  KzMessageWindow::AwaitPostedMessages();
-  KzMessageWindow* messages = KzMessageWindow::Instance();
-  // What the generator knows of failures is of the last run, which this phase may not have had.
+  // Every row that the phase's jobs posted counts, handled by the window yet or not, and so does
+  // a job that failed without one. What the generator knows of failures is of the last run, which
+  // this phase may not have had.
   if (phaseRan.exchange(false) && KzCompileGenerator::LastRunFailed()) jobFailed = true;
-  bool failed = jobFailed || (messages && messages->ErrorCount() > 0);
+  bool failed = jobFailed || KzMessageWindow::ErrorCount() > 0;
   if (failed) {
     std::lock_guard hold(finishMutex);
     if (state == current) BuildFinished();
@@ -582,8 +583,8 @@ void KzBuildCommander::NextStep() {
 
 void KzBuildCommander::BuildFinished() {
   KzMessageWindow* messages = KzMessageWindow::Instance();
-  int32_t errors = messages ? messages->ErrorCount() : 0;
-  int32_t warnings = messages ? messages->WarningCount() : 0;
+  int32_t errors = KzMessageWindow::ErrorCount();
+  int32_t warnings = KzMessageWindow::WarningCount();
   bool cancelled = state == int32_t(BuildState::Cancelling);
   if (phaseRan.exchange(false) && KzCompileGenerator::LastRunFailed()) jobFailed = true;
   bool failed = cancelled || jobFailed || errors > 0;

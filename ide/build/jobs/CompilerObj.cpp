@@ -57,7 +57,7 @@ status_t KzCompile::PostToolMessages(QoList* messages) {
     delete record;
   }
   messages->MakeEmpty();
-  if (KzMessageWindow* window = KzMessageWindow::Instance()) window->PostMessage(&rows);
+  KzMessageWindow::PostToolMessages(rows);
   return result;
 }
 

@@ -5,12 +5,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "common/formats/IdeMessages.h"
+#include "ide/addons/ToolMessage.h"
 #include "ide/app/commands/Commands.h"
 #include "ide/app/commands/KeyFilters.h"
 #include "ide/app/commands/KzKeyBindingManager.h"
@@ -122,6 +124,32 @@ class RefreshTimer {
   std::jthread thread_;  // the last member: it starts once the others are made
 };
 
+// The error and warning rows posted to the window since their kind was last cleared. They are
+// counted as they are posted, each count with its post under one lock, so that they change in the
+// order in which the window takes the messages: a reader has the counts that the window shows once
+// it has caught up, and never waits for its thread, which a menu held open keeps busy.
+struct PostedRows {
+  std::mutex mutex;
+  int32_t errors = 0;
+  int32_t warnings = 0;
+};
+
+PostedRows& Posted() {
+  static auto* rows = new PostedRows;
+  return *rows;
+}
+
+// Posts rows, or a clear with `clears` true, and counts them once the window has them.
+void PostCounted(const QoMessage& message, int32_t errors, int32_t warnings, bool clears = false) {
+  PostedRows& posted = Posted();
+  std::lock_guard hold(posted.mutex);
+  KzMessageWindow* window = theWindow;
+  if (!window || QoMessenger(window).SendMessage(&message) != QO_OK) return;
+  if (clears) posted.errors = posted.warnings = 0;
+  posted.errors += errors;
+  posted.warnings += warnings;
+}
+
 }  // namespace
 
 struct KzMessageWindow::Impl {
@@ -151,12 +179,18 @@ KzMessageWindow::KzMessageWindow()
   Run();
   // The views are built before any message that others post can arrive.
   PostMessage(kBuildViews);
+  PostedRows& posted = Posted();
+  std::lock_guard hold(posted.mutex);
+  posted.errors = posted.warnings = 0;
   theWindow = this;
 }
 
 KzMessageWindow::~KzMessageWindow() {
-  KzMessageWindow* self = this;
-  theWindow.compare_exchange_strong(self, nullptr);
+  {
+    std::lock_guard hold(Posted().mutex);
+    KzMessageWindow* self = this;
+    theWindow.compare_exchange_strong(self, nullptr);
+  }
   impl_->refreshTimer.reset();
   impl_->savePanel.reset();
   WriteStoredPrefs();
@@ -167,7 +201,8 @@ KzMessageWindow* KzMessageWindow::Instance() { return theWindow; }
 void KzMessageWindow::ClearMessages(int32_t kind, bool synchronous) {
   QoMessage message(kClearMessages);
   message.AddInt32("MessKind", kind);
-  SendToWindow(message, synchronous);
+  PostCounted(message, 0, 0, kind == kMessageKindAll || kind == kMessageKindErrorsAndWarnings);
+  if (synchronous) AwaitPostedMessages();
 }
 
 void KzMessageWindow::HideMessages(int32_t kind, bool synchronous) {
@@ -180,20 +215,36 @@ void KzMessageWindow::PostErrorRecord(const IdeMsgText& record, bool activate) {
   ByteBuffer bytes = IdeMessage_Encode(record);
   QoMessage message(kAddErrorMessage);
   message.AddData("Error", kErrorRecordType, bytes.data, bytes.size);
-  SendToWindow(message, false);
+  PostCounted(message, record.warning ? 0 : 1, record.warning ? 1 : 0);
   if (activate) SendToWindow(QoMessage(kShowAndActivate), false);
+}
+
+void KzMessageWindow::PostToolMessages(const QoMessage& message) {
+  // Counted as the list takes them: whole records only.
+  int32_t errors = 0, warnings = 0;
+  const void* data;
+  ssize_t size;
+  for (int32_t i = 0; message.FindData("PlugInError", kErrorRecordType, i, &data, &size) == QO_OK;
+       ++i) {
+    if (size_t(size) < sizeof(ToolMessage)) continue;
+    bool warning = static_cast<const uint8_t*>(data)[offsetof(ToolMessage, isWarning)] != 0;
+    ++(warning ? warnings : errors);
+  }
+  PostCounted(message, errors, warnings);
 }
 
 void KzMessageWindow::AwaitPostedMessages() { SendToWindow(QoMessage(kAwaitMessages), true); }
 
 int32_t KzMessageWindow::ErrorCount() {
-  QoAutolock hold(this);
-  return impl_->list ? impl_->list->errorCount : 0;
+  PostedRows& posted = Posted();
+  std::lock_guard hold(posted.mutex);
+  return posted.errors;
 }
 
 int32_t KzMessageWindow::WarningCount() {
-  QoAutolock hold(this);
-  return impl_->list ? impl_->list->warningCount : 0;
+  PostedRows& posted = Posted();
+  std::lock_guard hold(posted.mutex);
+  return posted.warnings;
 }
 
 void KzMessageWindow::GetPrefs(QoMessage* settings) {

@@ -694,6 +694,50 @@ TEST_F(ProjectBuildTest, StopEndsEveryToolAndItsChildren) {
   }
 }
 
+// The message window's thread may be busy for as long as the user holds its menu open: a make
+// goes on all the same and ends, and an error row of its last job, which the window has not taken
+// yet, still keeps it from linking.
+TEST_F(ProjectBuildTest, AMakeNeverWaitsForTheMessageWindow) {
+  struct Case {
+    const char* what;
+    bool lastJobErrs;
+  };
+  for (const Case& test : {Case{"clean", false}, Case{"the last job's error", true}}) {
+    SCOPED_TRACE(test.what);
+    WriteHello();
+    if (test.lastJobErrs) {
+      // The last file's tool posts an error and claims success; the others compile.
+      UseFakeTool("kzccx86", std::string("case \"$*\" in *other.c*) FAKE_TOOL_MODE=error exec ") +
+                                 DAMAGED_TOOL + " \"$@\";; esac\nexec " + TOOLS_FOLDER +
+                                 "/kzccx86 \"$@\"");
+      fakeIde.Link("tools/kzldx86", std::string(TOOLS_FOLDER) + "/kzldx86");
+    }
+    OpenProject(kX86, kHelloFiles, 1, "-DOUT=\"" + project.Path("ran.txt") + "\"");
+    KzMessageWindow* messages = KzMessageWindow::Instance();
+    {
+      messages->Lock();
+      struct Held {
+        ~Held() { window->Unlock(); }
+        KzMessageWindow* window;
+      } held{messages};
+      driver.Locked(window, [&] { view->DoBuildCommand(BuildCommand::Make); });
+      driver.WaitFor("the build's end", [&] { return commander->State() == 0; });
+      EXPECT_EQ(messages->ErrorCount(), test.lastJobErrs ? 1 : 0);
+      EXPECT_EQ(std::filesystem::exists(project.Path("Hello")), !test.lastJobErrs);
+      std::vector<std::string> compiled = kHelloFiles;
+      if (test.lastJobErrs) compiled = {"main.c", "util.c"};
+      EXPECT_EQ(Compiled(kX86, kHelloFiles, {}), compiled);
+    }
+    KzMessageWindow::AwaitPostedMessages();
+    EXPECT_EQ(Errors(), test.lastJobErrs ? 1 : 0);
+    EXPECT_EQ(Contains(Rows(), "claims success"), test.lastJobErrs);
+    TearDown();
+    UseTools(ideFolder);
+    std::filesystem::remove_all(project.Path());
+    std::filesystem::create_directories(project.Path());
+  }
+}
+
 // A tool that crashes, that ends without its done message, that sends damaged records or the code
 // of the IDE's own notice that it has ended, that isn't there or that isn't a program fails its
 // job with a row, and the build ends.

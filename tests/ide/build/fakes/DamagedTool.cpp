@@ -1,11 +1,13 @@
 // A tool that speaks IDE mode badly. By default it sends a text message too short for its fields;
 // with FAKE_TOOL_MODE=done it sends a done message that claims success; with
 // FAKE_TOOL_MODE=forged-end it sends the code of the IDE's own notice that a tool has ended, then
-// asks for an include file. Either way it then waits for a reply, and the IDE must end it.
+// asks for an include file. Either way it then waits for a reply, and the IDE must end it. With
+// FAKE_TOOL_MODE=error it sends an error row, then claims success, and ends.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "common/formats/IdeMessages.h"
 #include "platform/kernel/Port.h"
 
 int main(int argc, char** argv) {
@@ -13,6 +15,15 @@ int main(int argc, char** argv) {
   port_id toIde = -1, fromIde = -1;
   if (std::sscanf(argv[2], "%d,%d", &toIde, &fromIde) != 2) return 2;
   const char* mode = std::getenv("FAKE_TOOL_MODE");
+  if (mode && std::strcmp(mode, "error") == 0) {
+    IdeMsgText error;
+    error.text = "an error of a tool that then claims success";
+    ByteBuffer row = IdeMessage_Encode(error);
+    write_port(toIde, 3, row.data, row.size);
+    ByteBuffer done = IdeMessage_Encode(IdeMsgDone{QO_OK, true});
+    write_port(toIde, 4, done.data, done.size);
+    return 0;
+  }
   if (mode && std::strcmp(mode, "done") == 0) {
     const char done[8] = {0, 0, 0, 0, 1, 0, 0, 0};
     write_port(toIde, 4, done, sizeof done);
