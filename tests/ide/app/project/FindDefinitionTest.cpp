@@ -117,6 +117,40 @@ TEST_F(FindDefinitionTest, OneHitOpensTheFileAtTheDefinition) {
   view.reset();
 }
 
+TEST_F(FindDefinitionTest, ARequestWhileASearchRunsIsIgnored) {
+  // In a window of its own, which the search locks to clear its task at the end.
+  auto* project = new QoWindow(QoRect(100, 100, 299, 299), "project", QO_TITLED_WINDOW, 0);
+  KzProjectView* view = Open(DefinesFunction("alpha", 7), DefinesFunction("beta", 0)).release();
+  project->AddChild(view);
+  project->Run();
+  auto request = [](const char* name) {
+    QoMessage find(kFindDefinition);
+    find.AddString("Text", name);
+    return find;
+  };
+  auto opened = [&] {
+    std::string text;
+    driver_.WaitFor("the file to open", [&] { return !(text += opened_.Take()).empty(); });
+    return text;
+  };
+  driver_.Locked(project, [&] {
+    // The search clears its task under this lock when it ends, so it runs on until it is let go.
+    QoMessage first = request("alpha"), second = request("beta");
+    view->StartFindDefinition(&first);
+    view->StartFindDefinition(&second);
+  });
+  EXPECT_EQ(opened(), "a.c line 1");
+  driver_.WaitFor("the search's end",
+                  [] { return find_thread("finddefinition") == QO_NAME_NOT_FOUND; });
+  driver_.Settle();
+  EXPECT_EQ(opened_.Take(), "") << "the second request was not kept for later";
+  QoMessage again = request("beta");
+  driver_.Locked(project, [&] { view->StartFindDefinition(&again); });
+  EXPECT_EQ(opened(), "b.c line 0") << "once the search has ended, the next one runs";
+  project->Lock();
+  project->Quit();
+}
+
 TEST_F(FindDefinitionTest, WindowTextsAreReadWithoutHoldingTheFileList) {
   // The search reads the asking file's text from the windows. A window that is busy meanwhile may
   // need "filelist" under its own lock, as the project window does to draw its rows: the search
