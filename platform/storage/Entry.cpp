@@ -46,13 +46,17 @@ status_t RenameWithoutReplacing(const char* from, const char* to) {
 }
 
 // A file that a removal or a replacing rename may delete, held open so that once its name is gone
-// the attribute store can let go of its values.
+// the attribute store can let go of its values; a folder or a link that goes makes the folder
+// caches forget.
 class DoomedFile {
  public:
   explicit DoomedFile(const char* path) {
     struct stat status;
-    if (lstat(path, &status) == 0 && S_ISREG(status.st_mode)) {
+    if (lstat(path, &status) != 0) return;
+    if (S_ISREG(status.st_mode)) {
       descriptor_ = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    } else {
+      leadsToFiles_ = true;
     }
   }
   ~DoomedFile() {
@@ -63,10 +67,12 @@ class DoomedFile {
   // After the removal succeeded.
   void Removed() {
     if (descriptor_ >= 0) release_attributes_of_removed_file(descriptor_);
+    if (leadsToFiles_) HostFiles_FoldersChanged();
   }
 
  private:
   int descriptor_ = -1;
+  bool leadsToFiles_ = false;  // a folder or a link, which paths to other files may pass
 };
 
 }  // namespace
@@ -175,7 +181,11 @@ status_t QoEntry::MoveOnto(const QoEntry& destination, bool replace) {
   status_t error = replace ? HostFiles_Status(rename(from, to)) : RenameWithoutReplacing(from, to);
   if (error) return error;
   if (replaced) replaced->Removed();
-  if (destination.IsDirectory()) HostFiles_FolderMoved(path_, destination.path_);
+  if (destination.IsDirectory()) {
+    HostFiles_FolderMoved(path_, destination.path_);
+  } else if (destination.IsSymLink()) {
+    HostFiles_FoldersChanged();
+  }
   path_ = destination.path_;
   return QO_OK;
 }

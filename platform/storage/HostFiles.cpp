@@ -1,6 +1,8 @@
 // Paths of this host, and the table that turns folder numbers back into them.
 #include "platform/storage/HostFiles.h"
 
+#include "platform/storage/FolderCache.h"
+
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/syscall.h>
@@ -13,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -27,12 +30,55 @@ FolderTable& Folders() {
   return *table;
 }
 
-status_t IdentifyFolder(const std::string& path, node_ref* folder) {
+// What the open folder caches remember: the resolution of each absolute path asked for, and the
+// folder that each path was found to name.
+struct FolderMemo {
+  std::mutex mutex;
+  int32_t caches = 0;
+  std::unordered_map<std::string, std::string> resolved;
+  std::unordered_map<std::string, node_ref> identified;
+};
+
+FolderMemo& Memo() {
+  static auto* memo = new FolderMemo;
+  return *memo;
+}
+
+// The remembered answer for `path`, when a cache is open and has one.
+template <class Value>
+bool Recall(std::unordered_map<std::string, Value>& answers, const std::string& path,
+            Value* answer) {
+  FolderMemo& memo = Memo();
+  std::lock_guard lock(memo.mutex);
+  if (memo.caches == 0) return false;
+  auto known = answers.find(path);
+  if (known == answers.end()) return false;
+  *answer = known->second;
+  return true;
+}
+
+// Only what was found is remembered: a folder that is missing now may be made in a moment.
+template <class Value>
+void Remember(std::unordered_map<std::string, Value>& answers, const std::string& path,
+              const Value& answer) {
+  FolderMemo& memo = Memo();
+  std::lock_guard lock(memo.mutex);
+  if (memo.caches > 0 && path.starts_with('/')) answers[path] = answer;
+}
+
+status_t IdentifyFolderNow(const std::string& path, node_ref* folder) {
   struct stat status;
   if (status_t error = HostFiles_Status(stat(path.c_str(), &status))) return error;
   if (!S_ISDIR(status.st_mode)) return QO_NOT_A_DIRECTORY;
   *folder = HostFiles_NodeRef(status);
   return QO_OK;
+}
+
+status_t IdentifyFolder(const std::string& path, node_ref* folder) {
+  if (Recall(Memo().identified, path, folder)) return QO_OK;
+  status_t error = IdentifyFolderNow(path, folder);
+  if (!error) Remember(Memo().identified, path, *folder);
+  return error;
 }
 
 // Whether the host would give the path back as it stands: absolute, with no empty, "." or ".."
@@ -85,13 +131,15 @@ bool HostFiles_IsWithin(std::string_view path, std::string_view folder) {
 }
 
 status_t HostFiles_Resolve(const std::string& path, std::string* resolved) {
+  if (Recall(Memo().resolved, path, resolved)) return QO_OK;
   if (IsResolved(path)) {
     *resolved = path.size() > 1 && path.ends_with('/') ? path.substr(0, path.size() - 1) : path;
-    return QO_OK;
+  } else {
+    char buffer[PATH_MAX];
+    if (!realpath(path.c_str(), buffer)) return status_from_errno(errno);
+    *resolved = buffer;
   }
-  char buffer[PATH_MAX];
-  if (!realpath(path.c_str(), buffer)) return status_from_errno(errno);
-  *resolved = buffer;
+  Remember(Memo().resolved, path, *resolved);
   return QO_OK;
 }
 
@@ -118,9 +166,31 @@ status_t HostFiles_RecallFolder(node_ref folder, std::string* path) {
   return found == folder ? QO_OK : QO_ENTRY_NOT_FOUND;
 }
 
+void HostFiles_FoldersChanged() {
+  FolderMemo& memo = Memo();
+  std::lock_guard lock(memo.mutex);
+  memo.resolved.clear();
+  memo.identified.clear();
+}
+
 void HostFiles_FolderMoved(const std::string& from, const std::string& to) {
+  HostFiles_FoldersChanged();
   std::lock_guard lock(Folders().mutex);
   for (auto& [folder, path] : Folders().paths) {
     if (HostFiles_IsWithin(path, from)) path.replace(0, from.size(), to);
   }
+}
+
+QoFolderCache::QoFolderCache() {
+  FolderMemo& memo = Memo();
+  std::lock_guard lock(memo.mutex);
+  memo.caches++;
+}
+
+QoFolderCache::~QoFolderCache() {
+  FolderMemo& memo = Memo();
+  std::lock_guard lock(memo.mutex);
+  if (--memo.caches > 0) return;
+  memo.resolved.clear();
+  memo.identified.clear();
 }

@@ -31,6 +31,8 @@ status_t HostFiles_RememberFolder(const std::string& path, node_ref* folder);
 status_t HostFiles_RecallFolder(node_ref folder, std::string* path);
 // Keeps the references into a folder good when it has been moved.
 void HostFiles_FolderMoved(const std::string& from, const std::string& to);
+// The open folder caches forget what they know, after a folder or a link was moved or removed.
+void HostFiles_FoldersChanged();
 
 // The host doesn't let a creation time be set, so one that was set is kept as a hidden attribute.
 constexpr std::string_view kCreationTimeAttribute = "QOOS:CREATED";

@@ -157,6 +157,8 @@ class KzProjectView : public KzListView, public ScriptHandler, public KzFileGett
   void RunBuildStep();
   void StopBuildStep();
   void NotifyPostLink(KzPlugInLinker* linker);
+  // Before each pass of a build: the files' times are read anew, once a pass, when a tool has run
+  // since the last pass or a new build has started.
   void ClearLineMarks();
   void DebuggerSettingChanged();
   bool CanRun();
@@ -326,6 +328,9 @@ class KzProjectView : public KzListView, public ScriptHandler, public KzFileGett
   void FinishOffscreen();
   void RenderChangedSelection(const std::vector<bool>& before);
 
+  // Every file's time is read anew at its next question.
+  void ForgetFileTimes();
+
   // The lines of a drag, each once and all of this project; false when any is not.
   bool DraggedLines(QoMessage* message, std::vector<KzProjectLine*>* lines) const;
   // A dragged file out of its row, its group and the file-line list; an emptied group stays.
@@ -392,6 +397,13 @@ class KzProjectView : public KzListView, public ScriptHandler, public KzFileGett
   bool typeAheadPending_ = false;
   KzString typeAheadText_;
   QoLocker fileListLock_;
+  // The build and the count of started jobs at the last pass that read the files' times anew.
+  struct PassStamp {
+    uint32_t build = 0;
+    uint32_t jobs = 0;
+    bool operator==(const PassStamp&) const = default;
+  };
+  std::optional<PassStamp> passStamp_;
 
   EditorPrefs editorPrefs_{};
   FontPrefs fontPrefs_{};

@@ -14,6 +14,7 @@
 #include "ide/app/project/SourceFileLine.h"
 #include "ide/app/services/BuildCommander.h"
 #include "ide/app/services/PlugInKeeper.h"
+#include "ide/app/services/ToolJobs.h"
 #include "platform/app/Message.h"
 #include "platform/interface/Window.h"
 #include "platform/kernel/Thread.h"
@@ -53,13 +54,16 @@ void ReplaceRecord(QoMessage* settings, const char* name, const Record& record) 
 
 }  // namespace
 
+// A command that tests the lines itself, as Disassemble does, reads the files' times anew.
 void KzProjectView::DoBuildCommand(int32_t command) {
   KzPlugInKeeper::ProjectChanged(KzProjectEvent::BuildStarting, projectInterface_);
+  ForgetFileTimes();
   buildCommander_->DoCommand(command);
 }
 
 void KzProjectView::DoFileCommand(QoMessage* message) {
   KzPlugInKeeper::ProjectChanged(KzProjectEvent::BuildStarting, projectInterface_);
+  ForgetFileTimes();
   buildCommander_->DoFileCommand(message);
 }
 
@@ -137,10 +141,26 @@ void KzProjectView::NotifyPostLink(KzPlugInLinker* linker) {
   if (window) window->Unlock();
 }
 
+// Only a tool of the build, or a new build, can make the times of the pass before stale: a file
+// that changes otherwise while a build runs is seen by the next build.
 void KzProjectView::ClearLineMarks() {
+  const PassStamp stamp{buildCommander_ ? buildCommander_->BuildNumber() : 0,
+                        KzCompile::JobsStarted()};
+  QoAutolock held(fileListLock_);
+  if (passStamp_ == stamp) return;
+  passStamp_ = stamp;
+  ForgetFileTimes();
+}
+
+void KzProjectView::ForgetFileTimes() {
   QoAutolock held(fileListLock_);
   for (int32_t i = 0; i < sourceFiles_.CountItems(); ++i)
     sourceFiles_.ItemAt(i)->timeCached = false;
+  // A line may hold a record of its own, beside the cache's.
+  for (int32_t i = 0; i < fileLines_.CountItems(); ++i) {
+    if (auto* line = dynamic_cast<KzSourceFileLine*>(fileLines_.ItemAt(i)); line && line->file)
+      line->file->timeCached = false;
+  }
 }
 
 void KzProjectView::DebuggerSettingChanged() {

@@ -185,7 +185,8 @@ void KzProjectView::SetDebuggerEnabled(bool enabled) { privatePrefs_.debuggerEna
 
 int32_t KzProjectView::BuildState() const { return buildCommander_->State(); }
 
-bool KzProjectView::IsBuildIdle() const { return BuildState() == 0; }
+// The offscreen twin has no commander, and never builds.
+bool KzProjectView::IsBuildIdle() const { return !buildCommander_ || BuildState() == 0; }
 
 bool KzProjectView::FindLine(const entry_ref* ref, KzProjectLine** line) {
   for (int32_t i = 0; i < fileLines_.CountItems(); ++i) {

@@ -1,6 +1,7 @@
 // The project's references to files, and their sorted list.
 #include "ide/app/project/SourceFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -99,7 +100,9 @@ KzSourceFile::KzSourceFile(const KzSourceFile& other)
       isLink(other.isLink),
       linkLocation(other.linkLocation),
       linkPath(other.linkPath),
-      entry_(other.entry_) {}
+      entry_(other.entry_),
+      lastPath_(other.lastPath_),
+      relocated_(other.relocated_) {}
 
 bool SourceFile_ReadStored(KzBlockFile* file, SourceFileRecord* record, KzString* name) {
   uint8_t bytes[SourceFileRecord::kSize] = {};
@@ -168,6 +171,18 @@ void KzSourceFile::SniffContent() {
 }
 
 void KzSourceFile::Bind(const QoEntry* entry) {
+  timeCached = false;
+  BindEntry(entry);
+  // A file found elsewhere than before is another file to what includes it, however old it is:
+  // whatever was compiled before this moment was compiled with the file of the other place. A
+  // compile that starts from now on, even within the same tick of the clock, finds it here.
+  const std::string& here = entry_.HostPath();
+  if (here.empty()) return;
+  if (!lastPath_.empty() && here != lastPath_) relocated_ = FileTime_Now() - 1;
+  lastPath_ = here;
+}
+
+void KzSourceFile::BindEntry(const QoEntry* entry) {
   isLink = entry->IsSymLink();
   if (isLink) {
     entry->GetRef(&linkLocation);
@@ -201,9 +216,30 @@ bool KzSourceFile::Resolve(struct stat* status) {
   return entry_.GetStat(status) == QO_OK;
 }
 
-status_t KzSourceFile::GetRef(entry_ref* ref) {
+bool KzSourceFile::LookForPass() {
   struct stat status;
-  if (!Resolve(&status) || location.device == QO_NO_DEVICE) return -1;
+  if (!Resolve(&status)) return false;
+  modificationTime = std::max(TimeOfStat(status), relocated_);
+  timeCached = true;
+  return true;
+}
+
+bool KzSourceFile::Found() {
+  if (owner == nullptr || owner->IsBuildIdle()) {
+    struct stat status;
+    return Resolve(&status);
+  }
+  return timeCached || LookForPass();
+}
+
+bool KzSourceFile::PassTime(FileTime* time) {
+  if (!timeCached && !LookForPass()) return false;
+  *time = modificationTime;
+  return true;
+}
+
+status_t KzSourceFile::GetRef(entry_ref* ref) {
+  if (!Found() || location.device == QO_NO_DEVICE) return -1;
   *ref = location;
   return 0;
 }
@@ -217,8 +253,7 @@ status_t KzSourceFile::GetEntryRef(entry_ref* ref) {
 status_t KzSourceFile::GetPath(char* buffer) { return GetPathLength(buffer) > 0 ? 0 : -1; }
 
 int32_t KzSourceFile::GetPathLength(char* buffer) {
-  struct stat status;
-  if (!Resolve(&status)) return 0;
+  if (!Found()) return 0;
   const size_t length = std::strlen(path.Path()) + 1;
   // A path is never cut: a tool would get another file.
   if (length > size_t(kSourcePathSize)) return 0;
@@ -231,25 +266,23 @@ FileTime KzSourceFile::ModificationTime() {
   return Resolve(&status) ? TimeOfStat(status) : 0;
 }
 
-bool KzSourceFile::IsOlderThan(FileTime time) {
-  if (!timeCached) {
-    struct stat status;
-    if (!Resolve(&status)) return false;
-    modificationTime = TimeOfStat(status);
-    timeCached = true;
-  }
-  return time > modificationTime;
+FileTime KzSourceFile::PassModificationTime() {
+  FileTime time = 0;
+  return PassTime(&time) ? time : 0;
 }
 
-bool KzSourceFile::Exists() {
-  struct stat status;
-  return Resolve(&status);
+bool KzSourceFile::IsOlderThan(FileTime time) {
+  FileTime modified;
+  return PassTime(&modified) && time > modified;
 }
+
+bool KzSourceFile::Exists() { return Found(); }
 
 void KzSourceFile::ForgetLocation() {
   location = entry_ref();
   path.Unset();
   entry_.Unset();
+  timeCached = false;
 }
 
 void KzSourceFile::SetRef(const entry_ref* ref, bool takeName) {

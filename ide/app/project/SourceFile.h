@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "ide/app/support/KzList.h"
 #include "ide/app/support/KzString.h"
@@ -88,8 +89,10 @@ class KzSourceFile {
   int32_t GetPathLength(char* buffer);
   // 0 when it can't be read.
   FileTime ModificationTime();
-  // Whether the file's time can be read and `time` is later. The time is read once per build
-  // pass: the project clears timeCached before each.
+  // The same as a build sees it: read once a pass (the project clears timeCached before each), and
+  // no earlier than the moment at which the file was found elsewhere than before.
+  FileTime PassModificationTime();
+  // Whether the file's time can be read and `time` is later, as the pass read it.
   bool IsOlderThan(FileTime time);
   bool Exists();
   void ForgetLocation();
@@ -122,13 +125,26 @@ class KzSourceFile {
  private:
   // Fills the fields from an entry: a link is recorded, and its target becomes the location.
   void Bind(const QoEntry* entry);
+  void BindEntry(const QoEntry* entry);
   // Checks that the file is still at its path, and has the owner find it again when it is not.
   // Whether it then names an existing file, whose facts `status` gets.
   bool Resolve(struct stat* status);
+  // Resolve for the questions of a build: while one runs, a file found once in a pass is taken
+  // to be there for the rest of the pass, so that the build looks at each file once a pass
+  // however often it asks. A file that was not found is looked for every time.
+  bool Found();
+  // The time that the pass read, reading it when it hasn't; false when it can't be read.
+  bool PassTime(FileTime* time);
+  // Reads the time for the pass; false when the file isn't found.
+  bool LookForPass();
 
   // The entry at `path`, kept as it was resolved when the file was bound, so that a question
   // costs one look at the file and not a walk of every folder above it.
   QoEntry entry_;
+  // Where the file was last bound, kept when the location is forgotten, and when it was last
+  // bound elsewhere than before: a build takes it to have changed then.
+  std::string lastPath_;
+  FileTime relocated_ = 0;
 };
 
 // Sorted by name, case-sensitively or not; for equal names no order is kept between the trees.

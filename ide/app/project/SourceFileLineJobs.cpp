@@ -124,7 +124,7 @@ void KzSourceFileLine::SetBrowseData(void* data, int32_t size) {
 
 FileTime KzSourceFileLine::FileModificationTime() {
   QoAutolock guard(projectView->FileListLock());
-  return file ? file->ModificationTime() : 0;
+  return file ? file->PassModificationTime() : 0;
 }
 
 bool KzSourceFileLine::ChangedSince(FileTime time) {

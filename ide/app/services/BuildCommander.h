@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "ide/addons/KzPlugInLinker.h"
@@ -24,6 +25,7 @@ class KzProjectView;
 class KzSourceFileLine;
 class KzStartBuildThread;
 class QoEntry;
+class QoFolderCache;
 class QoResources;
 class QoWindow;
 struct BuilderRec;
@@ -142,6 +144,8 @@ class KzBuildCommander {
   void SingleJobEnded(KzCompile* job, bool succeeded);
 
   int32_t State() const { return state; }
+  // The number of builds that have started.
+  uint32_t BuildNumber() const { return builds; }
 
   // What the project side reads and sets.
   std::atomic<int32_t> state{0};
@@ -157,6 +161,7 @@ class KzBuildCommander {
  private:
   struct LooseFile;
 
+  bool TakeIdle(int32_t newState);
   bool BeginWork(int32_t newState);
   void StartGenerator(QoList* lines, int32_t jobConcurrency, int32_t kind, bool withFileGetter);
   void StartSelectedLines(int32_t newState, int32_t kind, int32_t jobConcurrency);
@@ -211,4 +216,8 @@ class KzBuildCommander {
   std::atomic<bool> walking{false};
   // Keeps two threads from ending one build twice.
   std::mutex finishMutex;
+  // Held from the start of a build to its end, so that each folder that it looks in is resolved
+  // once and not for every file.
+  std::unique_ptr<QoFolderCache> folderCache;
+  std::atomic<uint32_t> builds{0};
 };

@@ -74,6 +74,9 @@ class KzCompile {
   static void KillJob(KzCompile* job);
   // The number of jobs made and not yet deleted, in the whole process.
   static int32_t RunningJobs();
+  // The number of jobs started in the whole process: a tool may have changed files since it last
+  // moved.
+  static uint32_t JobsStarted();
 
  protected:
   // Whether the job was cancelled before it ended.

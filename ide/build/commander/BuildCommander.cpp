@@ -31,6 +31,7 @@
 #include "platform/interface/Window.h"
 #include "platform/kernel/FourCC.h"
 #include "platform/storage/Entry.h"
+#include "platform/storage/FolderCache.h"
 
 namespace {
 
@@ -189,9 +190,17 @@ void KzBuildCommander::DoCommand(int32_t command) {
 
 // Takes the idle state for a command in one step, so that no second command slips in, and
 // prepares the message window for the command's rows.
-bool KzBuildCommander::BeginWork(int32_t newState) {
+// Takes the commander for a build when it is idle.
+bool KzBuildCommander::TakeIdle(int32_t newState) {
   int32_t idle = 0;
   if (!state.compare_exchange_strong(idle, newState)) return false;
+  builds++;
+  folderCache = std::make_unique<QoFolderCache>();
+  return true;
+}
+
+bool KzBuildCommander::BeginWork(int32_t newState) {
+  if (!TakeIdle(newState)) return false;
   jobFailed = false;
   linked = false;
   RefreshWindow();
@@ -402,8 +411,7 @@ void KzBuildCommander::SingleJobEnded(KzCompile* job, bool succeeded) {
 
 void KzBuildCommander::StartBuildThread(int32_t targetState) {
   // The state is taken here, with the test for idle, so that nothing slips in before the thread.
-  int32_t idle = 0;
-  if (!state.compare_exchange_strong(idle, int32_t(BuildState::StartingBuild))) return;
+  if (!TakeIdle(int32_t(BuildState::StartingBuild))) return;
   RunBuildThread(targetState);
 }
 
@@ -600,6 +608,7 @@ void KzBuildCommander::BuildFinished() {
     QoAutolock hold(prefsLock);
     script.reset(std::exchange(pendingScript, nullptr));
   }
+  folderCache.reset();
   state = 0;
   if (QoWindow* window = projectWindow) {
     window->PostMessage(kSaveProject);
@@ -616,8 +625,7 @@ status_t KzBuildCommander::HandleScriptMake(QoMessage* message, QoMessage** repl
   if (message->what != kScriptMake) return kStatusVerbNotHandled;
   // The build is taken before the request is kept, so that the request of a build that runs is
   // never replaced: each one kept is answered by its own build.
-  int32_t idle = 0;
-  if (!state.compare_exchange_strong(idle, int32_t(BuildState::StartingBuild))) {
+  if (!TakeIdle(int32_t(BuildState::StartingBuild))) {
     AddReplyError(reply, kStatusBuildRunning, nullptr);
     return QO_OK;
   }

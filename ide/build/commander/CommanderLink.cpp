@@ -52,6 +52,20 @@ bool ModificationTime(const QoEntry& entry, struct timespec* time) {
   return true;
 }
 
+// The time of the file at an object's path, a link followed; false when there is none. Only a link
+// costs a second look.
+bool ObjectTime(const char* path, struct timespec* time) {
+  QoEntry object(path);
+  struct stat status;
+  if (object.GetStat(&status) != QO_OK) return false;
+  if (S_ISLNK(status.st_mode) &&
+      (object.SetTo(path, true) != QO_OK || object.GetStat(&status) != QO_OK)) {
+    return false;
+  }
+  *time = status.st_mtim;
+  return true;
+}
+
 bool Later(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
 }
@@ -88,11 +102,9 @@ bool KzBuildCommander::NeedsLink() {
     QoList paths;
     line->BuilderArguments(&paths);
     for (int32_t j = 0; j < paths.CountItems(); j++) {
-      auto* path = static_cast<char*>(paths.ItemAt(j));
-      QoEntry object(path, true);
       struct timespec objectTime;
-      if (object.InitCheck() == QO_OK && object.Exists() &&
-          (!ModificationTime(object, &objectTime) || Later(objectTime, outputTime)))
+      if (ObjectTime(static_cast<char*>(paths.ItemAt(j)), &objectTime) &&
+          Later(objectTime, outputTime))
         needed = true;
     }
     FreeListItems(&paths);

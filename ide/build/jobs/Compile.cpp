@@ -6,6 +6,7 @@
 // stops reading before the tool has ended. A shell-run tool has "CompileWait" alone. Each program
 // leads its own process group, so that a cancel reaches the tool under the shell too; a tool that
 // does not end soon after the interrupt is killed.
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,7 @@ constexpr bigtime_t kKillStep = 50000;
 struct JobRegistry {
   std::mutex mutex;
   std::set<KzCompile*> jobs;
+  std::atomic<uint32_t> started{0};
 };
 
 JobRegistry& Registry() {
@@ -240,6 +242,7 @@ status_t KzCompile::Start() {
   // after it is resumed. It starts the program itself when it waits for it.
   thread_id watcher = watchThread;
   started = true;
+  Registry().started++;
   if (status_t error = resume_thread(worker)) {
     started = false;
     return error;
@@ -276,6 +279,8 @@ void KzCompile::KillJob(KzCompile* job) {
   std::lock_guard hold(registry.mutex);
   if (registry.jobs.count(job)) job->Kill();
 }
+
+uint32_t KzCompile::JobsStarted() { return Registry().started; }
 
 int32_t KzCompile::RunningJobs() {
   JobRegistry& registry = Registry();

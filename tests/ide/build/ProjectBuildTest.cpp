@@ -605,6 +605,69 @@ TEST_F(ProjectBuildTest, RebuildsWhatChangedAndNothingElse) {
             program.st_mtim.tv_nsec + program.st_mtim.tv_sec * 1'000'000'000LL);
 }
 
+// A make reads each file once a pass and resolves each folder once, and the next make looks again:
+// a header changed while a make ran, a header moved earlier on the access paths, one added there
+// and found after the file paths are reset, and one that became a folder.
+TEST_F(ProjectBuildTest, EachMakeLooksAtTheFilesAnew) {
+  WriteHello();
+  project.MakeFolder("early");
+  // A post-link step runs at every make; this one touches once.
+  const std::string once = project.Path("touched");
+  project.Write("touch.sh",
+                "[ -f '" + once + "' ] || touch '" + once + "' '" + project.Path("util.h") + "'\n");
+  std::vector<std::string> files = kHelloFiles;
+  files.push_back("touch.sh");
+  OpenProject(kX86, files, 2, "-DOUT=\"" + project.Path("ran.txt") + "\"");
+  driver.Locked(window, [&] {
+    view->ProjectFolders().AddItem(
+        new DirRec{new QoDirectory(project.Path("early").c_str()), false}, 0);
+    // Where a reset finds the libraries again.
+    const std::string libraries = std::string(TARGET_LIBRARIES) + "/x86";
+    view->SystemFolders().AddItem(new DirRec{new QoDirectory(libraries.c_str()), false});
+  });
+  auto foundAt = [&](const char* name) {
+    return driver.Locked(window, [&] {
+      KzSourceFile* file = view->FindSourceFile(name, false, false);
+      char path[kSourcePathSize] = "";
+      return file && file->GetPath(path) == QO_OK ? std::string(path) : std::string();
+    });
+  };
+  auto make = [&](const std::vector<std::string>& rebuilt, int line = __builtin_LINE()) {
+    SCOPED_TRACE(line);
+    auto objects = ObjectTimes(kX86, kHelloFiles);
+    Build(BuildCommand::Make);
+    EXPECT_EQ(Errors(), 0) << testing::PrintToString(Rows());
+    EXPECT_EQ(Compiled(kX86, kHelloFiles, objects), rebuilt);
+  };
+
+  // The post-link step touches util.h after its includers were compiled; the next make starts a
+  // moment later, so that it is not in the moment of the touch.
+  make(kHelloFiles);
+  snooze(50000);
+  make({"main.c", "util.c"});
+  make({});
+
+  std::filesystem::rename(project.Path("other.h"), project.Path("early/other.h"));
+  make({"other.c"});
+  EXPECT_EQ(foundAt("other.h"), project.Path("early/other.h"));
+
+  // A found header stays where it was found until the paths are reset.
+  project.Write("early/util.h", "int Twice(int value);\n");
+  make({});
+  driver.Locked(window, [&] { view->ResetFilePaths(); });
+  make({"main.c", "util.c"});
+  EXPECT_EQ(foundAt("util.h"), project.Path("early/util.h"));
+  EXPECT_EQ(foundAt("other.h"), project.Path("early/other.h"));
+
+  std::filesystem::remove(project.Path("early/util.h"));
+  std::filesystem::create_directory(project.Path("early/util.h"));
+  Build(BuildCommand::Make);
+  EXPECT_GE(Errors(), 1);
+  std::filesystem::remove(project.Path("early/util.h"));
+  make({"main.c", "util.c"});
+  EXPECT_EQ(foundAt("util.h"), project.Path("util.h"));
+}
+
 // Through the shell the compiler tells nothing of the headers it reads, so the builder lists them
 // with the compile's own options; a touched header then rebuilds exactly the files that include
 // it, also through another header, along an option's folder, or with a blank in its name.

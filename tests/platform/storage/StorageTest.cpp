@@ -12,6 +12,7 @@
 #include "platform/storage/Directory.h"
 #include "platform/storage/File.h"
 #include "platform/storage/FindDirectory.h"
+#include "platform/storage/FolderCache.h"
 #include "platform/storage/HostFiles.h"
 #include "platform/storage/NodeInfo.h"
 #include "platform/storage/PendingFile.h"
@@ -139,6 +140,43 @@ TEST_F(StorageTest, PathsResolveAsTheHostResolvesThem) {
   resolve(base + "/real/file");
   resolve(base + "/real/");
   EXPECT_EQ(QoEntry((base + "/real/file").c_str()).HostPath(), base + "/moved/file");
+}
+
+// A folder cache remembers how folders resolved, never files, and forgets what this process moves
+// or removes; what others do shows once the last cache has gone.
+TEST_F(StorageTest, AFolderCacheForgetsWhatMovesFolders) {
+  ASSERT_EQ(folder.CreateDirectory("a", nullptr), QO_OK);
+  ASSERT_EQ(folder.CreateDirectory("b", nullptr), QO_OK);
+  Write("a/file", "");
+  Write("b/file", "");
+  auto resolved = [&](const char* path) { return QoEntry(PathOf(path).c_str()).HostPath(); };
+  {
+    QoFolderCache outer;
+    QoFolderCache inner;
+    EXPECT_EQ(resolved("a/file"), PathOf("a/file"));
+    // A new file in a known folder, and a folder that was missing, are found.
+    Write("a/new", "");
+    EXPECT_TRUE(QoEntry(PathOf("a/new").c_str()).Exists());
+    EXPECT_EQ(resolved("c/file"), "");
+    ASSERT_EQ(folder.CreateDirectory("c", nullptr), QO_OK);
+    Write("c/file", "");
+    EXPECT_EQ(resolved("c/file"), PathOf("c/file"));
+
+    // This process moves a folder and puts a link in its place.
+    ASSERT_EQ(QoEntry(&folder, "a").Rename("moved"), QO_OK);
+    ASSERT_EQ(folder.CreateSymLink("a", "b"), QO_OK);
+    EXPECT_EQ(resolved("a/file"), PathOf("b/file"));
+    // It removes the link and puts a folder there.
+    ASSERT_EQ(QoEntry(&folder, "a").Remove(), QO_OK);
+    ASSERT_EQ(folder.CreateDirectory("a", nullptr), QO_OK);
+    EXPECT_EQ(resolved("a/file"), PathOf("a/file"));
+
+    // Another process does the same behind the caches' backs, and nothing forgets.
+    std::filesystem::remove(PathOf("a"));
+    std::filesystem::create_directory_symlink("b", PathOf("a"));
+    EXPECT_EQ(resolved("a/file"), PathOf("a/file"));
+  }
+  EXPECT_EQ(resolved("a/file"), PathOf("b/file"));
 }
 
 TEST_F(StorageTest, ParentsEndAtTheRoot) {

@@ -1,0 +1,14 @@
+// Work that asks of many files in few folders, such as a make, holds a QoFolderCache while it
+// runs: the kit then resolves each folder's path once, at the first file asked of in it, and not
+// again for every file. Only folders are remembered, never what a file holds or when it changed.
+// What this process moves, renames or removes, other than plain files, forgets them at once; what
+// another process does to the folders above the files is seen once the last cache has gone.
+#pragma once
+
+class QoFolderCache {
+ public:
+  QoFolderCache();
+  ~QoFolderCache();
+  QoFolderCache(const QoFolderCache&) = delete;
+  QoFolderCache& operator=(const QoFolderCache&) = delete;
+};
