@@ -16,6 +16,7 @@
 #include "platform/app/Application.h"
 #include "platform/app/Messenger.h"
 #include "platform/storage/File.h"
+#include "platform/storage/FolderCache.h"
 
 namespace {
 
@@ -83,6 +84,8 @@ bool KzMultiFindThread::MultiFind() {
   bool firstInFile = settings.restart || continuing_;
   bool foundAny = false;
   RegexLastError = 0;
+  // The files of a run lie in few folders, whose paths the kit then resolves once each.
+  const QoFolderCache folders;
   // However the indexes stand, no file is visited twice.
   for (int32_t visits = 0; visits < count && !Cancelled(); visits++) {
     bool stop = false;
