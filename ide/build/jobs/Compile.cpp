@@ -140,10 +140,12 @@ KzCompile::KzCompile(const char* path, QoList* args, bool ideMode) : toolPath(pa
     registry.jobs.insert(this);
   }
   std::vector<std::string> arguments = TakeArguments(args);
+  // A job that can't start explains itself in a row as a failed one does; where the user must
+  // act, an alert says so too.
   if (!ToolExists(toolPath)) {
     status = QO_FILE_NOT_FOUND;
     done = true;
-    PostFailureRow("Couldn't find tool:\n" + toolPath);
+    ReportFailure(status);
     JobAlerts_Show("Couldn't find tool:\n" + toolPath);
     return;
   }
@@ -151,8 +153,7 @@ KzCompile::KzCompile(const char* path, QoList* args, bool ideMode) : toolPath(pa
   if (prepared != QO_OK) {
     status = prepared;
     done = true;
-    PostFailureRow("Couldn't start tool:\n" + toolPath + "\nError = " + std::to_string(prepared) +
-                   ".");
+    ReportFailure(prepared);
     return;
   }
 
@@ -162,10 +163,9 @@ KzCompile::KzCompile(const char* path, QoList* args, bool ideMode) : toolPath(pa
   if (toolThread < 0) {
     status = toolThread;
     done = true;
-    std::string text =
-        "Couldn't start tool:\n" + toolPath + "\nError = " + std::to_string(toolThread) + ".";
-    PostFailureRow(text);
-    JobAlerts_Show(text);
+    ReportFailure(status);
+    JobAlerts_Show("Couldn't start tool:\n" + toolPath + "\nError = " + std::to_string(toolThread) +
+                   ".");
     RemoveTempFile();
     return;
   }
@@ -176,9 +176,8 @@ KzCompile::KzCompile(const char* path, QoList* args, bool ideMode) : toolPath(pa
   (ideMode ? watchThread : waitThread) = waiter;
   if ((ideMode && serveThread < 0) || waiter < 0) {
     status = waiter < 0 ? waiter : serveThread;
-    PostFailureRow("Couldn't start tool:\n" + toolPath + "\nError = " + std::to_string(status) +
-                   ".");
     done = true;
+    ReportFailure(status);
     // A program that was never resumed never starts; the threads never ran.
     send_signal(toolThread, SIGKILL);
     if (serveThread >= 0) kill_thread(serveThread);
@@ -356,13 +355,14 @@ void KzCompile::Serve() {
     // The tool writes to this port too, and may write any code: only the watcher's message ends
     // the loop, or a tool could leave its request unanswered and wait for ever.
     if (code == kToolEnded && toolEnded) break;
+    // A cancelled tool gets no further reply, and nothing it still sends counts.
     QoAutolock hold(lock);
-    if (!done) HandlePortMessage(code, buffer.get(), size);
+    if (!done && !cancelled) HandlePortMessage(code, buffer.get(), size);
   }
   wait_for_thread(watchThread, nullptr);
   {
     QoAutolock hold(lock);
-    if (!done) Finish(false, toolExit != QO_OK ? toolExit : QO_ERROR);
+    if (!done) Finish(false, toolExit != QO_OK && !cancelled ? toolExit : QO_ERROR);
     serveThread = -1;
   }
   delete this;
@@ -473,9 +473,12 @@ void KzCompile::WaitForShell() {
   }
   {
     QoAutolock hold(lock);
-    status_t parsed = output.empty() ? QO_OK : ParseOutput(output.c_str());
-    if (result == QO_OK && parsed != QO_OK) result = QO_ERROR;
-    if (result == QO_OK && cancelled) result = QO_ERROR;
+    // What a cancelled tool still wrote is not shown, and its job fails whatever its exit.
+    if (cancelled) {
+      result = QO_ERROR;
+    } else if (!output.empty() && ParseOutput(output.c_str()) != QO_OK && result == QO_OK) {
+      result = QO_ERROR;
+    }
 
     IdeMsgResult record;
     record.status = result;

@@ -43,18 +43,10 @@ Generator& TheGenerator() {
   return *generator;
 }
 
-Slot* TakeSlot(Generator& generator) {
-  for (int32_t i = 0; i < generator.slotCount; i++) {
-    Slot& slot = generator.slots[i];
-    if (slot.useCount.fetch_add(1) == 0) return &slot;
-    slot.useCount.fetch_add(-1);
-  }
-  return nullptr;
-}
-
 // Starts the job of one line in a free slot; a line without a job is booked as a failed compile.
 void StartLine(Generator& generator, KzSourceFileLine* line) {
-  Slot* slot = TakeSlot(generator);
+  // The semaphore keeps a slot free for each line that it lets through.
+  Slot* slot = &generator.slots[KzCompileGenerator::TakeSlot()];
   KzCompile* job = line->StartCompile(generator.kind);
   status_t result = QO_ERROR;
   if (job) {
@@ -165,6 +157,16 @@ void KzCompileGenerator::Stop() {
   }
   // A run that was prepared but never resumed ends at once.
   resume_thread(generator.thread);
+}
+
+int32_t KzCompileGenerator::TakeSlot() {
+  Generator& generator = TheGenerator();
+  for (int32_t i = 0; i < generator.slotCount; i++) {
+    Slot& slot = generator.slots[i];
+    if (slot.useCount.fetch_add(1) == 0) return i;
+    slot.useCount.fetch_add(-1);
+  }
+  return -1;
 }
 
 void KzCompileGenerator::ReleaseSlot(KzCompile* job) {

@@ -29,6 +29,8 @@ class KzCompileGenerator {
   // Cancels the run: no job starts any more, the running ones are killed, and no 'CoDn' follows.
   // The run's thread then ends by itself once its jobs have.
   static void Stop();
+  // Takes a free slot of the run: its index, or -1 when every slot is busy.
+  static int32_t TakeSlot();
   // Frees the slot that holds the job; nothing when none does.
   static void ReleaseSlot(KzCompile* job);
   // No run is prepared or running.

@@ -38,6 +38,46 @@ std::string LeafName(const char* path) {
   return slash ? slash + 1 : (path ? path : "");
 }
 
+// Finds an include for the job: a file that it was handed before, by the name and tree it was
+// asked in, or one that the project finds, which joins the job's list unless the job was handed
+// it from the other tree already.
+status_t FindInclude(KzSourceFileList& includeFiles, KzProjectView* projectView,
+                     const IdeMsgIncludeLookup& request, IdeIncludeReply& reply) {
+  int32_t index;
+  if (includeFiles.FindFile(request.name.c_str(), request.system, &index)) {
+    char path[QO_PATH_NAME_LENGTH];
+    if (includeFiles.ItemAt(index)->GetPath(path) == QO_OK) {
+      reply.status = QO_OK;
+      reply.alreadyGiven = true;
+      reply.path = path;
+      return QO_OK;
+    }
+  }
+
+  LookupRequest lookup = {};
+  std::memcpy(lookup.name, request.name.data(),
+              std::min(request.name.size(), sizeof lookup.name - 1));
+  lookup.system = request.system;
+  LookupReply found = {};
+  KzSourceFile* file = nullptr;
+  bool inSystemTree = false;
+  if (!projectView || projectView->FindFileByName(&lookup, &found, &file, &inSystemTree) != QO_OK ||
+      !file) {
+    return QO_FILE_NOT_FOUND;
+  }
+  found.path[sizeof found.path - 1] = 0;
+  reply.status = QO_OK;
+  reply.path = found.path;
+  if (inSystemTree != request.system &&
+      includeFiles.FindFile(request.name.c_str(), inSystemTree, &index)) {
+    reply.alreadyGiven = true;
+  } else {
+    includeFiles.AddFile(file);
+    reply.alreadyGiven = false;
+  }
+  return QO_OK;
+}
+
 }  // namespace
 
 status_t KzCompile::PostToolMessages(QoList* messages) {
@@ -75,50 +115,18 @@ KzCompilerObj::~KzCompilerObj() = default;
 status_t KzCompilerObj::IncludeRequest(const IdeMsgIncludeLookup& request, IdeIncludeReply& reply) {
   reply.browse = false;
   reply.browseFileNumber = 2;
-  int32_t index;
-  if (includeFiles.FindFile(request.name.c_str(), request.system, &index)) {
-    char path[QO_PATH_NAME_LENGTH];
-    if (includeFiles.ItemAt(index)->GetPath(path) == QO_OK) {
-      reply.status = QO_OK;
-      reply.alreadyGiven = true;
-      reply.path = path;
-      return QO_OK;
-    }
-  }
-
-  LookupRequest lookup = {};
-  std::memcpy(lookup.name, request.name.data(),
-              std::min(request.name.size(), sizeof lookup.name - 1));
-  lookup.system = request.system;
-  LookupReply found = {};
-  KzSourceFile* file = nullptr;
-  bool inSystemTree = false;
-  if (!projectView || projectView->FindFileByName(&lookup, &found, &file, &inSystemTree) != QO_OK ||
-      !file) {
-    return QO_FILE_NOT_FOUND;
-  }
-  found.path[sizeof found.path - 1] = 0;
-  reply.status = QO_OK;
-  reply.path = found.path;
-  if (inSystemTree != request.system &&
-      includeFiles.FindFile(request.name.c_str(), inSystemTree, &index)) {
-    reply.alreadyGiven = true;
-  } else {
-    includeFiles.AddFile(file);
-    reply.alreadyGiven = false;
-  }
-
-  // The text before is no longer this job's; the new one may come from the run's cache.
-  if (fileCache) {
-    fileCache->Release(&cacheEntry);
-    cacheEntry = FileCacheRef();
-    FileCacheRef cached;
-    if (fileCache->Lookup(&cached, request.name.c_str(), request.system) == QO_OK)
-      cacheEntry = cached;
+  status_t result = FindInclude(includeFiles, projectView, request, reply);
+  // The text before is no longer this job's; the one found may come from the run's cache.
+  if (fileCache) fileCache->Release(&cacheEntry);
+  cacheEntry = FileCacheRef();
+  FileCacheRef cached;
+  if (result == QO_OK && fileCache &&
+      fileCache->Lookup(&cached, request.name.c_str(), request.system) == QO_OK) {
+    cacheEntry = cached;
   }
   reply.cacheArea = cacheEntry.area;
   reply.cacheOffset = cacheEntry.offset;
-  return QO_OK;
+  return result;
 }
 
 status_t KzCompilerObj::Message(const IdeMsgText& record) {
@@ -130,8 +138,9 @@ KzSourceFileList* KzCompilerObj::IncludesForLine() { return ideMode ? &includeFi
 
 void KzCompilerObj::ObjectInfo(const IdeMsgResult& record) {
   if (!line) return;
-  // Only this job's reply to message 8 makes the area's content its own.
-  if (AreaAsked() && record.status == QO_OK && area >= 0) {
+  // Only this job's reply to message 8, and a transfer that the tool says went well, make the
+  // area's content its own.
+  if (AreaAsked() && record.status == QO_OK && record.browseStatus == QO_OK && area >= 0) {
     area_info info;
     if (get_area_info(area, &info) == QO_OK && info.size >= kBrowseLengthSize) {
       auto* bytes = static_cast<const uint8_t*>(info.address);

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -36,6 +37,7 @@
 #include "ide/build/messages/MessageItems.h"
 #include "ide/build/messages/MessageView.h"
 #include "platform/app/Application.h"
+#include "platform/app/List.h"
 #include "platform/app/Message.h"
 #include "platform/app/Messenger.h"
 #include "platform/interface/Window.h"
@@ -816,8 +818,8 @@ TEST_F(ProjectBuildTest, AToolThatFailsEndsTheBuildWithARow) {
       {"damaged records", "exec " DAMAGED_TOOL " \"$@\"", "Couldn't finish tool:\n"},
       {"a forged end", "FAKE_TOOL_MODE=forged-end exec " DAMAGED_TOOL " \"$@\"",
        "Couldn't finish tool:\n"},
-      {"missing", nullptr, "Couldn't find tool:\n"},
-      {"not a program", "exit 0", "Couldn't start tool:\n"},
+      {"missing", nullptr, "Couldn't finish tool:\n"},
+      {"not a program", "exit 0", "Couldn't finish tool:\n"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
@@ -856,6 +858,157 @@ TEST_F(ProjectBuildTest, AToolThatLingersAfterItsDoneMessageIsEnded) {
   driver.WaitFor("the tool's end", [] { return KzCompile::RunningJobs() == 0; });
   for (const char* thread : {"CompileServe", "CompileWait", "CompileKill"}) {
     driver.WaitFor(thread, [&] { return find_thread(thread) == QO_NAME_NOT_FOUND; });
+  }
+}
+
+// The IDE's replies to a tool that it serves, as a log of the scripted tool holds them: its code,
+// its size and its bytes in hex.
+struct Reply {
+  int32_t code = 0;
+  std::string bytes;
+
+  template <class Int>
+  Int At(size_t offset) const {
+    Int value;
+    std::memcpy(&value, bytes.substr(offset, sizeof value).data(), sizeof value);
+    return value;
+  }
+};
+
+std::vector<Reply> ReadReplies(const std::string& log) {
+  std::vector<Reply> replies;
+  std::ifstream in(log);
+  std::string hex;
+  size_t size;
+  Reply reply;
+  while (in >> reply.code >> size >> hex) {
+    reply.bytes.clear();
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+      reply.bytes += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+    EXPECT_EQ(reply.bytes.size(), size);
+    replies.push_back(reply);
+  }
+  return replies;
+}
+
+// Every request of the tool port gets its reply, zero where it says nothing: an include found,
+// the same one again (already given, from the same cached text), one that is not found, the
+// fixed file information, the job's area and the text shown.
+TEST_F(ProjectBuildTest, TheIDEAnswersEachRequestOfTheToolPort) {
+  WriteHello();
+  std::string log = project.Path("replies.log");
+  UseFakeTool("kzccx86",
+              "FAKE_TOOL_MODE=replies FAKE_TOOL_LOG='" + log + "' exec " SCRIPTED_TOOL " \"$@\"");
+  OpenProject(kX86, {"main.c"});
+  // A run with the project's file cache, as a builder that reads headers through it has.
+  QoList lines;
+  driver.Locked(window, [&] { lines.AddItem(view->FileLines().ItemAt(0)); });
+  ASSERT_EQ(KzCompileGenerator::Start(1, &lines, nullptr, ToolAction::Compile, view), QO_OK);
+  KzCompileGenerator::Resume();
+  driver.WaitFor("the run's end", [] { return KzCompileGenerator::Idle(); });
+  driver.WaitFor("the job's end", [] { return KzCompile::RunningJobs() == 0; });
+
+  std::vector<Reply> replies = ReadReplies(log);
+  ASSERT_EQ(replies.size(), 6u);
+  const std::string path = project.Path("util.h");
+  for (int32_t i = 0; i < 3; i++) {
+    SCOPED_TRACE(i);
+    const Reply& include = replies[size_t(i)];
+    ASSERT_EQ(include.code, 2);
+    ASSERT_EQ(include.bytes.size(), 272u);
+    const bool found = i < 2;
+    EXPECT_EQ(include.At<int32_t>(0), found ? QO_OK : QO_FILE_NOT_FOUND);
+    std::string named = found ? path : "";
+    EXPECT_EQ(include.bytes.substr(4, 256), named + std::string(256 - named.size(), '\0'));
+    EXPECT_EQ(include.At<uint8_t>(260), i == 1) << "already given";
+    EXPECT_EQ(include.At<uint8_t>(261), 0);
+    EXPECT_EQ(include.At<int16_t>(262), 2);
+    EXPECT_EQ(include.At<int32_t>(264) >= 0, found) << "cached";
+    if (!found) {
+      EXPECT_EQ(include.bytes.substr(268), std::string(4, '\0'));
+    }
+  }
+  EXPECT_EQ(replies[1].bytes.substr(264), replies[0].bytes.substr(264)) << "the same text";
+
+  std::string sourceInfo(24, '\0');
+  sourceInfo[20] = 1;
+  sourceInfo[22] = 1;
+  EXPECT_EQ(replies[3].code, 11);
+  EXPECT_EQ(replies[3].bytes, sourceInfo);
+  EXPECT_EQ(replies[4].code, 9);
+  ASSERT_EQ(replies[4].bytes.size(), 4u);
+  EXPECT_GE(replies[4].At<int32_t>(0), 0) << "the slot's area";
+  EXPECT_EQ(replies[5].code, 6);
+  EXPECT_EQ(replies[5].bytes, std::string("\1\0\0\0", 4));
+  std::lock_guard hold(BuildApp::mutex);
+  ASSERT_EQ(BuildApp::texts.size(), 1u);
+  EXPECT_EQ(BuildApp::texts[0].first, "main.c");
+  EXPECT_EQ(BuildApp::texts[0].second, "shown");
+}
+
+// A compile's browse data are those that its tool put into the area it was given: a tool that
+// asked for the area and then sent none leaves its file without the data that the compile before
+// it left in that area.
+TEST_F(ProjectBuildTest, ACompileThatSendsNoBrowseDataTakesNoneFromItsArea) {
+  WriteHello();
+  UseFakeTool("kzccx86",
+              "case \"$*\" in *util.c*) export FAKE_TOOL_MODE=browse ;; "
+              "*) export FAKE_TOOL_MODE=stale ;; esac\nexec " SCRIPTED_TOOL " \"$@\"");
+  OpenProject(kX86, {"util.c", "other.c"});
+  Build(BuildCommand::BringUpToDate);
+  EXPECT_EQ(Errors(), 0) << testing::PrintToString(Rows());
+  driver.Locked(window, [&] {
+    auto* filled = static_cast<KzSourceFileLine*>(view->FileLines().ItemAt(0));
+    auto* stale = static_cast<KzSourceFileLine*>(view->FileLines().ItemAt(1));
+    ASSERT_EQ(filled->browseSize, 6);
+    EXPECT_EQ(std::string(static_cast<const char*>(filled->browseData), 6), "BROWSE");
+    EXPECT_EQ(stale->browseSize, 0);
+    EXPECT_NE(stale->lastCompile, 0) << "the compile itself succeeded";
+  });
+}
+
+// A cancelled tool gets no further reply, and nothing that it still says counts: no row shows it,
+// and its file is not booked as compiled though the tool reports success. Through the shell too.
+TEST_F(ProjectBuildTest, WhatACancelledToolStillSaysIsIgnored) {
+  struct Case {
+    const char* what;
+    bool shell;
+    std::string script;
+  };
+  std::string log = project.Path("chatty.log");
+  const Case cases[] = {
+      {"IDE mode", false,
+       "FAKE_TOOL_MODE=chatty FAKE_TOOL_LOG='" + log + "' exec " SCRIPTED_TOOL " \"$@\""},
+      {"shell", true,
+       "trap 'echo said after the cancel; exit 0' INT\necho waiting > '" + log +
+           "'\nwhile :; do sleep 0.05; done"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    std::filesystem::remove(log);
+    UseFakeTool("kzccx86", test.script);
+    WriteHello();
+    OpenProject(kX86, {"util.c"});
+    if (test.shell) SetSetting("KzccTools Shell", "1");
+    driver.Locked(window, [&] { view->DoBuildCommand(BuildCommand::Make); });
+    driver.WaitFor("the tool", [&] {
+      std::ifstream in(log);
+      std::string line;
+      return std::getline(in, line) && line == "waiting";
+    });
+    driver.Locked(window, [&] { view->StopOperation(); });
+    AwaitEnd();
+    driver.WaitFor("the job's end", [] { return KzCompile::RunningJobs() == 0; });
+    KzMessageWindow::AwaitPostedMessages();
+    EXPECT_FALSE(Contains(Rows(), "said after the cancel")) << testing::PrintToString(Rows());
+    driver.Locked(window, [&] {
+      auto* line = static_cast<KzSourceFileLine*>(view->FileLines().ItemAt(0));
+      EXPECT_EQ(line->lastCompile, 0) << "booked as compiled";
+    });
+    if (!test.shell) {
+      EXPECT_EQ(project.Read("chatty.log"), "waiting\nreplies 0\n");
+    }
+    TearDown();
   }
 }
 
