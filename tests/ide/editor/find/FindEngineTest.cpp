@@ -2,6 +2,7 @@
 // Find with wrap, finding and replacing in a source view, and the batch rows of the message window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -84,6 +85,43 @@ TEST(PlainSearchTest, CountsLinesAndFindsLineEnds) {
   EXPECT_EQ(lineStart, 6);
   EXPECT_EQ(LineEndOffset(text, 2, 10), 4);  // stops at the CR
   EXPECT_EQ(LineEndOffset(text, 6, 8), 8);   // and at the length
+}
+
+// Forwards with case, and the lines before a place, as looking at every byte finds them, in texts
+// of a few letters, NULs and line ends, with many LFs in a row.
+TEST(PlainSearchTest, FindsAndCountsWhatLookingAtEveryByteFinds) {
+  uint32_t seed = 7;
+  auto next = [&seed] {
+    seed = seed * 1103515245 + 12345;
+    return seed >> 16;
+  };
+  const std::string alphabet("ab\0\n\n\n\xC3", 7);
+  for (int round = 0; round < 2000; round++) {
+    std::string text, pattern;
+    const size_t length = next() % (round % 10 == 0 ? 3000 : 60);
+    for (size_t i = 0; i < length; i++) text += alphabet[next() % alphabet.size()];
+    for (size_t i = 0, size = 1 + next() % 4; i < size; i++) pattern += alphabet[next() % 3];
+    const int32_t start = int32_t(next() % (length + 1));
+    const int32_t limit = start + int32_t(next() % (length - start + 1));
+    int32_t expected = -1;
+    for (int32_t at = start; expected < 0 && at + int32_t(pattern.size()) <= limit; at++) {
+      if (text.compare(size_t(at), pattern.size(), pattern) == 0) expected = at;
+    }
+    ASSERT_EQ(PlainSearchForward(pattern.data(), int32_t(pattern.size()), text.data(), limit, start,
+                                 true),
+              expected)
+        << testing::PrintToString(pattern) << " in " << testing::PrintToString(text) << " from "
+        << start << " to " << limit;
+    int32_t lineStart = start, expectedStart = start;
+    const int32_t lines = CountLinesBefore(text.data(), limit, 5, &lineStart);
+    const int32_t expectedLines =
+        5 + int32_t(std::count(text.begin() + start, text.begin() + limit, '\n'));
+    for (int32_t at = start; at < limit; at++) {
+      if (text[size_t(at)] == '\n') expectedStart = at + 1;
+    }
+    ASSERT_EQ(lines, expectedLines) << testing::PrintToString(text) << " from " << start;
+    ASSERT_EQ(lineStart, expectedStart);
+  }
 }
 
 struct FindCase {

@@ -176,6 +176,45 @@ TEST(RegexTest, SearchesOnlyUpToTheLimitAndWritesNothing) {
   EXPECT_EQ(text[3], 'x');
 }
 
+// A pattern of one branch is tried only where its leading literal, or the literal that every match
+// holds, stands. With an alternative that never matches it takes no such hint and is tried at every
+// place, and must find the same.
+TEST(RegexTest, LiteralHintsFindWhatTryingEveryPlaceFinds) {
+  const char* const patterns[] = {"ab[cd]+", "abc", "x*abc", "ab?c", "a\nb", "b+a", "ABd", "a"};
+  reported.clear();
+  uint32_t seed = 3;
+  auto next = [&seed] {
+    seed = seed * 1103515245 + 12345;
+    return seed >> 16;
+  };
+  for (const char* pattern : patterns) {
+    for (bool caseSensitive : {true, false}) {
+      auto hinted = RegexCompile(caseSensitive, pattern, Note);
+      auto everywhere = RegexCompile(caseSensitive, (std::string(pattern) + "|q").c_str(), Note);
+      ASSERT_TRUE(hinted && everywhere) << pattern;
+      for (int round = 0; round < 500; round++) {
+        std::string text;
+        const size_t length = next() % 40;
+        for (size_t i = 0; i < length; i++) text += "abcdxAB\n"[next() % 8];
+        const int32_t from = int32_t(next() % (length + 1));
+        const int32_t limit = from + int32_t(next() % (length - from + 1));
+        for (bool entireWord : {false, true}) {
+          auto found = [&](RegexProgram& program) {
+            int32_t start, end;
+            if (!program.FindInText(false, entireWord, text.data(), from, limit, &start, &end))
+              return std::string("none");
+            return std::to_string(start) + "-" + std::to_string(end);
+          };
+          ASSERT_EQ(found(*hinted), found(*everywhere))
+              << pattern << (caseSensitive ? "" : " without case") << " in "
+              << testing::PrintToString(text) << " from " << from << " to " << limit;
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(reported.empty());
+}
+
 TEST(RegexTest, SubstitutesTheMatchAndItsGroups) {
   auto program = RegexCompile(true, "([a-z]+)=([0-9]*)(x)?", Note);
   const std::string text = "  key=42;";
