@@ -96,20 +96,22 @@ const GuestMemory::Region& GuestMemory::RegionOf(Address start, uint64_t size,
   Fail("invalid %s at 0x%08x", forWriting ? "write" : "read", start);
 }
 
+// The host reads and writes through the program's own view where it may, since a load through one
+// view of a byte that was just stored through the other waits for the store to land.
 const uint8_t* GuestMemory::Read(Address start, uint64_t size) const {
   if (size != 0) RegionOf(start, size, false);
-  return base_ + start;
+  return directView_ + start;
 }
 
 uint8_t* GuestMemory::Write(Address start, uint64_t size) {
-  if (size != 0) RegionOf(start, size, true);
-  return base_ + start;
+  if (size == 0) return base_ + start;
+  return (RegionOf(start, size, true).executable ? base_ : directView_) + start;
 }
 
 std::string_view GuestMemory::String(Address start, uint32_t limit) const {
   if (limit == 0) return "";
   uint64_t room = RegionOf(start, 1, false).end - start;
-  const char* text = reinterpret_cast<const char*>(base_ + start);
+  const char* text = reinterpret_cast<const char*>(directView_ + start);
   size_t length = strnlen(text, std::min<uint64_t>(room, limit));
   if (length == room && length < limit) Fail("the string at 0x%08x has no end", start);
   return {text, length};

@@ -1,5 +1,6 @@
 // The program's 32-bit address space. It lies in one host reservation, which the emulator uses in
-// place; the host reaches it only through the checked accessors here.
+// place, and is seen a second time in the program's own view, with the program's rights; the host
+// reaches it only through the checked accessors here.
 #pragma once
 
 #include <cstdint>
@@ -61,8 +62,9 @@ class GuestMemory {
   static const GuestMemory* Sole();
   // Tells whether the range lies in one writable range that holds no code.
   bool HoldsOnlyData(uint64_t start, uint64_t size) const;
-  // The translated code's view of the address space: a page reads as the program may read it,
-  // and takes the program's stores only if it holds data. Anything else faults.
+  // The program's own view of the address space, which the translated code uses: a page reads as
+  // the program may read it, and takes the program's stores only if it holds data. Anything else
+  // faults.
   uint8_t* DirectView() const { return directView_; }
 
   // Tells whether the range exists and nothing is mapped in it.
