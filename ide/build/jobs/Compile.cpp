@@ -292,8 +292,10 @@ status_t KzCompile::IncludeRequest(const IdeMsgIncludeLookup&, IdeIncludeReply&)
 }
 
 void KzCompile::Done(bool succeeded, status_t result) {
+  // The run's cache may go as soon as the slot is free, before this job is deleted.
   if (fileCache) fileCache->Release(&cacheEntry);
   cacheEntry = FileCacheRef();
+  fileCache = nullptr;
   status = succeeded ? QO_OK : (result != QO_OK ? result : QO_ERROR);
   done = true;
   KzCompileGenerator::ReleaseSlot(this);
