@@ -216,7 +216,9 @@ class KzProjectView : public KzListView, public ScriptHandler, public KzFileGett
 
   // Drawing
 
-  void ResizeOffscreen(float height, int32_t row, float keepAbove);
+  // A new band bitmap at least this high, in which nothing is drawn yet.
+  void ResizeOffscreen(float height);
+  // Rows from this one on have changed, and are drawn again when they show.
   void RenderRowsFrom(int32_t row);
   void RenderRow(int32_t row);
   void RenderRowState(int32_t row, bool selected);
@@ -324,6 +326,11 @@ class KzProjectView : public KzListView, public ScriptHandler, public KzFileGett
   void TakeOutLine(KzProjectLine* line);
   void FinishRemoval();
 
+  // The band placed over the list's lines from top to bottom, and the rows there drawn.
+  void RenderRowsIn(float top, float bottom);
+  void PlaceBand(float top, float bottom);
+  void RenderRowsBetween(float top, float bottom);
+  float BandEnd() const;
   void DrawRowOffscreen(int32_t row, bool selected);
   void FinishOffscreen();
   void RenderChangedSelection(const std::vector<bool>& before);
@@ -425,6 +432,11 @@ class KzProjectView : public KzListView, public ScriptHandler, public KzFileGett
 
   QoBitmap* offscreen_ = nullptr;
   KzProjectView* offscreenTwin_ = nullptr;
+  // Where the bitmap's first line lies in the list, and the run of lines of the list that it shows
+  // as they are now.
+  float bandTop_ = 0;
+  float drawnTop_ = 0;
+  float drawnEnd_ = 0;
 
   // The find window's file sets, opaque to the project.
   std::unique_ptr<uint8_t[]> fileSetData_;

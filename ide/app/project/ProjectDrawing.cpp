@@ -1,8 +1,15 @@
-// Drawing the project list without flicker: the rows are drawn once into an offscreen bitmap,
-// through a second, invisible project view, and the visible view only copies from it. The name
-// part is copied as it lies; the size columns are copied from the bitmap's right edge to the
-// view's, so they keep their distance from the right edge at any width.
+// Drawing the project list without flicker: rows are drawn into an offscreen bitmap, through a
+// second, invisible project view, and the visible view only copies from it. The name part is
+// copied as it lies; the size columns are copied from the bitmap's right edge to the view's, so
+// they keep their distance from the right edge at any width.
+//
+// The bitmap is a band of the list some three views high, placed around what the view shows, so
+// that opening a project of thousands of files draws only the rows in sight. It keeps one run of
+// drawn rows, from drawnTop_ to drawnEnd_ in the list's coordinates: a row in that run is drawn
+// again whenever it changes, and rows outside it are drawn when they come into sight. A small
+// scroll copies what the band holds; a long one moves the band, keeping what it still covers.
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "ide/app/project/KzProjectView.h"
@@ -17,52 +24,100 @@ namespace {
 constexpr float kOffscreenWidth = 500;
 // The part of the bitmap that the size columns lie in.
 constexpr float kSizeBand = 100;
+// The band is this many times as high as what it must show at once, and never lower than this.
+constexpr float kBandViews = 3;
+constexpr float kLeastBand = 512;
 constexpr rgb_color kDropLineColor = {190, 190, 190, 255};
 
 }  // namespace
 
-void KzProjectView::ResizeOffscreen(float height, int32_t row, float keepAbove) {
-  // A bitmap that grows does so by half at least, so that rows added one at a time make it anew
-  // only now and then.
-  if (offscreen_) height = std::max(height, offscreen_->Bounds().bottom * 1.5f);
-  auto* bitmap = new QoBitmap(QoRect(0, 0, kOffscreenWidth, height), QO_COLOR_8_BIT, true);
-  QoBitmap* old = offscreen_;
-  if (old) {
+void KzProjectView::ResizeOffscreen(float height) {
+  height = std::ceil(std::max(height, kLeastBand));
+  auto* bitmap = new QoBitmap(QoRect(0, 0, kOffscreenWidth, height - 1), QO_COLOR_8_BIT, true);
+  if (QoBitmap* old = offscreen_) {
     old->Lock();
     old->RemoveChild(offscreenTwin_);
     old->Unlock();
+    delete old;
   }
   bitmap->Lock();
   bitmap->AddChild(offscreenTwin_);
-  offscreenTwin_->ResizeTo(kOffscreenWidth, height);
-  if (row > 0 && old && keepAbove > 0) {
-    const QoRect kept(0, 0, kOffscreenWidth, keepAbove - 1);
-    offscreenTwin_->DrawBitmap(old, kept, kept);
-    offscreenTwin_->Sync();
-  }
+  offscreenTwin_->ResizeTo(kOffscreenWidth, bitmap->Bounds().bottom);
   bitmap->Unlock();
-  delete old;
   offscreen_ = bitmap;
+  drawnTop_ = drawnEnd_ = bandTop_;
 }
+
+float KzProjectView::BandEnd() const { return bandTop_ + offscreen_->Bounds().bottom + 1; }
 
 void KzProjectView::RenderRowsFrom(int32_t row) {
   // Rows are shown only in a window; until then there is nothing to draw them for.
   if (!Window() || !offscreenTwin_) return;
-  row = std::max(row, 0);
-  const float height = TotalHeight();
-  const float start = row == 0 ? 0 : RowTop(row);
-  if (!offscreen_ || offscreen_->Bounds().bottom < height) ResizeOffscreen(height, row, start);
+  if (!offscreen_) ResizeOffscreen(kBandViews * (Bounds().Height() + 1));
+  // The rows from here on are drawn again when they show.
+  const float start = row <= 0 ? 0 : RowTop(row);
+  drawnEnd_ = std::max(drawnTop_, std::min(drawnEnd_, start));
+}
 
+void KzProjectView::PlaceBand(float top, float bottom) {
+  // A view that grew past a third of the band gets a new one.
+  const float needed = bottom - top + 1;
+  if (kBandViews * needed > offscreen_->Bounds().bottom + 1 + needed) {
+    bandTop_ = top;
+    ResizeOffscreen(kBandViews * needed);
+  }
+  if (top >= bandTop_ && bottom < BandEnd()) return;
+
+  // What the band holds and the moved band still covers is kept.
+  const float height = offscreen_->Bounds().bottom + 1;
+  const float newTop = std::max(0.0f, std::floor(top - (height - needed) / 2));
+  const float keptTop = std::max(drawnTop_, newTop);
+  const float keptEnd = std::min(drawnEnd_, newTop + height);
+  if (keptTop < keptEnd) {
+    offscreen_->Lock();
+    const QoRect kept(0, keptTop - bandTop_, kOffscreenWidth, keptEnd - 1 - bandTop_);
+    offscreenTwin_->CopyBits(kept, kept.OffsetByCopy(0, bandTop_ - newTop));
+    offscreenTwin_->Sync();
+    offscreen_->Unlock();
+    drawnTop_ = keptTop;
+    drawnEnd_ = keptEnd;
+  } else {
+    drawnTop_ = drawnEnd_ = newTop;
+  }
+  bandTop_ = newTop;
+}
+
+void KzProjectView::RenderRowsIn(float top, float bottom) {
+  PlaceBand(top, bottom);
+  // A run that this doesn't touch is given up for a new one.
+  if (bottom + 1 < drawnTop_ || top > drawnEnd_ || drawnEnd_ <= drawnTop_) {
+    drawnTop_ = drawnEnd_ = top;
+  }
+  if (top < drawnTop_) {
+    RenderRowsBetween(top, drawnTop_ - 1);
+    drawnTop_ = top;
+  }
+  if (bottom >= drawnEnd_) {
+    RenderRowsBetween(drawnEnd_, bottom);
+    drawnEnd_ = bottom + 1;
+  }
+}
+
+void KzProjectView::RenderRowsBetween(float top, float bottom) {
+  top = std::max(top, bandTop_);
+  bottom = std::min(bottom, BandEnd() - 1);
+  if (bottom < top) return;
   offscreen_->Lock();
-  offscreenTwin_->FillRect(QoRect(0, start, kOffscreenWidth, offscreen_->Bounds().bottom),
+  offscreenTwin_->FillRect(QoRect(0, top - bandTop_, kOffscreenWidth, bottom - bandTop_),
                            QO_SOLID_LOW);
   SetProjectColumns(kOffscreenWidth);
-  for (int32_t i = row; i < CountRows(); ++i) DrawRowOffscreen(i, IsRowSelected(i));
+  const int32_t last = std::min(RowAt(bottom), CountRows() - 1);
+  for (int32_t row = RowAt(top); row <= last; ++row) DrawRowOffscreen(row, IsRowSelected(row));
   FinishOffscreen();
 }
 
 void KzProjectView::DrawRowOffscreen(int32_t row, bool selected) {
-  QoRect frame = RowFrame(row);
+  QoRect frame = RowFrame(row).OffsetByCopy(0, -bandTop_);
   frame.left = 0;
   frame.right = kOffscreenWidth;
   const rgb_color viewColor = offscreenTwin_->ViewColor();
@@ -82,10 +137,9 @@ void KzProjectView::RenderRow(int32_t row) { RenderRowState(row, IsRowSelected(r
 
 void KzProjectView::RenderRowState(int32_t row, bool selected) {
   if (!offscreen_ || row < 0 || row >= CountRows()) return;
-  if (RowBottom(row) > offscreen_->Bounds().bottom) {
-    RenderRowsFrom(row);
-    return;
-  }
+  // A row outside the drawn run is drawn when it shows.
+  const QoRect frame = RowFrame(row);
+  if (frame.bottom < drawnTop_ || frame.top >= drawnEnd_) return;
   offscreen_->Lock();
   SetProjectColumns(kOffscreenWidth);
   DrawRowOffscreen(row, selected);
@@ -93,46 +147,41 @@ void KzProjectView::RenderRowState(int32_t row, bool selected) {
 }
 
 void KzProjectView::RenderInsertedRows(int32_t row, int32_t count, bool inserted) {
-  if (!offscreen_ || count <= 0) return;
-  if (inserted) {
-    const float height = TotalHeight();
-    if (offscreen_->Bounds().bottom < height) {
-      // A new bitmap keeps the rows above and draws the rest.
-      ResizeOffscreen(height, row, row == 0 ? 0 : RowTop(row));
-      RenderRowsFrom(row);
-      return;
-    }
-    // The rows below move down; the bitmap below the rows is blank and stays so.
-    const float top = RowTop(row);
-    const float gap = RowBottom(row + count - 1) - top + 1;
-    offscreen_->Lock();
-    const float bottom = std::min(height - 1, offscreen_->Bounds().bottom);
-    if (top + gap <= bottom) {
-      offscreenTwin_->CopyBits(QoRect(0, top, kOffscreenWidth, bottom - gap),
-                               QoRect(0, top + gap, kOffscreenWidth, bottom));
-    }
-    SetProjectColumns(kOffscreenWidth);
-    for (int32_t i = row; i < row + count && i < CountRows(); ++i) {
-      DrawRowOffscreen(i, IsRowSelected(i));
-    }
-    FinishOffscreen();
-    return;
-  }
-
-  // The rows are about to go: what lies below them moves up over them.
-  if (row < 0 || row + count > CountRows()) return;
+  if (!offscreen_ || count <= 0 || row < 0 || row + count > CountRows()) return;
   const float top = RowTop(row);
   const float gap = RowBottom(row + count - 1) - top + 1;
-  const float end = TotalHeight();
-  offscreen_->Lock();
-  if (row + count < CountRows()) {
-    offscreenTwin_->CopyBits(QoRect(0, top + gap, kOffscreenWidth, end - 1),
-                             QoRect(0, top, kOffscreenWidth, end - 1 - gap));
+  // Nothing is drawn, or only rows above the change.
+  if (drawnEnd_ <= drawnTop_ || drawnEnd_ <= top) return;
+
+  // What is drawn below the rows moves with them; what is drawn above them stays.
+  float newTop;
+  float newEnd;
+  float moved;
+  if (inserted) {
+    moved = std::max(drawnTop_, top);
+    newTop = drawnTop_ < top ? drawnTop_ : drawnTop_ + gap;
+    newEnd = drawnEnd_ + gap;
+  } else {
+    moved = std::max(drawnTop_, top + gap);
+    newTop = drawnTop_ < top ? drawnTop_ : moved - gap;
+    newEnd = drawnEnd_ > top + gap ? drawnEnd_ - gap : std::min(drawnEnd_, top);
   }
-  offscreenTwin_->FillRect(QoRect(0, end - gap, kOffscreenWidth, offscreen_->Bounds().bottom),
-                           QO_SOLID_LOW);
-  offscreenTwin_->Sync();
-  offscreen_->Unlock();
+  const float shift = inserted ? gap : -gap;
+  if (moved < drawnEnd_) {
+    offscreen_->Lock();
+    const QoRect source(0, moved - bandTop_, kOffscreenWidth, drawnEnd_ - 1 - bandTop_);
+    offscreenTwin_->CopyBits(source, source.OffsetByCopy(0, shift));
+    offscreenTwin_->Sync();
+    offscreen_->Unlock();
+  }
+  drawnTop_ = std::max(newTop, bandTop_);
+  drawnEnd_ = std::min(newEnd, BandEnd());
+  if (drawnEnd_ <= drawnTop_) {
+    drawnTop_ = drawnEnd_ = bandTop_;
+    return;
+  }
+  // Inserted rows inside the run are drawn now, so that it stays whole.
+  if (inserted && drawnTop_ < top) RenderRowsBetween(top, std::min(top + gap, drawnEnd_) - 1);
 }
 
 void KzProjectView::CopyRowToScreen(int32_t row) {
@@ -146,26 +195,26 @@ void KzProjectView::Draw(QoRect update) {
     return;
   }
   const QoRect bounds = Bounds();
+  // Only what can be seen is drawn; below the rows the view shows its own colour.
+  update = update & bounds;
+  update.bottom = std::min(update.bottom, TotalHeight() - 1);
+  if (!update.IsValid()) return;
+  RenderRowsIn(update.top, update.bottom);
+
   const float codeLeft = ProjectLine_Layout().nameRight;
   const float shift = kOffscreenWidth - bounds.right;
-  // The bitmap is as high as the rows or higher; below it the view shows its own colour.
-  update.bottom = std::min(update.bottom, offscreen_->Bounds().bottom);
-  if (update.bottom < update.top) return;
   if (update.left < codeLeft) {
     QoRect part = update;
     part.right = std::min(update.right, codeLeft - 1);
-    DrawBitmap(offscreen_, part, part);
+    DrawBitmap(offscreen_, part.OffsetByCopy(0, -bandTop_), part);
   }
   if (update.right >= codeLeft) {
     QoRect part = update;
     part.left = std::max(update.left, codeLeft);
-    QoRect source = part;
-    source.OffsetBy(shift, 0);
-    DrawBitmap(offscreen_, source, part);
+    DrawBitmap(offscreen_, part.OffsetByCopy(shift, -bandTop_), part);
   }
   Flush();
 }
-
 void KzProjectView::FrameResized(float width, float height) {
   if (QoWindow* window = Window()) {
     if (window->HasQueuedMessage(QO_VIEW_RESIZED)) return;
