@@ -348,8 +348,18 @@ void KzSectionLine::FillPopupMenu(QoMenu* menu) {
 void KzSectionLine::AddLine(KzProjectLine* line) {
   ++fileCount;
   line->group = this;
-  const int32_t index = fileLines->IndexOf(line);
-  if (firstLine == nullptr || index <= fileLines->IndexOf(firstLine)) firstLine = line;
+  if (firstLine == nullptr) {
+    firstLine = line;
+    return;
+  }
+  // Lines are mostly added at the group's end, as a project is read: from the list's end, the
+  // later of the two comes first.
+  for (int32_t i = fileLines->CountItems() - 1; i >= 0; --i) {
+    KzProjectLine* item = fileLines->ItemAtFast(i);
+    if (item == line) return;
+    if (item == firstLine) break;
+  }
+  firstLine = line;
 }
 
 void KzSectionLine::RemoveLine(KzProjectLine* line) {
