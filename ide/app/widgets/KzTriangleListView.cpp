@@ -78,6 +78,8 @@ void KzTriangleListView::Expand(int32_t row) {
   for (int32_t child = 1; child <= children; ++child) {
     KzListView::InsertRows(row + child, Record(index + child)->item, 0);
   }
+  // The rows below are redrawn as they move; the parent's own row shows the turned triangle.
+  InvalidateRow(row);
 }
 
 void KzTriangleListView::Collapse(int32_t row) {
@@ -89,6 +91,7 @@ void KzTriangleListView::Collapse(int32_t row) {
   for (int32_t child = 1; child <= children; ++child) Record(index + child)->row = -1;
   RenumberFrom(index + children + 1, -children);
   if (children > 0) DeleteRows(row + 1, children, false);
+  InvalidateRow(row);
 }
 
 int32_t KzTriangleListView::RowToIndex(int32_t row) const {

@@ -1,5 +1,7 @@
 #include "ide/app/widgets/KzTriangleListView.h"
 
+#include <vector>
+
 #include "ide/app/widgets/KzFocusBox.h"
 #include "platform/interface/Look.h"
 #include "platform/interface/Window.h"
@@ -121,6 +123,42 @@ TEST_F(KzTriangleListViewTest, ParentsShowTheirChildrenOnlyWhileOpen) {
     EXPECT_EQ(list_->IndexOf(b1_), 6);
     EXPECT_EQ(list_->IndexOf(nullptr), -1);
   });
+}
+
+// A parent opened or closed by its client, not by a click, shows its triangle turned, as the
+// whole list drawn again does; so does one without children.
+TEST_F(KzTriangleListViewTest, ATriangleTurnsWhenItsClientOpensOrClosesTheParent) {
+  auto triangle = [&](int32_t row) {
+    std::vector<rgb_color> pixels;
+    for (float y = 0; y < 12; ++y) {
+      for (float x = 0; x < 9; ++x)
+        pixels.push_back(driver_.PixelAt(InRow(row, x) + QoPoint(0, y - 6)));
+    }
+    return pixels;
+  };
+  auto redrawn = [&](int32_t row) {
+    Locked([&] { list_->Invalidate(); });
+    driver_.Settle();
+    return triangle(row);
+  };
+  const std::vector<rgb_color> open = triangle(0);
+  for (int32_t row : {0, 3}) {
+    Locked([&] { list_->Collapse(row); });
+    driver_.Settle();
+    const std::vector<rgb_color> closed = triangle(row);
+    EXPECT_NE(closed, open) << "row " << row;
+    EXPECT_EQ(closed, redrawn(row)) << "row " << row;
+  }
+  EXPECT_EQ(Shown(), "A B b1 C");
+  for (int32_t row : {3, 1, 0}) {
+    Locked([&] { list_->Collapse(row); });
+    driver_.Settle();
+    EXPECT_EQ(triangle(row), redrawn(row)) << "row " << row;
+    Locked([&] { list_->Expand(row); });
+    driver_.Settle();
+    EXPECT_EQ(triangle(row), open) << "row " << row;
+  }
+  EXPECT_EQ(Shown(), "A a1 a2 B b1 C");
 }
 
 TEST_F(KzTriangleListViewTest, RemovingRecordsRemovesOnlyTheRowsThatShow) {
