@@ -1,8 +1,8 @@
 // The project list as the user sees it. A window over a project of 5,000 files, scrolled to its
 // middle and its bottom, with rows selected, groups closed and opened above what shows, rows
-// removed and the window widened, shows at every step the pixels of the rows in sight drawn
-// afresh as they stand, for the width of the list's bitmap, with the size columns moved to the
-// view's right edge.
+// removed, files compiled and the window widened, shows at every step the pixels of the rows in
+// sight drawn afresh as they stand, for the width of the list's bitmap, with the size columns
+// moved to the view's right edge.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,7 +14,9 @@
 #include "ide/app/project/KzProjectView.h"
 #include "ide/app/project/ProjectLines.h"
 #include "ide/app/project/ProjectMessages.h"
+#include "ide/app/project/SourceFileLine.h"
 #include "ide/app/windows/ProjectWindow.h"
+#include "platform/app/Locker.h"
 #include "platform/display/Keys.h"
 #include "platform/interface/Bitmap.h"
 #include "tests/ide/app/project/ProjectFixtures.h"
@@ -224,6 +226,22 @@ TEST_F(ProjectDrawingTest, EveryStepShowsTheWholeListsPixels) {
          View()->SelectRange(View()->CountRows() - 6, View()->CountRows() - 3, false, true);
        }},
       {"rows removed where they show", [&] { View()->RemoveSelectedItems(); }},
+      {"compiled files where they show and out of sight",
+       [&] {
+         const int32_t shown = View()->RowAt(View()->Bounds().top) + 2;
+         for (int32_t row : {shown, 10}) {
+           auto* line =
+               dynamic_cast<KzSourceFileLine*>(static_cast<KzProjectLine*>(View()->ItemAtRow(row)));
+           ASSERT_NE(line, nullptr) << "row " << row;
+           line->compiling = row == shown;
+           {
+             QoAutolock held(View()->FileListLock());
+             line->codeSize = 123456;
+             line->dataSize = 7;
+           }
+           View()->InvalidateSizes(row, true);
+         }
+       }},
       {"widened",
        [&] {
          projectWindow_->ResizeBy(140, 0);
