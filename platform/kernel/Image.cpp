@@ -111,11 +111,7 @@ thread_id load_image(int32_t count, const char* const* arguments, const char* co
   ThreadTable& table = ThreadTable::Instance();
   ThreadLock lock(table.mutex);
   ThreadPointer thread = table.Add(std::filesystem::path(launch.path).filename());
-  thread->prepare = [launch](ThreadRecord& main) mutable {
-    status_t error = Spawn(launch, main.process);
-    if (error == QO_OK) main.group = main.process;
-    return error;
-  };
+  thread->prepare = [launch](pid_t& process) mutable { return Spawn(launch, process); };
   thread->run = AwaitProcess;
   return thread->id;
 }
@@ -127,6 +123,11 @@ status_t send_signal(thread_id program, int signal) {
   if (!thread || (!thread->prepare && !thread->group)) return QO_BAD_THREAD_ID;
   if (thread->state == ThreadRecord::State::Suspended) {
     table.End(*thread, QO_INTERRUPTED);
+    return QO_OK;
+  }
+  // The process that is being made hears it as soon as it exists.
+  if (thread->state == ThreadRecord::State::Starting) {
+    thread->pendingSignal = signal;
     return QO_OK;
   }
   // The group by its id, so that what the program started hears it also after the program ended.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <thread>
+#include <utility>
 
 #include "platform/kernel/ThreadTable.h"
 
@@ -56,8 +57,26 @@ void RunThread(ThreadPointer thread) {
   ThreadTable::Instance().End(*thread, exitValue);
 }
 
-status_t Start(const ThreadPointer& thread) {
-  status_t error = thread->prepare ? thread->prepare(*thread) : QO_OK;
+// Making a program's process takes a while, and with the lock held no other thread of the process
+// could start, end or wake meanwhile; so the lock is let go for it. The thread is Starting then:
+// another resume leaves it to this one, a wait waits, and a kill or a signal reaches the process
+// as soon as it exists.
+status_t StartProgram(ThreadLock& lock, ThreadRecord& thread) {
+  thread.state = State::Starting;
+  auto prepare = thread.prepare;
+  pid_t process = 0;
+  lock.unlock();
+  status_t error = prepare(process);
+  lock.lock();
+  if (error) return error;
+  thread.process = thread.group = process;
+  if (thread.canceled) kill(process, SIGKILL);
+  if (int signal = std::exchange(thread.pendingSignal, 0)) kill(-process, signal);
+  return QO_OK;
+}
+
+status_t Start(ThreadLock& lock, const ThreadPointer& thread) {
+  status_t error = thread->prepare ? StartProgram(lock, *thread) : QO_OK;
   try {
     if (!error) std::thread(RunThread, thread).detach();
   } catch (const std::system_error&) {
@@ -66,6 +85,7 @@ status_t Start(const ThreadPointer& thread) {
   }
   thread->state = State::Running;
   if (error) ThreadTable::Instance().End(*thread, error);
+  ThreadTable::Instance().changed.notify_all();
   return error;
 }
 
@@ -99,7 +119,8 @@ void ThreadTable::End(ThreadRecord& thread, status_t exitValue) {
   thread.state = State::Ended;
   thread.exitValue = exitValue;
   thread.process = 0;
-  thread.prepare = thread.run = nullptr;
+  thread.prepare = nullptr;
+  thread.run = nullptr;
   ended_.push_back(thread.id);
   if (ended_.size() > kEndedThreadsKept) {
     threads_.erase(ended_.front());
@@ -120,14 +141,14 @@ status_t resume_thread(thread_id id) {
   ThreadLock lock = Lock();
   ThreadPointer thread = ThreadTable::Instance().Find(id);
   if (!thread || thread->state == State::Ended) return QO_BAD_THREAD_ID;
-  return thread->state == State::Suspended ? Start(thread) : QO_OK;
+  return thread->state == State::Suspended ? Start(lock, thread) : QO_OK;
 }
 
 status_t wait_for_thread(thread_id id, status_t* exitValue) {
   ThreadLock lock = Lock();
   ThreadPointer thread = ThreadTable::Instance().Find(id);
   if (!thread || thread == currentThread) return QO_BAD_THREAD_ID;
-  status_t error = thread->state == State::Suspended ? Start(thread) : QO_OK;
+  status_t error = thread->state == State::Suspended ? Start(lock, thread) : QO_OK;
   if (!error) error = Await(lock, [&] { return thread->state == State::Ended; });
   if (!error && exitValue) *exitValue = thread->exitValue;
   return error;

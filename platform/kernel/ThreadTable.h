@@ -15,7 +15,8 @@
 #include "platform/kernel/Thread.h"
 
 struct ThreadRecord {
-  enum class State { Suspended, Running, Ended };
+  // A program is Starting while its process is made, which happens without the lock.
+  enum class State { Suspended, Starting, Running, Ended };
 
   thread_id id = -1;
   std::string name;
@@ -23,13 +24,15 @@ struct ThreadRecord {
   bool canceled = false;
   status_t exitValue = QO_OK;
 
-  // Runs under the lock when the thread is resumed; a failure ends it. May be empty.
-  std::function<status_t(ThreadRecord&)> prepare;
+  // Starts the program when the thread is resumed, without the lock, and gives its process; a
+  // failure ends the thread. Empty for a thread that is no program.
+  std::function<status_t(pid_t& process)> prepare;
   // Runs on a thread of the host, and returns the exit value.
   std::function<status_t(ThreadRecord&)> run;
 
-  pid_t process = 0;  // of a started program, until it has ended
-  pid_t group = 0;    // the process group that the program leads, kept after its end
+  pid_t process = 0;      // of a started program, until it has ended
+  pid_t group = 0;        // the process group that the program leads, kept after its end
+  int pendingSignal = 0;  // sent to the program while it was Starting
 };
 
 using ThreadPointer = std::shared_ptr<ThreadRecord>;

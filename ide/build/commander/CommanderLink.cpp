@@ -157,7 +157,13 @@ void KzBuildCommander::CopyResources() {
     line->PostUpdate();
     bool copied = false;
     entry_ref ref;
-    if (line->file && line->file->GetRef(&ref) == QO_OK) {
+    bool located;
+    {
+      // The record is the project's, which other threads look at and rebind under "filelist".
+      QoAutolock hold(*linesLock);
+      located = line->file && line->file->GetRef(&ref) == QO_OK;
+    }
+    if (located) {
       QoFile file(&ref, QO_READ_ONLY);
       QoResources source;
       if (file.InitCheck() == QO_OK && source.SetTo(&file) == QO_OK)

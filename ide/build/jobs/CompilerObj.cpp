@@ -44,8 +44,10 @@ std::string LeafName(const char* path) {
 status_t FindInclude(KzSourceFileList& includeFiles, KzProjectView* projectView,
                      const IdeMsgIncludeLookup& request, IdeIncludeReply& reply) {
   int32_t index;
-  if (includeFiles.FindFile(request.name.c_str(), request.system, &index)) {
+  if (projectView && includeFiles.FindFile(request.name.c_str(), request.system, &index)) {
     char path[QO_PATH_NAME_LENGTH];
+    // The record is the project's, which other threads look at and rebind under "filelist".
+    QoAutolock held(projectView->FileListLock());
     if (includeFiles.ItemAt(index)->GetPath(path) == QO_OK) {
       reply.status = QO_OK;
       reply.alreadyGiven = true;

@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "platform/kernel/Area.h"
 #include "platform/kernel/Attribute.h"
@@ -267,6 +269,25 @@ TEST(Images, SignalsReachTheProgramsGroup) {
     EXPECT_NE(kill(-group, 0), 0);
     kill(-group, SIGKILL);
     EXPECT_EQ(send_signal(shell, SIGTERM), QO_BAD_THREAD_ID) << "the group has gone";
+  }
+}
+
+// A program's process is made while the other threads go on. A signal or a kill that comes at any
+// moment of that still reaches the program, and so does one that comes before it or after.
+TEST(Images, WhatComesWhileAProgramStartsReachesIt) {
+  for (bigtime_t delay : {0, 50, 200, 1000, 5000}) {
+    for (bool killed : {false, true}) {
+      SCOPED_TRACE(testing::Message() << delay << (killed ? " kill" : " signal"));
+      thread_id program = LoadShell("exec sleep 6009");
+      ASSERT_GE(program, 0);
+      std::atomic<status_t> exitValue = QO_ERROR;
+      std::thread waiter([&] { exitValue = Join(program); });
+      if (delay) snooze(delay);
+      EXPECT_EQ(killed ? kill_thread(program) : send_signal(program, SIGTERM), QO_OK);
+      waiter.join();
+      // A program killed before its start never ran.
+      EXPECT_TRUE(exitValue == QO_INTERRUPTED || (killed && exitValue == QO_CANCELED)) << exitValue;
+    }
   }
 }
 
