@@ -176,6 +176,7 @@ class KzMultiFindThread : public KzThread {
   // stop.
   bool OpenFileAndWait(const entry_ref& ref);
   void AdvanceFileIndex();
+  // Moves the list's arrow to the row, under the find window's lock.
   void MarkRow(int32_t row);
   // Locks the find window, giving up when the run is cancelled.
   bool LockFindWindow();
@@ -191,6 +192,10 @@ class KzMultiFindThread : public KzThread {
   sem_id openSemaphore_ = -1;
   std::vector<char> buffer_;
   BatchRecords records_;
+  // The list's arrow follows the files at most every so often, and ends at the last one.
+  int32_t lastVisited_ = -1;
+  int32_t lastMarked_ = -1;
+  bigtime_t lastMarkTime_ = 0;
 };
 
 class KzFindWindow;

@@ -143,8 +143,13 @@ void KzFindThing::StopMultiFind() {
     thread = nullptr;
   }
   run->Kill();
-  // Find again goes on where the run was stopped.
+  // Find again goes on where the run was stopped. The caller holds the find window, whose arrow
+  // then shows the file that was searched last.
   currentIndex = run->currentIndex_;
+  if (listView && run->lastVisited_ != run->lastMarked_ && run->lastVisited_ >= 0 &&
+      listView->Looper() && listView->Looper()->IsLocked()) {
+    listView->MarkRow(run->lastVisited_);
+  }
   MultiFindDone(true);
   EndRun();
 }

@@ -26,6 +26,8 @@ constexpr int32_t kMinimumBuffer = 16383;
 constexpr int32_t kTokenExcerpt = 31;
 // The longest that found rows wait for more to fill their message.
 constexpr bigtime_t kLongestRowWait = 50000;
+// How often the list's arrow follows the files as the run goes through them.
+constexpr bigtime_t kMarkInterval = 40000;
 
 // Locks the looper, in steps, until the task is cancelled.
 bool LockUnlessCancelled(QoLooper* looper, KzThread* task) {
@@ -108,8 +110,11 @@ bool KzMultiFindThread::MultiFind() {
       break;
     }
   }
-  // What was found reaches the window before the run ends, also when it was stopped.
+  // What was found reaches the window before the run ends, also when it was stopped. The arrow
+  // ends at the file that was searched last, as if it had followed every file; after a stop, the
+  // stopper moves it there.
   records_.Post();
+  if (lastVisited_ != lastMarked_ && !Cancelled()) MarkRow(lastVisited_);
   buffer_ = {};
   if (openSemaphore_ >= 0) delete_sem(openSemaphore_);
   openSemaphore_ = -1;
@@ -129,7 +134,8 @@ bool KzMultiFindThread::SearchFile(bool firstInFile, bool* stop) {
   if (currentIndex_ < 0 || currentIndex_ >= int32_t(files_.size())) return false;
   const MultiFindFile& file = files_[currentIndex_];
   if (!file.located) return false;
-  MarkRow(currentIndex_);
+  lastVisited_ = currentIndex_;
+  if (system_time() - lastMarkTime_ >= kMarkInterval) MarkRow(currentIndex_);
   if (Cancelled()) return false;
 
   // An open window's text is searched as the user sees it, unsaved edits and all.
@@ -234,6 +240,8 @@ void KzMultiFindThread::MarkRow(int32_t row) {
   if (!list || !list->Looper() || !LockUnlessCancelled(list->Looper(), this)) return;
   list->MarkRow(row);
   list->Looper()->Unlock();
+  lastMarked_ = row;
+  lastMarkTime_ = system_time();
 }
 
 bool KzMultiFindThread::LockFindWindow() {

@@ -223,6 +223,31 @@ TEST_F(FindWindowTest, BatchOfManyFilesGoesToTheMessageWindow) {
   Screenshot(messages_, "find-results");
 }
 
+TEST_F(FindWindowTest, TheArrowEndsAtTheFileOfTheMatchAndShowsIt) {
+  constexpr int kFiles = 150, kMatch = 140;
+  for (int i = 0; i < kFiles; i++) {
+    Write("many/f" + std::to_string(1000 + i) + ".c", i == kMatch ? "marker\n" : "nothing\n");
+  }
+  driver_.Locked(window_, [&] {
+    window_->Show();
+    window_->SetSearchText("marker", 6, true);
+  });
+  Click("multibutt");
+  Click("triangle");
+  driver_.DropFiles(
+      driver_.Locked(window_, [&] { return driver_.CenterOf(driver_.Find(window_, "list")); }),
+      {root_ + "/many"});
+  ASSERT_EQ(Listed().size(), size_t(kFiles));
+  Click("Find");
+  AwaitRun();
+  driver_.Locked(window_, [&] {
+    auto* list = driver_.Find<KzMultiFileListView>(window_, "list");
+    EXPECT_EQ(list->MarkedRow(), kMatch);
+    const QoRect row = list->RowFrame(kMatch), shown = list->Bounds();
+    EXPECT_TRUE(row.top >= shown.top && row.bottom <= shown.bottom) << "the arrow is in sight";
+  });
+}
+
 TEST_F(FindWindowTest, ABadPatternIsReportedOnceAndEndsAMultiFileRun) {
   AddFiles({Write("one.c", "[ab\n"), Write("two.c", "[ab\n"), Write("three.c", "[ab\n")});
   driver_.Locked(window_, [&] {
