@@ -18,6 +18,7 @@
 
 #include "common/formats/IdeMessages.h"
 #include "ide/addons/KzProject.h"
+#include "ide/app/commands/WindowList.h"
 #include "ide/app/project/KzProjectView.h"
 #include "ide/app/project/SourceFileLine.h"
 #include "ide/app/scripting/ScriptHandler.h"
@@ -246,6 +247,7 @@ static bool AnyUsesFileCache(QoList* lines) {
 
 void KzBuildCommander::StartSelectedLines(int32_t newState, int32_t kind, int32_t jobConcurrency) {
   if (!BeginWork(newState)) return;
+  WindowListSaveAll();
   jobLines.MakeEmpty();
   bool usesFileCache = false;
   projectView->CollectSelectedLines(&jobLines, &usesFileCache);
@@ -256,6 +258,7 @@ void KzBuildCommander::StartSelectedLines(int32_t newState, int32_t kind, int32_
 
 void KzBuildCommander::StartDisassemble() {
   if (!BeginWork(int32_t(BuildState::CompilingSelectionToDisassemble))) return;
+  WindowListSaveAll();
   disassemblyLines.MakeEmpty();
   jobLines.MakeEmpty();
   bool usesFileCache = false;
@@ -301,6 +304,8 @@ void KzBuildCommander::DoFileCommand(QoMessage* message) {
 
   if (!BeginWork(int32_t(command->state))) return;
   if (command->what == kPrecompileFile) projectView->ForgetFileLocation(message->GetString("File"));
+  // A check of syntax and a precompile read the files as they are on disk.
+  if (command->what != kCheckSyntaxFile && command->what != kPrecompileFile) WindowListSaveAll();
   completedCount = 0;
   totalCount = 1;
   jobLines.MakeEmpty();
@@ -448,6 +453,8 @@ void KzBuildCommander::StartBuild(int32_t targetState) {
     window->Unlock();
   }
   ShowStatus();
+  // The tools compile what the text windows show. This thread holds no window's lock.
+  WindowListSaveAll();
   projectView->ClearLineMarks();
   jobLines.MakeEmpty();
 

@@ -113,7 +113,9 @@ bool KzBuildCommander::NeedsLink() {
 }
 
 void KzBuildCommander::Link() {
-  if (!NeedsLink() || !linker) {
+  // Without a linker nothing links, and a relink that is owed stays owed.
+  if (!linker) return NextStep();
+  if (!NeedsLink()) {
     // Nothing to link counts as a link that succeeded.
     linked = true;
     return NextStep();

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,8 @@
 #include "ide/app/services/MessageWindow.h"
 #include "ide/app/services/PlugInKeeper.h"
 #include "ide/app/services/PositionToken.h"
+#include "ide/app/services/Syntax.h"
+#include "ide/app/services/TextWindow.h"
 #include "ide/app/services/ToolJobs.h"
 #include "ide/app/support/IdeStatus.h"
 #include "ide/build/folders/IdeDirectories.h"
@@ -1114,6 +1117,65 @@ TEST_F(ProjectBuildTest, WithoutALinkerTheMakeGoesOnToItsPostLinkSteps) {
   EXPECT_EQ(Compiled(kX86, {"util.c"}, {}), std::vector<std::string>{"util.c"});
   EXPECT_FALSE(std::filesystem::exists(project.Path("Hello")));
   EXPECT_EQ(project.Read("posted"), "ran\n");
+}
+
+// A relink that is owed survives a make that could not link for want of a linker.
+TEST_F(ProjectBuildTest, ARelinkOwedSurvivesAMakeWithoutALinker) {
+  WriteHello();
+  OpenProject(kX86, kHelloFiles, 2, "-DOUT=\"" + project.Path("ran.txt") + "\"");
+  Build(BuildCommand::Make);
+  ASSERT_EQ(Errors(), 0) << testing::PrintToString(Rows());
+  struct stat linked, again;
+  ASSERT_EQ(stat(project.Path("Hello").c_str(), &linked), 0);
+  KzPlugInLinker* linker = commander->linker;
+  driver.Locked(window, [&] {
+    commander->SetNeedsLink();
+    commander->linker = nullptr;
+  });
+  Build(BuildCommand::Make);
+  driver.Locked(window, [&] { commander->linker = linker; });
+  Build(BuildCommand::Make);
+  EXPECT_EQ(Errors(), 0) << testing::PrintToString(Rows());
+  ASSERT_EQ(stat(project.Path("Hello").c_str(), &again), 0);
+  EXPECT_NE(again.st_mtim.tv_nsec + again.st_mtim.tv_sec * 1'000'000'000LL,
+            linked.st_mtim.tv_nsec + linked.st_mtim.tv_sec * 1'000'000'000LL);
+}
+
+// The commands that build save the text windows' edits first, so that the tools compile what the
+// windows show; a check of syntax reads the files as they are.
+TEST_F(ProjectBuildTest, BuildsSaveTheTextWindowsFirst) {
+  WriteHello();
+  OpenProject(kX86, kHelloFiles, 2, "-DOUT=\"" + project.Path("ran.txt") + "\"");
+  const std::string original = project.Read("util.c");
+  const std::string edited = "int Twice(int value) { return undeclared; }\n";
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+    bool saves;
+  };
+  const Case cases[] = {
+      {"Make", [&] { Build(BuildCommand::Make); }, true},
+      {"Compile of one file", [&] { FileCommand(FourCC("CMPo"), "main.c"); }, true},
+      {"Check Syntax of one file", [&] { FileCommand(FourCC("ChSn"), "main.c"); }, false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    project.Write("util.c", original);
+    auto* text = new KzTextWindow(new QoEntry(project.Path("util.c").c_str()), "util.c");
+    text->Show();
+    driver.Locked(text, [&] {
+      text->TextView()->Select(0, text->TextView()->TextLength());
+      text->TextView()->ReplaceSelection(edited.c_str());
+    });
+    test.run();
+    EXPECT_EQ(project.Read("util.c"), test.saves ? edited : original);
+    EXPECT_EQ(driver.Locked(text, [&] { return text->TextView()->IsModified(); }), !test.saves);
+    if (std::string(test.what) == "Make") {
+      EXPECT_TRUE(Contains(Rows(), "undeclared")) << testing::PrintToString(Rows());
+    }
+    text->Lock();
+    text->Quit();
+  }
 }
 
 // Debug starts the debugger, which this system doesn't have: the alert says so.
