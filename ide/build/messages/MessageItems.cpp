@@ -56,15 +56,23 @@ std::unique_ptr<KzMessageItem> MakeRow(bool warning) {
 }
 
 // What a positioned message adds when its file can be read: the source line of the place.
+// `source` holds the file's bytes and a NUL after them.
 void AddExcerpt(KzMessageItem& row, std::string& text, const std::string& source) {
+  const size_t fileSize = source.size() - 1;
   int32_t start = row.token.selectionStart;
   if (start > 0 && IsLineBreak(source[size_t(start)])) --start;
   row.token.selectionStart = start;
   int kind = LineEndKind(source);
+  // The line begins after the last line break at or before the place: a place still on a line
+  // break after the step back (an empty line) shows the line that follows that break.
   size_t lineStart = size_t(start);
-  while (lineStart > 0 && !IsLineBreak(source[lineStart - 1])) --lineStart;
-  size_t lineEnd = size_t(start);
-  while (lineEnd < source.size() && source[lineEnd] != '\0' && !IsLineBreak(source[lineEnd])) {
+  if (IsLineBreak(source[lineStart])) {
+    ++lineStart;
+  } else {
+    while (lineStart > 0 && !IsLineBreak(source[lineStart - 1])) --lineStart;
+  }
+  size_t lineEnd = lineStart;
+  while (lineEnd < fileSize && source[lineEnd] != '\0' && !IsLineBreak(source[lineEnd])) {
     ++lineEnd;
   }
   size_t before = LastLineLength(text);
@@ -72,11 +80,13 @@ void AddExcerpt(KzMessageItem& row, std::string& text, const std::string& source
   text.append(source, lineStart, lineEnd - lineStart);
   row.hasExcerpt = true;
   row.excerptLine = row.lineCount - 1;
-  row.excerptColumn = int32_t(before + 3 + (size_t(start) - lineStart));
+  // The column stays inside the source line.
+  size_t column = size_t(start) > lineStart ? size_t(start) - lineStart : 0;
+  row.excerptColumn = int32_t(before + 3 + column);
 
   if (row.token.prefix[0] == '\0' && row.token.selectionLength > 0) {
-    auto n = int32_t(std::min<size_t>({size_t(kMostPrefixLength), size_t(row.token.selectionLength),
-                                       source.size() - size_t(start)}));
+    auto n = int32_t(std::min<size_t>(
+        {size_t(kMostPrefixLength), size_t(row.token.selectionLength), fileSize - size_t(start)}));
     if (n > 0) {
       std::memset(row.token.prefix, 0, sizeof row.token.prefix);
       std::memcpy(row.token.prefix, source.data() + start, size_t(n));

@@ -174,7 +174,8 @@ TEST_F(MessageWindowTest, PlacesInTheFileAreReadSafely) {
       Positioned(crlf, 3, 16, 1, "crlf"),         // "x" on the third line
       Positioned(shorter, 2, 3, 1, "line end"),   // the LF of the empty line
       Positioned(shorter, 1, -5, 3, "negative"),  // outside the file
-      Positioned(shorter, 1, 99, 3, "beyond"),   longToken,
+      Positioned(shorter, 1, 99, 3, "beyond"),     longToken,
+      Positioned(shorter, 3, 4, 10, "to the end"),  // "cd" and past the file's end
   };
   for (const IdeMsgText& record : records) KzMessageWindow::PostErrorRecord(record, false);
   KzMessageWindow::AwaitPostedMessages();
@@ -186,12 +187,17 @@ TEST_F(MessageWindowTest, PlacesInTheFileAreReadSafely) {
   row = Row(1);
   EXPECT_EQ(row->token.selectionStart, 2) << "moved back from the line end";
   EXPECT_TRUE(row->hasExcerpt);
+  EXPECT_EQ(row->text.data, std::string("Error   : line end\nshort.c line 2   "))
+      << "the empty line after the break, not the line before it";
+  EXPECT_EQ(row->excerptColumn, int32_t(std::strlen("short.c line 2   ")));
   for (int32_t i : {2, 3}) {
     EXPECT_TRUE(Row(i)->hasFile) << i;
     EXPECT_FALSE(Row(i)->hasExcerpt) << i;
   }
   EXPECT_EQ(Row(4)->token.prefixLength, 32) << "held to the field";
   EXPECT_EQ(std::string(Row(4)->token.prefix), std::string(31, 't')) << "as the port carries it";
+  EXPECT_STREQ(Row(5)->token.prefix, "cd");
+  EXPECT_EQ(Row(5)->token.prefixLength, 2) << "no more than the file holds";
 }
 
 TEST_F(MessageWindowTest, ToolMessagesReadLikeCompilerMessages) {
