@@ -6,6 +6,9 @@
 
 #include "common/formats/BrowseData.h"
 #include "common/support/CDemangle.h"
+#include "ide/app/commands/KeyFilters.h"
+#include "ide/app/commands/KzKeyBindingManager.h"
+#include "ide/app/commands/WindowList.h"
 #include "ide/app/project/KzProjectView.h"
 #include "ide/app/support/TextHelpers.h"
 #include "ide/app/support/WindowHelpers.h"
@@ -208,6 +211,7 @@ KzFindDefinitionWindow::KzFindDefinitionWindow(QoLooper* owner)
   top->AddChild(cancel);
   top->AddChild(findButton_);
   SetDefaultButton(findButton_);
+  AddCommonFilter(new KzTextKeyFilter(this, kGlobalContext));
   nameField_->MakeFocus();
   CenterWindowOnScreen(this);
 }
@@ -223,7 +227,8 @@ void KzFindDefinitionWindow::MessageReceived(QoMessage* message) {
       return;
     }
     case kCancelClicked: PostMessage(QO_QUIT_REQUESTED); return;
-    default: QoWindow::MessageReceived(message);
+    default:
+      if (!HandleWindowCommand(message, this)) QoWindow::MessageReceived(message);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/formats/BrowseData.h"
+#include "ide/app/commands/KzKeyBindingManager.h"
 #include "ide/app/services/FindDefinition.h"
 #include "ide/app/widgets/KzTextView.h"
 #include "platform/interface/Controls.h"
@@ -220,6 +221,18 @@ TEST(FindDefinitionWindow, SendsTheTypedNameToItsOwnerAndHides) {
   EXPECT_STREQ(received[0].GetString("Text"), "DrawShape");
   EXPECT_EQ(received[1].what, kFindDefinitionClosed);
   EXPECT_EQ(driver.FindWindow("Find Definition"), nullptr) << "hidden until its owner quits it";
+  driver.Locked(dialog, [&] { dialog->Quit(); });
+}
+
+// The IDE's key bindings reach the dialog: Close closes it as Cancel does.
+TEST(FindDefinitionWindow, TakesTheIDEsCommandsFromItsKeys) {
+  KzKeyBindingManager bindings(nullptr, true, true);
+  Driver driver;
+  driver.Launch<DialogApp>();
+  QoWindow* dialog = driver.AwaitWindow("Find Definition");
+  driver.PressKey('w', QO_COMMAND_KEY);
+  driver.WaitFor("the dialog to close", [] { return !DialogApp::owner->Received().empty(); });
+  EXPECT_EQ(DialogApp::owner->Received().front().what, kFindDefinitionClosed);
   driver.Locked(dialog, [&] { dialog->Quit(); });
 }
 
