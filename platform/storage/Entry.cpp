@@ -198,5 +198,5 @@ status_t QoEntry::ReadLink(std::string* target) const {
 }
 
 status_t QoEntry::GetStat(struct stat* status) const {
-  return status_ ? status_ : HostFiles_Status(lstat(path_.c_str(), status));
+  return status_ ? status_ : HostFiles_LookAt(path_, status);
 }

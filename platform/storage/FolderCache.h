@@ -1,6 +1,7 @@
 // Work that asks of many files in few folders, such as a make, holds a QoFolderCache while it
-// runs: the kit then resolves each folder's path once, at the first file asked of in it, and not
-// again for every file. Only folders are remembered, never what a file holds or when it changed.
+// runs: the kit then resolves each folder's path once, at the first file asked of in it, and looks
+// at the files in it through the folder held open. Only folders are remembered, never what a
+// file holds or when it changed.
 // What this process moves, renames or removes, other than plain files, forgets them at once; what
 // another process does to the folders above the files is seen once the last cache has gone.
 #pragma once

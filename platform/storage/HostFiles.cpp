@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
@@ -30,13 +32,27 @@ FolderTable& Folders() {
   return *table;
 }
 
-// What the open folder caches remember: the resolution of each absolute path asked for, and the
-// folder that each path was found to name.
+// A folder held open, through which a file in it is looked at without a walk of the path to it.
+struct OpenFolder {
+  int descriptor;
+  ~OpenFolder() { close(descriptor); }
+};
+
+// What the open folder caches remember: the resolution of each absolute path asked for, the
+// folder that each path was found to name, and the resolved folders, open.
 struct FolderMemo {
   std::mutex mutex;
-  int32_t caches = 0;
+  // Changed under the mutex; read without it to pass by the memo when no cache is open.
+  std::atomic<int32_t> caches = 0;
   std::unordered_map<std::string, std::string> resolved;
   std::unordered_map<std::string, node_ref> identified;
+  std::unordered_map<std::string, std::shared_ptr<const OpenFolder>> opened;
+
+  void Forget() {
+    resolved.clear();
+    identified.clear();
+    opened.clear();
+  }
 };
 
 FolderMemo& Memo() {
@@ -49,8 +65,8 @@ template <class Value>
 bool Recall(std::unordered_map<std::string, Value>& answers, const std::string& path,
             Value* answer) {
   FolderMemo& memo = Memo();
-  std::lock_guard lock(memo.mutex);
   if (memo.caches == 0) return false;
+  std::lock_guard lock(memo.mutex);
   auto known = answers.find(path);
   if (known == answers.end()) return false;
   *answer = known->second;
@@ -64,6 +80,25 @@ void Remember(std::unordered_map<std::string, Value>& answers, const std::string
   FolderMemo& memo = Memo();
   std::lock_guard lock(memo.mutex);
   if (memo.caches > 0 && path.starts_with('/')) answers[path] = answer;
+}
+
+// Keeps a resolved folder open while a cache is, and closes it otherwise.
+void KeepOpen(const std::string& folder, int descriptor) {
+  FolderMemo& memo = Memo();
+  std::lock_guard lock(memo.mutex);
+  if (memo.caches > 0) {
+    memo.opened[folder] = std::make_shared<const OpenFolder>(descriptor);
+  } else {
+    close(descriptor);
+  }
+}
+
+std::shared_ptr<const OpenFolder> OpenedFolder(const std::string& folder) {
+  FolderMemo& memo = Memo();
+  if (memo.caches == 0) return nullptr;
+  std::lock_guard lock(memo.mutex);
+  auto known = memo.opened.find(folder);
+  return known == memo.opened.end() ? nullptr : known->second;
 }
 
 status_t IdentifyFolderNow(const std::string& path, node_ref* folder) {
@@ -97,16 +132,15 @@ bool IsPlainPath(std::string_view path) {
 
 // Most paths that the kit resolves were resolved before. Such a path is confirmed in one step, by
 // opening it on the condition that no link lies on the way, where the full resolution reads every
-// name on the way as a link. Whatever fails here takes the full way, which gives the reason.
-bool IsResolved(const std::string& path) {
+// name on the way as a link. Whatever fails here takes the full way, which gives the reason. The
+// descriptor of what was opened is the caller's.
+bool IsResolved(const std::string& path, int* descriptor) {
   if (!IsPlainPath(path)) return false;
   open_how how = {};
   how.flags = O_PATH | O_CLOEXEC | (path.ends_with('/') ? O_DIRECTORY : 0);
   how.resolve = RESOLVE_NO_SYMLINKS;
-  int descriptor = int(syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how));
-  if (descriptor < 0) return false;
-  close(descriptor);
-  return true;
+  *descriptor = int(syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how));
+  return *descriptor >= 0;
 }
 
 }  // namespace
@@ -132,8 +166,13 @@ bool HostFiles_IsWithin(std::string_view path, std::string_view folder) {
 
 status_t HostFiles_Resolve(const std::string& path, std::string* resolved) {
   if (Recall(Memo().resolved, path, resolved)) return QO_OK;
-  if (IsResolved(path)) {
+  if (int descriptor; IsResolved(path, &descriptor)) {
     *resolved = path.size() > 1 && path.ends_with('/') ? path.substr(0, path.size() - 1) : path;
+    if (path.ends_with('/')) {
+      KeepOpen(*resolved, descriptor);
+    } else {
+      close(descriptor);
+    }
   } else {
     char buffer[PATH_MAX];
     if (!realpath(path.c_str(), buffer)) return status_from_errno(errno);
@@ -141,6 +180,17 @@ status_t HostFiles_Resolve(const std::string& path, std::string* resolved) {
   }
   Remember(Memo().resolved, path, *resolved);
   return QO_OK;
+}
+
+status_t HostFiles_LookAt(const std::string& path, struct stat* status) {
+  std::string name = Memo().caches > 0 ? HostFiles_Name(path) : "/";
+  if (name.find('/') == std::string::npos) {
+    if (std::shared_ptr<const OpenFolder> folder = OpenedFolder(HostFiles_Folder(path))) {
+      return HostFiles_Status(
+          fstatat(folder->descriptor, name.c_str(), status, AT_SYMLINK_NOFOLLOW));
+    }
+  }
+  return HostFiles_Status(lstat(path.c_str(), status));
 }
 
 node_ref HostFiles_NodeRef(const struct stat& status) {
@@ -169,8 +219,7 @@ status_t HostFiles_RecallFolder(node_ref folder, std::string* path) {
 void HostFiles_FoldersChanged() {
   FolderMemo& memo = Memo();
   std::lock_guard lock(memo.mutex);
-  memo.resolved.clear();
-  memo.identified.clear();
+  memo.Forget();
 }
 
 void HostFiles_FolderMoved(const std::string& from, const std::string& to) {
@@ -190,7 +239,5 @@ QoFolderCache::QoFolderCache() {
 QoFolderCache::~QoFolderCache() {
   FolderMemo& memo = Memo();
   std::lock_guard lock(memo.mutex);
-  if (--memo.caches > 0) return;
-  memo.resolved.clear();
-  memo.identified.clear();
+  if (--memo.caches == 0) memo.Forget();
 }

@@ -23,6 +23,8 @@ bool HostFiles_IsWithin(std::string_view path, std::string_view folder);
 
 // The path of an existing file without links, "." or "..".
 status_t HostFiles_Resolve(const std::string& path, std::string* resolved);
+// What lstat says of a resolved path; through its folder held open, while a folder cache has it.
+status_t HostFiles_LookAt(const std::string& path, struct stat* status);
 
 node_ref HostFiles_NodeRef(const struct stat& status);
 

@@ -154,9 +154,13 @@ TEST_F(StorageTest, AFolderCacheForgetsWhatMovesFolders) {
     QoFolderCache outer;
     QoFolderCache inner;
     EXPECT_EQ(resolved("a/file"), PathOf("a/file"));
-    // A new file in a known folder, and a folder that was missing, are found.
+    // Files come and go as they do, in a known folder, and a folder that was missing is found.
+    QoEntry added(PathOf("a/new").c_str());
+    EXPECT_FALSE(added.Exists());
     Write("a/new", "");
-    EXPECT_TRUE(QoEntry(PathOf("a/new").c_str()).Exists());
+    EXPECT_TRUE(added.Exists());
+    std::filesystem::remove(PathOf("a/new"));
+    EXPECT_FALSE(added.Exists());
     EXPECT_EQ(resolved("c/file"), "");
     ASSERT_EQ(folder.CreateDirectory("c", nullptr), QO_OK);
     Write("c/file", "");
