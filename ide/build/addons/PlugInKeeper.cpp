@@ -90,6 +90,24 @@ void ReportUnloaded(const std::string& name) {
   }
 }
 
+// Copies every item of each field of that type; with `replace` the field of that name that `to`
+// holds goes first.
+void CopyFields(const QoMessage& from, QoMessage* to, type_code type, bool replace) {
+  for (int32_t i = 0; i < from.CountNames(type); i++) {
+    const char* name;
+    type_code found;
+    int32_t count;
+    if (from.GetInfo(type, i, &name, &found, &count) != QO_OK) continue;
+    if (replace) to->RemoveName(name);
+    for (int32_t item = 0; item < count; item++) {
+      const void* data;
+      ssize_t size;
+      if (from.FindData(name, found, item, &data, &size) == QO_OK)
+        to->AddData(name, found, data, size_t(size), false);
+    }
+  }
+}
+
 bool LinkerNameFits(KzPlugInBuilder* plugIn, const char* projectLinker) {
   const char* own = plugIn->GetLinkerName();
   return !own || !*own || std::strcmp(own, projectLinker) == 0;
@@ -289,31 +307,11 @@ bool KzPlugInKeeper::ValidatePrefs(QoMessage* settings) {
   Keeper& keeper = TheKeeper();
   bool changed = false;
   auto validate = [&](KzPlugInBuilder* plugIn) {
-    uint32_t type = plugIn->GetPrefsType();
     QoMessage scratch;
-    for (int32_t i = 0; i < settings->CountNames(type); i++) {
-      const char* name;
-      type_code found;
-      int32_t count;
-      if (settings->GetInfo(type, i, &name, &found, &count) != QO_OK) continue;
-      const void* data;
-      ssize_t size;
-      if (settings->FindData(name, found, 0, &data, &size) == QO_OK)
-        scratch.AddData(name, found, data, size_t(size), false);
-    }
+    CopyFields(*settings, &scratch, plugIn->GetPrefsType(), false);
     if (!plugIn->ValidatePrefs(&scratch)) return;
     changed = true;
-    for (int32_t i = 0; i < scratch.CountNames(QO_ANY_TYPE); i++) {
-      const char* name;
-      type_code found;
-      int32_t count;
-      if (scratch.GetInfo(QO_ANY_TYPE, i, &name, &found, &count) != QO_OK) continue;
-      const void* data;
-      ssize_t size;
-      if (scratch.FindData(name, found, 0, &data, &size) != QO_OK) continue;
-      settings->RemoveName(name);
-      settings->AddData(name, found, data, size_t(size), false);
-    }
+    CopyFields(scratch, settings, QO_ANY_TYPE, true);
   };
   for (int32_t i = 0; i < keeper.builders.CountItems(); i++) validate(keeper.builders.ItemAt(i));
   for (int32_t i = 0; i < keeper.linkers.CountItems(); i++) validate(keeper.linkers.ItemAt(i));

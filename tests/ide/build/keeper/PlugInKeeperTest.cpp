@@ -150,4 +150,26 @@ TEST_F(PlugInKeeperTest, KeepersShareTheAddOnsInEveryOrder) {
   EXPECT_NE(KzPlugInKeeper::FindLinker("kzldppc"), nullptr);
 }
 
+// A settings check hands each add-on its fields whole, and gives back every item of them.
+TEST_F(PlugInKeeperTest, ASettingsCheckKeepsEveryItemOfAField) {
+  KzPlugInKeeper keeper;
+  constexpr type_code kKzccType = FourCC("KzTo");
+  QoMessage settings;
+  settings.AddData("KzccTools kzccx86", kKzccType, "-O1", 4, false);
+  settings.AddData("KzccTools kzccx86", kKzccType, "-g", 3, false);
+  settings.AddInt32("Other", 7);
+  EXPECT_TRUE(KzPlugInKeeper::ValidatePrefs(&settings)) << "the add-ons' other fields were missing";
+  type_code type;
+  int32_t count = 0;
+  ASSERT_EQ(settings.GetInfo("KzccTools kzccx86", &type, &count), QO_OK);
+  EXPECT_EQ(count, 2);
+  const void* data;
+  ssize_t size;
+  ASSERT_EQ(settings.FindData("KzccTools kzccx86", kKzccType, 1, &data, &size), QO_OK);
+  EXPECT_STREQ(static_cast<const char*>(data), "-g");
+  EXPECT_TRUE(settings.HasData("KzccTools kzldx86", kKzccType));
+  EXPECT_EQ(settings.GetInt32("Other", 0), 7);
+  EXPECT_FALSE(KzPlugInKeeper::ValidatePrefs(&settings)) << "nothing left to add";
+}
+
 }  // namespace
