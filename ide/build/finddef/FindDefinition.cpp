@@ -22,6 +22,10 @@ namespace {
 constexpr int32_t kNameSize = 256;
 constexpr int32_t kSecondNameSize = 2048;
 constexpr int16_t kNameByIndex = -1;
+// The version of browse data that this reader knows, and where the header says whether the names
+// stand in a table of their own.
+constexpr uint32_t kBrowseVersion = 2;
+constexpr int32_t kNamesByIdOffset = 10;
 
 template <class Int>
 Int ReadInt(BrowseCursor* cursor) {
@@ -160,9 +164,9 @@ bool FindDefinitionInBrowseData(const void* data, size_t length, const char* nam
   BrowseCursor cursor = {static_cast<const uint8_t*>(data), 0, int32_t(length)};
   uint32_t magic = BrowseReadU32(&cursor);
   uint32_t version = BrowseReadU32(&cursor);
-  cursor.position = 10;
+  cursor.position = kNamesByIdOffset;
   uint16_t namesById = BrowseReadU16(&cursor);
-  if (magic != BrowseHeader::kMagic || version != 2 || namesById != 0) return false;
+  if (magic != BrowseHeader::kMagic || version != kBrowseVersion || namesById != 0) return false;
   cursor.position = int32_t(BrowseHeader::kSize);
   int32_t found = -1;
   bool function = false;
