@@ -821,6 +821,8 @@ TEST_F(ProjectBuildTest, AToolThatFailsEndsTheBuildWithARow) {
       {"damaged records", "exec " DAMAGED_TOOL " \"$@\"", "Couldn't finish tool:\n"},
       {"a forged end", "FAKE_TOOL_MODE=forged-end exec " DAMAGED_TOOL " \"$@\"",
        "Couldn't finish tool:\n"},
+      {"a failed done", "FAKE_TOOL_MODE=padded-failure exec " DAMAGED_TOOL " \"$@\"",
+       "Couldn't finish tool:\n"},
       {"missing", nullptr, "Couldn't finish tool:\n"},
       {"not a program", "exit 0", "Couldn't finish tool:\n"},
   };
@@ -1104,6 +1106,38 @@ TEST_F(ProjectBuildTest, ResourcesAndPostLinkStepsFollowTheLink) {
   EXPECT_EQ(again.st_mtim.tv_nsec, linked.st_mtim.tv_nsec);
 }
 
+// A resource file that can't be read is not taken as copied: its row ends the build, and the next
+// make tries it again.
+TEST_F(ProjectBuildTest, AResourceFileThatCantBeReadEndsTheMakeWithARow) {
+  WriteHello();
+  // Resources whose file has lost its end.
+  WriteResources(project.Path("bad.rsrc"), {{FourCC("ICON"), 1, "one"}});
+  std::filesystem::resize_file(project.Path("bad.rsrc"),
+                               std::filesystem::file_size(project.Path("bad.rsrc")) - 1);
+  OpenProject(kX86, {"main.c", "util.c", "bad.rsrc"}, 2,
+              "-DOUT=\"" + project.Path("ran.txt") + "\"");
+  for (int make = 0; make < 2; make++) {
+    SCOPED_TRACE(make);
+    Build(BuildCommand::Make);
+    EXPECT_TRUE(Contains(Rows(), "Couldn't copy the resources of “bad.rsrc”."))
+        << testing::PrintToString(Rows());
+    EXPECT_GE(Errors(), 1);
+  }
+}
+
+// A linker run through the shell speaks through its add-on: its messages become rows.
+TEST_F(ProjectBuildTest, AShellRunLinkerSpeaksThroughItsMessages) {
+  project.Write("lonely.c", "int Lonely(void) { return 1; }\n");
+  OpenProject(kX86, {"lonely.c"});
+  SetSetting("KzccTools Shell", "1");
+  Build(BuildCommand::Make);
+  std::vector<std::string> rows = Rows();
+  EXPECT_GE(Errors(), 1);
+  EXPECT_TRUE(Contains(rows, "Undefined symbol: _main")) << testing::PrintToString(rows);
+  EXPECT_FALSE(Contains(rows, "Couldn't finish tool")) << testing::PrintToString(rows);
+  EXPECT_FALSE(std::filesystem::exists(project.Path("Hello")));
+}
+
 // A project whose target names no installed linker compiles, links nothing, copies no resources
 // and goes on to its post-link steps.
 TEST_F(ProjectBuildTest, WithoutALinkerTheMakeGoesOnToItsPostLinkSteps) {
@@ -1119,26 +1153,68 @@ TEST_F(ProjectBuildTest, WithoutALinkerTheMakeGoesOnToItsPostLinkSteps) {
   EXPECT_EQ(project.Read("posted"), "ran\n");
 }
 
-// A relink that is owed survives a make that could not link for want of a linker.
-TEST_F(ProjectBuildTest, ARelinkOwedSurvivesAMakeWithoutALinker) {
+// A relink that is owed survives a make whose link failed or that had no linker to link with.
+TEST_F(ProjectBuildTest, ARelinkOwedSurvivesAMakeThatDidNotLink) {
+  struct Case {
+    const char* what;
+    bool linker;  // the failing one, else none
+  };
+  for (const Case& test : {Case{"a failing linker", true}, Case{"no linker", false}}) {
+    SCOPED_TRACE(test.what);
+    WriteHello();
+    OpenProject(kX86, kHelloFiles, 2, "-DOUT=\"" + project.Path("ran.txt") + "\"");
+    Build(BuildCommand::Make);
+    ASSERT_EQ(Errors(), 0) << testing::PrintToString(Rows());
+    struct stat linked, again;
+    ASSERT_EQ(stat(project.Path("Hello").c_str(), &linked), 0);
+    KzPlugInLinker* linker = commander->linker;
+    driver.Locked(window, [&] {
+      commander->SetNeedsLink();
+      if (!test.linker) commander->linker = nullptr;
+    });
+    if (test.linker) UseFakeTool("kzldx86", "exit 1");
+    Build(BuildCommand::Make);
+    UseTools(ideFolder);
+    driver.Locked(window, [&] { commander->linker = linker; });
+    Build(BuildCommand::Make);
+    EXPECT_EQ(Errors(), 0) << testing::PrintToString(Rows());
+    ASSERT_EQ(stat(project.Path("Hello").c_str(), &again), 0);
+    EXPECT_NE(again.st_mtim.tv_nsec + again.st_mtim.tv_sec * 1'000'000'000LL,
+              linked.st_mtim.tv_nsec + linked.st_mtim.tv_sec * 1'000'000'000LL);
+    TearDown();
+  }
+}
+
+// A Run that failed leaves nothing to launch for the next make, which a script asks for; a Link
+// asked for while a make runs does nothing.
+TEST_F(ProjectBuildTest, AFailedRunAndALinkDuringAMakeLeaveNoTrace) {
   WriteHello();
-  OpenProject(kX86, kHelloFiles, 2, "-DOUT=\"" + project.Path("ran.txt") + "\"");
-  Build(BuildCommand::Make);
-  ASSERT_EQ(Errors(), 0) << testing::PrintToString(Rows());
-  struct stat linked, again;
-  ASSERT_EQ(stat(project.Path("Hello").c_str(), &linked), 0);
-  KzPlugInLinker* linker = commander->linker;
-  driver.Locked(window, [&] {
-    commander->SetNeedsLink();
-    commander->linker = nullptr;
-  });
-  Build(BuildCommand::Make);
-  driver.Locked(window, [&] { commander->linker = linker; });
-  Build(BuildCommand::Make);
-  EXPECT_EQ(Errors(), 0) << testing::PrintToString(Rows());
-  ASSERT_EQ(stat(project.Path("Hello").c_str(), &again), 0);
-  EXPECT_NE(again.st_mtim.tv_nsec + again.st_mtim.tv_sec * 1'000'000'000LL,
-            linked.st_mtim.tv_nsec + linked.st_mtim.tv_sec * 1'000'000'000LL);
+  const std::string ran = project.Path("ran.txt");
+  const std::string source = project.Read("util.c");
+  project.Write("util.c", "int Twice(int value) { return undeclared; }\n");
+  OpenProject(kX86, kHelloFiles, 2, "-DOUT=\"" + ran + "\"");
+  Build(BuildCommand::Run);
+  ASSERT_GE(Errors(), 1);
+  project.Write("util.c", source);
+  QoMessage request(FourCC("KKak")), reply;
+  ASSERT_EQ(QoMessenger(window).SendMessage(&request, &reply), QO_OK);
+  EXPECT_EQ(reply.GetInt32("error", 0), 0);
+  EXPECT_TRUE(std::filesystem::exists(project.Path("Hello")));
+  snooze(200000);
+  EXPECT_FALSE(std::filesystem::exists(ran)) << "launched";
+  TearDown();
+
+  const std::string linked = project.Path("linked");
+  UseFakeTool("kzccx86", Sleep(6019));
+  UseFakeTool("kzldx86", "touch '" + linked + "'");
+  OpenProject(kX86, {"util.c"});
+  driver.Locked(window, [&] { view->DoBuildCommand(BuildCommand::Make); });
+  driver.WaitFor("the tool", [] { return ProcessRuns(Sleep(6019)); });
+  driver.Locked(window, [&] { view->DoBuildCommand(BuildCommand::Link); });
+  EXPECT_EQ(commander->State(), int32_t(BuildState::MakeCompile));
+  driver.Locked(window, [&] { view->StopOperation(); });
+  AwaitEnd();
+  EXPECT_FALSE(std::filesystem::exists(linked));
 }
 
 // The commands that build save the text windows' edits first, so that the tools compile what the

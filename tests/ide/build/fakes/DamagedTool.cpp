@@ -2,7 +2,9 @@
 // with FAKE_TOOL_MODE=done it sends a done message that claims success; with
 // FAKE_TOOL_MODE=forged-end it sends the code of the IDE's own notice that a tool has ended, then
 // asks for an include file. Either way it then waits for a reply, and the IDE must end it. With
-// FAKE_TOOL_MODE=error it sends an error row, then claims success, and ends.
+// FAKE_TOOL_MODE=error it sends an error row, then claims success, and ends; with
+// FAKE_TOOL_MODE=padded-failure it sends a done message whose success byte says failure and whose
+// padding is not zero, and ends.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +24,11 @@ int main(int argc, char** argv) {
     write_port(toIde, 3, row.data, row.size);
     ByteBuffer done = IdeMessage_Encode(IdeMsgDone{QO_OK, true});
     write_port(toIde, 4, done.data, done.size);
+    return 0;
+  }
+  if (mode && std::strcmp(mode, "padded-failure") == 0) {
+    const char done[8] = {0, 0, 0, 0, 0, 1, 1, 1};
+    write_port(toIde, 4, done, sizeof done);
     return 0;
   }
   if (mode && std::strcmp(mode, "done") == 0) {
