@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ide/addons/KzProject.h"
 #include "ide/app/prefs/SettingsRecords.h"
 #include "ide/app/services/BuildCommander.h"
 #include "ide/app/services/MessageWindow.h"
@@ -170,6 +171,45 @@ TEST_F(PlugInKeeperTest, ASettingsCheckKeepsEveryItemOfAField) {
   EXPECT_TRUE(settings.HasData("KzccTools kzldx86", kKzccType));
   EXPECT_EQ(settings.GetInt32("Other", 0), 7);
   EXPECT_FALSE(KzPlugInKeeper::ValidatePrefs(&settings)) << "nothing left to add";
+}
+
+// A project of kzldx86, as the add-ons see it.
+class LinkedProject : public KzProject {
+ public:
+  LinkedProject() : KzProject(nullptr) {}
+  const char* GetLinkerName() override { return "kzldx86"; }
+};
+
+// An add-on that answers every index gives 100 builders, which form one chain; a link to its image
+// loads nothing more; a project's events reach the builders of its linker or of every linker.
+TEST_F(PlugInKeeperTest, BuildersOfOneToolFormOneChainAndHearTheirLinkersProjects) {
+  std::filesystem::copy_file(MANY_BUILDERS_ADD_ON, ide.Path("plugins/Prefs_add_ons/Many"));
+  ide.Link("plugins/Prefs_add_ons/Many link", ide.Path("plugins/Prefs_add_ons/Many"));
+  KzPlugInKeeper keeper;
+  TargetRec rows[2] = {};
+  std::strcpy(rows[0].toolName, "kzmany");
+  KzList<ProjectTargetRec*> records(4);
+  KzPlugInKeeper::MakeTargetRecs(rows, 2, &records);
+  ASSERT_EQ(records.CountItems(), 2);
+  int32_t links = 0;
+  for (BuilderRec* link = records.ItemAt(0)->chain; link; link = link->next) links++;
+  EXPECT_EQ(links, 100);
+  EXPECT_EQ(records.ItemAt(1)->chain, nullptr) << "a row without a tool has no builder";
+  for (int32_t i = 0; i < records.CountItems(); i++) delete records.ItemAt(i);
+
+  using ToldFunc = int32_t (*)();
+  ToldFunc told = nullptr;
+  image_id image;
+  void* symbol;
+  for (int32_t i = 0; KzPlugInKeeper::GetAddOn(&image, i, nullptr); i++) {
+    if (get_image_symbol(image, "ManyBuildersTold", &symbol) == QO_OK)
+      told = reinterpret_cast<ToldFunc>(symbol);
+  }
+  ASSERT_NE(told, nullptr);
+  LinkedProject project;
+  KzPlugInKeeper::ProjectChanged(KzProjectEvent::BuildStarting, &project);
+  EXPECT_EQ(told(), 1 + 50) << "the one of every linker and the odd ones, of kzldx86";
+  KzPlugInKeeper::ProjectChanged(KzProjectEvent::Closing, &project);
 }
 
 }  // namespace
