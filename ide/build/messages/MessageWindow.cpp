@@ -582,13 +582,15 @@ constexpr const char* kStoredFrameName = "MessageFrame";
 
 void KzMessageWindow::ReadStoredPrefs() {
   FontPrefs& prefs = impl_->fontPrefs;
-  FontPrefs stored;
+  FontPrefs stored{};
   ssize_t size = sizeof stored;
-  if (PrefsFileRead(kStoredFontName, kWindowRecordType, &stored, &size) == QO_OK) {
+  // A record that isn't there leaves `size` as it was: only one that was read counts.
+  const bool read = PrefsFileRead(kStoredFontName, kWindowRecordType, &stored, &size) == QO_OK;
+  if (read) {
     stored.SwapBigToHost();
     SettingsRecord_EndTexts(stored);
   }
-  if (size == sizeof stored && SettingsRecord_IsUsable(stored)) {
+  if (read && SettingsRecord_IsUsable(stored)) {
     prefs = stored;
   } else {
     FontPrefsDefaults(&prefs);

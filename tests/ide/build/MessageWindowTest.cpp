@@ -1,5 +1,6 @@
 // The message window: its rows from the three records, filters, clearing and hiding, opening a
 // row, copying and saving.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -7,10 +8,12 @@
 
 #include "common/formats/IdeMessages.h"
 #include "ide/addons/ToolMessage.h"
+#include "ide/app/prefs/FactorySettings.h"
 #include "ide/app/prefs/SettingsFile.h"
 #include "ide/app/prefs/SettingsRecords.h"
 #include "ide/app/services/Folders.h"
 #include "ide/app/support/KzList.h"
+#include "ide/app/support/WindowHelpers.h"
 #include "ide/build/folders/IdeDirectories.h"
 #include "ide/build/messages/MessageView.h"
 #include "platform/interface/Controls.h"
@@ -525,6 +528,53 @@ TEST_F(MessageWindowTest, NewFontSettingsAreStoredBigEndianWithTheFrame) {
   KzMessageWindow::RemoveStoredPrefs();
   EXPECT_FALSE(PrefsFileHas("MessageWindow", kWindowRecordType));
   EXPECT_FALSE(PrefsFileHas("MessageFrame", QO_RECT_TYPE));
+}
+
+// The window's font and frame come from the settings file when it is made: the factory font, at
+// 12 points at least, when the file has none, and else the stored big-endian records.
+TEST(MessageWindowSettings, AreReadWhenTheWindowIsMade) {
+  ScratchFolder scratch;
+  setenv("XDG_CONFIG_HOME", scratch.Path("config").c_str(), true);
+  ASSERT_EQ(PrefsFileInit(kSettingsFileName), QO_OK);
+  auto shown = [](Driver& driver) {
+    driver.Launch<MessagesApp>();
+    driver.WaitFor("the message window", [] { return KzMessageWindow::Instance() != nullptr; });
+    KzMessageWindow* window = KzMessageWindow::Instance();
+    KzMessageWindow::AwaitPostedMessages();
+    FontPrefs asked{};
+    QoMessage settings;
+    settings.AddData("FontPrefs", kSettingsType, &asked, sizeof asked);
+    window->GetPrefs(&settings);
+    const void* data;
+    ssize_t size;
+    EXPECT_EQ(settings.FindData("FontPrefs", kSettingsType, &data, &size), QO_OK);
+    std::memcpy(&asked, data, sizeof asked);
+    return std::pair{asked, driver.Locked(window, [&] { return window->Frame(); })};
+  };
+
+  FontPrefs factory;
+  {
+    Driver driver;
+    FontPrefsDefaults(&factory);  // from the display's fonts, which the driver stands for
+    auto [prefs, frame] = shown(driver);
+    EXPECT_EQ(prefs.size, std::max(factory.size, 12.0f));
+    EXPECT_STREQ(prefs.family, factory.family);
+    EXPECT_EQ(prefs.tabSize, factory.tabSize);
+  }
+
+  FontPrefs stored = factory;
+  stored.size = 15;
+  std::strcpy(stored.family, "Noto Sans");
+  stored.SwapHostToBig();
+  ASSERT_EQ(PrefsFileWrite("MessageWindow", kWindowRecordType, &stored, sizeof stored), QO_OK);
+  QoRect frame(100, 120, 400, 420);
+  SwapRectHostToBig(&frame);
+  ASSERT_EQ(PrefsFileWrite("MessageFrame", QO_RECT_TYPE, &frame, sizeof frame), QO_OK);
+  Driver driver;
+  auto [prefs, read] = shown(driver);
+  EXPECT_EQ(prefs.size, 15);
+  EXPECT_STREQ(prefs.family, "Noto Sans");
+  EXPECT_EQ(read, QoRect(100, 120, 400, 420));
 }
 
 }  // namespace
