@@ -32,6 +32,8 @@ FolderTable& Folders() {
   return *table;
 }
 
+constexpr size_t kMostOpenFolders = 64;
+
 // A folder held open, through which a file in it is looked at without a walk of the path to it.
 struct OpenFolder {
   int descriptor;
@@ -82,11 +84,12 @@ void Remember(std::unordered_map<std::string, Value>& answers, const std::string
   if (memo.caches > 0 && path.starts_with('/')) answers[path] = answer;
 }
 
-// Keeps a resolved folder open while a cache is, and closes it otherwise.
+// Keeps a resolved folder open while a cache is, and closes it otherwise. A walk of a large tree
+// keeps the first folders only, so that the process never runs short of descriptors.
 void KeepOpen(const std::string& folder, int descriptor) {
   FolderMemo& memo = Memo();
   std::lock_guard lock(memo.mutex);
-  if (memo.caches > 0) {
+  if (memo.caches > 0 && memo.opened.size() < kMostOpenFolders) {
     memo.opened[folder] = std::make_shared<const OpenFolder>(descriptor);
   } else {
     close(descriptor);
