@@ -34,7 +34,7 @@ KzFileCache::~KzFileCache() {
   if (area_ >= 0) delete_area(area_);
 }
 
-bool KzFileCache::FindFile(const char* name, bool system, size_t* index) const {
+bool KzAreaFileList::FindFile(const char* name, bool system, size_t* index) const {
   size_t low = 0, high = files_.size();
   while (low < high) {
     size_t middle = (low + high) / 2;
@@ -54,17 +54,25 @@ bool KzFileCache::FindFile(const char* name, bool system, size_t* index) const {
   return false;
 }
 
-KzFileCache::AreaFileRec* KzFileCache::FindByOffset(int32_t offset) {
+void KzAreaFileList::AddFile(const AreaFileRec& file, size_t index) {
+  files_.insert(files_.begin() + ptrdiff_t(index), file);
+}
+
+AreaFileRec* KzAreaFileList::FindByOffset(int32_t offset) {
   for (AreaFileRec& file : files_) {
     if (file.offset == offset) return &file;
   }
   return nullptr;
 }
 
+void KzAreaFileList::RemoveByOffset(int32_t offset) {
+  std::erase_if(files_, [offset](const AreaFileRec& file) { return file.offset == offset; });
+}
+
 void KzFileCache::Evict(size_t useIndex) {
   int32_t offset = useOrder_[useIndex];
   useOrder_.erase(useOrder_.begin() + ptrdiff_t(useIndex));
-  std::erase_if(files_, [offset](const AreaFileRec& file) { return file.offset == offset; });
+  files_.RemoveByOffset(offset);
   pool_free_block(&pool_, base_ + offset);
 }
 
@@ -72,7 +80,7 @@ void* KzFileCache::Allocate(uint32_t size) {
   void* block = pool_alloc_block(&pool_, size);
   if (block || size >= uint32_t(size_)) return block;
   for (size_t i = 0; i < useOrder_.size() && !block;) {
-    AreaFileRec* file = FindByOffset(useOrder_[i]);
+    AreaFileRec* file = files_.FindByOffset(useOrder_[i]);
     if (file && file->useCount > 0) {
       ++i;
       continue;
@@ -87,8 +95,8 @@ status_t KzFileCache::Lookup(FileCacheRef* out, const char* name, bool system) {
   if (area_ < 0) return QO_ERROR;
   QoAutolock hold(lock_);
   size_t index;
-  if (FindFile(name, system, &index)) {
-    AreaFileRec& file = files_[index];
+  if (files_.FindFile(name, system, &index)) {
+    AreaFileRec& file = files_.ItemAt(index);
     std::erase(useOrder_, file.offset);
     useOrder_.push_back(file.offset);
     ++file.useCount;
@@ -126,8 +134,8 @@ status_t KzFileCache::Lookup(FileCacheRef* out, const char* name, bool system) {
   auto offset = int32_t(block - base_);
   AreaFileRec file = {offset, 1, {}, system};
   std::strncpy(file.name, name, sizeof file.name - 1);
-  FindFile(file.name, system, &index);
-  files_.insert(files_.begin() + ptrdiff_t(index), file);
+  files_.FindFile(file.name, system, &index);
+  files_.AddFile(file, index);
   useOrder_.push_back(offset);
 
   FileCacheBlock header = {int32_t(capacity), {}, system, {}};
@@ -161,6 +169,6 @@ void KzFileCache::Release(const FileCacheRef* ref) {
     return;
   }
   QoAutolock hold(lock_);
-  AreaFileRec* file = FindByOffset(ref->offset);
+  AreaFileRec* file = files_.FindByOffset(ref->offset);
   if (file && file->useCount > 0) --file->useCount;
 }

@@ -23,6 +23,28 @@ struct FileCacheBlock {
 };
 static_assert(sizeof(FileCacheBlock) == 264);
 
+// One cached file.
+struct AreaFileRec {
+  int32_t offset;  // of its block from the area's start
+  int32_t useCount;
+  char name[256];
+  uint8_t system;
+};
+
+// The cached files, sorted by name and, within a name, by the system flag.
+class KzAreaFileList {
+ public:
+  // Whether the name is cached with that flag: its index, or where AddFile puts it.
+  bool FindFile(const char* name, bool system, size_t* index) const;
+  void AddFile(const AreaFileRec& file, size_t index);
+  AreaFileRec& ItemAt(size_t index) { return files_[index]; }
+  AreaFileRec* FindByOffset(int32_t offset);
+  void RemoveByOffset(int32_t offset);
+
+ private:
+  std::vector<AreaFileRec> files_;
+};
+
 class KzFileCache {
  public:
   KzFileCache(int32_t size, KzFileGetter* getter);
@@ -39,16 +61,6 @@ class KzFileCache {
   area_id Area() const { return area_; }
 
  private:
-  struct AreaFileRec {
-    int32_t offset;
-    int32_t useCount;
-    char name[256];
-    uint8_t system;
-  };
-
-  // Whether the name is cached with that flag: its index, or where it would go.
-  bool FindFile(const char* name, bool system, size_t* index) const;
-  AreaFileRec* FindByOffset(int32_t offset);
   void* Allocate(uint32_t size);
   void Evict(size_t useIndex);
   bool ReadLongerText(const char* name, bool system, int64_t tooSmall, std::string* text);
@@ -58,7 +70,7 @@ class KzFileCache {
   unsigned char* base_ = nullptr;
   KzFileGetter* getter_;
   Pool pool_;
-  std::vector<AreaFileRec> files_;  // by name, and by flag within a name
-  std::vector<int32_t> useOrder_;   // block offsets, least recently used first
+  KzAreaFileList files_;
+  std::vector<int32_t> useOrder_;  // block offsets, least recently used first
   QoLocker lock_{"filecache"};
 };
