@@ -22,6 +22,7 @@
 #include "ide/app/prefs/SettingsRecords.h"
 #include "ide/app/support/WindowHelpers.h"
 #include "ide/app/widgets/KzAlert.h"
+#include "ide/app/windows/CursorLock.h"
 #include "ide/build/messages/MessageView.h"
 #include "platform/app/Application.h"
 #include "platform/interface/Bitmap.h"
@@ -536,6 +537,8 @@ void KzMessageWindow::MenusBeginning() {
 
 void KzMessageWindow::WindowActivated(bool active) {
   if (!active) return;
+  // The windows that hide the cursor while typing or dragging share this lock around it.
+  QoAutolock held(CursorLock());
   if (is_cursor_hidden()) show_cursor();
   set_cursor(QO_HAND_CURSOR);
 }
