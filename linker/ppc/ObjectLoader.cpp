@@ -55,8 +55,9 @@ bool IsSupportedReference(HunkKind kind) {
 // another object record.
 class ObjectReader {
  public:
-  ObjectReader(LinkState& link, ObjectFile& file, ByteSpan data)
-      : link_(link), object_(ObjConvert_ConvertObject(data)), whole_(file), file_(&file) {}
+  // `object` is decoded afresh; its buffers serve one object after another.
+  ObjectReader(LinkState& link, ObjectFile& file, ByteSpan data, PowerObject& object)
+      : link_(link), object_(Decode(data, object)), whole_(file), file_(&file) {}
 
   void Read() {
     MakeNameMap();
@@ -66,6 +67,11 @@ class ObjectReader {
   }
 
  private:
+  static const PowerObject& Decode(ByteSpan data, PowerObject& object) {
+    ObjConvert_ConvertObject(data, object);
+    return object;
+  }
+
   const NameEntry* Name(uint32_t id) const { return whole_.nameMap[id]; }
 
   void MakeNameMap() {
@@ -224,7 +230,7 @@ class ObjectReader {
   }
 
   LinkState& link_;
-  const PowerObject object_;
+  const PowerObject& object_;
   ObjectFile& whole_;
   ObjectFile* file_;  // the part being read
   const Hunk* next_ = nullptr;
@@ -241,15 +247,16 @@ void NameAfter(LinkState& link, ObjectFile& file, const ObjContainerMember& memb
 }
 
 // An object file is a container of one object, and goes by the name of its source.
-void ReadObjectOrContainer(LinkState& link, ObjectFile& file, ByteSpan data, int depth) {
-  if (!ObjContainer_IsContainer(data)) return ObjectReader(link, file, data).Read();
+void ReadObjectOrContainer(LinkState& link, ObjectFile& file, ByteSpan data, int depth,
+                           PowerObject& decoded) {
+  if (!ObjContainer_IsContainer(data)) return ObjectReader(link, file, data, decoded).Read();
   const std::vector<ObjContainerMember> members = ObjConvert_ConvertContainer(data, depth);
   const bool isObjectFile = members.size() == 1 && ObjConvert_IsObject(members[0].data);
   for (const ObjContainerMember& member : members) {
     ObjectFile& record =
         isObjectFile ? file : AddObject(link, {.container = &file, .fileNumber = file.fileNumber});
     NameAfter(link, record, member);
-    ReadObjectOrContainer(link, record, member.data, depth + 1);
+    ReadObjectOrContainer(link, record, member.data, depth + 1, decoded);
   }
 }
 
@@ -262,6 +269,7 @@ void LinkPPC_CreateLinkerObject(LinkState& link) {
 
 void LinkPPC_LoadObjects(LinkState& link, std::span<LinkInput> inputs) {
   uint32_t fileNumber = 0;
+  PowerObject decoded;
   for (LinkInput& input : inputs) {
     const bool isImported = input.file->kind != kFileKindContainer;
     ObjectFile& file =
@@ -271,6 +279,6 @@ void LinkPPC_LoadObjects(LinkState& link, std::span<LinkInput> inputs) {
                          .modificationTime = input.file->modificationTime,
                          .weak = isImported && input.file->weak,
                          .initBefore = isImported && input.file->initBefore});
-    ReadObjectOrContainer(link, file, LinkPPC_LoadObjectData(input), /*depth=*/0);
+    ReadObjectOrContainer(link, file, LinkPPC_LoadObjectData(input), /*depth=*/0, decoded);
   }
 }

@@ -2,7 +2,7 @@
 // patched. All faulty references are reported before the link is abandoned.
 #include "linker/ppc/Relocate.h"
 
-#include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "linker/ppc/Instructions.h"
@@ -134,7 +134,7 @@ class Site {
 // Returns the number of errors.
 int LinkPPC_RelocateSymbol(const LinkState& link, const LinkObject& symbol, uint8_t* bytes) {
   int errors = 0;
-  std::ranges::copy(symbol.contents, bytes);
+  if (!symbol.contents.empty()) std::memcpy(bytes, symbol.contents.data(), symbol.contents.size());
   for (const ObjectLink& reference : symbol.references) {
     if (const Site::Fault fault = Site(link, symbol, reference, bytes).Apply()) {
       LinkMsg_Error(*fault, symbol.Name(), reference.target->Name());

@@ -1,5 +1,7 @@
 #include "linker/ppc/objects/ObjConvert.h"
 
+#include <algorithm>
+
 #include "common/formats/Record.h"
 #include "common/formats/SymbolicsRecords.h"
 
@@ -12,22 +14,29 @@ void Require(bool condition) {
   if (!condition) throw MalformedInput();
 }
 
+// The shortest records but the markers, which are few.
+constexpr uint32_t kTypicalHunkSize = 12;
+
 class ObjectDecoder {
  public:
-  explicit ObjectDecoder(ByteSpan bytes) : reader_(bytes, Endian::Big) {}
+  ObjectDecoder(ByteSpan bytes, PowerObject& object)
+      : reader_(bytes, Endian::Big), object_(object) {}
 
-  PowerObject Decode() {
+  void Decode() {
     object_.header = Record_Read<ObjFileHeader>(reader_);
     Require(object_.header.magic == kPowerObjectMagic);
+    object_.names.clear();
+    object_.symbolics = {};
+    object_.hunks.clear();
     ReadNames();
     ReadSymbolics();
     ReadHunks();
-    return std::move(object_);
   }
 
  private:
   void ReadNames() {
     ByteReader table = reader_.At(object_.header.nameTableOffset);
+    object_.names.reserve(std::min<size_t>(object_.header.nextNameId, table.Size()));
     object_.names.emplace_back();
     while (object_.names.size() < object_.header.nextNameId) {
       object_.names.push_back({table.U16(), table.CString()});
@@ -62,6 +71,8 @@ class ObjectDecoder {
   }
 
   void ReadHunks() {
+    object_.hunks.reserve(std::min<size_t>(object_.header.recordsSize, reader_.Size()) /
+                          kTypicalHunkSize);
     Require(reader_.Read<HunkKind>() == HunkKind::Start);
     Record_Read<MarkerHunk>(reader_);
     for (bool more = true; more;) {
@@ -139,7 +150,7 @@ class ObjectDecoder {
   }
 
   ByteReader reader_;
-  PowerObject object_;
+  PowerObject& object_;
   uint32_t definitionSize_ = 0;  // of the last one
 };
 
@@ -150,7 +161,15 @@ bool ObjConvert_IsObject(ByteSpan bytes) {
          ByteReader(bytes, Endian::Big).U32() == kPowerObjectMagic;
 }
 
-PowerObject ObjConvert_ConvertObject(ByteSpan bytes) { return ObjectDecoder(bytes).Decode(); }
+PowerObject ObjConvert_ConvertObject(ByteSpan bytes) {
+  PowerObject object;
+  ObjConvert_ConvertObject(bytes, object);
+  return object;
+}
+
+void ObjConvert_ConvertObject(ByteSpan bytes, PowerObject& into) {
+  ObjectDecoder(bytes, into).Decode();
+}
 
 std::vector<ObjContainerMember> ObjConvert_ConvertContainer(ByteSpan bytes, int depth) {
   Require(depth < kMaxContainerDepth && ObjContainer_ReadHeader(bytes).IsKnown());

@@ -54,6 +54,8 @@ struct PowerObject {
 bool ObjConvert_IsObject(ByteSpan bytes);
 
 PowerObject ObjConvert_ConvertObject(ByteSpan bytes);
+// The same into an object whose buffers are reused.
+void ObjConvert_ConvertObject(ByteSpan bytes, PowerObject& into);
 
 // The members of a container that lies within `depth` others.
 std::vector<ObjContainerMember> ObjConvert_ConvertContainer(ByteSpan bytes, int depth);
