@@ -54,15 +54,10 @@ void SortByDescending(std::vector<int32_t>& registers, const std::vector<double>
   std::ranges::stable_sort(registers, [&](int32_t a, int32_t b) { return key[a] > key[b]; });
 }
 
-// The metric of each register, with the length of its live set standing in for its degree.
-std::vector<double> Priorities(const Allocation& allocation, const std::vector<int32_t>& open) {
-  std::vector<double> priorities(allocation.registers.size());
-  for (int32_t reg : open) {
-    const RegInfo& info = allocation.registers[reg];
-    const double share = InstructionsCovered(info.live) / (allocation.instructionCount + 1.0);
-    priorities[reg] = SpillMetric(SpillWeight(info), kColourCount + int32_t(share * kLengthScale));
-  }
-  return priorities;
+// The metric of a register, with the length of its live set standing in for its degree.
+double Priority(const Allocation& allocation, const RegInfo& info) {
+  const double share = InstructionsCovered(info.live) / (allocation.instructionCount + 1.0);
+  return SpillMetric(SpillWeight(info), kColourCount + int32_t(share * kLengthScale));
 }
 
 class InterferenceGraph {
@@ -198,8 +193,23 @@ std::vector<int32_t> ColouringOrder_ByGraph(const Allocation& allocation,
   return InterferenceGraph(allocation, forbidden).Order();
 }
 
+// Every function asks for this order in each round. The register breaks a tie, as the order of
+// numbers that a stable sort would keep; no metric is NaN, so the order is total.
 std::vector<int32_t> ColouringOrder_ByPriority(const Allocation& allocation) {
-  std::vector<int32_t> order = OpenRegisters(allocation);
-  SortByDescending(order, Priorities(allocation, order));
+  struct Ranked {
+    double priority;
+    int32_t reg;
+  };
+  std::vector<Ranked> ranked;
+  ranked.reserve(allocation.registers.size() - kFirstVirtualRegister);
+  for (size_t reg = kFirstVirtualRegister; reg < allocation.registers.size(); ++reg) {
+    const RegInfo& info = allocation.registers[reg];
+    if (info.state == RegState::Open) ranked.push_back({Priority(allocation, info), int32_t(reg)});
+  }
+  std::ranges::sort(ranked, [](const Ranked& a, const Ranked& b) {
+    return a.priority > b.priority || (a.priority == b.priority && a.reg < b.reg);
+  });
+  std::vector<int32_t> order(ranked.size());
+  std::ranges::transform(ranked, order.begin(), &Ranked::reg);
   return order;
 }
