@@ -117,7 +117,7 @@ class KzSourceFile {
   FileTime modificationTime = 0;
   SourceKind kind = SourceKind::Unknown;
   bool systemTree = false;
-  bool timeCached = false;
+  bool timeCached = false;  // modificationTime was read, and the file found, in this build pass
   bool isLink = false;
   entry_ref linkLocation;
   QoPath linkPath;
