@@ -78,10 +78,10 @@ ByteSpan LinkPPC_LoadObjectData(LinkInput& input) {
   LinkMsg_CheckUserBreak();
   if (input.file->kind != kFileKindContainer) return input.imported.Bytes();
   CLMessages_Progress("Loading '%s'\n", input.file->path.c_str());
-  if (const status_t error = CLFileOps_ReadWholeFile(input.file->spec, input.loaded)) {
+  if (const status_t error = LinkFile_MapFile(input.file->spec, input.loaded)) {
     LinkMsg_Fatal(LinkMessage::LinkFailed, error);
   }
-  return input.loaded->Bytes();
+  return input.loaded.Bytes();
 }
 
 std::string_view LinkPPC_FragmentName(std::string_view fileName) {

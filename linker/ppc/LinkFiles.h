@@ -1,6 +1,7 @@
 // The files that kzldppc reads and writes.
 #pragma once
 
+#include "linker/common/LinkMapping.h"
 #include "linker/ppc/LinkSettings.h"
 #include "linker/ppc/objects/LinkMessages.h"
 
@@ -13,7 +14,7 @@ inline constexpr FileType kLibraryFile = {"application/x-kz-library"};
 struct LinkInput {
   LinkFileEntry* file = nullptr;
   ByteBuffer imported;       // the object made of a PEF or XCOFF file
-  OwnedHandle loaded;        // the contents of an object or library file
+  MappedFile loaded;         // the contents of an object or library file
   std::string fragmentName;  // of a shared library
 
   std::string_view LeafName() const { return CLFileOps_LeafName(file->path); }
