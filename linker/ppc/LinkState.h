@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/formats/PowerObject.h"
+#include "common/support/MemHandle.h"
 #include "common/support/NameTable.h"
 #include "linker/common/LinkHeap.h"
 #include "linker/ppc/LinkSettings.h"
@@ -228,8 +229,8 @@ struct LinkState {
   uint32_t importCount = 0;
   std::array<std::vector<LinkObject*>, kSectionCount> sections;
   LinkLayout layout;
-  std::vector<uint8_t> codeImage;
-  std::vector<uint8_t> dataImage;
+  OwnedHandle codeImage;  // the contents of the sections, relocated
+  OwnedHandle dataImage;  // its initialised part
 
   ObjectFile& LinkerObject() { return objects.front(); }
   std::vector<LinkObject*>& In(Section section) { return sections[static_cast<size_t>(section)]; }

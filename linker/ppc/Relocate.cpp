@@ -144,12 +144,18 @@ int LinkPPC_RelocateSymbol(const LinkState& link, const LinkObject& symbol, uint
   return errors;
 }
 
-int BuildImage(const LinkState& link, std::span<const Section> sections,
-               std::vector<uint8_t>& image) {
+// Fresh pages are zero already, so that the padding between symbols costs nothing.
+OwnedHandle NewImage(uint32_t size) {
+  OwnedHandle image(CLHandle_NewCleared(size));
+  if (!image) LinkMsg_Fatal(LinkMessage::LinkFailed, QO_NO_MEMORY);
+  return image;
+}
+
+int BuildImage(const LinkState& link, std::span<const Section> sections, MemBlock& image) {
   int errors = 0;
   for (const Section section : sections) {
     for (const LinkObject* symbol : link.In(section)) {
-      errors += LinkPPC_RelocateSymbol(link, *symbol, image.data() + symbol->offset);
+      errors += LinkPPC_RelocateSymbol(link, *symbol, image.data + symbol->offset);
     }
   }
   return errors;
@@ -158,9 +164,9 @@ int BuildImage(const LinkState& link, std::span<const Section> sections,
 }  // namespace
 
 void LinkPPC_Relocate(LinkState& link) {
-  link.codeImage.resize(link.layout.codeSize);
-  link.dataImage.resize(link.layout.initializedSize);
-  int errors = BuildImage(link, kCodeImageSections, link.codeImage);
-  errors += BuildImage(link, kDataImageSections, link.dataImage);
+  link.codeImage = NewImage(link.layout.codeSize);
+  link.dataImage = NewImage(link.layout.initializedSize);
+  int errors = BuildImage(link, kCodeImageSections, *link.codeImage);
+  errors += BuildImage(link, kDataImageSections, *link.dataImage);
   if (errors > 0) LinkMsg_Abort();
 }

@@ -14,6 +14,8 @@ namespace {
 enum SectionIndex : int16_t { kCodeSection, kDataSection, kLoaderSection, kPEFSectionCount };
 
 constexpr uint32_t kSectionAlignment = 16;
+// What the headers and a loader section take in most fragments; a larger one moves the buffer.
+constexpr size_t kExpectedLoaderSize = 0x10000;
 
 [[noreturn]] void FailTooLarge(const LinkState& link) {
   LinkMsg_Fatal(LinkMessage::CantWriteApplication, QO_NO_MEMORY, link.settings.outputFile.Path());
@@ -167,14 +169,18 @@ void AddDataSection(ByteWriter& file, const LinkState& link) {
       .unpackedLength = link.layout.initializedSize,
       .kind = isPacked ? PEFSectionKind::PackedData : PEFSectionKind::UnpackedData,
       .share = link.settings.shareData ? PEFShareKind::Global : PEFShareKind::Process};
-  const ByteBuffer packed = isPacked ? LinkPPC_PackData(link.dataImage) : ByteBuffer();
-  AddSection(file, kDataSection, header, isPacked ? ByteSpan(packed.Bytes()) : link.dataImage);
+  const ByteSpan image = link.dataImage->Bytes();
+  const ByteBuffer packed = isPacked ? LinkPPC_PackData(image) : ByteBuffer();
+  AddSection(file, kDataSection, header, isPacked ? ByteSpan(packed.Bytes()) : image);
 }
 
 }  // namespace
 
 void LinkPPC_WritePEF(const LinkState& link) {
   ByteBuffer contents;
+  // Room for the sections, so that the file is written from one buffer that never moves.
+  ByteBuffer_Grow(contents,
+                  size_t{link.layout.codeSize} + link.layout.initializedSize + kExpectedLoaderSize);
   ByteWriter file(contents, Endian::Big);
   Record_Write(file, PEFContainerHeader{.currentVersion = link.settings.currentVersion,
                                         .sectionCount = kPEFSectionCount,
@@ -185,7 +191,7 @@ void LinkPPC_WritePEF(const LinkState& link) {
   const uint32_t codeSize = link.layout.codeSize;
   AddSection(file, kLoaderSection, {.kind = PEFSectionKind::Loader}, LoaderBuilder(link).Build());
   AddSection(file, kCodeSection, {.totalLength = codeSize, .unpackedLength = codeSize},
-             link.codeImage);
+             link.codeImage->Bytes());
   AddDataSection(file, link);
   LinkPPC_WriteFile(link.settings.outputFile, contents.Bytes(), kFragmentFile,
                     LinkMessage::CantWriteApplication);
