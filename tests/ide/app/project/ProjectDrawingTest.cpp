@@ -247,6 +247,20 @@ TEST_F(ProjectDrawingTest, EveryStepShowsTheWholeListsPixels) {
          projectWindow_->ResizeBy(140, 0);
          View()->SelectRow(View()->CountRows() - 2, true, true);
        }},
+      // The band lies around the list's end; these groups lie far above it.
+      {"a group closed far above the band", [&] { ClickTriangle(1); }},
+      {"the group opened again", [&] { ClickTriangle(1); }},
+      {"dragged up a few rows at a time",
+       [&] {
+         for (int32_t step = 0; step < 60; ++step) {
+           View()->ScrollByClamped(0, -13);
+           View()->UpdateScrollBar();
+           projectWindow_->UpdateIfNeeded();
+         }
+       }},
+      {"made taller than the band", [&] { projectWindow_->ResizeTo(480, 1000); }},
+      {"the tall window scrolled to the middle",
+       [&] { ScrollTo(View()->RowTop(GroupRow(kGroups / 2))); }},
       {"back at the top", [&] { ScrollTo(0); }},
   };
   for (const Step& step : steps) {
