@@ -3,7 +3,8 @@
 // at the files in it through the folder held open. Only folders are remembered, never what a
 // file holds or when it changed.
 // What this process moves, renames or removes, other than plain files, forgets them at once; what
-// another process does to the folders above the files is seen once the last cache has gone.
+// another process does to the folders above the files is seen by the next cache that opens, and
+// once the last cache has gone.
 #pragma once
 
 class QoFolderCache {

@@ -233,9 +233,11 @@ void HostFiles_FolderMoved(const std::string& from, const std::string& to) {
   }
 }
 
+// Work that starts now sees the folders as they are now, even while older work holds a cache.
 QoFolderCache::QoFolderCache() {
   FolderMemo& memo = Memo();
   std::lock_guard lock(memo.mutex);
+  memo.Forget();
   memo.caches++;
 }
 

@@ -183,6 +183,33 @@ TEST_F(StorageTest, AFolderCacheForgetsWhatMovesFolders) {
   EXPECT_EQ(resolved("a/file"), PathOf("b/file"));
 }
 
+// Work that starts, such as the next make, looks at the folders as they are now, also while other
+// work that began earlier, such as a long search, still holds its cache.
+TEST_F(StorageTest, ANewFolderCacheSeesWhatOthersChanged) {
+  ASSERT_EQ(folder.CreateDirectory("a", nullptr), QO_OK);
+  ASSERT_EQ(folder.CreateDirectory("b", nullptr), QO_OK);
+  Write("a/file", "a");
+  Write("b/file", "b");
+  auto resolved = [&](const char* path) { return QoEntry(PathOf(path).c_str()).HostPath(); };
+  auto sizeOf = [&](const char* path) {
+    struct stat status {};
+    return QoEntry(PathOf(path).c_str()).GetStat(&status) == QO_OK ? int64_t(status.st_size) : -1;
+  };
+  QoFolderCache search;
+  {
+    QoFolderCache firstMake;
+    EXPECT_EQ(resolved("a/file"), PathOf("a/file"));
+    EXPECT_EQ(sizeOf("a/file"), 1);
+  }
+  // Another process moves the folder away and puts a link to a folder of larger files there.
+  Write("b/file", "bigger");
+  std::filesystem::rename(PathOf("a"), PathOf("a.old"));
+  std::filesystem::create_directory_symlink("b", PathOf("a"));
+  QoFolderCache nextMake;
+  EXPECT_EQ(resolved("a/file"), PathOf("b/file"));
+  EXPECT_EQ(sizeOf("a/file"), 6);
+}
+
 TEST_F(StorageTest, ParentsEndAtTheRoot) {
   QoEntry entry(&folder, "missing");
   while (entry.GetParent(&entry) == QO_OK) {
