@@ -19,6 +19,7 @@
 #include "platform/interface/Controls.h"
 #include "platform/interface/Menu.h"
 #include "platform/interface/Screen.h"
+#include "platform/interface/ScrollBar.h"
 #include "platform/storage/Path.h"
 #include "tests/ide/build/ScratchFolder.h"
 #include "tests/platform/driver/Driver.h"
@@ -376,6 +377,39 @@ TEST_F(MessageWindowTest, RowsThatStreamInEndDrawnAsTheWholeWindowWouldBe) {
   });
   driver.Settle();
   EXPECT_TRUE(Pixels(driver, window) == streamed) << "the window differs from a whole redraw";
+}
+
+// Rows that are cleared while the scroll bar and the counts still wait to follow them leave
+// nothing behind: the counts, the rows and the scroll bar end as those of an empty window.
+TEST_F(MessageWindowTest, RowsClearedWhileTheirRefreshWaitsLeaveAnEmptyWindow) {
+  for (int32_t i = 0; i < 200; i++) {
+    KzMessageWindow::PostErrorRecord(TextOnly("streamed", i % 2 == 1), false);
+    InfoStruct info{};
+    info.textOnly = 1;
+    std::snprintf(info.text, sizeof info.text, "row %d", int(i));
+    QoMessage message(kAddInfoMessages);
+    message.AddData("InfoStruct", kInfoStructType, &info, sizeof info);
+    QoMessenger(window).SendMessage(&message);
+  }
+  KzMessageWindow::ClearMessages(kMessageKindErrorsAndWarnings, true);
+  KzMessageWindow::ClearMessages(kMessageKindInfo, true);
+  // Longer than the window waits to refresh.
+  snooze(150000);
+  KzMessageWindow::AwaitPostedMessages();
+  driver.Settle();
+  EXPECT_EQ(window->ErrorCount(), 0);
+  EXPECT_EQ(window->WarningCount(), 0);
+  for (const char* count : {"Errors count", "Warnings count", "Info count"}) {
+    EXPECT_EQ(driver.TextOf(driver.Find(window, count)), "0") << count;
+  }
+  driver.Locked(window, [&] {
+    EXPECT_EQ(list->CountAll(), 0);
+    EXPECT_EQ(list->CountRows(), 0);
+    float min = -1, max = -1;
+    list->ScrollBar(QO_VERTICAL)->GetRange(&min, &max);
+    EXPECT_EQ(max, 0);
+    EXPECT_EQ(list->Bounds().top, 0);
+  });
 }
 
 TEST_F(MessageWindowTest, OpeningARowShowsItsPlace) {
