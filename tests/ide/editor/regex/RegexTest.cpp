@@ -180,7 +180,8 @@ TEST(RegexTest, SearchesOnlyUpToTheLimitAndWritesNothing) {
 // holds, stands. With an alternative that never matches it takes no such hint and is tried at every
 // place, and must find the same.
 TEST(RegexTest, LiteralHintsFindWhatTryingEveryPlaceFinds) {
-  const char* const patterns[] = {"ab[cd]+", "abc", "x*abc", "ab?c", "a\nb", "b+a", "ABd", "a"};
+  const char* const patterns[] = {"ab[cd]+", "abc", "x*abc", "ab?c", "a\nb", "b+a",
+                                  "ABd",     "a",   "ab$",   "^ab",  "a\\*b"};
   reported.clear();
   uint32_t seed = 3;
   auto next = [&seed] {
@@ -198,16 +199,19 @@ TEST(RegexTest, LiteralHintsFindWhatTryingEveryPlaceFinds) {
         for (size_t i = 0; i < length; i++) text += "abcdxAB\n"[next() % 8];
         const int32_t from = int32_t(next() % (length + 1));
         const int32_t limit = from + int32_t(next() % (length - from + 1));
-        for (bool entireWord : {false, true}) {
+        // Backwards, the search starts before the limit.
+        for (const auto& [backward, entireWord] :
+             {std::pair{false, false}, {false, true}, {true, false}, {true, true}}) {
           auto found = [&](RegexProgram& program) {
             int32_t start, end;
-            if (!program.FindInText(false, entireWord, text.data(), from, limit, &start, &end))
+            if (!program.FindInText(backward, entireWord, text.data(), backward ? limit : from,
+                                    limit, &start, &end))
               return std::string("none");
             return std::to_string(start) + "-" + std::to_string(end);
           };
           ASSERT_EQ(found(*hinted), found(*everywhere))
-              << pattern << (caseSensitive ? "" : " without case") << " in "
-              << testing::PrintToString(text) << " from " << from << " to " << limit;
+              << pattern << (caseSensitive ? "" : " without case") << (backward ? " back" : "")
+              << " in " << testing::PrintToString(text) << " from " << from << " to " << limit;
         }
       }
     }
