@@ -184,6 +184,11 @@ void STEngine::DrawLines(int32_t fromLine, int32_t toLine, int32_t eraseFrom, bo
     const bool first = line == fromLine && eraseFrom != -1;
     if (first && offscreen_) {
       DrawOffscreen(line, area);
+      // The bitmap holds the line alone; the empty line after it is erased here.
+      const float lineBottom = textRect_.top + lines[line + 1].top - 1;
+      if (erase && bottom > lineBottom) {
+        FillRect(QoRect(area.left, lineBottom + 1, area.right, bottom), QO_SOLID_LOW);
+      }
       continue;
     }
     if (erase) {
