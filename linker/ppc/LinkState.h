@@ -212,7 +212,6 @@ struct LinkState {
 
   std::deque<ObjectFile> objects;  // the first owns the symbols that the linker makes
   std::unordered_map<const NameEntry*, LinkSourceFile> sourceFiles;
-  std::vector<NameSymbols> symbolsByNameId;
   LinkerSymbols linker;
   bool segmentsSeen = false;
 

@@ -11,15 +11,16 @@
 
 namespace {
 
+// The link's own name table leaves each entry's binding to it: the symbols of the name, made when
+// the first one is entered.
 NameSymbols& SymbolsOf(LinkState& link, const NameEntry* name) {
-  const size_t id = name->id;
-  if (id >= link.symbolsByNameId.size()) link.symbolsByNameId.resize(2 * id);
-  return link.symbolsByNameId[id];
+  NameEntry& entry = const_cast<NameEntry&>(*name);
+  if (!entry.binding) entry.binding = link.heap.Copy(NameSymbols{});
+  return *static_cast<NameSymbols*>(entry.binding);
 }
 
-NameSymbols SymbolsOf(const LinkState& link, const NameEntry* name) {
-  const size_t id = name->id;
-  return id < link.symbolsByNameId.size() ? link.symbolsByNameId[id] : NameSymbols{};
+NameSymbols SymbolsOf(const LinkState&, const NameEntry* name) {
+  return name->binding ? *static_cast<const NameSymbols*>(name->binding) : NameSymbols{};
 }
 
 bool IsTOCClass(MappingClass mappingClass) {
