@@ -5,6 +5,7 @@
 #include <cstring>
 #include <span>
 
+#include "ide/addons/KzPlugInBuilder.h"
 #include "ide/addons/KzPlugInLinker.h"
 #include "ide/addons/KzProject.h"
 #include "ide/app/project/FindFilesThread.h"
@@ -359,7 +360,10 @@ void KzProjectView::SetPlugInPrefs(QoMessage* settings, uint32_t flags) {
   KzPlugInKeeper::ProjectChanged(KzProjectEvent::PrefsChanged, projectInterface_);
 }
 
+// Add-ons ask from the build thread and the window thread, while a make or an edit may change the
+// list: each answer is read under "filelist".
 bool KzProjectView::GetFileAt(ProjectFileRecord* record, int32_t index) {
+  QoAutolock held(fileListLock_);
   if (index < 0 || index >= fileLines_.CountItems()) return false;
   static_cast<KzSourceFileLine*>(fileLines_.ItemAt(index))->GetFileRecord(record);
   return true;
@@ -367,10 +371,17 @@ bool KzProjectView::GetFileAt(ProjectFileRecord* record, int32_t index) {
 
 bool KzProjectView::GetFileAndObjectAt(ProjectFileRecord* record, QoList* objectFiles,
                                        int32_t index) {
-  if (index < 0 || index >= fileLines_.CountItems()) return false;
-  auto* line = static_cast<KzSourceFileLine*>(fileLines_.ItemAt(index));
-  if (line->HasBuilder()) line->BuilderArguments(objectFiles);
-  line->GetFileRecord(record);
+  KzPlugInBuilder* builder;
+  {
+    QoAutolock held(fileListLock_);
+    if (index < 0 || index >= fileLines_.CountItems()) return false;
+    auto* line = static_cast<KzSourceFileLine*>(fileLines_.ItemAt(index));
+    builder = line->Builder();
+    line->GetFileRecord(record);
+  }
+  // The builder is an add-on's code, which may call back into the project or wait for a window:
+  // it is asked from the record, without "filelist" held. Builders live as long as their add-on.
+  if (builder) builder->GetObjectFileRef(record, objectFiles);
   return true;
 }
 

@@ -136,6 +136,8 @@ class KzSourceFileLine : public KzProjectLine {
   status_t BuilderFileRequest(int32_t* codeSize, int32_t* dataSize);
   // The builder's object files of the line, as strings allocated with malloc.
   void BuilderArguments(QoList* paths);
+  // The builder add-on of the line's target record, or null.
+  KzPlugInBuilder* Builder();
 
   // Definitions
 
@@ -179,8 +181,6 @@ class KzSourceFileLine : public KzProjectLine {
   bool ChangedSinceLastCompile();
   bool AskBuilder(int32_t kind, int32_t argument);
   void PostToWindow(uint32_t what);
-  // The builder add-on of the line's target record, or null.
-  KzPlugInBuilder* Builder();
   KzCompile* MakeToolJob(int32_t kind, int32_t stage, int32_t action);
 
   // Copies the list into the line's dependencies, under "filelist".

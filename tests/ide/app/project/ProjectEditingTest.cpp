@@ -5,14 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "ide/addons/KzPlugInBuilder.h"
 #include "ide/app/project/KzProjectView.h"
 #include "ide/app/project/ProjectLines.h"
 #include "ide/app/project/ProjectMessages.h"
@@ -21,6 +24,7 @@
 #include "ide/app/services/Folders.h"
 #include "ide/app/services/PlugInKeeper.h"
 #include "ide/app/support/IdeStatus.h"
+#include "ide/app/support/KzList.h"
 #include "ide/build/folders/IdeDirectories.h"
 #include "platform/app/Message.h"
 #include "platform/kernel/Thread.h"
@@ -486,6 +490,54 @@ TEST_F(ProjectEditingTest, ScriptingAddsAndRemovesFilesByTheirData) {
   EXPECT_EQ(verb(FourCC("del-"), [&](QoMessage& m) { m.AddString("data", second.c_str()); }),
             kStatusBuildRunning);
   view->BuildCommander()->state = 0;
+  EXPECT_TRUE(ProjectIsInStep(*view));
+}
+
+TEST_F(ProjectEditingTest, AddOnsReadTheFilesWhileTheListChangesOnAnotherThread) {
+  // A linker walks the files on the build thread while the window thread adds and removes one.
+  auto view = Open({{"A", "kept.c"}});
+  ASSERT_TRUE(static_cast<KzSourceFileLine*>(view->FileLines().ItemAt(0))->HasBuilder())
+      << "the builder is asked for the file's objects too";
+  const std::string churned = folder_.File("src/churned.c", "");
+  const auto verb = [&](uint32_t what) {
+    QoMessage request(what);
+    request.AddString("data", churned.c_str());
+    QoMessage* reply = nullptr;
+    bool deferred = false;
+    const status_t status = view->HandleScriptVerb(&request, &reply, &deferred);
+    delete reply;
+    return status;
+  };
+  std::atomic<bool> done = false;
+  std::thread editor([&] {
+    for (int round = 0; round < 300 && !done; ++round) {
+      EXPECT_EQ(verb(FourCC("cre+")), QO_OK);
+      EXPECT_EQ(verb(FourCC("del-")), QO_OK);
+    }
+    done = true;
+  });
+  // Each answer is a whole record of a file that is in the list, and the first wrong one is kept.
+  std::string wrong;
+  for (int32_t pass = 0; (!done || pass < 2) && wrong.empty(); ++pass) {
+    for (int32_t index = 0; index < 3; ++index) {
+      ProjectFileRecord record;
+      QoList objects;
+      const bool found = pass % 2 ? view->GetFileAt(&record, index)
+                                  : view->GetFileAndObjectAt(&record, &objects, index);
+      FreeListItems(&objects);
+      const char* expected = index == 0 ? "kept.c" : index == 1 ? "churned.c" : nullptr;
+      if (found ? !expected || std::strcmp(record.name, expected) != 0 ||
+                      record.path != (folder_.Path() / "src" / expected).string()
+                : index == 0) {
+        wrong = "file " + std::to_string(index) + ": " +
+                (found ? std::string(record.path) : std::string("none"));
+      }
+    }
+  }
+  done = true;
+  editor.join();
+  EXPECT_EQ(wrong, "");
+  EXPECT_EQ(GroupsOf(*view), std::vector<std::string>{"A:kept.c"});
   EXPECT_TRUE(ProjectIsInStep(*view));
 }
 
