@@ -88,6 +88,16 @@ class FindDefinitionTest : public WidgetFixture {
     return OpenProject(folder_, ProjectV3(project));
   }
 
+  // The view in a project window of its own. The finder that opening starts reads the view's
+  // window, so the view goes into one only when the finder is done.
+  KzProjectView* OpenInWindow(QoWindow* window, const std::string& alpha, const std::string& beta) {
+    KzProjectView* view = Open(alpha, beta).release();
+    driver_.WaitFor("the finder's end", [] { return find_thread("finder") == QO_NAME_NOT_FOUND; });
+    window->AddChild(view);
+    window->Run();
+    return view;
+  }
+
   Journal opened_;
   TempFolder folder_;
 };
@@ -120,9 +130,8 @@ TEST_F(FindDefinitionTest, OneHitOpensTheFileAtTheDefinition) {
 TEST_F(FindDefinitionTest, ARequestWhileASearchRunsIsIgnored) {
   // In a window of its own, which the search locks to clear its task at the end.
   auto* project = new QoWindow(QoRect(100, 100, 299, 299), "project", QO_TITLED_WINDOW, 0);
-  KzProjectView* view = Open(DefinesFunction("alpha", 7), DefinesFunction("beta", 0)).release();
-  project->AddChild(view);
-  project->Run();
+  KzProjectView* view =
+      OpenInWindow(project, DefinesFunction("alpha", 7), DefinesFunction("beta", 0));
   auto request = [](const char* name) {
     QoMessage find(kFindDefinition);
     find.AddString("Text", name);
@@ -147,6 +156,40 @@ TEST_F(FindDefinitionTest, ARequestWhileASearchRunsIsIgnored) {
   QoMessage again = request("beta");
   driver_.Locked(project, [&] { view->StartFindDefinition(&again); });
   EXPECT_EQ(opened(), "b.c line 0") << "once the search has ended, the next one runs";
+  project->Lock();
+  project->Quit();
+}
+
+TEST_F(FindDefinitionTest, ARequestWithoutANameOpensOneDialog) {
+  auto* project = new QoWindow(QoRect(100, 100, 299, 299), "project", QO_TITLED_WINDOW, 0);
+  KzProjectView* view = OpenInWindow(project, DefinesFunction("alpha", 7), std::string());
+  const auto dialogs = [&] {
+    int32_t count = 0;
+    for (QoWindow* window : driver_.ShownWindows()) {
+      count += driver_.Locked(window, [&] { return window->Title() == "Find Definition"; });
+    }
+    return count;
+  };
+  QoMessage noText(kFindDefinition), emptyText(kFindDefinition);
+  emptyText.AddString("Text", "");
+  driver_.Locked(project, [&] { view->StartFindDefinition(&noText); });
+  driver_.AwaitWindow("Find Definition");
+  EXPECT_EQ(dialogs(), 1);
+  driver_.Locked(project, [&] {
+    view->StartFindDefinition(&emptyText);
+    view->StartFindDefinition(&noText);
+  });
+  driver_.Settle();
+  EXPECT_EQ(dialogs(), 1) << "the open dialog is brought forward";
+  EXPECT_EQ(find_thread("finddefinition"), QO_NAME_NOT_FOUND) << "no search without a name";
+
+  // Once it has closed, the next request makes a new one.
+  QoMessage closed(kFindDefinitionClosed);
+  driver_.Locked(project, [&] { view->MessageReceived(&closed); });
+  driver_.WaitFor("the dialog to go", [&] { return dialogs() == 0; });
+  driver_.Locked(project, [&] { view->StartFindDefinition(&noText); });
+  driver_.AwaitWindow("Find Definition");
+  EXPECT_EQ(dialogs(), 1);
   project->Lock();
   project->Quit();
 }
