@@ -155,6 +155,7 @@ status_t QoEntry::Remove() {
   if (status_) return status_;
   DoomedFile file(path_.c_str());
   status_t error = HostFiles_Status(remove(path_.c_str()));
+  HostFiles_FilesChanged();
   if (!error) file.Removed();
   return error;
 }
@@ -179,6 +180,7 @@ status_t QoEntry::MoveOnto(const QoEntry& destination, bool replace) {
   std::optional<DoomedFile> replaced;
   if (replace) replaced.emplace(to);
   status_t error = replace ? HostFiles_Status(rename(from, to)) : RenameWithoutReplacing(from, to);
+  HostFiles_FilesChanged();
   if (error) return error;
   if (replaced) replaced->Removed();
   if (destination.IsDirectory()) {
@@ -199,4 +201,8 @@ status_t QoEntry::ReadLink(std::string* target) const {
 
 status_t QoEntry::GetStat(struct stat* status) const {
   return status_ ? status_ : HostFiles_LookAt(path_, status);
+}
+
+status_t QoEntry::GetKeptStat(struct stat* status) const {
+  return status_ ? status_ : HostFiles_LookAtKept(path_, status);
 }

@@ -43,6 +43,8 @@ class QoEntry : public QoStatable {
   status_t ReadLink(std::string* target) const;
 
   status_t GetStat(struct stat* status) const override;
+  // GetStat, answered from the last look at this path while a QoFileLooks keeps it.
+  status_t GetKeptStat(struct stat* status) const;
   std::string HostPath() const override { return path_; }
 
   bool operator==(const QoEntry& other) const { return path_ == other.path_; }

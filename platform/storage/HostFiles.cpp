@@ -62,6 +62,27 @@ FolderMemo& Memo() {
   return *memo;
 }
 
+// What the held QoFileLooks keep: each path's last look that found a file. A look made while the
+// looks were forgotten is not kept, by the count of forgettings.
+struct LookMemo {
+  std::mutex mutex;
+  std::atomic<int32_t> holders = 0;
+  uint64_t forgotten = 0;
+  std::unordered_map<std::string, struct stat> looks;
+};
+
+LookMemo& Looks() {
+  static auto* memo = new LookMemo;
+  return *memo;
+}
+
+void ForgetLooks() {
+  LookMemo& memo = Looks();
+  std::lock_guard lock(memo.mutex);
+  memo.forgotten++;
+  memo.looks.clear();
+}
+
 // The remembered answer for `path`, when a cache is open and has one.
 template <class Value>
 bool Recall(std::unordered_map<std::string, Value>& answers, const std::string& path,
@@ -196,6 +217,28 @@ status_t HostFiles_LookAt(const std::string& path, struct stat* status) {
   return HostFiles_Status(lstat(path.c_str(), status));
 }
 
+status_t HostFiles_LookAtKept(const std::string& path, struct stat* status) {
+  LookMemo& memo = Looks();
+  if (memo.holders == 0) return HostFiles_LookAt(path, status);
+  uint64_t forgotten;
+  {
+    std::lock_guard lock(memo.mutex);
+    if (auto kept = memo.looks.find(path); kept != memo.looks.end()) {
+      *status = kept->second;
+      return QO_OK;
+    }
+    forgotten = memo.forgotten;
+  }
+  status_t error = HostFiles_LookAt(path, status);
+  std::lock_guard lock(memo.mutex);
+  if (!error && memo.holders > 0 && memo.forgotten == forgotten) memo.looks[path] = *status;
+  return error;
+}
+
+void HostFiles_FilesChanged() {
+  if (Looks().holders > 0) ForgetLooks();
+}
+
 node_ref HostFiles_NodeRef(const struct stat& status) {
   return {int32_t(status.st_dev), int64_t(status.st_ino)};
 }
@@ -246,3 +289,20 @@ QoFolderCache::~QoFolderCache() {
   std::lock_guard lock(memo.mutex);
   if (--memo.caches == 0) memo.Forget();
 }
+
+QoFileLooks::QoFileLooks() {
+  LookMemo& memo = Looks();
+  std::lock_guard lock(memo.mutex);
+  memo.holders++;
+}
+
+QoFileLooks::~QoFileLooks() {
+  {
+    LookMemo& memo = Looks();
+    std::lock_guard lock(memo.mutex);
+    if (--memo.holders > 0) return;
+  }
+  ForgetLooks();
+}
+
+void QoFileLooks::Forget() { ForgetLooks(); }

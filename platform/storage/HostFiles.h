@@ -26,6 +26,11 @@ status_t HostFiles_Resolve(const std::string& path, std::string* resolved);
 // What lstat says of a resolved path; through its folder held open, while a folder cache has it.
 status_t HostFiles_LookAt(const std::string& path, struct stat* status);
 
+// HostFiles_LookAt, answered from the last look while a QoFileLooks keeps it.
+status_t HostFiles_LookAtKept(const std::string& path, struct stat* status);
+// What this process removed or moved is looked at anew.
+void HostFiles_FilesChanged();
+
 node_ref HostFiles_NodeRef(const struct stat& status);
 
 // Numbers a folder, and finds it again by that number while it stays where it was.

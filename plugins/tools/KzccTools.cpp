@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,21 +93,50 @@ std::string LeafName(const char* path) {
   return slash ? slash + 1 : path;
 }
 
-// The project's folder and its name without the extension; false without a project file.
-bool ProjectPlace(KzProject* project, std::string* folder, std::string* stem) {
-  entry_ref ref;
-  if (!project || project->GetProjectRef(&ref) != QO_OK) return false;
-  QoEntry entry(&ref);
-  QoPath path;
-  if (entry.GetPath(&path) != QO_OK) return false;
-  std::string full = path.Path();
-  size_t slash = full.rfind('/');
-  *folder = full.substr(0, slash);
-  std::string name = full.substr(slash + 1);
-  *stem = name.substr(0, name.rfind('.'));
-  if (stem->empty()) *stem = name;
-  return true;
-}
+// The project's folder and its name without the extension, worked out from the project file's
+// reference. An add-on asks it for every file of a make, so the answer is kept until the project
+// tells of an event (each command that builds is one) or its file is found under another reference.
+class ProjectPlace {
+ public:
+  // False without a project file.
+  bool Find(KzProject* project, std::string* folder, std::string* stem) {
+    entry_ref ref;
+    if (!project || project->GetProjectRef(&ref) != QO_OK) return false;
+    std::lock_guard hold(mutex);
+    if (!known || ref != knownRef) {
+      if (!Work(ref)) return false;
+      knownRef = std::move(ref);
+      known = true;
+    }
+    *folder = knownFolder;
+    *stem = knownStem;
+    return true;
+  }
+
+  void Forget() {
+    std::lock_guard hold(mutex);
+    known = false;
+  }
+
+ private:
+  bool Work(const entry_ref& ref) {
+    QoEntry entry(&ref);
+    QoPath path;
+    if (entry.GetPath(&path) != QO_OK) return false;
+    std::string full = path.Path();
+    size_t slash = full.rfind('/');
+    knownFolder = full.substr(0, slash);
+    std::string name = full.substr(slash + 1);
+    knownStem = name.substr(0, name.rfind('.'));
+    if (knownStem.empty()) knownStem = name;
+    return true;
+  }
+
+  std::mutex mutex;
+  bool known = false;
+  entry_ref knownRef;
+  std::string knownFolder, knownStem;
+};
 
 // Answers the add-on's part of the interface alike for builders and linkers: the project it was
 // last told of, its settings and its messages.
@@ -148,6 +178,7 @@ class KzccPlugIn : public Base {
   status_t GetDependencies(const char*, QoList*) override { return QO_ERROR; }
   void GetObjectFileRef(const ProjectFileRecord*, QoList*) override {}
   void ProjectChanged(int32_t kind, KzProject* changed) override {
+    place.Forget();
     if (kind == KzProjectEvent::Closing && changed == project)
       project = nullptr;
     else if (changed && kind != KzProjectEvent::Closing)
@@ -160,12 +191,13 @@ class KzccPlugIn : public Base {
   // The object of a source file; empty when the project has no file yet.
   std::string ObjectPath(const ProjectFileRecord* file) {
     std::string folder, stem;
-    if (!file || !*file->path || !ProjectPlace(project, &folder, &stem)) return {};
+    if (!file || !*file->path || !place.Find(project, &folder, &stem)) return {};
     return folder + "/" + processor.objects + "/" + LeafName(file->path) + ".o";
   }
 
   const Processor& processor;
   KzProject* project = nullptr;
+  ProjectPlace place;
 };
 
 class KzccBuilder : public KzccPlugIn<KzPlugInBuilder> {
@@ -218,11 +250,13 @@ class KzccBuilder : public KzccPlugIn<KzPlugInBuilder> {
     return QO_OK;
   }
 
-  // A compile is owed too when its object has gone.
+  // A compile is owed too when its object has gone. A make keeps what this look found for its
+  // test of the objects against the link's output.
   bool NeedsBuild(const ProjectFileRecord* file, int32_t, int32_t action, time_t) override {
     if (action != ToolAction::Compile || file->fileKind != ProjectFileKind::Source) return false;
     std::string object = ObjectPath(file);
-    return !object.empty() && !QoEntry(object.c_str()).Exists();
+    struct stat status;
+    return !object.empty() && QoEntry(object.c_str()).GetKeptStat(&status) != QO_OK;
   }
 
   // What the source includes, as the compiler's "-make" run with the compile's options lists it.
@@ -312,7 +346,7 @@ class KzccLinker : public KzccPlugIn<KzPlugInLinker> {
  private:
   std::string OutputPath() {
     std::string folder, stem;
-    if (!ProjectPlace(project, &folder, &stem)) return {};
+    if (!place.Find(project, &folder, &stem)) return {};
     return folder + "/" + stem;
   }
 };

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "ide/addons/KzPlugInLinker.h"
 #include "ide/app/prefs/KzGenericPrefs.h"
@@ -25,6 +26,7 @@ class KzProjectView;
 class KzSourceFileLine;
 class KzStartBuildThread;
 class QoEntry;
+class QoFileLooks;
 class QoFolderCache;
 class QoResources;
 class QoWindow;
@@ -162,6 +164,7 @@ class KzBuildCommander {
   struct LooseFile;
 
   bool TakeIdle(int32_t newState);
+  void ForgetObjectLooks();
   bool BeginWork(int32_t newState);
   void StartGenerator(QoList* lines, int32_t jobConcurrency, int32_t kind, bool withFileGetter);
   void StartSelectedLines(int32_t newState, int32_t kind, int32_t jobConcurrency);
@@ -219,5 +222,10 @@ class KzBuildCommander {
   // Held from the start of a build to its end, so that each folder that it looks in is resolved
   // once and not for every file.
   std::unique_ptr<QoFolderCache> folderCache;
+  // Held as long, so that the link's test of the objects takes each object's time from the look
+  // that the builder's test made in the same pass; forgotten when a tool may have changed them.
+  std::unique_ptr<QoFileLooks> objectLooks;
+  // The count of started jobs when the looks were last forgotten; none while a job was running.
+  std::optional<uint32_t> looksJobs;
   std::atomic<uint32_t> builds{0};
 };

@@ -197,6 +197,8 @@ bool KzBuildCommander::TakeIdle(int32_t newState) {
   if (!state.compare_exchange_strong(idle, newState)) return false;
   builds++;
   folderCache = std::make_unique<QoFolderCache>();
+  if (!objectLooks) objectLooks = std::make_unique<QoFileLooks>();
+  ForgetObjectLooks();
   return true;
 }
 
@@ -616,6 +618,7 @@ void KzBuildCommander::BuildFinished() {
     script.reset(std::exchange(pendingScript, nullptr));
   }
   folderCache.reset();
+  objectLooks.reset();
   state = 0;
   if (QoWindow* window = projectWindow) {
     window->PostMessage(kSaveProject);

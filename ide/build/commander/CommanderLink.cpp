@@ -19,6 +19,7 @@
 #include "platform/kernel/FourCC.h"
 #include "platform/storage/Entry.h"
 #include "platform/storage/File.h"
+#include "platform/storage/FolderCache.h"
 #include "platform/storage/Resources.h"
 
 namespace {
@@ -52,12 +53,12 @@ bool ModificationTime(const QoEntry& entry, struct timespec* time) {
   return true;
 }
 
-// The time of the file at an object's path, a link followed; false when there is none. Only a link
-// costs a second look.
+// The time of the file at an object's path, a link followed; false when there is none. The look
+// may be the one that the builder's test made in this pass; only a link costs a second look.
 bool ObjectTime(const char* path, struct timespec* time) {
   QoEntry object(path);
   struct stat status;
-  if (object.GetStat(&status) != QO_OK) return false;
+  if (object.GetKeptStat(&status) != QO_OK) return false;
   if (S_ISLNK(status.st_mode) &&
       (object.SetTo(path, true) != QO_OK || object.GetStat(&status) != QO_OK)) {
     return false;
@@ -80,10 +81,20 @@ void PostRow(std::string text, bool warning) {
 
 }  // namespace
 
+// The looks at the objects so far are taken again, unless no tool has started since they were last
+// forgotten and none runs: a tool may have written an object after its look.
+void KzBuildCommander::ForgetObjectLooks() {
+  if (!objectLooks) return;
+  objectLooks->Forget();
+  looksJobs.reset();
+  if (KzCompile::RunningJobs() == 0) looksJobs = KzCompile::JobsStarted();
+}
+
 // Whether the project must be linked: it is owed, the output is missing, or an object is newer.
 bool KzBuildCommander::NeedsLink() {
   if (needsLink) return true;
   if (!linker) return false;
+  if (looksJobs != KzCompile::JobsStarted() || KzCompile::RunningJobs() > 0) ForgetObjectLooks();
   entry_ref outputAt;
   {
     QoAutolock hold(prefsLock);
@@ -92,7 +103,7 @@ bool KzBuildCommander::NeedsLink() {
   }
   QoEntry output(&outputAt);
   struct timespec outputTime;
-  if (!output.Exists() || !ModificationTime(output, &outputTime)) return needsLink = true;
+  if (!ModificationTime(output, &outputTime)) return needsLink = true;
 
   bool needed = false;
   QoAutolock hold(*linesLock);

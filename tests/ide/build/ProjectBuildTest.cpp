@@ -610,6 +610,57 @@ TEST_F(ProjectBuildTest, RebuildsWhatChangedAndNothingElse) {
             program.st_mtim.tv_nsec + program.st_mtim.tv_sec * 1'000'000'000LL);
 }
 
+// The link's test takes the time of each object from the builder's look in the same pass, and so
+// must see every object written since the output: by a compile just before, or by another process
+// between two makes; an object removed between two makes is compiled again.
+TEST_F(ProjectBuildTest, TheLinkSeesEveryObjectWrittenSinceItsOutput) {
+  WriteHello();
+  OpenProject(kX86, kHelloFiles, 2, "-DOUT=\"" + project.Path("ran.txt") + "\"");
+  Build(BuildCommand::Make);
+  ASSERT_EQ(Errors(), 0);
+  auto outputTime = [&] {
+    struct stat status;
+    EXPECT_EQ(stat(project.Path("Hello").c_str(), &status), 0);
+    return status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec;
+  };
+  // Each make compiles `rebuilt` and links or not; a tool that should not start leaves a mark.
+  auto make = [&](const std::vector<std::string>& rebuilt, bool links,
+                  int line = __builtin_LINE()) {
+    SCOPED_TRACE(line);
+    auto objects = ObjectTimes(kX86, kHelloFiles);
+    const long long before = outputTime();
+    std::filesystem::remove(project.Path("started"));
+    if (rebuilt.empty() && !links) {
+      for (const char* tool : {"kzccx86", "kzldx86"})
+        UseFakeTool(tool, "touch '" + project.Path("started") + "'");
+    }
+    snooze(20000);
+    Build(BuildCommand::Make);
+    UseTools(ideFolder);
+    EXPECT_EQ(Errors(), 0) << testing::PrintToString(Rows());
+    EXPECT_FALSE(std::filesystem::exists(project.Path("started")));
+    EXPECT_EQ(Compiled(kX86, kHelloFiles, objects), rebuilt);
+    EXPECT_EQ(outputTime() != before, links);
+  };
+  make({}, false);
+
+  // A compile without a link rewrites an object; the make after it only links.
+  Touch("util.c");
+  auto objects = ObjectTimes(kX86, kHelloFiles);
+  Build(BuildCommand::BringUpToDate);
+  ASSERT_EQ(Compiled(kX86, kHelloFiles, objects), std::vector<std::string>{"util.c"});
+  make({}, true);
+  make({}, false);
+
+  // Another process touches an object, and then removes one.
+  ASSERT_EQ(utime(project.Path("(Objects.x86)/other.c.o").c_str(), nullptr), 0);
+  make({}, true);
+  make({}, false);
+  std::filesystem::remove(project.Path("(Objects.x86)/other.c.o"));
+  make({"other.c"}, true);
+  make({}, false);
+}
+
 // A make reads each file once a pass and resolves each folder once, and the next make looks again:
 // a header changed while a make ran, a header moved earlier on the access paths, one added there
 // and found after the file paths are reset, and one that became a folder.

@@ -1,6 +1,7 @@
 // Entries, folders, nodes, streams and resources, each test in an empty folder of its own.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -208,6 +209,61 @@ TEST_F(StorageTest, ANewFolderCacheSeesWhatOthersChanged) {
   QoFolderCache nextMake;
   EXPECT_EQ(resolved("a/file"), PathOf("b/file"));
   EXPECT_EQ(sizeOf("a/file"), 6);
+}
+
+// Held looks answer for a file until their holder forgets, or this process removes or moves a
+// file; without a holder every look is made anew.
+TEST_F(StorageTest, HeldLooksAnswerUntilForgotten) {
+  Write("object", "");
+  const std::string path = PathOf("object");
+  QoEntry object(path.c_str());
+  auto keptSeconds = [&] {
+    struct stat status;
+    return object.GetKeptStat(&status) == QO_OK ? status.st_mtim.tv_sec : time_t(-1);
+  };
+  auto setSeconds = [&](time_t seconds) {
+    struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  };
+  setSeconds(1000);
+  EXPECT_EQ(keptSeconds(), 1000);
+  setSeconds(2000);
+  EXPECT_EQ(keptSeconds(), 2000) << "nothing is kept without a holder";
+  {
+    QoFileLooks looks;
+    EXPECT_EQ(keptSeconds(), 2000);
+    setSeconds(3000);
+    EXPECT_EQ(keptSeconds(), 2000);
+    struct stat status;
+    ASSERT_EQ(object.GetStat(&status), QO_OK);
+    EXPECT_EQ(status.st_mtim.tv_sec, 3000) << "a plain look is never answered from a kept one";
+    looks.Forget();
+    EXPECT_EQ(keptSeconds(), 3000);
+
+    // What is done behind the holder's back shows once it forgets; a missing file is looked for
+    // again; what this process removes or moves is forgotten at once.
+    std::filesystem::remove(path);
+    EXPECT_EQ(keptSeconds(), 3000);
+    looks.Forget();
+    EXPECT_EQ(keptSeconds(), -1);
+    Write("object", "");
+    setSeconds(4000);
+    EXPECT_EQ(keptSeconds(), 4000);
+    ASSERT_EQ(QoEntry(path.c_str()).Remove(), QO_OK);
+    EXPECT_EQ(keptSeconds(), -1);
+    Write("object", "");
+    setSeconds(5000);
+    EXPECT_EQ(keptSeconds(), 5000);
+    Write("other", "");
+    ASSERT_EQ(QoEntry(PathOf("other").c_str()).Rename("object", true), QO_OK);
+    EXPECT_NE(keptSeconds(), 5000);
+    setSeconds(6000);
+  }
+  // The last holder's end forgets.
+  {
+    QoFileLooks looks;
+    EXPECT_EQ(keptSeconds(), 6000);
+  }
 }
 
 TEST_F(StorageTest, ParentsEndAtTheRoot) {
