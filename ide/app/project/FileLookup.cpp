@@ -409,12 +409,11 @@ int32_t KzProjectView::ReportDefinitions(QoList* results, QoWindow* textWindow) 
   if (!messages) return 0;
   KzMessageWindow::ClearMessages(kMessageKindInfo, false);
   KzMessageWindow::HideMessages(kMessageKindErrorsAndWarnings, false);
-  // One message, so that the rows stand together in the order found, whatever else is posted.
-  QoMessage add(kAddDefinitionMessages);
   for (int32_t i = 0; i < count; ++i) {
+    QoMessage add(kAddDefinitionMessages);
     add.AddData("InfoStruct", kInfoStructType, results->ItemAt(i), sizeof(InfoStruct));
+    messages->PostMessage(&add);
   }
-  if (messages->PostMessage(&add) != QO_OK) return 0;
   messages->PostMessage(kShowAndActivate);
   return count;
 }

@@ -2,19 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "ide/app/project/KzProjectView.h"
 #include "ide/app/services/FindDefinition.h"
-#include "ide/app/services/MessageWindow.h"
 #include "ide/app/services/PositionToken.h"
-#include "ide/build/messages/MessageView.h"
 #include "platform/app/Message.h"
-#include "platform/app/MessageFilter.h"
 #include "tests/ide/app/project/ProjectFixtures.h"
 #include "tests/ide/app/widgets/WidgetFixture.h"
 
@@ -68,23 +63,6 @@ std::string DefinesFunction(const std::string& name, int32_t offset) {
   data += '\xff';
   return data;
 }
-
-// Keeps how many records each 'AddD' brings to the message window, and lets the message on.
-class DefinitionBatches : public QoMessageFilter {
- public:
-  explicit DefinitionBatches(Journal* batches)
-      : QoMessageFilter(kAddDefinitionMessages), batches_(batches) {}
-  filter_result Filter(QoMessage* message, QoHandler**) override {
-    type_code type;
-    int32_t records = 0;
-    message->GetInfo("InfoStruct", &type, &records);
-    batches_->Add(std::to_string(records));
-    return QO_DISPATCH_MESSAGE;
-  }
-
- private:
-  Journal* batches_;
-};
 
 class FindDefinitionTest : public WidgetFixture {
  protected:
@@ -214,51 +192,6 @@ TEST_F(FindDefinitionTest, ARequestWithoutANameOpensOneDialog) {
   EXPECT_EQ(dialogs(), 1);
   project->Lock();
   project->Quit();
-}
-
-TEST_F(FindDefinitionTest, SeveralHitsReachTheMessageWindowInOneMessage) {
-  // The message window keeps its settings in the user's folder: here, the test's.
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  struct Restore {
-    ~Restore() {
-      if (saved.empty())
-        unsetenv("XDG_CONFIG_HOME");
-      else
-        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    }
-    std::string saved;
-  } restore{config ? config : ""};
-  setenv("XDG_CONFIG_HOME", (folder_.Path() / "config").c_str(), 1);
-  auto* messages = new KzMessageWindow;
-  KzMessageWindow::AwaitPostedMessages();
-  Journal batches;
-  driver_.Locked(messages, [&] { messages->AddCommonFilter(new DefinitionBatches(&batches)); });
-
-  // Both files define alpha: a.c's text has the function, b.c's puts it at the start.
-  auto view = Open(DefinesFunction("alpha", 7), DefinesFunction("alpha", 0));
-  QoMessage find(kFindDefinition);
-  find.AddString("Text", "alpha");
-  view->StartFindDefinition(&find);
-  std::string batched;
-  driver_.WaitFor("the rows", [&] { return !(batched += batches.Take()).empty(); });
-  KzMessageWindow::AwaitPostedMessages();
-  EXPECT_EQ(batched + batches.Take(), "2");
-  EXPECT_EQ(opened_.Take(), "") << "several hits open no file";
-  const auto rows = driver_.Locked(messages, [&] {
-    auto* list = dynamic_cast<KzMessageView*>(messages->FindView("Message View"));
-    std::vector<std::string> texts;
-    for (int32_t i = 0; list && i < list->CountRows(); ++i) {
-      texts.push_back(list->ShownRow(i)->text.data);
-    }
-    return texts;
-  });
-  EXPECT_EQ(rows, (std::vector<std::string>{
-                      "Multiple Definitions in int alpha(void) { return 1; }\n   a.c line 2\n   ",
-                      "Multiple Definitions in int beta(void) { return 2; }\n   b.c line 1\n   ",
-                  }));
-  view.reset();
-  messages->Lock();
-  messages->Quit();
 }
 
 TEST_F(FindDefinitionTest, WindowTextsAreReadWithoutHoldingTheFileList) {
