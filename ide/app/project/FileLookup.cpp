@@ -299,9 +299,9 @@ void KzProjectView::MultiFileSearchFiles(KzSourceFileList* files, int32_t kind) 
 // Find Definition
 
 void KzProjectView::StartFindDefinition(QoMessage* message) {
-  // Without a name the user is asked for one.
-  const char* text = nullptr;
-  if (message->FindString("Text", &text) != QO_OK || !text || *text == '\0') {
+  const char* text;
+  if (message->FindString("Text", &text) != QO_OK) return;
+  if (*text == '\0') {
     if (findDefinitionWindow_) {
       const QoAutolock held(findDefinitionWindow_);
       findDefinitionWindow_->Activate();

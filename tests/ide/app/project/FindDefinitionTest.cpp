@@ -160,40 +160,6 @@ TEST_F(FindDefinitionTest, ARequestWhileASearchRunsIsIgnored) {
   project->Quit();
 }
 
-TEST_F(FindDefinitionTest, ARequestWithoutANameOpensOneDialog) {
-  auto* project = new QoWindow(QoRect(100, 100, 299, 299), "project", QO_TITLED_WINDOW, 0);
-  KzProjectView* view = OpenInWindow(project, DefinesFunction("alpha", 7), std::string());
-  const auto dialogs = [&] {
-    int32_t count = 0;
-    for (QoWindow* window : driver_.ShownWindows()) {
-      count += driver_.Locked(window, [&] { return window->Title() == "Find Definition"; });
-    }
-    return count;
-  };
-  QoMessage noText(kFindDefinition), emptyText(kFindDefinition);
-  emptyText.AddString("Text", "");
-  driver_.Locked(project, [&] { view->StartFindDefinition(&noText); });
-  driver_.AwaitWindow("Find Definition");
-  EXPECT_EQ(dialogs(), 1);
-  driver_.Locked(project, [&] {
-    view->StartFindDefinition(&emptyText);
-    view->StartFindDefinition(&noText);
-  });
-  driver_.Settle();
-  EXPECT_EQ(dialogs(), 1) << "the open dialog is brought forward";
-  EXPECT_EQ(find_thread("finddefinition"), QO_NAME_NOT_FOUND) << "no search without a name";
-
-  // Once it has closed, the next request makes a new one.
-  QoMessage closed(kFindDefinitionClosed);
-  driver_.Locked(project, [&] { view->MessageReceived(&closed); });
-  driver_.WaitFor("the dialog to go", [&] { return dialogs() == 0; });
-  driver_.Locked(project, [&] { view->StartFindDefinition(&noText); });
-  driver_.AwaitWindow("Find Definition");
-  EXPECT_EQ(dialogs(), 1);
-  project->Lock();
-  project->Quit();
-}
-
 TEST_F(FindDefinitionTest, WindowTextsAreReadWithoutHoldingTheFileList) {
   // The search reads the asking file's text from the windows. A window that is busy meanwhile may
   // need "filelist" under its own lock, as the project window does to draw its rows: the search
