@@ -168,6 +168,12 @@ void CLMemory_Free(void* block) {
 
 status_t CLMemory_LastError() { return lastError; }
 
+void CLMemory_ReleaseFreePages() {
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  malloc_trim(kHeapReserve);
+#endif
+}
+
 void CLMemory_ReserveHeap() {
   // A sanitizer's heap is its own.
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)

@@ -52,6 +52,9 @@ void CLMemory_Free(void* block);
 // Gives a process that may fill megabytes of the heap a reserve of it at once, so that the heap
 // seldom grows, in small pages. For a compiler, before anything else.
 void CLMemory_ReserveHeap();
+// Tells the system that the pages of the heap's free blocks are no longer needed, so that they
+// stop counting against the process until they are used again. The heap keeps its reserve.
+void CLMemory_ReleaseFreePages();
 
 // The outcome of the last handle or block operation.
 status_t CLMemory_LastError();

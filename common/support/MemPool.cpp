@@ -56,6 +56,15 @@ void MemPool::Free() {
   cursor_ = limit_ = nullptr;
 }
 
+void MemPool::Release() {
+  for (Block* block = first_; block; block = block->next) {
+    const uintptr_t from = AlignUp(uintptr_t(block->Data()), kPageSize);
+    const uintptr_t to = uintptr_t(block->Data() + block->ready) & ~(kPageSize - 1);
+    if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+  }
+  Free();
+}
+
 void MemPool::Grow(size_t need) {
   if (!current_ || need >= size_t(current_->Data() + current_->size - cursor_)) {
     Block*& next = current_ ? current_->next : first_;
@@ -100,6 +109,11 @@ void MemPool::Unpoison(void* memory, size_t size) { ASAN_UNPOISON_MEMORY_REGION(
 void MemPool_InitAll(OutOfMemoryHandler handler) {
   MemPool_FreeAll();
   OutOfMemory_SetHandler(handler);
+}
+
+void MemPool_ReleaseFunctionPools() {
+  if (functionPoolHolds) return;
+  for (MemPool* pool : {&functionPool, &scratchPool, &optimizerPool}) pool->Release();
 }
 
 void MemPool_FreeAll() {

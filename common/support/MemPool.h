@@ -85,6 +85,9 @@ class MemPool {
   void Reset();
   // Empties the pool and gives its blocks back.
   void Free();
+  // The same, and tells the system that the pages written in them are no longer needed, so that
+  // the memory stops counting against the process even where the heap keeps the blocks.
+  void Release();
 
  private:
   struct Block;
@@ -149,6 +152,9 @@ extern constinit MemPool optimizerPool;  // one optimized function, or one pass 
 void MemPool_InitAll(OutOfMemoryHandler handler);
 // Ends a translation unit: frees the four pools and removes the handler.
 void MemPool_FreeAll();
+// Once the last function is compiled: releases the pools of functions, of the optimizer and of
+// the preprocessor, unless the function pool is held.
+void MemPool_ReleaseFunctionPools();
 
 // Undefined bytes from one of the four pools.
 inline void* MemPool_AllocPermanent(size_t size) { return permanentPool.Alloc(size); }

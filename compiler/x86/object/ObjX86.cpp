@@ -7,6 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/support/MemHandle.h"
+#include "common/support/MemPool.h"
 #include "common/support/NameTable.h"
 #include "common/support/Text.h"
 #include "compiler/frontend/data/CInit.h"
@@ -408,6 +410,9 @@ void BackEnd_FinishObject() {
   Sym_FinishUnit();
   ResolveExternals();
   ResolveFixups();
+  unit.fixups = {};
+  MemPool_ReleaseFunctionPools();
+  CLMemory_ReleaseFreePages();
 
   ByteBuffer image = COFF_BuildImage();
   const CoffSizes sizes = COFF_Sizes();
