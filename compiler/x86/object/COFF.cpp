@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "common/formats/Record.h"
+#include "common/support/MemHandle.h"
 #include "common/support/NameTable.h"
 #include "compiler/frontend/diagnostics/CError.h"
 
@@ -42,7 +43,8 @@ class ImageWriter {
     NumberSymbols();
     ReserveRoom();
     out_.Zeros(HeaderOffset(header_.sectionCount + 1));
-    for (const CoffSection& section : object.sections) WriteSection(section);
+    for (CoffSection& section : object.sections) WriteSection(section);
+    CLMemory_ReleaseFreePages();
     header_.symbolsOffset = out_.Position();
     for (const CoffSymbol& symbol : object.symbols) WriteSymbol(symbol);
     out_.U32(kCOFFStringTableHeaderSize + strings_.size);
@@ -82,7 +84,10 @@ class ImageWriter {
     ByteBuffer_Init(image_, size);
   }
 
-  void WriteSection(const CoffSection& section) {
+  // Once a section is in the image its data, lines and relocations are given back, and the pages
+  // that they free are released every so often, so that the image takes the room of the records
+  // that it copies rather than adding to them.
+  void WriteSection(CoffSection& section) {
     COFFSectionHeader& header = headers_.emplace_back();
     header.name = section.name;
     header.flags = section.flags;
@@ -106,6 +111,16 @@ class ImageWriter {
       Record_Write(out_, relocation);
     }
     Record_Patch(out_, HeaderOffset(section.number), header);
+
+    freed_ += section.data.capacity + section.lines.capacity() * sizeof(COFFLineNumber) +
+              section.relocations.capacity() * sizeof(COFFRelocation);
+    ByteBuffer_Free(section.data);
+    section.lines = {};
+    section.relocations = {};
+    if (freed_ >= kReleaseStep) {
+      CLMemory_ReleaseFreePages();
+      freed_ = 0;
+    }
   }
 
   COFFName NameField(std::string_view name) {
@@ -156,7 +171,10 @@ class ImageWriter {
     }
   }
 
+  static constexpr size_t kReleaseStep = 0x10000;
+
   ByteBuffer image_, strings_;
+  size_t freed_ = 0;  // since the last release
   ByteWriter out_{image_, Endian::Little};
   COFFFileHeader header_;
   std::vector<COFFSectionHeader> headers_;

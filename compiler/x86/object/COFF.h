@@ -75,7 +75,7 @@ CoffSymbol& COFF_Symbol(uint32_t ordinal);
 // Appends a ".file" symbol, unless the last one has this name.
 void COFF_AddFileSymbol(NameEntry* path);
 
-// Lays the object out.
-ByteBuffer COFF_BuildImage();
 // The sizes of what the object adds to a program.
 CoffSizes COFF_Sizes();
+// Lays the object out, and empties each section's data, lines and relocations once they are in it.
+ByteBuffer COFF_BuildImage();

@@ -414,8 +414,8 @@ void BackEnd_FinishObject() {
   MemPool_ReleaseFunctionPools();
   CLMemory_ReleaseFreePages();
 
-  ByteBuffer image = COFF_BuildImage();
   const CoffSizes sizes = COFF_Sizes();
+  ByteBuffer image = COFF_BuildImage();
   gContext.results.objectData = ByteBuffer_Detach(image);
   gContext.results.codeSize = sizes.code;
   gContext.results.initializedDataSize = sizes.initializedData;
