@@ -2,6 +2,10 @@
 // relocations, the symbols, and the names that are too long for them.
 #include "compiler/x86/object/COFF.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <unordered_map>
@@ -9,14 +13,82 @@
 #include "common/formats/Record.h"
 #include "common/support/MemHandle.h"
 #include "common/support/NameTable.h"
+#include "common/support/OutOfMemory.h"
 #include "compiler/frontend/diagnostics/CError.h"
 
 namespace {
 
 using Aux = CoffSymbol::Aux;
 
+// The finished sections' data, in blocks that are mapped on their own: the image takes their place
+// as it copies them, page by page, where the small blocks of the heap would keep their pages.
+class DataStore {
+ public:
+  DataStore() = default;
+  DataStore(DataStore&& other) noexcept { *this = std::move(other); }
+  DataStore& operator=(DataStore&& other) noexcept {
+    std::swap(blocks_, other.blocks_);
+    std::swap(cursor_, other.cursor_);
+    std::swap(end_, other.end_);
+    std::swap(released_, other.released_);
+    std::swap(releasedUpTo_, other.releasedUpTo_);
+    return *this;
+  }
+  ~DataStore() {
+    for (const std::span<uint8_t> block : blocks_) CLMemory_Free(block.data());
+  }
+
+  std::span<uint8_t> Add(std::span<const uint8_t> bytes) {
+    if (bytes.size() > size_t(end_ - cursor_)) NewBlock(bytes.size());
+    uint8_t* const start = cursor_;
+    if (!bytes.empty()) std::memcpy(start, bytes.data(), bytes.size());
+    cursor_ += bytes.size();
+    return {start, bytes.size()};
+  }
+
+  // The image has copied all data before `end`, which lies in the store.
+  void Release(const uint8_t* end) {
+    while (!Within(blocks_[released_], end)) {
+      CError_Assert(released_ + 1 < blocks_.size());
+      CLMemory_Free(blocks_[released_].data());
+      blocks_[released_++] = {};
+      releasedUpTo_ = released_ < blocks_.size() ? blocks_[released_].data() : nullptr;
+    }
+    const uintptr_t from = uintptr_t(releasedUpTo_);
+    const uintptr_t to = uintptr_t(end) & ~(kPageSize - 1);
+    if (to <= from) return;
+    madvise(releasedUpTo_, to - from, MADV_DONTNEED);
+    releasedUpTo_ = reinterpret_cast<uint8_t*>(to);
+  }
+
+ private:
+  static constexpr size_t kBlockSize = size_t(1) << 20;
+  static constexpr uintptr_t kPageSize = 0x1000;
+
+  static bool Within(std::span<uint8_t> block, const uint8_t* end) {
+    return end >= block.data() && end <= block.data() + block.size();
+  }
+
+  void NewBlock(size_t need) {
+    size_t size = std::max(need, kBlockSize);
+    auto* block = static_cast<uint8_t*>(CLMemory_AllocAtLeast(size));
+    if (!block) OutOfMemory_Raise();
+    if (blocks_.empty()) releasedUpTo_ = block;
+    blocks_.push_back({block, size});
+    cursor_ = block;
+    end_ = block + size;
+  }
+
+  std::vector<std::span<uint8_t>> blocks_;
+  uint8_t* cursor_ = nullptr;
+  uint8_t* end_ = nullptr;
+  size_t released_ = 0;  // the blocks before it are freed
+  uint8_t* releasedUpTo_ = nullptr;
+};
+
 struct Object {
   std::deque<CoffSection> sections;
+  DataStore store;
   std::vector<CoffSymbol> symbols;
   std::unordered_map<const NameEntry*, uint32_t> byLinkName;
   uint32_t lastFile = 0;  // the first symbol is one too
@@ -78,7 +150,7 @@ class ImageWriter {
                   size_t(header_.symbolCount) * COFFSymbol::kSize + kCOFFStringTableHeaderSize +
                   names;
     for (const CoffSection& section : object.sections)
-      size += section.data.size + section.lines.size() * COFFLineNumber::kSize +
+      size += section.Data().size() + section.lines.size() * COFFLineNumber::kSize +
               section.relocations.size() * COFFRelocation::kSize;
     ByteBuffer_Init(strings_, names);
     ByteBuffer_Init(image_, size);
@@ -94,7 +166,7 @@ class ImageWriter {
     header.size = section.Size();
     // Readers take an offset for a promise of bytes.
     if (!(section.flags & kCOFFUninitializedData)) header.dataOffset = out_.Position();
-    out_.Bytes(section.data.Bytes());
+    out_.Bytes(section.Data());
 
     header.linesOffset = out_.Position();
     header.lineCount = Count16(section.lines.size(), GeneralMessage::kTooManyLineNumbers);
@@ -112,6 +184,11 @@ class ImageWriter {
     }
     Record_Patch(out_, HeaderOffset(section.number), header);
 
+    if (section.stored.data()) {
+      CError_Assert(section.data.size == 0);
+      object.store.Release(section.stored.data() + section.stored.size());
+      section.stored = {};
+    }
     freed_ += section.data.capacity + section.lines.capacity() * sizeof(COFFLineNumber) +
               section.relocations.capacity() * sizeof(COFFRelocation);
     ByteBuffer_Free(section.data);
@@ -196,6 +273,12 @@ CoffSection* COFF_NewSection(std::string_view name, uint32_t flags, COFFSelectio
   section.selection = selection;
   section.associated = associated;
   return &section;
+}
+
+void COFF_StoreData(CoffSection* section) {
+  CError_Assert(!section->stored.data());
+  section->stored = object.store.Add(section->data.Bytes());
+  ByteBuffer_Free(section->data);
 }
 
 CoffSection* COFF_AddSectionSymbol(CoffSection* section) {

@@ -2,6 +2,7 @@
 // Until then a symbol is known by its ordinal, which doesn't count auxiliary records.
 #pragma once
 
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -22,11 +23,13 @@ struct CoffSection {
   uint32_t symbol = 0;     // its own, if it has one
 
   ByteBuffer data;
+  std::span<uint8_t> stored;  // the data, once it has moved to the unit's store
   uint32_t uninitializedSize = 0;
   std::vector<COFFLineNumber> lines;        // the first names a symbol by its ordinal
   std::vector<COFFRelocation> relocations;  // and so do these
 
-  uint32_t Size() const { return data.size + uninitializedSize; }
+  std::span<uint8_t> Data() const { return stored.data() ? stored : data.Bytes(); }
+  uint32_t Size() const { return uint32_t(Data().size()) + uninitializedSize; }
 };
 
 struct CoffSymbol {
@@ -61,6 +64,10 @@ CoffSection* COFF_NewSection(std::string_view name, uint32_t flags,
                              COFFSelection selection = COFFSelection::None, int32_t associated = 0);
 // Gives a section its own symbol, and returns the section.
 CoffSection* COFF_AddSectionSymbol(CoffSection* section);
+// Moves the data of a section that is complete, but for the addends of its fixups, into the unit's
+// store, where the finished sections lie one after the other and none of them is copied again as
+// it would be in a growing buffer, and gives its buffer back.
+void COFF_StoreData(CoffSection* section);
 // Appends a relocation against the symbol of that ordinal.
 void COFF_AddRelocation(CoffSection* section, uint32_t offset, uint32_t symbol,
                         COFFRelocationType type);

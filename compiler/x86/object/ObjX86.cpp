@@ -129,7 +129,7 @@ void ResolveFixups() {
     const ObjRef& target = unit.references[fixup.reference];
     const bool isPlace = target.kind == ObjRef::Kind::Place;
     if (isPlace && fixup.kind != FixupKind::SectionNumber)
-      AddToWord(fixup.section->data.data + fixup.offset, target.value);
+      AddToWord(fixup.section->Data().data() + fixup.offset, target.value);
     COFF_AddRelocation(fixup.section, fixup.offset, isPlace ? target.section->symbol : target.value,
                        kRelocationTypes[int(fixup.kind)]);
   }
@@ -163,6 +163,7 @@ COFFStorageClass StorageClassFor(bool isInternal) {
 // Code
 
 void BeginCodeSection(COFFSelection selection) {
+  if (unit.code) COFF_StoreData(unit.code);
   const bool isFast = gOptions.optimizer.speed && !gOptions.optimizer.size;
   const uint32_t flags = kCodeFlags | COFF_AlignmentFlags(isFast ? kFastCodeAlignment : 1);
   unit.code = COFF_AddSectionSymbol(COFF_NewSection(".text", flags, selection));
@@ -408,6 +409,7 @@ void BackEnd_BeginObject() {
 void BackEnd_FinishObject() {
   CInit_DeclarePooledStrings();
   Sym_FinishUnit();
+  if (unit.code) COFF_StoreData(unit.code);
   ResolveExternals();
   ResolveFixups();
   unit.fixups = {};
