@@ -65,8 +65,8 @@ CoffSection* COFF_NewSection(std::string_view name, uint32_t flags,
 // Gives a section its own symbol, and returns the section.
 CoffSection* COFF_AddSectionSymbol(CoffSection* section);
 // Moves the data of a section that is complete, but for the addends of its fixups, into the unit's
-// store, where the finished sections lie one after the other and none of them is copied again as
-// it would be in a growing buffer, and gives its buffer back.
+// store, where the finished sections lie packed one after the other, away from the heap's small
+// records, and gives its buffer back.
 void COFF_StoreData(CoffSection* section);
 // Appends a relocation against the symbol of that ordinal.
 void COFF_AddRelocation(CoffSection* section, uint32_t offset, uint32_t symbol,
