@@ -37,6 +37,26 @@ struct ExceptionState {
 };
 ExceptionState exceptions;
 
+// A run of calls that share a record, by the code offsets that they return to.
+struct CallRun {
+  int32_t firstReturn;
+  int32_t lastReturn;
+  ActionRecord* record;
+};
+
+// The runs of the function being assembled, noted as its calls are encoded, so that the table
+// needs no second walk over the code. The list keeps its room from function to function.
+struct CallRuns {
+  std::vector<CallRun> runs;
+  ActionRecord* open = nullptr;
+
+  void Reset() {
+    runs.clear();
+    open = nullptr;
+  }
+};
+CallRuns calls;
+
 ActionRecord* Exceptions_GetRecord(const ExceptionAction* action) {
   if (!action) return nullptr;
   CError_CheckNesting();
@@ -139,19 +159,11 @@ struct CallRange {
 // The runs of calls that share a record, in code order.
 std::vector<CallRange> CollectRanges() {
   std::vector<CallRange> ranges;
-  ActionRecord* open = nullptr;
-  for (PCodeBlock* block = gPCode.first; block; block = block->next) {
-    int32_t returnAddress = block->codeOffset;
-    for (PCode* instr = block->first; instr; instr = instr->next) {
-      returnAddress += kInstructionSize;
-      if (!(instr->flags & kPCodeCall)) continue;
-      if (instr->actions && instr->actions != open)
-        ranges.push_back({{.firstReturn = Within16(returnAddress, GeneralMessage::kCodeOutOfReach)},
-                          instr->actions});
-      open = instr->actions;
-      if (open)
-        ranges.back().entry.lastReturn = Within16(returnAddress, GeneralMessage::kCodeOutOfReach);
-    }
+  ranges.reserve(calls.runs.size());
+  for (const CallRun& run : calls.runs) {
+    ranges.push_back({{.firstReturn = Within16(run.firstReturn, GeneralMessage::kCodeOutOfReach),
+                       .lastReturn = Within16(run.lastReturn, GeneralMessage::kCodeOutOfReach)},
+                      run.record});
   }
   return ranges;
 }
@@ -258,7 +270,10 @@ class TableWriter {
 
 }  // namespace
 
-void Exceptions_InitFunction() { exceptions = {}; }
+void Exceptions_InitFunction() {
+  exceptions = {};
+  calls.Reset();
+}
 
 ExceptionAction* Exceptions_CurrentActions() {
   return gFunction.statement ? gFunction.statement->actions : nullptr;
@@ -279,6 +294,13 @@ void Exceptions_RecordCall(PCode* call, ExceptionAction* actions) {
   for (; actions; actions = actions->next) {
     if (actions->handler) PCode_AddSuccessor(call->block, CodeGen_GetLabel(actions->handler));
   }
+}
+
+void Exceptions_NoteCall(const PCode* call, int32_t returnAddress) {
+  if (call->actions && call->actions != calls.open)
+    calls.runs.push_back({returnAddress, returnAddress, call->actions});
+  calls.open = call->actions;
+  if (calls.open) calls.runs.back().lastReturn = returnAddress;
 }
 
 void Exceptions_WriteTable(ObjectRecord* function, int32_t codeSize) {

@@ -16,5 +16,7 @@ int32_t Exceptions_CountCallRegisters(const ExceptionAction* actions);
 void Exceptions_AddCallRegisters(const ExceptionAction* actions, PCodeArg* arguments);
 // Attaches the actions to a call in the current block, which gets edges to their handlers.
 void Exceptions_RecordCall(PCode* call, ExceptionAction* actions);
-// Writes the table for the calls in the assembled code.
+// Notes a call as the assembler encodes it, in code order, with the offset that it returns to.
+void Exceptions_NoteCall(const PCode* call, int32_t returnAddress);
+// Writes the table for the calls noted since the function began.
 void Exceptions_WriteTable(ObjectRecord* function, int32_t codeSize);

@@ -10,6 +10,7 @@
 #include "compiler/frontend/driver/CompilerOptions.h"
 #include "compiler/frontend/model/Objects.h"
 #include "compiler/frontend/statements/BodyState.h"
+#include "compiler/ppc/codegen/Exceptions.h"
 #include "compiler/ppc/codegen/StackFrame.h"
 #include "compiler/ppc/pcode/Encoding.h"
 #include "compiler/ppc/pcode/Registers.h"
@@ -136,6 +137,7 @@ void EncodeBlocks(ByteBuffer& code, std::vector<PendingRelocation>& relocations)
       const EncodedInstruction encoded = PCodeAssembly_EncodeInstruction(instr, offset);
       ByteBuffer_AppendLongBE(code, encoded.word);
       if (encoded.target) relocations.push_back({offset, encoded.target, encoded.relocation});
+      if (instr->flags & kPCodeCall) Exceptions_NoteCall(instr, offset + kInstructionSize);
     }
   }
 }
