@@ -125,8 +125,11 @@ Reg Registers_AllocCrField() {
 }
 
 bool Registers_AreScarce() {
+  // A sum over the whole array, with no early exit, is a few vector instructions.
   auto isScarce = [](const RegisterFile& file) {
-    return std::ranges::count_if(file.state, IsAvailable) < kPlentyOfRegisters;
+    int available = 0;
+    for (RegState state : file.state) available += IsAvailable(state);
+    return available < kPlentyOfRegisters;
   };
   return !gRegisters.useVirtualRegisters && (isScarce(gRegisters.gpr) || isScarce(gRegisters.fpr));
 }
@@ -160,9 +163,11 @@ void Registers_ReserveFprParameter(ObjectRecord* object, Reg reg) {
 }
 
 void Registers_CheckFreed() {
+  // This runs after every statement: one test of all the states, rather than one each.
   for (RegisterFile* file : {&gRegisters.gpr, &gRegisters.fpr}) {
-    for (RegState state : VolatileStates(*file))
-      CError_Assert(state != RegHeld && state != RegLocked);
+    bool taken = false;
+    for (RegState state : VolatileStates(*file)) taken |= state == RegHeld || state == RegLocked;
+    CError_Assert(!taken);
   }
 }
 
