@@ -8,6 +8,7 @@
 //   stale    asks for the job's area, puts nothing into it, and says so.
 //   chatty   writes "waiting" to FAKE_TOOL_LOG and waits for the interrupt; then sends an error,
 //            asks for "util.h", writes how many replies came within half a second, and succeeds.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +16,6 @@
 
 #include "common/formats/IdeMessages.h"
 #include "platform/kernel/Area.h"
-#include "platform/kernel/Interrupt.h"
 #include "platform/kernel/Port.h"
 #include "platform/kernel/Thread.h"
 
@@ -99,10 +99,22 @@ void Replies() {
   Finish(QO_ERROR);
 }
 
-void Chatty() {
-  catch_interrupts();
+// Waits up to 20 seconds for the interrupt, which it takes from the pending signals rather than
+// through a handler: ThreadSanitizer's runtime defers a handler's signals, and at times holds one
+// back for longer than the IDE gives a cancelled tool to end.
+void AwaitInterrupt() {
+  sigset_t interrupt;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  sigprocmask(SIG_BLOCK, &interrupt, nullptr);
   Log("waiting");
-  for (int step = 0; step < 400 && !interrupt_received(); step++) snooze(50000);
+  const timespec step = {0, 50'000'000};
+  for (int steps = 0; steps < 400 && sigtimedwait(&interrupt, nullptr, &step) != SIGINT; steps++) {
+  }
+}
+
+void Chatty() {
+  AwaitInterrupt();
   IdeMsgText error;
   error.text = "said after the cancel";
   Send(error);
