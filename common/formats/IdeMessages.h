@@ -1,10 +1,13 @@
 // The records that a tool and the IDE exchange through ports, for both sides. Each lists its fields
-// once, in wire order, and IdeMessage_Encode and IdeMessage_Decode both follow that list. Integers
-// are little-endian and padding is zero.
+// once, in wire order, and IdeMessage_Encode and IdeMessage_Decode both follow that list; a record
+// whose later fields the IDE never reads marks where its reading ends. Integers are little-endian
+// and padding is zero.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "common/support/ByteReader.h"
 #include "common/support/ByteWriter.h"
@@ -109,6 +112,7 @@ struct IdeMsgDone {
 
   void Fields(auto& wire) {
     wire.Values(status, succeeded);
+    wire.RestUnread();
     wire.Padding(3);
   }
 };
@@ -139,7 +143,9 @@ struct IdeMsgResult {
   std::string fileName;
 
   void Fields(auto& wire) {
-    wire.Values(status, browseStatus, codeSize, dataSize, fileIndex);
+    wire.Values(status, browseStatus, codeSize, dataSize);
+    wire.RestUnread();
+    wire.Values(fileIndex);
     wire.String(fileName, kIdeNameSize);
   }
 };
@@ -196,6 +202,7 @@ struct IdeWireWriter {
   void PascalString(std::string_view text, size_t size) { out.PascalString(text, size); }
   void LastString(std::string_view text, size_t longest) { out.CString(text.substr(0, longest)); }
   bool Continues() const { return true; }
+  void RestUnread() {}
 };
 
 struct IdeWireReader {
@@ -214,6 +221,16 @@ struct IdeWireReader {
     text = in.FixedString(in.Remaining()).substr(0, longest);
   }
   bool Continues() const { return !in.AtEnd(); }
+  // The IDE reads no field after this, so a record may end anywhere from here on: the fields
+  // that it lacks read as zeros.
+  void RestUnread() {
+    ByteSpan rest = in.Bytes(in.Remaining());
+    tail.assign(rest.begin(), rest.end());
+    tail.resize(std::max(tail.size(), kMaxIdeMessageSize));
+    in = ByteReader(tail, kIdeByteOrder);
+  }
+
+  std::vector<uint8_t> tail;
 };
 
 // The bytes of a message; its port code is Message::kCode.
@@ -225,7 +242,7 @@ ByteBuffer IdeMessage_Encode(Message message) {
   return record;
 }
 
-// Fills a message from its bytes; false when they are too few.
+// Fills a message from its bytes; false when they are too few for the fields that are read.
 template <class Message>
 bool IdeMessage_Decode(ByteSpan record, Message& message) {
   try {

@@ -903,6 +903,44 @@ TEST_F(ProjectBuildTest, AToolThatFailsEndsTheBuildWithARow) {
   }
 }
 
+// A result record needs only the four words that the IDE reads and a done record only its status
+// and success byte; a record that ends within those fails the job. Each is judged alone: a whole
+// result books the file even when the done record that follows is damaged.
+TEST_F(ProjectBuildTest, ToolRecordsNeedOnlyTheFieldsThatAreRead) {
+  struct Case {
+    int resultSize;
+    int doneSize;
+    bool booked;
+    bool failed;
+  };
+  const Case cases[] = {
+      {16, 5, true, false}, {17, 6, true, false}, {276, 9, true, false},
+      {15, 8, false, true}, {276, 4, true, true},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(testing::Message() << test.resultSize << ", " << test.doneSize);
+    UseFakeTool("kzccx86",
+                "FAKE_TOOL_MODE=short FAKE_RESULT_SIZE=" + std::to_string(test.resultSize) +
+                    " FAKE_DONE_SIZE=" + std::to_string(test.doneSize) +
+                    " exec " DAMAGED_TOOL " \"$@\"");
+    WriteHello();
+    OpenProject(kX86, {"util.c"});
+    Build(BuildCommand::BringUpToDate);
+    EXPECT_EQ(Contains(Rows(), "Couldn't finish tool:\n"), test.failed)
+        << testing::PrintToString(Rows());
+    driver.Locked(window, [&] {
+      auto* line = static_cast<KzSourceFileLine*>(view->FileLines().ItemAt(0));
+      EXPECT_EQ(line->lastCompile != 0, test.booked);
+      if (test.booked) {
+        EXPECT_EQ(line->codeSize, 1200);
+        EXPECT_EQ(line->dataSize, 64);
+      }
+    });
+    driver.WaitFor("the job's end", [] { return KzCompile::RunningJobs() == 0; });
+    TearDown();
+  }
+}
+
 // A tool that says it is done and then doesn't end is ended, so that nothing of the build waits
 // for it.
 TEST_F(ProjectBuildTest, AToolThatLingersAfterItsDoneMessageIsEnded) {

@@ -390,4 +390,50 @@ TEST_F(ToolPortTest, TextResultsAndInterrupts) {
   }
 }
 
+// A record's bytes cut to `size`, or grown by bytes of a later tool's fields.
+template <class Message>
+std::vector<uint8_t> RecordOfSize(const Message& message, size_t size) {
+  ByteBuffer whole = IdeMessage_Encode(message);
+  std::vector<uint8_t> bytes(whole.data, whole.data + whole.size);
+  bytes.resize(size, 0xee);
+  return bytes;
+}
+
+// The IDE reads the done record's status and success byte, 5 of its 8 bytes, and the result's
+// first four words, 16 of its 276: a record that ends within those is damaged, and whatever
+// follows them may be missing.
+TEST(ToolPortRecords, ARecordNeedsOnlyTheFieldsThatTheIDEReads) {
+  struct Case {
+    size_t size;
+    bool decodes;
+  };
+  const IdeMsgDone done = {-7, true};
+  for (auto [size, decodes] :
+       {Case{0, false}, {4, false}, {5, true}, {6, true}, {8, true}, {9, true}}) {
+    SCOPED_TRACE(size);
+    IdeMsgDone read;
+    ASSERT_EQ(IdeMessage_Decode(RecordOfSize(done, size), read), decodes);
+    if (!decodes) continue;
+    EXPECT_EQ(read.status, done.status);
+    EXPECT_TRUE(read.succeeded);
+  }
+  const IdeMsgResult result = {-3, QO_ERROR, 1200, 64, 5, "main.c"};
+  const Case resultCases[] = {{12, false}, {15, false}, {16, true}, {17, true},
+                              {275, true}, {276, true}, {280, true}};
+  for (auto [size, decodes] : resultCases) {
+    SCOPED_TRACE(size);
+    IdeMsgResult read;
+    ASSERT_EQ(IdeMessage_Decode(RecordOfSize(result, size), read), decodes);
+    if (!decodes) continue;
+    EXPECT_EQ(read.status, result.status);
+    EXPECT_EQ(read.browseStatus, result.browseStatus);
+    EXPECT_EQ(read.codeSize, result.codeSize);
+    EXPECT_EQ(read.dataSize, result.dataSize);
+    if (size >= 276) {
+      EXPECT_EQ(read.fileIndex, result.fileIndex);
+      EXPECT_EQ(read.fileName, result.fileName);
+    }
+  }
+}
+
 }  // namespace
