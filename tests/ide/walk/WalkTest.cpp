@@ -191,15 +191,18 @@ class WalkTest : public testing::Test {
     return text;
   }
 
-  // Quits, not saving the texts that the walk left changed.
+  // Quits, not saving the texts that the walk left changed, and stopping a make that still runs.
   void Quit() {
     QoApplication::Messenger().SendMessage(QO_QUIT_REQUESTED);
     driver_.WaitFor("the program to end", [&] {
       if (QoWindow* alert = driver_.ShownAlert()) {
-        // A question to save, or a notice with its one button.
+        // A question to save, one to stop the make, or a notice with its one button.
         const std::vector<std::string> buttons = driver_.ButtonLabels(alert);
-        const bool asks = std::ranges::count(buttons, "Don't Save") > 0;
-        if (asks || buttons.size() == 1) driver_.Click(alert, asks ? "Don't Save" : buttons[0]);
+        std::string answer = buttons.size() == 1 ? buttons[0] : "";
+        for (const char* label : {"Don't Save", "Force Close"}) {
+          if (std::ranges::count(buttons, label)) answer = label;
+        }
+        if (!answer.empty()) driver_.Click(alert, answer);
       }
       return driver_.Exited();
     });
@@ -317,8 +320,13 @@ TEST_F(WalkTest, AScriptedSessionOfMakesFindsSettingsAndEdits) {
   const std::string saved((std::istreambuf_iterator<char>(in)), {});
   EXPECT_NE(saved.find("/* round 0 *//* round 1 *//* round 2 */"), std::string::npos) << saved;
 
-  watchdog.Step("the quit");
+  watchdog.Step("a quit during a make");
+  for (int32_t i = 0; i < kSourceFiles; i++)
+    fs::last_write_time(Source(i), fs::file_time_type::clock::now());
+  project_->PostMessage(kCommandMake);
+  driver_.WaitFor("the compiles", [] { return KzCompile::RunningJobs() >= 1; });
   Quit();
+  EXPECT_EQ(KzCompile::RunningJobs(), 0);
 }
 
 TEST_F(WalkTest, SeededWalksEndWithWhatTheyTyped) {

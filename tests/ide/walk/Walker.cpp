@@ -19,6 +19,7 @@
 #include "platform/app/Messenger.h"
 #include "platform/display/Keys.h"
 #include "platform/interface/Controls.h"
+#include "platform/interface/Desktop.h"
 #include "platform/interface/Menu.h"
 #include "platform/storage/EntryRef.h"
 #include "platform/storage/Path.h"
@@ -142,9 +143,10 @@ std::string Describe(const WalkAction& action) {
 
 Walker::Walker(Driver& driver, std::string folder) : driver_(driver), folder_(std::move(folder)) {}
 
+// In the order in which they were made, which a seed repeats, as their addresses are not.
 std::vector<QoWindow*> Walker::Windows() {
   std::vector<QoWindow*> windows = driver_.ShownWindows();
-  std::sort(windows.begin(), windows.end());
+  std::ranges::sort(windows, {}, [](QoWindow* window) { return window->ScreenSurface().Id(); });
   return windows;
 }
 
@@ -363,7 +365,8 @@ std::string Walker::Act(const WalkAction& action) {
   return {};
 }
 
-// Answers the alerts and file panels that an action brought up, and closes its menus.
+// Answers the alerts, the other modal windows (a group's new name) and the file panels that an
+// action brought up, and closes its menus.
 std::string Walker::AnswerWhatIsUp(uint64_t choice) {
   std::string last;
   for (int round = 0; round < 30; round++) {
@@ -372,11 +375,12 @@ std::string Walker::AnswerWhatIsUp(uint64_t choice) {
       driver_.PressKey(QO_ESCAPE);
       continue;
     }
-    if (QoWindow* alert = driver_.ShownAlert()) {
-      const std::vector<std::string> buttons = driver_.ButtonLabels(alert);
-      last = "the alert \"" + driver_.AwaitAlert() + "\"";
+    if (QoWindow* modal = driver_.ShownModal()) {
+      const std::vector<std::string> buttons = driver_.ButtonLabels(modal);
+      last = driver_.ShownAlert() ? "the alert \"" + driver_.AwaitAlert() + "\""
+                                  : "the window \"" + modal->Title() + "\"";
       if (buttons.empty()) return last + " has no buttons";
-      driver_.Click(alert, buttons[Take(choice, buttons.size())]);
+      driver_.Click(modal, buttons[Take(choice, buttons.size())]);
       Forget();
       continue;
     }
@@ -398,6 +402,7 @@ std::string Walker::AnswerWhatIsUp(uint64_t choice) {
 
 Walker::Caret Walker::Before(KzTextWindow* window) {
   Caret caret;
+  caret.blocker = driver_.ShownModal();
   const Model& model = models_[window];
   WithWindow(window, [&] {
     KzIDETextView* view = window->TextView();
@@ -412,10 +417,12 @@ void Walker::Typed(KzTextWindow* window, const Caret& caret, const std::string& 
                    char deleted) {
   Model& model = models_[window];
   // A window that came up meanwhile, such as the message window of a build, takes the keys
-  // that follow.
+  // that follow; a modal window that was up all along kept them all from the text.
   bool stillActive = false;
   WithWindow(window, [&] { stillActive = window->IsActive(); });
-  if (!caret.exact || !stillActive) return void(model.known = false);
+  if (!caret.exact || !stillActive || driver_.ShownModal() != caret.blocker)
+    return void(model.known = false);
+  if (caret.blocker) return void(predicted_++);
   std::string& text = model.text;
   size_t start = size_t(caret.start), end = size_t(caret.end);
   if (start == end && deleted) {

@@ -69,11 +69,13 @@ class Walker {
   void Forget() {
     for (auto& [window, model] : models_) model.known = false;
   }
-  // The selection before typing, and whether the model knows the text it is in.
+  // The selection before typing, whether the model knows the text it is in, and the modal window
+  // that keeps the keys from every other window, if one shows.
   struct Caret {
     int32_t start = 0;
     int32_t end = 0;
     bool exact = false;
+    QoWindow* blocker = nullptr;
   };
   Caret Before(KzTextWindow* window);
   void Typed(KzTextWindow* window, const Caret& caret, const std::string& typed, char deleted);

@@ -383,11 +383,16 @@ std::vector<QoWindow*> Driver::ShownWindows() {
   return windows;
 }
 
-QoWindow* Driver::ShownAlert() {
+QoWindow* Driver::ShownModal() {
   const std::vector<Shown> modal = ListWithRole(WindowRole::Dialog);
-  if (modal.empty() || modal[0].window->LockWithTimeout(kPollTime) != QO_OK) return nullptr;
-  QoWindow* alert = modal[0].window->FindView("_alert_icon_") ? modal[0].window : nullptr;
-  modal[0].window->Unlock();
+  return modal.empty() ? nullptr : modal[0].window;
+}
+
+QoWindow* Driver::ShownAlert() {
+  QoWindow* modal = ShownModal();
+  if (!modal || modal->LockWithTimeout(kPollTime) != QO_OK) return nullptr;
+  QoWindow* alert = modal->FindView("_alert_icon_") ? modal : nullptr;
+  modal->Unlock();
   return alert;
 }
 

@@ -47,9 +47,10 @@ class Driver {
   // A window that shows, or null; AwaitWindow waits for it.
   QoWindow* FindWindow(std::string_view title);
   QoWindow* AwaitWindow(std::string_view title);
-  // The windows that show, other than menus, and the alert or file panel that shows, if any,
-  // without waiting.
+  // The windows that show, other than menus, and the modal window, the alert or the file panel
+  // that shows, if any, without waiting. A modal window keeps all input from the others.
   std::vector<QoWindow*> ShownWindows();
+  QoWindow* ShownModal();
   QoWindow* ShownAlert();
   bool FilePanelShows();
   void Activate(QoWindow* window);
