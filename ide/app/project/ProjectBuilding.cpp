@@ -203,9 +203,11 @@ void KzProjectView::InvalidateSizes(int32_t row, bool withMark) {
 
 void KzProjectView::Pulse() {
   const int32_t state = BuildState();
+  // A cancelled build ends here unless a job's thread ends it first; a step that was still
+  // starting its jobs keeps it going, and the pulse then tries again.
   if (state == 1 && !ToolThreadsLeft()) {
-    SetFlags(Flags() & ~QO_PULSE_NEEDED);
     buildCommander_->NextStep();
+    if (BuildState() != 1) SetFlags(Flags() & ~QO_PULSE_NEEDED);
   }
   if (typeAheadPending_ && system_time() > typeAheadDeadline_) {
     if (BuildState() != 1 && !IsAutoScrolling()) SetFlags(Flags() & ~QO_PULSE_NEEDED);

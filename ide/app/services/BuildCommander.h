@@ -217,6 +217,9 @@ class KzBuildCommander {
   QoLocker singleJobLock{"singlejob"};
   // The thread "builder" is still walking the lines.
   std::atomic<bool> walking{false};
+  // Steps that have taken their state and not yet started their jobs: a cancel that comes
+  // meanwhile must not end the build before they have seen it.
+  std::atomic<int32_t> stepping{0};
   // Keeps two threads from ending one build twice.
   std::mutex finishMutex;
   // Held from the start of a build to its end, so that each folder that it looks in is resolved

@@ -126,7 +126,8 @@ KzBuildCommander::~KzBuildCommander() {
 
 // Until the threads of the build's jobs and runs are gone too, a cancelled build has not ended.
 bool KzBuildCommander::JobsRunning() {
-  if (walking || KzCompile::RunningJobs() > 0 || !KzCompileGenerator::Idle()) return true;
+  if (walking || stepping > 0 || KzCompile::RunningJobs() > 0 || !KzCompileGenerator::Idle())
+    return true;
   for (const char* thread : {"CompileServe", "CompileWait", "CompileKill", "Compile Thread"}) {
     if (find_thread(thread) >= 0) return true;
   }
@@ -223,11 +224,15 @@ void KzBuildCommander::StartGenerator(QoList* lines, int32_t jobConcurrency, int
   status_t started;
   {
     QoAutolock hold(prefsLock);
+    // A cancelled build starts nothing more; it ends once its last job has.
+    if (state == int32_t(BuildState::Cancelling)) return;
     KzFileGetter* getter = withFileGetter ? projectView : nullptr;
     started = KzCompileGenerator::Start(jobConcurrency, lines, projectWindow, kind, getter);
     if (started == QO_OK) {
       phaseRan = true;
       KzCompileGenerator::Resume();
+      // A cancel that stopped the generator just before it started stops it now.
+      if (state == int32_t(BuildState::Cancelling)) KzCompileGenerator::Stop();
     }
   }
   if (started != QO_OK) {
@@ -396,6 +401,11 @@ status_t KzBuildCommander::StartLoosePrecompileJob(const entry_ref& ref) {
 status_t KzBuildCommander::StartSingleJob(KzCompile* job) {
   job->SetOwner(this);
   QoAutolock hold(singleJobLock);
+  // A cancel sets the state before it looks for the single job under this lock.
+  if (state == int32_t(BuildState::Cancelling)) {
+    delete job;
+    return QO_ERROR;
+  }
   singleJob = job;
   status_t started = job->Start();
   if (started != QO_OK) {
@@ -482,6 +492,7 @@ void KzBuildCommander::StartBuild(int32_t targetState) {
   bool going = !cancelled && Advance(int32_t(BuildState::StartingBuild), targetState);
   completedCount = 0;
   totalCount = jobLines.CountItems();
+  ++stepping;
   walking = false;
   if (going && !jobLines.IsEmpty()) {
     needsLink = true;
@@ -489,6 +500,7 @@ void KzBuildCommander::StartBuild(int32_t targetState) {
   } else {
     NextStep();
   }
+  --stepping;
 }
 
 void KzBuildCommander::CompilePhase() {
@@ -590,8 +602,15 @@ void KzBuildCommander::NextStep() {
   };
   for (const Step& step : kSteps) {
     if (int32_t(step.from) != current) continue;
-    if (!Advance(current, int32_t(step.to))) return NextStep();
-    return (this->*step.run)();
+    ++stepping;
+    if (Advance(current, int32_t(step.to))) {
+      (this->*step.run)();
+      --stepping;
+    } else {
+      --stepping;
+      NextStep();
+    }
+    return;
   }
   if (current == int32_t(BuildState::PostLink) && runCommand != 0) return RunOrDebug();
   std::lock_guard hold(finishMutex);
