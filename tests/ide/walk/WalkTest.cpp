@@ -274,8 +274,20 @@ TEST_F(WalkTest, AScriptedSessionOfMakesFindsSettingsAndEdits) {
   for (int32_t i = 0; i < kSourceFiles; i++)
     fs::last_write_time(Source(i), fs::file_time_type::clock::now());
   project_->PostMessage(kCommandMake);
-  driver_.WaitFor("the compiles", [] { return KzCompile::RunningJobs() >= 2; });
-  project_->PostMessage(kCommandStopOperation);
+  // The stop comes while the compiles run: only the project window moves a make past its
+  // compiles, and its lock is held from the look at the state to the stop. A stop posted after
+  // the compiles could come when the make has ended by itself.
+  bool stopped = false;
+  driver_.WaitFor("the compiles", [&] {
+    return driver_.Locked(project_, [&] {
+      if (view_->BuildState() == int32_t(BuildState::MakeCompile) &&
+          KzCompile::RunningJobs() >= 2) {
+        view_->StopOperation();
+        stopped = true;
+      }
+      return stopped;
+    });
+  });
   AwaitBuildEnd();
   EXPECT_EQ(KzCompile::RunningJobs(), 0);
 
