@@ -131,8 +131,12 @@ def against_tcc(bench, work, sources, goal=None, memory=False):
                          TCC_MEMORY_GOAL, lambda kilobytes: f"{kilobytes / 1024:.1f} MB")
 
 
+def program_c(bench):
+    return preprocess(bench, bench.write("program.c", ordinary.c_program(bench.seed, 50000)))
+
+
 def measure_c(bench):
-    source = preprocess(bench, bench.write("program.c", ordinary.c_program(bench.seed, 50000)))
+    source = program_c(bench)
     against_tcc(bench, "50,000 lines of C, -O0", [source], memory=True)
     against_gcc(bench, "50,000 lines of C", source, False, 1 / 8)
     against_gcc(bench, "50,000 lines of C", source, True, 1 / 10)
@@ -141,6 +145,12 @@ def measure_c(bench):
 def measure_zlib(bench):
     against_tcc(bench, "zlib, 15 files, -O0", zlib_files(bench))
     against_tcc(bench, "zlib as one file, -O0", [zlib_one_file(bench)], memory=True)
+
+
+def measure_tcc(bench):
+    """Every row beside tcc, and none of GCC's, which take minutes."""
+    against_tcc(bench, "50,000 lines of C, -O0", [program_c(bench)], memory=True)
+    measure_zlib(bench)
 
 
 def measure_cpp(bench):
@@ -257,7 +267,7 @@ def report_emulation(benches):
                       f"at least {EMULATION_GOAL:.3g}{missed}")
 
 
-COMPARISONS = {"c": measure_c, "zlib": measure_zlib, "cpp": measure_cpp, "empty": measure_empty, "header": measure_header,
+COMPARISONS = {"c": measure_c, "zlib": measure_zlib, "tcc": measure_tcc, "cpp": measure_cpp, "empty": measure_empty, "header": measure_header,
                "link": measure_link, "function": measure_function}
 REPORTS = {"growth": report_growth, "kernels": report_kernels, "qorun": report_emulation,
            "ide": ide.report}
