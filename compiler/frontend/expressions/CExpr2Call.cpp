@@ -225,9 +225,9 @@ ExprNode* CExpr2_ParseCall(ExprNode* function) {
     const ExprNode::Member& member = function->member;
     target = {.path = member.path,
               .object = member.object,
-              .qualified = member.isQualified,
-              .ambiguousLookup = member.isAmbiguous};
-    if (member.isList)
+              .qualified = function->memberIsQualified,
+              .ambiguousLookup = function->memberIsAmbiguous};
+    if (function->memberIsList)
       target.candidates = member.candidates;
     else
       target.function = AsFunction(member.candidates->object);

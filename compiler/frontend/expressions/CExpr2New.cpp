@@ -162,8 +162,8 @@ ExprNode* GuardConstruction(const NewExpression& expression, ExprNode* allocatio
   node->newException = {
       .allocation = CExpr_NewAssignmentNode(CExpr_MakeObjectValue(pointer), allocation),
       .construction = construct(pointer),
-      .pointer = pointer,
-      .deleteFunction = FindReleaseFunction(expression)};
+      .objects = functionPool.Copy(ExprNode::NewExceptionObjects{
+          .pointer = pointer, .deleteFunction = FindReleaseFunction(expression)})};
   return node;
 }
 

@@ -151,8 +151,8 @@ ExprNode* CExpr_MakeMemberPointerConstant(ExprNode* node) {
   CError_Assert(node->kind == EMEMBER);
   ExprNode::Member& member = node->member;
   if (member.object) return ErrorExpression(ErrorCode::ExpressionSyntaxError);
-  member.addressTaken = true;
-  if (member.isList) return node;
+  node->memberAddressTaken = true;
+  if (node->memberIsList) return node;
 
   const MemberVar* variable = member.candidates->object->TryAs<MemberVar>();
   if (!variable) return CExpr_MakeMemberFunctionPointer(node, nullptr, true);
@@ -180,9 +180,9 @@ ExprNode* CExpr_MakeMemberFunctionPointer(ExprNode* node, TypeRecord* type, bool
   if (member.object) return ErrorExpression(ErrorCode::ExpressionSyntaxError);
 
   const MemberPointerType* target = type ? type->TryAs<MemberPointerType>() : nullptr;
-  if (target && !gOptions.cpp_extensions && !(member.addressTaken && member.isQualified))
+  if (target && !gOptions.cpp_extensions && !(node->memberAddressTaken && node->memberIsQualified))
     CError_Warning(ErrorCode::IllegalMemberPointerConversion);
-  if (!member.isList)
+  if (!node->memberIsList)
     return MakeRecordValue(StripAliases(member.candidates->object->As<ObjectRecord>()), initialise);
   if (!target) return CExpr_MakeMemberFunctionList(member.candidates);
 

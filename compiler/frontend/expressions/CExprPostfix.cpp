@@ -386,11 +386,10 @@ ExprNode* CExpr_NewMemberNode(const NameLookupResult& found, ExprNode* object) {
   ExprNode* node = CExpr_NewNode(EMEMBER, &TypeVoid);
   node->member = {.path = found.basePath,
                   .object = object,
-                  .candidates = found.overloads ? found.overloads : NewObjectList(found.object),
-                  .isList = found.overloads != nullptr,
-                  .isQualified = found.isQualified,
-                  .addressTaken = false,
-                  .isAmbiguous = found.isAmbiguous};
+                  .candidates = found.overloads ? found.overloads : NewObjectList(found.object)};
+  node->memberIsList = found.overloads != nullptr;
+  node->memberIsQualified = found.isQualified;
+  node->memberIsAmbiguous = found.isAmbiguous;
   return node;
 }
 

@@ -41,7 +41,7 @@ class PermanentCopier : public TreeCopier {
     const ExprNode::NewException& parts = e->newException;
     ExprNode* built = CExpr_NewCommaNode(parts.construction, CExpr_NewIntConstNode(&TypeInt, 1));
     ExprNode* test = CExpr_NewBinaryNode(parts.allocation, built, ELAND);
-    ExprNode* pointer = CExpr_NewObjectRefNode(parts.pointer, true);
+    ExprNode* pointer = CExpr_NewObjectRefNode(parts.objects->pointer, true);
     return CExpr_NewCommaNode(CExpr_SetLogicalResultType(test),
                               CExpr_NewIndirectNode(pointer, e->type));
   }

@@ -154,31 +154,38 @@ struct ExprNode {
     int32_t id;  // Nodes with the same non-zero id mean the same temporary.
     bool needsDestruction;
   };
-  // A new-expression that gives the memory back when the construction throws.
-  struct NewException {
-    ExprNode* allocation;  // Assigns the memory to `pointer`.
-    ExprNode* construction;
+  // The local that holds the memory of a guarded new-expression, and what gives it back. Few
+  // expressions have one, so the node points at it and stays small.
+  struct NewExceptionObjects {
     ObjectRecord* pointer;
     ObjectRecord* deleteFunction;
   };
-  // A member that has been named, but neither called nor converted yet.
+  // A new-expression that gives the memory back when the construction throws.
+  struct NewException {
+    ExprNode* allocation;  // Assigns the memory to `objects->pointer`.
+    ExprNode* construction;
+    const NewExceptionObjects* objects;
+  };
+  // A member that has been named, but neither called nor converted yet. Its yes-or-no facts are
+  // the node's `member...` bits.
   struct Member {
     ClassPath* path;
     ExprNode* object;        // Null when the member was named without one.
-    ObjectList* candidates;  // Exactly one unless `isList`.
-    bool isList;
-    bool isQualified;
-    bool addressTaken;
-    bool isAmbiguous;
+    ObjectList* candidates;  // Exactly one unless `memberIsList`.
   };
 
   ExprKind kind;
   uint8_t cost;  // An estimate of the registers needed.
   uint8_t flags;
-  // The front end leaves these four to the optimizer and the code generators.
+  // The front end leaves these three, and `position`, to the optimizer and the code generators.
   bool valueDiscarded : 1;
   bool containsCall : 1;
   bool hasSideEffects : 1;
+  // EMEMBER, which never reaches them.
+  bool memberIsList : 1;
+  bool memberIsQualified : 1;
+  bool memberAddressTaken : 1;
+  bool memberIsAmbiguous : 1;
   int32_t position;
 
   TypeRecord* type;

@@ -156,7 +156,9 @@ class ImageWriter {
 
   template <class Element>
   uint32_t PlaceArray(const Element* elements, size_t count) {
-    const uint32_t offset = Reserve(count * sizeof(Element));
+    // The reader steps through an array by the size in memory.
+    if constexpr (kStoredSize<Element> != sizeof(Element)) CError_Assert(count == 1);
+    const uint32_t offset = Reserve(count * kStoredSize<Element>);
     if constexpr (sizeof(Element) == 1)
       std::memcpy(image_.data + offset, elements, count);
     else
@@ -221,7 +223,7 @@ class ImageWriter {
       Fields(*this, record);
       ClearPadding(record);
       std::memcpy(image_.data + copyOffset_, &record, sizeof record);
-      copyOffset_ += sizeof record;
+      copyOffset_ += kStoredSize<Record>;
     }
   }
 

@@ -20,6 +20,13 @@
   static_assert(sizeof(Record) == (size), "check the list of fields, too"); \
   void Fields([[maybe_unused]] auto& w, [[maybe_unused]] Record& r)
 
+// The room that a record takes in the image. A record that has shrunk in memory keeps the room it
+// had, with zeros after its bytes, so that the files stay as they were.
+template <class Record>
+constexpr size_t kStoredSize = sizeof(Record);
+template <>
+constexpr size_t kStoredSize<ExprNode> = 48;
+
 // Zeroes the bytes between fields, so that equal records give equal files.
 template <class Record>
 void ClearPadding([[maybe_unused]] Record& record) {
@@ -104,7 +111,7 @@ FIELDS(StaticInitializer, 24) { w(r.next, r.expression, r.object); }
 FIELDS(ExprList, 16) { w(r.next, r.expr); }
 
 // A node that has changed its kind has leftovers, so only the operands of its kind are taken over.
-FIELDS(ExprNode, 48) {
+FIELDS(ExprNode, 40) {
   const ExprNode old = r;
   std::memset(&r.member, 0, sizeof r.member);
   const auto take = [&old, &r]<class Operands>(Operands ExprNode::*member) -> Operands& {

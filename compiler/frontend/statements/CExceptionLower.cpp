@@ -121,11 +121,12 @@ class TemporaryLowering {
     const bool checksNull = e->kind == ENEWEXCEPTION;
     ExprNode* allocation = Lower(parts.allocation, conditional);
     ExprNode* construction = Lower(parts.construction, true);
-    ExprNode* pointer = CExpr_NewIndirectNode(CExpr_NewObjectRefNode(parts.pointer, true), e->type);
+    ExprNode* pointer =
+        CExpr_NewIndirectNode(CExpr_NewObjectRefNode(parts.objects->pointer, true), e->type);
     ExceptionAction action{};
     action.kind = conditional ? ActionKind::DeletePointerCond : ActionKind::DeletePointer;
-    action.object = parts.pointer;
-    action.function = parts.deleteFunction;
+    action.object = parts.objects->pointer;
+    action.function = parts.objects->deleteFunction;
 
     if (conditional) {
       action.condition = NewClearedFlag();
