@@ -82,15 +82,22 @@ class Bench:
             samples.append(sum(self.once(command, wall) for command in commands))
         return statistics.median(samples)
 
-    def compare_time(self, ours, theirs, wall=False):
-        pairs = [(self.seconds(ours, wall), self.seconds(theirs, wall)) for _ in range(self.runs)]
+    def compare(self, measure, ours, theirs, runs=None):
+        """Measures each side in turn, once a run, and takes the medians of the runs."""
+        pairs = [(measure(ours), measure(theirs)) for _ in range(runs or self.runs)]
         return Comparison(*map(statistics.median, zip(*pairs)),
                           statistics.median(a / b for a, b in pairs))
 
-    def compare_memory(self, ours, theirs):
+    def compare_time(self, ours, theirs, wall=False):
+        return self.compare(lambda commands: self.seconds(commands, wall), ours, theirs)
+
+    def kilobytes(self, command):
+        """The peak resident memory of a command and its children."""
         # A child of this process would count our own pages too, so time(1) starts the command.
-        a, b = (int(self.run(f"time -f %M {command}").split()[-1]) for command in (ours, theirs))
-        return Comparison(a, b, a / b)
+        return int(self.run(f"time -f %M {command}").split()[-1])
+
+    def compare_memory(self, ours, theirs, runs=None):
+        return self.compare(self.kilobytes, ours, theirs, runs)
 
 
 def print_heading(*titles):
@@ -116,8 +123,9 @@ def against_gcc(bench, work, source, optimized, goal, memory=True):
     name = ("g++ " if source.endswith(".cpp") else "gcc ") + peer_level
     print_comparison(bench, f"{work}, {level}", name, bench.compare_time(ours, theirs), goal)
     if memory:
-        print_comparison(bench, "its peak memory", name, bench.compare_memory(ours, theirs), 1 / 2,
-                         lambda kilobytes: f"{kilobytes / 1024:.1f} MB")
+        # GCC takes seconds and a tenfold peak, which a few hundred kilobytes don't move.
+        print_comparison(bench, "its peak memory", name, bench.compare_memory(ours, theirs, 1),
+                         1 / 2, lambda kilobytes: f"{kilobytes / 1024:.1f} MB")
 
 
 def against_tcc(bench, work, sources, goal=None, memory=False):
@@ -267,8 +275,10 @@ def report_emulation(benches):
                       f"at least {EMULATION_GOAL:.3g}{missed}")
 
 
-COMPARISONS = {"c": measure_c, "zlib": measure_zlib, "tcc": measure_tcc, "cpp": measure_cpp, "empty": measure_empty, "header": measure_header,
-               "link": measure_link, "function": measure_function}
+# "tcc" picks out the rows of "c" and "zlib" that stand beside tcc, so the default leaves it out.
+COMPARISONS = {"c": measure_c, "zlib": measure_zlib, "tcc": measure_tcc, "cpp": measure_cpp,
+               "empty": measure_empty, "header": measure_header, "link": measure_link,
+               "function": measure_function}
 REPORTS = {"growth": report_growth, "kernels": report_kernels, "qorun": report_emulation,
            "ide": ide.report}
 
@@ -277,7 +287,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build", help="the build folder")
     parser.add_argument("--only", nargs="+", choices=[*COMPARISONS, *REPORTS],
-                        default=[*COMPARISONS, *REPORTS], help="what to measure; all by default")
+                        default=[name for name in [*COMPARISONS, *REPORTS] if name != "tcc"],
+                        help="what to measure; all by default")
     parser.add_argument("--target", choices=LEVELS, help="one processor only")
     parser.add_argument("--runs", type=int, default=3, help="the runs of each comparison")
     parser.add_argument("--seed", type=int, default=1)
