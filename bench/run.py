@@ -119,7 +119,8 @@ def against_gcc(bench, work, source, optimized, goal, memory=True):
     level, peer_level = (FULLY_OPTIMIZED[bench.processor], "-O2") if optimized else ("-O0", "-O0")
     peer = ("g++ -m32" if source.endswith(".cpp") else GCC[bench.processor]) + " " + peer_level
     ours = f"{bench.compiler} {level} -c -o ours.o {source}"
-    theirs = f"{peer} -w -c -o theirs.o {source}"
+    # Without -nostdinc GCC would read its own stdc-predef.h before the text.
+    theirs = f"{peer} -nostdinc -w -c -o theirs.o {source}"
     name = ("g++ " if source.endswith(".cpp") else "gcc ") + peer_level
     print_comparison(bench, f"{work}, {level}", name, bench.compare_time(ours, theirs), goal)
     if memory:
