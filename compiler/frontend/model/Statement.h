@@ -39,13 +39,11 @@ constexpr uint8_t kStatementLoopTest = 0x04;       // The conditional jump that 
 constexpr uint8_t kStatementAfterNoReturn = 0x08;  // A return reached only past no-return calls.
 
 struct CodeLabel {
-  CodeLabel* next;          // In the function's list of the labels that the source names.
-  CodeLabel* nextInBucket;  // In the hash table of those.
-  Statement* statement;     // Null until the label is defined.
-  uint32_t number;          // Unique in the unit.
-  NameEntry* sourceName;    // Null for a label that the compiler made.
-  void* backEndBlock;       // The code generator's label; null until it makes one.
-  LinearNode* linearNode;   // Where the optimizer's linear code defines it, while that exists.
+  Statement* statement;    // Null until the label is defined.
+  NameEntry* sourceName;   // Null for a label that the compiler made.
+  void* backEndBlock;      // The code generator's label; null until it makes one.
+  LinearNode* linearNode;  // Where the optimizer's linear code defines it, while that exists.
+  uint32_t number;         // Unique in the unit.
 };
 
 struct SwitchCase {
@@ -63,8 +61,8 @@ struct SwitchInfo {
 struct Statement {
   Statement* next;
   StatementKind kind;
-  uint8_t mark;  // Scratch space for passes over the list.
-  uint8_t flags;
+  uint8_t flags : 7;
+  bool mark : 1;    // Scratch space for passes over the list.
   uint16_t weight;  // How often it is expected to run; grows with the depth of loops.
   int32_t sourceOffset;
   ExprNode* expr;

@@ -8,6 +8,7 @@
 struct CodeLabel;
 struct CtorInitializer;
 struct ExceptionAction;
+struct SourceLabel;
 struct Statement;
 struct VariableList;
 
@@ -27,9 +28,9 @@ struct BodyState {
   int32_t loopWeight;
   int32_t sourceOffset;
 
-  CodeLabel* labels;         // Those that the source names,
-  CodeLabel** labelBuckets;  // and their hash table, which the first one brings.
-  bool cLinkage;             // The function is defined inside `extern "C"`.
+  SourceLabel* labels;         // Those that the source names,
+  SourceLabel** labelBuckets;  // and their hash table, which the first one brings.
+  bool cLinkage;               // The function is defined inside `extern "C"`.
   bool hasActions;
   bool exceptionMagic;  // The state object of a try statement is visible to the source.
 };

@@ -19,6 +19,14 @@
 
 BodyState gBody;
 
+// A label that the source names. Few are, so a label that the compiler makes has no room for these
+// lists.
+struct SourceLabel {
+  SourceLabel* next;  // In the function's list, the newest first.
+  SourceLabel* nextInBucket;
+  CodeLabel* label;
+};
+
 namespace {
 
 // A loop multiplies the weight; deeper ones add less and less, so that it keeps to 16 bits.
@@ -31,7 +39,7 @@ constexpr int32_t kRegisterUseWeightForSize = 5;
 
 constexpr size_t kLabelBuckets = 256;
 
-CodeLabel*& LabelBucket(const NameEntry* name) {
+SourceLabel*& LabelBucket(const NameEntry* name) {
   return gBody.labelBuckets[name->hash % kLabelBuckets];
 }
 
@@ -175,24 +183,24 @@ CodeLabel* CFunc_NewLabel() {
 }
 
 CodeLabel* CFunc_FindLabel() {
-  CodeLabel* label = gBody.labels ? LabelBucket(gToken.name) : nullptr;
-  while (label && label->sourceName != gToken.name) label = label->nextInBucket;
-  return label;
+  SourceLabel* entry = gBody.labels ? LabelBucket(gToken.name) : nullptr;
+  while (entry && entry->label->sourceName != gToken.name) entry = entry->nextInBucket;
+  return entry ? entry->label : nullptr;
 }
 
 CodeLabel* CFunc_GetSourceLabel() {
   if (CodeLabel* known = CFunc_FindLabel()) return known;
-  if (!gBody.labels) gBody.labelBuckets = functionPool.NewArray<CodeLabel*>(kLabelBuckets);
+  if (!gBody.labels) gBody.labelBuckets = functionPool.NewArray<SourceLabel*>(kLabelBuckets);
   CodeLabel* label = CFunc_NewLabel();
   label->sourceName = gToken.name;
-  label->nextInBucket = std::exchange(LabelBucket(gToken.name), label);
-  label->next = gBody.labels;
-  return gBody.labels = label;
+  SourceLabel*& bucket = LabelBucket(gToken.name);
+  gBody.labels = bucket = functionPool.Copy(SourceLabel{gBody.labels, bucket, label});
+  return label;
 }
 
 void CFunc_CheckLabels() {
-  for (const CodeLabel* label = gBody.labels; label; label = label->next)
-    if (!label->statement) CError_Error(ErrorCode::UndefinedLabel, label->sourceName);
+  for (const SourceLabel* entry = gBody.labels; entry; entry = entry->next)
+    if (!entry->label->statement) CError_Error(ErrorCode::UndefinedLabel, entry->label->sourceName);
 }
 
 // ---- Variables ----
