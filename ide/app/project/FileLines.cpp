@@ -102,7 +102,7 @@ void KzPCHFileLine::CompileDone(status_t status, int32_t, int32_t,
     {
       QoAutolock guard(projectView->FileListLock());
       lastCompile = jobStart;
-      touched = false;
+      if (touches == touchesAtJob) touched = false;
       // The header that this precompiles is found afresh, under its own name.
       if (file) projectView->ForgetFileLocation(file->name.data);
       if (newDependencies) ReplaceDependencies(newDependencies);

@@ -388,6 +388,7 @@ bool KzProjectView::GetFileAndObjectAt(ProjectFileRecord* record, QoList* object
 }
 
 void KzProjectView::TouchAllFiles() {
+  QoAutolock held(fileListLock_);
   for (int32_t i = 0; i < fileLines_.CountItems(); ++i) {
     static_cast<KzSourceFileLine*>(fileLines_.ItemAt(i))->Touch();
   }

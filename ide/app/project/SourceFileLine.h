@@ -89,7 +89,8 @@ class KzSourceFileLine : public KzProjectLine {
   // Books a finished job; `dependencies` is copied.
   virtual void CompileDone(status_t status, int32_t codeSize, int32_t dataSize,
                            KzSourceFileList* dependencies);
-  virtual void Touch() { touched = true; }
+  // Marks the line to be built at the next make, also when a compile of it runs now.
+  virtual void Touch();
   virtual void Untouch() { touched = false; }
   virtual void RemoveObjects();
   // Frees the browse data, and empties the dependencies when asked.
@@ -161,6 +162,10 @@ class KzSourceFileLine : public KzProjectLine {
   KzString mimeType;
   FileTime lastCompile = 0;  // when the last successful compile started; 0 never
   FileTime jobStart = 0;
+  // Under "filelist": how often the line was touched, and how often when its job took its
+  // arguments. A touch after that declared them out of date, and the job leaves the line touched.
+  uint32_t touches = 0;
+  uint32_t touchesAtJob = 0;
   int32_t jobKind = 0;  // ToolAction
   // Under "filelist": the browse data (malloc) and the dependencies, whose references are the
   // project's.

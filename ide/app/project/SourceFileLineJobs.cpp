@@ -65,6 +65,10 @@ KzCompile* KzSourceFileLine::MakeJob(int32_t kind) {
 KzCompile* KzSourceFileLine::MakeToolJob(int32_t kind, int32_t stage, int32_t action) {
   KzPlugInBuilder* builder = Builder();
   if (builder == nullptr) return nullptr;
+  {
+    QoAutolock guard(projectView->FileListLock());
+    touchesAtJob = touches;
+  }
   ProjectFileRecord record;
   GetFileRecord(&record);
   QoList args(kArgumentBlock);
@@ -99,7 +103,7 @@ void KzSourceFileLine::CompileDone(status_t status, int32_t code, int32_t data,
   if (booked) {
     QoAutolock guard(projectView->FileListLock());
     lastCompile = jobStart;
-    touched = false;
+    if (touches == touchesAtJob) touched = false;
     codeSize = code;
     dataSize = data;
     if (newDependencies) ReplaceDependencies(newDependencies);
@@ -118,6 +122,12 @@ void KzSourceFileLine::SetBrowseData(void* data, int32_t size) {
   std::free(browseData);
   browseData = data;
   browseSize = size;
+}
+
+void KzSourceFileLine::Touch() {
+  QoAutolock guard(projectView->FileListLock());
+  touched = true;
+  ++touches;
 }
 
 // Build tests

@@ -44,7 +44,10 @@ void KzProject::LinkerRequest(int32_t what, int32_t value) {
 
 int32_t KzProject::CountFiles() {
   KzProjectView* view = ViewOf(projectWindow);
-  return view ? view->FileLines().CountItems() : 0;
+  if (!view) return 0;
+  // Add-ons ask from any thread, while the window may add or remove lines.
+  QoAutolock held(view->FileListLock());
+  return view->FileLines().CountItems();
 }
 
 bool KzProject::GetFile(ProjectFileRecord* file, int32_t index) {

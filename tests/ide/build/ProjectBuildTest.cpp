@@ -610,6 +610,59 @@ TEST_F(ProjectBuildTest, RebuildsWhatChangedAndNothingElse) {
             program.st_mtim.tv_nsec + program.st_mtim.tv_sec * 1'000'000'000LL);
 }
 
+// Settings that ask for a recompile while a file compiles: the compile was made with the old ones,
+// so the file is compiled again at the next make.
+TEST_F(ProjectBuildTest, SettingsChangedDuringACompileLeaveItsFileToCompile) {
+  const std::string go = project.Path("go");
+  UseFakeTool("kzccx86", "while [ ! -e '" + go +
+                             "' ]; do sleep 0.01; done; exec '" TOOLS_FOLDER "/kzccx86' \"$@\"");
+  WriteHello();
+  OpenProject(kX86, {"util.c"});
+  driver.Locked(window, [&] { view->DoBuildCommand(BuildCommand::BringUpToDate); });
+  driver.WaitFor("the compile", [] { return KzCompile::RunningJobs() == 1; });
+  QoMessage settings;
+  settings.AddInt32("UpdateProj", 0);
+  driver.Locked(window, [&] { view->SetPrefs(&settings); });
+  project.Write("go", "");
+  AwaitEnd();
+  ASSERT_EQ(Errors(), 0) << testing::PrintToString(Rows());
+  ASSERT_TRUE(ObjectExists(kX86, "util.c.o"));
+
+  UseTools(ideFolder);
+  auto objects = ObjectTimes(kX86, {"util.c"});
+  Build(BuildCommand::BringUpToDate);
+  EXPECT_EQ(Errors(), 0);
+  EXPECT_EQ(Compiled(kX86, {"util.c"}, objects), std::vector<std::string>{"util.c"});
+  // Once compiled with the settings that the touch asked for, the file is up to date.
+  objects = ObjectTimes(kX86, {"util.c"});
+  Build(BuildCommand::BringUpToDate);
+  EXPECT_EQ(Compiled(kX86, {"util.c"}, objects), std::vector<std::string>{});
+}
+
+// Add-ons count the files from the build's threads while the window adds and removes lines.
+TEST_F(ProjectBuildTest, AddOnsCountTheFilesUnderTheListsLock) {
+  WriteHello();
+  OpenProject(kX86, kHelloFiles);
+  const int32_t count = driver.Locked(window, [&] { return view->FileLines().CountItems(); });
+  std::atomic<bool> counting = true;
+  std::thread addOn([&] {
+    while (counting) {
+      const int32_t counted = project_->CountFiles();
+      EXPECT_TRUE(counted == count || counted == count - 1) << counted;
+    }
+  });
+  for (int i = 0; i < 200; i++) {
+    driver.Locked(window, [&] {
+      QoAutolock held(view->FileListLock());
+      KzProjectLine* line = view->FileLines().ItemAt(0);
+      view->FileLines().RemoveItem(line);
+      view->FileLines().AddItem(line);
+    });
+  }
+  counting = false;
+  addOn.join();
+}
+
 // The link's test takes the time of each object from the builder's look in the same pass, and so
 // must see every object written since the output: by a compile just before, or by another process
 // between two makes; an object removed between two makes is compiled again.
