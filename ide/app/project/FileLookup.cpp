@@ -409,13 +409,17 @@ int32_t KzProjectView::ReportDefinitions(QoList* results, QoWindow* textWindow) 
   if (!messages) return 0;
   KzMessageWindow::ClearMessages(kMessageKindInfo, false);
   KzMessageWindow::HideMessages(kMessageKindErrorsAndWarnings, false);
-  for (int32_t i = 0; i < count; ++i) {
+  // A result that doesn't reach the window, which may have gone meanwhile, keeps its reference
+  // for the caller to free, and so does every one after it.
+  int32_t posted = 0;
+  while (posted < count) {
     QoMessage add(kAddDefinitionMessages);
-    add.AddData("InfoStruct", kInfoStructType, results->ItemAt(i), sizeof(InfoStruct));
-    messages->PostMessage(&add);
+    add.AddData("InfoStruct", kInfoStructType, results->ItemAt(posted), sizeof(InfoStruct));
+    if (messages->PostMessage(&add) != QO_OK) break;
+    ++posted;
   }
-  messages->PostMessage(kShowAndActivate);
-  return count;
+  if (posted > 0) messages->PostMessage(kShowAndActivate);
+  return posted;
 }
 
 void KzProjectView::ClearFindDefinitionTask(KzThread* task) {
