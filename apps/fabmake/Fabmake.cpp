@@ -303,8 +303,8 @@ bool WriteMakefile(const std::string& folder, const std::string& text) {
   struct stat old;
   bool written =
       stat(target.c_str(), &old) != 0 || fchmod(file.Descriptor(), old.st_mode & 07777) == 0;
-  written = written && file.Write(text) == QO_OK && fsync(file.Descriptor()) == 0;
-  return written && file.Commit() == QO_OK;
+  written = written && file.Write(text) == QO_OK;
+  return written && file.Commit(PendingFile::Durability::OnDisk) == QO_OK;
 }
 
 }  // namespace

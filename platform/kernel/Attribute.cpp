@@ -58,16 +58,29 @@ std::optional<std::string> Fetch(const std::string& key) {
   return (std::ostringstream() << file.rdbuf()).str();
 }
 
-// Writes under a temporary name, so that no reader sees part of a value.
+// Whether the folder's entries are on the disk; a file system that can't sync a folder keeps them
+// there by itself.
+bool SyncFolder(const fs::path& folder) {
+  int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  bool synced = fsync(descriptor) == 0 || errno == EINVAL;
+  close(descriptor);
+  return synced;
+}
+
+// Writes under a temporary name, so that no reader sees part of a value. The value is on the disk
+// before it takes its name, and the name before the value is used: a file whose attribute names
+// the key may be on the disk the next moment, and a power loss must not leave it an empty value.
 bool Deposit(const fs::path& folder, const std::string& key, std::string_view bytes) {
   std::error_code ignored;
   fs::create_directories(folder, ignored);
   std::string temporary = folder / "new-XXXXXX";
   int file = mkstemp(temporary.data());
   if (file < 0) return false;
-  bool written = write(file, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+  bool written =
+      write(file, bytes.data(), bytes.size()) == ssize_t(bytes.size()) && fsync(file) == 0;
   if (close(file) == 0 && written && rename(temporary.c_str(), (folder / key).c_str()) == 0) {
-    return true;
+    return SyncFolder(folder);
   }
   unlink(temporary.c_str());
   return false;

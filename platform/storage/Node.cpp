@@ -105,7 +105,7 @@ status_t QoNode::GetNextAttrName(std::string* name) {
   return QO_OK;
 }
 
-status_t QoNode::Sync() { return HostFiles_Status(fsync(Descriptor())); }
+status_t QoNode::Sync() const { return HostFiles_Status(fsync(Descriptor())); }
 
 status_t QoNode::GetStat(struct stat* status) const {
   return status_ ? status_ : HostFiles_Status(fstat(Descriptor(), status));

@@ -44,8 +44,8 @@ class QoNode : public QoStatable {
   status_t GetNextAttrName(std::string* name);
   void RewindAttrs() { unlistedAttributes_.reset(); }
 
-  // Waits until what was written is on the disk.
-  status_t Sync();
+  // Waits until what was written is on the disk; for a folder, its entries.
+  status_t Sync() const;
 
   status_t GetStat(struct stat* status) const override;
   std::string HostPath() const override;

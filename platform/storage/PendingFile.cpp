@@ -26,6 +26,16 @@ std::string TemporaryName(const std::string& path, unsigned attempt) {
                                                     std::to_string(attempt));
 }
 
+// A file system that can't sync a folder keeps its entries on the disk by itself.
+status_t SyncFolder(const std::string& folder) {
+  const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return status_from_errno(errno);
+  const bool synced = fsync(descriptor) == 0 || errno == EINVAL;
+  const int error = errno;
+  close(descriptor);
+  return synced ? QO_OK : status_from_errno(error);
+}
+
 std::string LinkOf(int descriptor) { return "/proc/self/fd/" + std::to_string(descriptor); }
 
 // What open gives when the host or the folder's file system has no unnamed files.
@@ -116,19 +126,23 @@ status_t PendingFile::NameUnnamedFile() {
   return WithTemporaryName(path_, temporary_, linkAs);
 }
 
-status_t PendingFile::Commit() {
+status_t PendingFile::Commit(Durability durability) {
   if (!IsOpen()) return QO_FILE_ERROR;
   if (interrupt_received()) {
     Discard();
     return QO_INTERRUPTED;
   }
-  status_t error = temporary_.empty() ? NameUnnamedFile() : QO_OK;
+  const bool onDisk = durability == Durability::OnDisk;
+  status_t error = onDisk ? HostFiles_Status(fsync(descriptor_)) : QO_OK;
+  if (!error && temporary_.empty()) error = NameUnnamedFile();
   // An unnamed file whose name was free has taken it already; any other is renamed over it.
   const bool named = !error && temporary_.empty();
   if (close(std::exchange(descriptor_, -1)) != 0 && !error) error = status_from_errno(errno);
   if (!error && !named) error = HostFiles_Status(rename(temporary_.c_str(), path_.c_str()));
   if (error && named) unlink(path_.c_str());
   if (!error) temporary_.clear();
+  // The name holds the new file now; a failure here says only that it may not stay there.
+  if (!error && onDisk) error = SyncFolder(HostFiles_Folder(path_));
   Discard();
   return error;
 }

@@ -34,10 +34,16 @@ class PendingFile {
   // Writes all the bytes at the file's position.
   status_t Write(std::string_view bytes);
 
+  // Whether Commit returns only once the file and its name are on the disk, so that a power loss
+  // leaves the old file or the whole new one under the name: what the user saves needs it, what a
+  // build makes again does not.
+  enum class Durability { Cached, OnDisk };
+
   // Closes the file and gives it its name in one step. A failure leaves the name as it was and
-  // the file gone. Once a program that catches interrupts has had one, no file takes its name:
-  // the file is dropped with QO_INTERRUPTED.
-  status_t Commit();
+  // the file gone, except that a name that can't be put on the disk is reported once the new file
+  // has it. Once a program that catches interrupts has had one, no file takes its name: the file
+  // is dropped with QO_INTERRUPTED.
+  status_t Commit(Durability durability = Durability::Cached);
   // Closes the file and drops it; the name keeps what it held.
   void Discard();
 

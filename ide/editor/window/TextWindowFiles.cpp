@@ -394,6 +394,7 @@ void KzTextWindow::SaveCopyToRef(const entry_ref& folderRef, const char* name) {
     QoDirectory parent;
     status = copied.GetParent(&parent);
     if (status == QO_OK) status = temp.MoveTo(&parent, copied.Name().c_str(), true);
+    if (status == QO_OK) parent.Sync();
   }
   if (status != QO_OK) {
     if (temp.InitCheck() == QO_OK) temp.Remove();

@@ -46,6 +46,7 @@ struct Outcome {
   std::string output;  // what the child printed
   std::vector<std::string> alerts;
   int calls = 0;  // the traced calls that strace saw
+  std::string trace;
 };
 
 // How strace is to treat the child: the call that it counts and, with `inject`, what it does to
@@ -80,9 +81,10 @@ class SavesUnderFaultsTest : public testing::Test {
               const std::vector<fs::path>& paths) {
     const fs::path trace = root_ / "trace";
     const fs::path output = root_ / "output";
-    std::vector<std::string> command = {"strace",       "-f",          "-qq",
-                                        "-e",           "signal=none", "-o",
-                                        trace.string(), "-e",          "trace=" + fault.call};
+    // Descriptors are shown with their paths.
+    std::vector<std::string> command = {
+        "strace",      "-f", "-qq",          "-y", "-e",
+        "signal=none", "-o", trace.string(), "-e", "trace=" + fault.call};
     if (!fault.inject.empty()) {
       command.insert(command.end(), {"-e", "inject=" + fault.call + ":" + fault.inject});
     }
@@ -113,7 +115,8 @@ class SavesUnderFaultsTest : public testing::Test {
       if (line.starts_with("alert: ")) outcome.alerts.push_back(line.substr(7));
     }
     const std::regex call("\\b" + fault.call + "\\(");
-    std::istringstream traced(Read(trace));
+    outcome.trace = Read(trace);
+    std::istringstream traced(outcome.trace);
     for (std::string line; std::getline(traced, line);) {
       if (std::regex_search(line, call)) ++outcome.calls;
     }
@@ -259,6 +262,70 @@ TEST_F(SavesUnderFaultsTest, AKeyBindingExportIsTheOldOrTheNewFileAndAFailedWrit
     Write(exported, "an older export\n");
   };
   ProveSaves(document);
+}
+
+// The files that took a name in a trace and were not on the disk before, or whose name was not on
+// the disk after: "sync" counts for every file, a sync of the descriptor for its file or folder.
+std::vector<std::string> NamedBeforeOrAfterTheDisk(const std::string& trace) {
+  const std::regex syncAll(R"(\bsync\(\))");
+  const std::regex syncOne(R"(\bf(?:data)?sync\(\d+<([^>]*)>)");
+  const std::regex renamed(
+      R"re(\brename(?:at2?)?\((?:AT_FDCWD, )?"([^"]*)", (?:AT_FDCWD, )?"([^"]*)"(?:, \w+)?\) = 0)re");
+  struct Rename {
+    std::string from, to;
+    size_t at;
+  };
+  std::vector<std::string> synced;  // in order; empty for a sync of everything
+  std::vector<Rename> renames;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    if (std::regex_search(line, syncAll)) {
+      synced.emplace_back();
+    } else if (std::regex_search(line, match, syncOne)) {
+      synced.push_back(match[1]);
+    } else if (std::regex_search(line, match, renamed)) {
+      renames.push_back({match[1], match[2], synced.size()});
+    }
+  }
+  const auto syncs = [&](size_t from, size_t to, const std::string& path) {
+    for (size_t i = from; i < to; ++i) {
+      if (synced[i].empty() || synced[i] == path) return true;
+    }
+    return false;
+  };
+  std::vector<std::string> faults;
+  for (const Rename& rename : renames) {
+    if (!syncs(0, rename.at, rename.from)) faults.push_back(rename.to + " before its file");
+    const std::string folder = fs::path(rename.to).parent_path().string();
+    if (!syncs(rename.at, synced.size(), folder)) faults.push_back(rename.to + " after its name");
+  }
+  return faults;
+}
+
+TEST_F(SavesUnderFaultsTest, EverySaveIsOnTheDiskBeforeItTakesItsNameAndTheNameAfter) {
+  const Fault calls{"fsync,fdatasync,sync,rename,renameat,renameat2", ""};
+  const fs::path project = root_ / "project", text = root_ / "text";
+  for (int i = 0; i < 3; ++i) Write(project / "src" / ("f" + std::to_string(i) + ".c"), "int x;\n");
+  Write(project / "more" / "g.c", "");
+  Write(root_ / "bindings" / "Vorrel Key Bindings", "an older export\n");
+  const std::vector<std::vector<std::string>> saves = {{"new-project", project.string()},
+                                                       {"project", project.string()},
+                                                       {"text", text.string()},
+                                                       {"save-as", text.string()},
+                                                       {"copy", text.string()},
+                                                       {"export", (root_ / "bindings").string()},
+                                                       {"settings", "3000"}};
+  for (const std::vector<std::string>& save : saves) {
+    SCOPED_TRACE(save[0]);
+    fs::create_directories(text / "tmp");
+    Write(text / "source.c", "int x;\n");
+    Write(text / "chosen.c", "int y;\n");
+    const Outcome saved = Run(save, calls, {});
+    ASSERT_EQ(saved.exitCode, 0) << saved.output;
+    ASSERT_NE(saved.trace.find("rename"), std::string::npos) << saved.trace;
+    EXPECT_EQ(NamedBeforeOrAfterTheDisk(saved.trace), std::vector<std::string>{}) << saved.trace;
+  }
 }
 
 // The settings file's records, each by its name: the attribute's type and value, a long value

@@ -3,9 +3,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,6 +23,61 @@
 #include "platform/storage/PendingFile.h"
 #include "platform/storage/Resources.h"
 #include "platform/storage/Volume.h"
+
+// What reaches the disk while a test listens, in order: "sync" and the node of each file or folder
+// that the program syncs, "name" and the node of each file that takes a name. These stand in for
+// the host's calls in the whole program.
+namespace disk {
+
+std::mutex mutex;
+std::vector<std::string>* heard = nullptr;
+
+std::string NodeOf(int descriptor) {
+  struct stat status;
+  return fstat(descriptor, &status) == 0 ? std::to_string(status.st_ino) : "?";
+}
+
+std::string NodeAt(const char* path) {
+  struct stat status;
+  return lstat(path, &status) == 0 ? std::to_string(status.st_ino) : "?";
+}
+
+void Note(const std::string& event) {
+  std::lock_guard hold(mutex);
+  if (heard) heard->push_back(event);
+}
+
+// Listens for as long as it lives.
+struct Listener {
+  Listener() {
+    std::lock_guard hold(mutex);
+    heard = &events;
+  }
+  ~Listener() {
+    std::lock_guard hold(mutex);
+    heard = nullptr;
+  }
+  std::vector<std::string> events;
+};
+
+}  // namespace disk
+
+extern "C" int fsync(int descriptor) {
+  disk::Note("sync " + disk::NodeOf(descriptor));
+  return int(syscall(SYS_fsync, descriptor));
+}
+
+extern "C" int rename(const char* from, const char* to) {
+  const int result = int(syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to));
+  if (result == 0) disk::Note("name " + disk::NodeAt(to));
+  return result;
+}
+
+extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+  const int result = int(syscall(SYS_linkat, fromFolder, from, toFolder, to, flags));
+  if (result == 0) disk::Note("name " + disk::NodeAt(to));
+  return result;
+}
 
 namespace {
 
@@ -479,6 +538,36 @@ TEST_F(StorageTest, APendingFileTakesItsNameOnlyWhenCommitted) {
     QoEntry(PathOf("out").c_str()).GetPermissions(&permissions);
     EXPECT_EQ(permissions, 0640u & ~umask(umask(0)));
     QoEntry(PathOf("out").c_str()).Remove();
+  }
+}
+
+// A file that must outlast a power loss is on the disk before it takes its name, and its name is
+// on the disk before the commit returns; a file that a build makes again waits for neither.
+TEST_F(StorageTest, APendingFileOnTheDiskIsSyncedBeforeItsNameAndTheNameAfter) {
+  const std::string folderNode = disk::NodeAt(folder.HostPath().c_str());
+  for (auto open : {&PendingFile::Open, &PendingFile::OpenNamed}) {
+    for (bool taken : {false, true}) {
+      for (auto durability : {PendingFile::Durability::Cached, PendingFile::Durability::OnDisk}) {
+        SCOPED_TRACE(std::string(open == &PendingFile::Open ? "unnamed" : "named") +
+                     (taken ? ", over a file" : ", a new name"));
+        if (taken) Write("out", "old");
+        PendingFile file;
+        ASSERT_EQ((file.*open)(PathOf("out"), 0640), QO_OK);
+        ASSERT_EQ(file.Write("new"), QO_OK);
+        disk::Listener listener;
+        ASSERT_EQ(file.Commit(durability), QO_OK);
+        EXPECT_EQ(Read("out"), "new");
+        const std::string fileNode = disk::NodeAt(PathOf("out").c_str());
+        std::vector<std::string> expected;
+        if (durability == PendingFile::Durability::OnDisk) expected.push_back("sync " + fileNode);
+        // An unnamed file whose name is taken is linked under a hidden name and moved from there.
+        expected.push_back("name " + fileNode);
+        if (taken && open == &PendingFile::Open) expected.push_back("name " + fileNode);
+        if (durability == PendingFile::Durability::OnDisk) expected.push_back("sync " + folderNode);
+        EXPECT_EQ(listener.events, expected);
+        QoEntry(PathOf("out").c_str()).Remove();
+      }
+    }
   }
 }
 
