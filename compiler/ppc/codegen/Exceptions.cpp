@@ -290,16 +290,16 @@ void Exceptions_AddCallRegisters(const ExceptionAction* actions, PCodeArg* argum
 }
 
 void Exceptions_RecordCall(PCode* call, ExceptionAction* actions) {
-  call->actions = Exceptions_GetRecord(actions);
+  call->CallActions() = Exceptions_GetRecord(actions);
   for (; actions; actions = actions->next) {
     if (actions->handler) PCode_AddSuccessor(call->block, CodeGen_GetLabel(actions->handler));
   }
 }
 
 void Exceptions_NoteCall(const PCode* call, int32_t returnAddress) {
-  if (call->actions && call->actions != calls.open)
-    calls.runs.push_back({returnAddress, returnAddress, call->actions});
-  calls.open = call->actions;
+  ActionRecord* record = call->CallActions();
+  if (record && record != calls.open) calls.runs.push_back({returnAddress, returnAddress, record});
+  calls.open = record;
   if (calls.open) calls.runs.back().lastReturn = returnAddress;
 }
 

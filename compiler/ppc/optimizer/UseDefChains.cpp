@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/support/MemPool.h"
+#include "compiler/frontend/diagnostics/CError.h"
 #include "compiler/ppc/codegen/CodeGen.h"
 #include "compiler/ppc/passes/Effects.h"
 
@@ -32,6 +33,7 @@ void UseDefChains::ForEachOperand(Visitor&& visit) {
   for (PCodeBlock* block = gPCode.first; block; block = block->next) {
     blocks_[block->id].begin = position;
     for (PCode* instr = block->first; instr; instr = instr->next) {
+      CError_Assert(static_cast<uint32_t>(position) < kUseIndexLimit);
       instr->useIndex = position++;
       for (const PCodeArg& arg : instr->Args()) {
         if (IsDataRegister(arg)) visit(arg, UseEntry{instr, block, instr->useIndex, false});

@@ -6,6 +6,7 @@
 #include <ranges>
 
 #include "common/support/MemPool.h"
+#include "compiler/frontend/diagnostics/CError.h"
 #include "compiler/ppc/codegen/Passes.h"
 #include "compiler/ppc/passes/Effects.h"
 #include "compiler/ppc/selection/InstrSelection.h"
@@ -90,6 +91,7 @@ void Peephole_BuildDefTable(PCodeBlock* block) {
   auto writerOf = [&](const PCodeArg& reg) -> PCode*& {
     return lastWriter[static_cast<size_t>(reg.kind)][reg.reg];
   };
+  CError_Assert(static_cast<uint32_t>(block->count) < kUseIndexLimit);
   defTable = optimizerPool.NewArray<PCode*>(block->count);
   int32_t index = 0;
   for (PCode* instr = block->first; instr; instr = instr->next) {

@@ -9,17 +9,24 @@
 #include <vector>
 
 #include "common/support/MemPool.h"
+#include "compiler/frontend/diagnostics/CError.h"
 
 PCodeFunction gPCode;
 
 namespace {
 
-// An instruction is never resized, so it has room for the XER and CR0 of its record form.
+// An instruction is never resized, so it has room for the XER of a carrying opcode and for the
+// XER and CR0 of a record form.
 PCode* Allocate(Opcode opcode, int32_t argCount) {
-  const int32_t spare = InfoOf(opcode).flags & kPCodeHasRecordForm ? 2 : 1;
-  PCode* instr = functionPool.New<PCode>((argCount + spare) * sizeof(PCodeArg));
+  const PCodeFlags flags = InfoOf(opcode).flags;
+  const int32_t spare = flags & kPCodeHasRecordForm ? 2 : flags & kPCodeCarry ? 1 : 0;
+  const int32_t room = argCount + spare;
+  CError_Assert(argCount >= 0 && room <= UINT16_MAX);
+  const size_t front = flags & kPCodeCall ? sizeof(ActionRecord*) : 0;
+  void* memory = functionPool.AllocZeroed(front + sizeof(PCode) + room * sizeof(PCodeArg));
+  auto* instr = reinterpret_cast<PCode*>(static_cast<char*>(memory) + front);
   instr->opcode = opcode;
-  instr->argCount = argCount;
+  instr->argCount = static_cast<uint16_t>(argCount);
   return instr;
 }
 
@@ -78,7 +85,7 @@ PCode* PCode_MakeInstruction(Opcode opcode, std::initializer_list<PCodeArg> args
 PCode* PCode_CopyInstruction(const PCode* instr) {
   PCode* copy = Allocate(instr->opcode, instr->argCount);
   copy->flags = instr->flags;
-  copy->actions = instr->actions;
+  if (InfoOf(copy->opcode).flags & kPCodeCall) copy->CallActions() = instr->CallActions();
   std::ranges::copy(instr->Args(), copy->Args().begin());
   return copy;
 }

@@ -91,16 +91,16 @@ inline PCodeArg LabelArg(PCodeLabel* label) { return {ArgLabel, 0, {}, {}, {.lab
 
 // One instruction. Its arguments follow it in memory, in the order of the assembler's syntax, with
 // a memory operand as base and displacement; then come the XER and CR0 where it touches them.
+// Selection makes some hundred thousand of these a second and assembly reads them all back, so
+// the record is kept to half a cache line.
 struct PCode {
   PCode* next;
   PCode* prev;
   PCodeBlock* block;      // null while it is in none
-  ActionRecord* actions;  // of a call: what an exception that passes it must do
-  int32_t useIndex;       // these two belong to whichever pass is running
-  int32_t defIndex;
-  Opcode opcode;
+  int32_t useIndex : 24;  // belongs to whichever pass is running; see kUseIndexLimit
+  Opcode opcode : 8;
+  uint16_t argCount;
   PCodeFlags flags;
-  int32_t argCount;
 
   std::span<PCodeArg> Args() {
     return {reinterpret_cast<PCodeArg*>(this + 1), static_cast<size_t>(argCount)};
@@ -108,7 +108,17 @@ struct PCode {
   std::span<const PCodeArg> Args() const { return const_cast<PCode*>(this)->Args(); }
   PCodeArg& Arg(size_t index) { return Args()[index]; }
   const PCodeArg& Arg(size_t index) const { return Args()[index]; }
+
+  // Of a call: what an exception that passes it must do. Only calls have this word, in front of
+  // the record.
+  ActionRecord*& CallActions() { return reinterpret_cast<ActionRecord**>(this)[-1]; }
+  ActionRecord* CallActions() const { return const_cast<PCode*>(this)->CallActions(); }
 };
+static_assert(sizeof(PCode) == 32);
+
+// A pass that numbers instructions stops with an internal error before its numbers outgrow
+// PCode::useIndex; no function comes near that many.
+inline constexpr uint32_t kUseIndexLimit = 1u << 23;
 
 struct PCodeEdge {
   PCodeEdge* next;
