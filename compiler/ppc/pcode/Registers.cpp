@@ -5,6 +5,7 @@
 #include "compiler/ppc/pcode/Registers.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/support/MemPool.h"
 #include "compiler/frontend/diagnostics/CError.h"
@@ -21,12 +22,42 @@ constexpr int32_t kGprVariableBudget = 16;
 constexpr int32_t kFprVariableBudget = 14;
 constexpr int32_t kPlentyOfRegisters = 10;
 
+constexpr uint64_t kLowBitOfEachByte = 0x0101010101010101;
+
 RegisterFile NewFile(Reg firstScratch, Reg firstNonVolatile, int32_t variableBudget) {
   RegisterFile file = {
-      {}, firstScratch, firstNonVolatile, kPhysicalRegCount, firstScratch, 0, variableBudget, 0};
-  for (Reg reg = 0; reg < firstNonVolatile; ++reg)
+      {}, firstScratch, firstNonVolatile, kPhysicalRegCount, firstScratch, 0, variableBudget, 0,
+      {}};
+  std::array<uint8_t, kPhysicalRegCount> isVolatile{};
+  for (Reg reg = 0; reg < firstNonVolatile; ++reg) {
     file.state[reg] = file.IsVolatile(reg) ? RegFree : RegReserved;
+    isVolatile[reg] = file.IsVolatile(reg);
+  }
+  std::memcpy(file.volatileBytes.data(), isVolatile.data(), sizeof isVolatile);
   return file;
+}
+
+// The lowest bit of each byte that holds a held or a locked state: those two, alone of the six,
+// differ in their two lowest bits and have the third clear.
+constexpr uint64_t TakenBytes(uint64_t states) {
+  return (states ^ states >> 1) & ~(states >> 2) & kLowBitOfEachByte;
+}
+static_assert([] {
+  for (uint8_t state = 0; state <= uint8_t(RegReserved); ++state) {
+    if ((TakenBytes(state) != 0) != (state == uint8_t(RegHeld) || state == uint8_t(RegLocked)))
+      return false;
+  }
+  return true;
+}());
+
+bool HoldsVolatile(const RegisterFile& file) {
+  uint64_t taken = 0;
+  for (size_t word = 0; word < file.volatileBytes.size(); ++word) {
+    uint64_t states;
+    std::memcpy(&states, &file.state[word * 8], sizeof states);
+    taken |= TakenBytes(states) & file.volatileBytes[word];
+  }
+  return taken;
 }
 
 Reg HighestScratch(const RegisterFile& file) { return kPhysicalRegCount - 1 - file.variableCount; }
@@ -163,12 +194,8 @@ void Registers_ReserveFprParameter(ObjectRecord* object, Reg reg) {
 }
 
 void Registers_CheckFreed() {
-  // This runs after every statement: one test of all the states, rather than one each.
-  for (RegisterFile* file : {&gRegisters.gpr, &gRegisters.fpr}) {
-    bool taken = false;
-    for (RegState state : VolatileStates(*file)) taken |= state == RegHeld || state == RegLocked;
-    CError_Assert(!taken);
-  }
+  // This runs after every statement: a few word operations, rather than a test of each state.
+  CError_Assert(!HoldsVolatile(gRegisters.gpr) && !HoldsVolatile(gRegisters.fpr));
 }
 
 void Registers_FreeVolatiles() {

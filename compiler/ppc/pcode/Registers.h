@@ -53,6 +53,9 @@ struct RegisterFile {
   int32_t variableCount;    // taken for variables, from register 31 down
   int32_t variableBudget;   // how many more may be
   int32_t nonVolatileUsed;  // to be saved by the prologue, from register 31 down
+  // The states in eight-byte words, with the lowest bit of each byte set where a call destroys
+  // that register.
+  std::array<uint64_t, kPhysicalRegCount / 8> volatileBytes;
 
   // A scratch register, held.
   Reg Alloc();
