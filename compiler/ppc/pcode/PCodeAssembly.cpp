@@ -3,6 +3,8 @@
 
 #include "compiler/ppc/pcode/PCodeAssembly.h"
 
+#include <array>
+#include <tuple>
 #include <vector>
 
 #include "common/support/ByteBuffer.h"
@@ -118,11 +120,45 @@ uint32_t EncodeAddress(const PCode* instr, InstructionField field, const PCodeAr
   return InField(field, arg.offset);
 }
 
-uint32_t EncodeNumber(InstructionField field, uint32_t value) {
-  const bool isMask = field == InstructionField::CrMask || field == InstructionField::FpscrMask;
-  CError_Assert(isMask || value < kPhysicalRegCount);
-  return InField(field, value);
+// How an opcode's leading arguments go into its word, worked out once from the opcode table. Each
+// field but the address is its argument's number times a factor, which places it in both halves
+// where the form writes it twice; a register's number must also fit its five bits. So a word is
+// made without a test of each field's kind. A row fills half a cache line.
+struct alignas(32) EncodingPlan {
+  uint32_t encoding;
+  uint8_t fieldCount;
+  uint8_t addressIndex;  // kNoAddress when the form has no immediate or target
+  InstructionField addressField;
+  uint8_t registerFields;  // bit i: field i holds a register
+  std::array<uint32_t, std::tuple_size_v<InstructionForm>> factor;
+};
+constexpr uint8_t kNoAddress = UINT8_MAX;
+constexpr uint32_t kAboveRegister = ~uint32_t{kPhysicalRegCount - 1};
+
+EncodingPlan PlanOf(const OpcodeInfo& info) {
+  EncodingPlan plan = {info.encoding, 0, kNoAddress, InstructionField::None, 0, {}};
+  for (; plan.fieldCount < info.form.size() && info.form[plan.fieldCount] != InstructionField::None;
+       ++plan.fieldCount) {
+    const InstructionField field = info.form[plan.fieldCount];
+    if (field >= InstructionField::Immediate) {
+      // The immediate and the target share the low half of the word: a form has one at most.
+      plan.addressIndex = plan.fieldCount;
+      plan.addressField = field;
+      continue;
+    }
+    const bool isMask = field == InstructionField::CrMask || field == InstructionField::FpscrMask;
+    plan.factor[plan.fieldCount] = InField(field, 1);
+    if (!isMask) plan.registerFields |= 1 << plan.fieldCount;
+  }
+  return plan;
 }
+
+const std::array<EncodingPlan, kOpcodeCount> kEncodingPlans = [] {
+  std::array<EncodingPlan, kOpcodeCount> plans;
+  for (size_t opcode = 0; opcode < kOpcodeCount; ++opcode)
+    plans[opcode] = PlanOf(kOpcodeTable[opcode]);
+  return plans;
+}();
 
 struct PendingRelocation {
   int32_t offset;
@@ -193,17 +229,22 @@ void PCodeAssembly_FixLongBranches() {
 }
 
 EncodedInstruction PCodeAssembly_EncodeInstruction(const PCode* instr, int32_t offset) {
-  const OpcodeInfo& info = InfoOf(instr->opcode);
-  EncodedInstruction encoded = {info.encoding, RelocationKind::None, nullptr};
-  for (size_t i = 0; i < info.form.size() && info.form[i] != InstructionField::None; ++i) {
-    const InstructionField field = info.form[i];
-    const uint32_t bits = field >= InstructionField::Immediate
-                              ? EncodeAddress(instr, field, instr->Arg(i), offset, encoded)
-                              : EncodeNumber(field, instr->Arg(i).value);
-    encoded.word |= bits;
+  const EncodingPlan& plan = kEncodingPlans[static_cast<size_t>(instr->opcode)];
+  const PCodeArg* args = instr->Args().data();
+  CError_Assert(plan.fieldCount <= instr->argCount);
+
+  EncodedInstruction encoded = {plan.encoding, RelocationKind::None, nullptr};
+  uint32_t outOfField = 0;
+  for (size_t i = 0; i < plan.fieldCount; ++i) {
+    const auto number = static_cast<uint32_t>(args[i].value);
+    encoded.word |= number * plan.factor[i];
+    outOfField |= number & (plan.registerFields >> i & 1 ? kAboveRegister : 0);
   }
-  if (instr->flags & kPCodeRecord) encoded.word |= kRecordBit;
-  if (instr->flags & kPCodeOverflow) encoded.word |= kOverflowBit;
+  CError_Assert(!outOfField);
+  if (const size_t i = plan.addressIndex; i != kNoAddress)
+    encoded.word |= EncodeAddress(instr, plan.addressField, args[i], offset, encoded);
+  encoded.word |= (instr->flags & kPCodeRecord ? kRecordBit : 0) |
+                  (instr->flags & kPCodeOverflow ? kOverflowBit : 0);
   return encoded;
 }
 
