@@ -70,11 +70,15 @@ function(tarnwick_program name)
 endfunction()
 
 # tarnwick_tool(name ...): a command-line tool in build/bin. Loading the shared C++ library takes
-# longer than compiling a small source, so an optimized tool is linked statically.
+# longer than compiling a small source, so an optimized tool is linked statically, with the
+# library code that every run executes kept together (LibraryText.ld).
 function(tarnwick_tool name)
   tarnwick_program(${name} FOLDER ${TARNWICK_BIN} ${ARGN})
   if(NOT TARNWICK_SANITIZE)
-    target_link_options(${name} PRIVATE $<$<CONFIG:Release>:-static>)
+    set(layout ${CMAKE_SOURCE_DIR}/cmake/LibraryText.ld)
+    target_link_options(${name} PRIVATE $<$<CONFIG:Release>:-static>
+                        "$<$<CONFIG:Release>:LINKER:-T,${layout}>")
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${layout})
   endif()
 endfunction()
 
