@@ -8,6 +8,7 @@ import functools
 import os
 import queue
 import shlex
+import shutil
 import statistics
 import subprocess
 import sys
@@ -217,10 +218,13 @@ def write_zlib_project(bench):
     their own, with a makefile of the compiles and the link that the IDE runs for them."""
     sources = emulation.zlib_folder(bench)
     folder = bench.folder / "ide-zlib"
-    folder.mkdir(exist_ok=True)
-    for path in [*sources.glob("*.c"), *sources.glob("*.h")]:
-        if path.name != "minigzip.c":  # a program of its own
-            (folder / path.name).write_bytes(path.read_bytes())
+    # Made afresh, since the project takes every C file of its folder, and zlib's folder also
+    # holds the texts that the compilers preprocessed for the rows beside tcc.
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir()
+    names = [f"{name}.c" for name in [*emulation.zlib_test().LIBRARY, "example"]]
+    for path in [*(sources / name for name in names), *sources.glob("*.h")]:
+        (folder / path.name).write_bytes(path.read_bytes())
     libraries = [bench.folder.parent / "target" / "x86" / name
                  for name in ("libqoruntime.a", "libqocore.so.LIB")]
     objects = {source.name: f"make-objects/{source.name}.o"
