@@ -145,7 +145,12 @@ void Deliver(Desktop& desktop, const Input& input) {
   if (!surface) return;
   const bool endsSomething = input.kind == Kind::MouseUp || input.kind == Kind::MouseLeft;
   if (Surface* blocker = BlockerOf(desktop, *surface); blocker && !endsSomething) {
-    if (input.kind == Kind::MouseDown) Display_Get().ActivateWindow(blocker->Id());
+    // A click or a key in a blocked window brings forward the window that blocks it; a key that
+    // is dropped is heard, too.
+    if (input.kind == Kind::MouseDown || input.kind == Kind::KeyDown) {
+      Display_Get().ActivateWindow(blocker->Id());
+    }
+    if (input.kind == Kind::KeyDown) Display_Get().Beep();
     return;
   }
   if (!surface->input.Add(input)) return;
@@ -232,7 +237,13 @@ void HandleWindowEvent(Desktop& desktop, const Input& input) {
     message.AddInt32("serial", input.frameSerial);
     surface->Post(message);
   } else if (input.kind != Kind::CloseRequested) {
-    NoteActivation(desktop, *surface, input.kind == Kind::Activated);
+    const bool active = input.kind == Kind::Activated;
+    NoteActivation(desktop, *surface, active);
+    // A blocked window that the window manager raises brings the modal one along, which takes
+    // the keys: typed into the blocked one, they would go nowhere that the user can see.
+    if (Surface* blocker = active ? BlockerOf(desktop, *surface) : nullptr) {
+      Display_Get().ActivateWindow(blocker->Id());
+    }
   } else if (!BlockerOf(desktop, *surface)) {
     surface->Post(QoMessage(QO_QUIT_REQUESTED));
   }

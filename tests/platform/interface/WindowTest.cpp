@@ -186,6 +186,27 @@ TEST_F(WindowTest, AnAlertBlocksItsThreadAndOtherWindowsInput) {
   EXPECT_EQ(journal_.Take(), "click");
 }
 
+// Raised from outside, as the window manager does, a window that an alert blocks brings the alert
+// forward, and the keys typed next go to the alert, not nowhere.
+TEST_F(WindowTest, AWindowThatAnAlertBlocksBringsTheAlertForward) {
+  view_->key = [&](std::string bytes) { journal_.Add("key " + bytes); };
+  QoWindow* window = Open(view_);
+  driver_.Locked(window, [&] { view_->MakeFocus(); });
+  auto answer = std::async([] { return (new QoAlert(nullptr, "Go on?", "No", "Yes"))->Go(); });
+  EXPECT_EQ(driver_.AwaitAlert(), "Go on?");
+  QoWindow* alert = driver_.ShownAlert();
+  driver_.Activate(window);
+  EXPECT_TRUE(driver_.Locked(alert, [&] { return alert->IsActive(); }));
+  EXPECT_FALSE(driver_.Locked(window, [&] { return window->IsActive(); }));
+  driver_.Type("n");
+  EXPECT_EQ(journal_.Take(), "");
+  driver_.AnswerAlert("No");
+  EXPECT_EQ(answer.get(), 0);
+  driver_.Activate(window);
+  driver_.Type("n");
+  EXPECT_EQ(journal_.Take(), "key n");
+}
+
 // A window may ask before it has a thread of its own.
 TEST_F(WindowTest, AnAlertRunsInsideAWindowsConstructor) {
   struct Asking : QoWindow {
