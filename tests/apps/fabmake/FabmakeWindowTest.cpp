@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "apps/fabmake/MakeApp.h"
@@ -69,6 +70,28 @@ TEST_F(FabmakeWindowTest, ClosingTheWindowLetsTheWorkEndAndThenQuits) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "get_project_name::GetInfo\nThere are no files!\nI'm all done!\n");
   EXPECT_TRUE(fs::exists(folder / "makefile"));
+}
+
+// An IDE that never answers can be ended, and that ends the wait: the work fails and says so, the
+// old makefile stays, and the program ends as it was asked to.
+TEST_F(FabmakeWindowTest, AnIDEThatEndsWithoutAnsweringEndsTheWork) {
+  std::ofstream(folder / "makefile") << "old\n";
+  driver.Launch([&] {
+    auto made = std::make_unique<MakeApp>();
+    made->ShowProgress("Creating makefile");
+    return made;
+  });
+  QoWindow* window = driver.AwaitWindow("Make makefile progress");
+  testing::internal::CaptureStderr();
+  driver.ClickCloseBox(window);
+  driver.WaitFor("the request", [&] { return fs::exists(folder / "asked"); });
+  kill(ide, SIGKILL);
+  waitpid(ide, nullptr, 0);
+  driver.AwaitExit();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "get_project_name::SendMessage\nCannot list files!\n");
+  std::ifstream makefile(folder / "makefile");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(makefile), {}), "old\n");
 }
 
 }  // namespace
