@@ -242,8 +242,10 @@ ExprNode* CClass_MakeMemberAccess(ExprNode* object, TypeRecord* type, uint32_t q
     type = field->base;
   }
 
-  ExprNode* member = CExpr_NewIndirectNode(address, type);
-  QualifyMember(member, object->flags & kExprCVMask, qualifiers);
+  // The object's own node is left over, so the member takes it.
+  const Qualifiers objectQualifiers = object->flags & kExprCVMask;
+  ExprNode* member = CExpr_RenewAsIndirectNode(object, address, type);
+  QualifyMember(member, objectQualifiers, qualifiers);
   return member;
 }
 

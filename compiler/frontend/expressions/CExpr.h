@@ -43,6 +43,8 @@ ExprNode* CExpr_NewBinaryNode(ExprNode* left, ExprNode* right, ExprKind kind);
 ExprNode* CExpr_NewUnaryNode(ExprNode* operand, ExprKind kind);
 // An EINDIRECT of the given type.
 ExprNode* CExpr_NewIndirectNode(ExprNode* address, TypeRecord* type);
+// The same, made in the place of `spent`, a node that nothing refers to any more.
+ExprNode* CExpr_RenewAsIndirectNode(ExprNode* spent, ExprNode* address, TypeRecord* type);
 // An ETYPCON to the given type.
 ExprNode* CExpr_NewConversionNode(ExprNode* operand, TypeRecord* type);
 // An ECOMMA with the type and flags of `value`.

@@ -1,6 +1,7 @@
 // Makes and tests single nodes. Nothing here checks the types of operands.
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -64,6 +65,14 @@ AddressTypes addressTypes;
 
 uint8_t CostAbove(int cost) { return std::min<int>(cost + 1, kMaxCost); }
 
+// A zero-filled node of a unary kind gets its operand, and the cost and flags that go with it.
+ExprNode* InitUnaryNode(ExprNode* node, ExprNode* operand) {
+  node->operand = operand;
+  node->cost = std::max<uint8_t>(operand->cost, 1);
+  node->flags = CVOf(operand);
+  return node;
+}
+
 // The EOBJREF of an address that is one, with or without a constant offset; else null.
 const ExprNode* BaseReferenceOf(const ExprNode* address) {
   if ((address->kind == EADD || address->kind == ESUB) && address->right->kind == EINTCONST)
@@ -107,15 +116,17 @@ ExprNode* CExpr_NewBinaryNode(ExprNode* left, ExprNode* right, ExprKind kind) {
 }
 
 ExprNode* CExpr_NewUnaryNode(ExprNode* operand, ExprKind kind) {
-  ExprNode* node = CExpr_NewNode(kind, operand->type);
-  node->operand = operand;
-  node->cost = std::max<uint8_t>(operand->cost, 1);
-  node->flags = CVOf(operand);
-  return node;
+  return InitUnaryNode(CExpr_NewNode(kind, operand->type), operand);
 }
 
 ExprNode* CExpr_NewIndirectNode(ExprNode* address, TypeRecord* type) {
   return Retyped(CExpr_NewUnaryNode(address, EINDIRECT), type);
+}
+
+ExprNode* CExpr_RenewAsIndirectNode(ExprNode* spent, ExprNode* address, TypeRecord* type) {
+  std::memset(spent, 0, sizeof *spent);
+  spent->kind = EINDIRECT;
+  return Retyped(InitUnaryNode(spent, address), type);
 }
 
 ExprNode* CExpr_NewConversionNode(ExprNode* operand, TypeRecord* type) {
