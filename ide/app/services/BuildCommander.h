@@ -211,6 +211,10 @@ class KzBuildCommander {
   std::atomic<bool> jobFailed{false};
   // Whether the build's link step succeeded, so that needsLink may be cleared.
   std::atomic<bool> linked{false};
+  // The relinks asked for, and how many of them the link step had seen when it began: one asked
+  // for during the link was not made by it.
+  std::atomic<uint32_t> linkRequests{0};
+  std::atomic<uint32_t> linkRequestsSeen{0};
   // The phase that ends started a run of the generator, whose failures are then the phase's.
   std::atomic<bool> phaseRan{false};
   // Guards singleJob between a cancel and the end of that job on its own thread.

@@ -625,9 +625,9 @@ void KzBuildCommander::BuildFinished() {
   if (phaseRan.exchange(false) && KzCompileGenerator::LastRunFailed()) jobFailed = true;
   bool failed = cancelled || jobFailed || errors > 0;
   if ((errors || warnings) && messages) messages->PostMessage(kShowAndActivate);
-  // A relink that is owed survives any build that did not link; a later step's failure leaves
-  // the link as good as it was.
-  if (linked) needsLink = false;
+  // A relink that is owed survives any build that did not link, and so does one asked for while
+  // the link ran; a later step's failure leaves the link as good as it was.
+  if (linked) needsLink = linkRequests != linkRequestsSeen;
   runCommand = 0;
   // The request of this build is taken before the state is idle, when the next make may keep its
   // own; it is answered after, so that its sender may start the next make at once.
@@ -713,7 +713,10 @@ void KzBuildCommander::ShowStatus() {
   if (QoWindow* window = projectWindow) window->PostMessage(&caption);
 }
 
-void KzBuildCommander::SetNeedsLink() { needsLink = true; }
+void KzBuildCommander::SetNeedsLink() {
+  ++linkRequests;
+  needsLink = true;
+}
 
 void KzBuildCommander::DebuggerSettingChanged(KzProject* project) {
   if (linker) linker->ProjectChanged(KzProjectEvent::DebuggerToggled, project);

@@ -126,6 +126,7 @@ bool KzBuildCommander::NeedsLink() {
 void KzBuildCommander::Link() {
   // Without a linker nothing links, and a relink that is owed stays owed.
   if (!linker) return NextStep();
+  linkRequestsSeen = linkRequests.load();
   if (!NeedsLink()) {
     // Nothing to link counts as a link that succeeded.
     linked = true;

@@ -619,7 +619,10 @@ TEST_F(ProjectBuildTest, SettingsChangedDuringACompileLeaveItsFileToCompile) {
   WriteHello();
   OpenProject(kX86, {"util.c"});
   driver.Locked(window, [&] { view->DoBuildCommand(BuildCommand::BringUpToDate); });
-  driver.WaitFor("the compile", [] { return KzCompile::RunningJobs() == 1; });
+  driver.WaitFor("the compile", [&] {
+    return commander->State() == int32_t(BuildState::UpdateCompile) &&
+           KzCompile::RunningJobs() == 1;
+  });
   QoMessage settings;
   settings.AddInt32("UpdateProj", 0);
   driver.Locked(window, [&] { view->SetPrefs(&settings); });
@@ -637,6 +640,46 @@ TEST_F(ProjectBuildTest, SettingsChangedDuringACompileLeaveItsFileToCompile) {
   objects = ObjectTimes(kX86, {"util.c"});
   Build(BuildCommand::BringUpToDate);
   EXPECT_EQ(Compiled(kX86, {"util.c"}, objects), std::vector<std::string>{});
+}
+
+// Settings that ask for a relink while the link runs: the program was linked with the old ones,
+// so the next make links it again.
+TEST_F(ProjectBuildTest, SettingsChangedDuringTheLinkLeaveTheProgramToLink) {
+  WriteHello();
+  OpenProject(kX86, kHelloFiles, 2, "-DOUT=\"" + project.Path("ran.txt") + "\"");
+  Build(BuildCommand::Make);
+  ASSERT_EQ(Errors(), 0) << testing::PrintToString(Rows());
+  const auto linkedAt = [&] {
+    struct stat program;
+    EXPECT_EQ(stat(project.Path("Hello").c_str(), &program), 0);
+    return program.st_mtim.tv_sec * 1'000'000'000LL + program.st_mtim.tv_nsec;
+  };
+  QoMessage relink;
+  relink.AddInt32("UpdateProj", 1);
+
+  const std::string go = project.Path("go");
+  UseFakeTool("kzldx86", "while [ ! -e '" + go +
+                             "' ]; do sleep 0.01; done; exec '" TOOLS_FOLDER "/kzldx86' \"$@\"");
+  driver.Locked(window, [&] {
+    view->SetPrefs(&relink);
+    view->DoBuildCommand(BuildCommand::Make);
+  });
+  driver.WaitFor("the link", [&] {
+    return commander->State() == int32_t(BuildState::Linking) && KzCompile::RunningJobs() == 1;
+  });
+  driver.Locked(window, [&] { view->SetPrefs(&relink); });
+  project.Write("go", "");
+  AwaitEnd();
+  ASSERT_EQ(Errors(), 0) << testing::PrintToString(Rows());
+
+  UseTools(ideFolder);
+  const int64_t linked = linkedAt();
+  Build(BuildCommand::Make);
+  EXPECT_EQ(Errors(), 0);
+  const int64_t relinked = linkedAt();
+  EXPECT_NE(relinked, linked);
+  Build(BuildCommand::Make);
+  EXPECT_EQ(linkedAt(), relinked) << "the relink that was owed is made once";
 }
 
 // Add-ons count the files from the build's threads while the window adds and removes lines.
