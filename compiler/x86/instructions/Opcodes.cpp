@@ -1,24 +1,9 @@
 // The opcode table, expanded from its rows.
 #include "compiler/x86/instructions/Opcodes.h"
 
-namespace {
+#include "compiler/x86/instructions/OpcodeRows.h"
 
-// Short names that keep each row on one line.
-enum : ResourceMask {
-  Eax = kMaskEax,
-  Ecx = kMaskEcx,
-  Edx = kMaskEdx,
-  Ebx = kMaskEbx,
-  Esp = kMaskEsp,
-  Ebp = kMaskEbp,
-  Esi = kMaskEsi,
-  Edi = kMaskEdi,
-  All = kMaskRegisters,
-  Memory = kMaskMemory,
-  Flags = kMaskFlags,
-};
-
-}  // namespace
+using namespace opcode_rows;
 
 constexpr OpcodeInfo kOpcodeTable[] = {
 #define X86_OPCODE(name, mnemonic, form, code, digit, pairing, access, reads, writes) \

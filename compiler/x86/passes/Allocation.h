@@ -43,6 +43,10 @@ struct RegInfo {
 struct Allocation {
   std::vector<RegInfo> registers;  // by number, the physical ones included
   int32_t instructionCount = 0;
+  // What the last spill code changed: the instructions that it rewrote as they were before, and
+  // those that it left and added in their place.
+  std::vector<X86Instr> replaced;
+  std::vector<const X86Instr*> placed;
   // Whether the instructions have changed since the last round of liveness only as the spill code
   // changes them, so that the next round may keep what that one found.
   bool keepsLiveness = false;

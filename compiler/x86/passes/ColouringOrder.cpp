@@ -26,14 +26,17 @@ int32_t InstructionsCovered(const LiveSet& live) {
   return (moments + 1) / 2;
 }
 
-// The numerator of the spill metric: the cost, raised by how densely the register is used.
-inline double SpillWeight(const RegInfo& info) {
+// The numerator of the spill metric: the cost, raised by how densely the register is used over
+// the instructions that its live set covers.
+inline double SpillWeight(const RegInfo& info, int32_t length) {
   if (info.isScratch) return std::numeric_limits<double>::infinity();
-  const int32_t length = InstructionsCovered(info.live);
   const double density = info.useCount * kUseScale / (1 + length);
   const double weight = double(info.spillCost) * (density * density + kBaseDensity);
   // What only the next instruction uses would need a scratch register just as much.
   return length == 1 && !info.variableSize ? weight * kFutileSpillFactor : weight;
+}
+inline double SpillWeight(const RegInfo& info) {
+  return info.isScratch ? SpillWeight(info, 0) : SpillWeight(info, InstructionsCovered(info.live));
 }
 
 // The register with the lowest metric is the first to go without a colour.
@@ -56,8 +59,9 @@ void SortByDescending(std::vector<int32_t>& registers, const std::vector<double>
 
 // The metric of a register, with the length of its live set standing in for its degree.
 double Priority(const Allocation& allocation, const RegInfo& info) {
-  const double share = InstructionsCovered(info.live) / (allocation.instructionCount + 1.0);
-  return SpillMetric(SpillWeight(info), kColourCount + int32_t(share * kLengthScale));
+  const int32_t length = InstructionsCovered(info.live);
+  const double share = length / (allocation.instructionCount + 1.0);
+  return SpillMetric(SpillWeight(info, length), kColourCount + int32_t(share * kLengthScale));
 }
 
 class InterferenceGraph {

@@ -151,9 +151,40 @@ void Coalesce() {
 
 // Costs
 
+// A use's cost, and whether it needs a byte register, come from its instruction alone. So a round
+// after spills takes back what the instructions that the spill code rewrote counted, and counts
+// what it left in their place; every other instruction is as it was. The partners depend on the
+// order of the moves, and are found afresh.
+template <int sign>
 void CountUse(int32_t reg, int cost, const X86Instr& instr) {
-  ++InfoOf(reg).useCount;
-  InfoOf(reg).spillCost += cost << 2 * instr.loopDepth;
+  InfoOf(reg).useCount += sign;
+  InfoOf(reg).spillCost += sign * (cost << 2 * instr.loopDepth);
+}
+
+template <int sign, int index>
+[[gnu::always_inline]] inline void CountOperandUses(const X86Instr& instr) {
+  const X86Operand& operand = instr.operands[index];
+  if (operand.Is(None)) return;
+  if (operand.HasIndex()) CountUse<sign>(operand.index, kAddressCost, instr);
+  if (operand.Is(VirtualMemory)) CountUse<sign>(operand.reg, kAddressCost, instr);
+  if (!operand.Is(VirtualRegister)) return;
+
+  const X86Operand& other = instr.operands[index == 0];
+  int cost = kPlainUseCost;
+  if (other.Is(VirtualRegister)) cost += kPlainUseCost;
+  if (other.IsMemory() && index > 0) cost += kExtraMoveCost;
+  CountUse<sign>(operand.reg, cost, instr);
+  // What is taken back occurs elsewhere too, or in none of the instructions any more.
+  if (sign > 0)
+    InfoOf(operand.reg).needsByteRegister |= Effects_OperandSize(instr, index) == X86SizeCode::Byte;
+}
+
+template <int sign>
+[[gnu::always_inline]] inline void CountUses(const X86Instr& instr) {
+  static_assert(kX86OperandCount == 3);
+  CountOperandUses<sign, 0>(instr);
+  CountOperandUses<sign, 1>(instr);
+  CountOperandUses<sign, 2>(instr);
 }
 
 void NotePartner(int32_t reg, int32_t partner) {
@@ -161,22 +192,10 @@ void NotePartner(int32_t reg, int32_t partner) {
   partners[partners[0] != kNoRegister] = partner;
 }
 
-// Whether the instruction is a register move is found once for all of its operands.
-template <int index>
-void MeasureOperand(const X86Instr& instr, bool isMove) {
-  const X86Operand& operand = instr.operands[index];
-  if (operand.Is(None)) return;
-  if (operand.HasIndex()) CountUse(operand.index, kAddressCost, instr);
-  if (operand.Is(VirtualMemory)) CountUse(operand.reg, kAddressCost, instr);
-  if (!operand.Is(VirtualRegister)) return;
-
-  const X86Operand& other = instr.operands[index == 0];
-  int cost = kPlainUseCost;
-  if (other.Is(VirtualRegister)) cost += kPlainUseCost;
-  if (other.IsMemory() && index > 0) cost += kExtraMoveCost;
-  CountUse(operand.reg, cost, instr);
-  InfoOf(operand.reg).needsByteRegister |= Effects_OperandSize(instr, index) == X86SizeCode::Byte;
-  if (isMove) NotePartner(operand.reg, Effects_WholeRegister(instr, index == 0));
+void NotePartners(const X86Instr& move) {
+  for (int index = 0; index < kX86OperandCount; ++index)
+    if (move.operands[index].Is(VirtualRegister))
+      NotePartner(move.operands[index].reg, Effects_WholeRegister(move, index == 0));
 }
 
 void MeasureRegisters() {
@@ -188,13 +207,24 @@ void MeasureRegisters() {
     info.spillCost = 0;
     std::ranges::fill(info.partners, kNoRegister);
   }
-  static_assert(kX86OperandCount == 3);
   for (const X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
-    const bool isMove = IsRegisterMove(*instr);
-    MeasureOperand<0>(*instr, isMove);
-    MeasureOperand<1>(*instr, isMove);
-    MeasureOperand<2>(*instr, isMove);
+    CountUses<1>(*instr);
+    if (IsRegisterMove(*instr)) NotePartners(*instr);
   }
+}
+
+// After spills. The spilled registers no longer occur; all that they counted is taken back.
+void RemeasureRegisters() {
+  for (size_t reg = kFirstVirtualRegister; reg < allocation.registers.size(); ++reg) {
+    RegInfo& info = InfoOf(reg);
+    if (info.state == RegState::Coloured) info.state = RegState::Open;
+    if (info.state == RegState::Spilled) info.needsByteRegister = false;
+    std::ranges::fill(info.partners, kNoRegister);
+  }
+  for (const X86Instr& replaced : allocation.replaced) CountUses<-1>(replaced);
+  for (const X86Instr* placed : allocation.placed) CountUses<1>(*placed);
+  for (const X86Instr* instr = gInstrList.head; instr; instr = instr->next)
+    if (IsRegisterMove(*instr)) NotePartners(*instr);
 }
 
 // Colours
@@ -354,9 +384,11 @@ void Allocate(Allocator allocator) {
   DescribeVariables();
   Liveness_Compute(allocation);
   Coalesce();
-  for (MeasureRegisters(); !ColourRegisters(allocator); MeasureRegisters()) {
+  MeasureRegisters();
+  while (!ColourRegisters(allocator)) {
     SpillCode_Insert(allocation);
     Liveness_Compute(allocation);
+    RemeasureRegisters();
   }
   Liveness_Discard();
   LayOutFrame();

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "compiler/x86/instructions/OpcodeRows.h"
 #include "compiler/x86/passes/Effects.h"
 #include "compiler/x86/passes/Passes.h"
 
@@ -17,12 +18,19 @@ constexpr int kMaxLookAhead = 32;
 
 // What the scheduler asks of each opcode, worked out from the table's rows when this is compiled,
 // so that no instruction looks up its row for it. A register operand of BYTE size names a byte
-// register; some forms fix the size of an operand whatever the instruction's.
+// register; some forms fix the size of an operand whatever the instruction's. The opcodes whose
+// implicit effects or first operand's access depend on the instruction are marked, and ask the
+// functions of the effects instead.
 struct OpcodeTraits {
   PairClass pairing;
   bool endsWindow;     // besides a kept instruction
   uint8_t byteAlways;  // bit n: a register as operand n is always a byte register
   uint8_t byteBySize;  // bit n: it is one when the instruction's size is BYTE
+  ImplicitEffects implicit;
+  bool readsFirst;   // the first operand, as an input
+  bool swaps;        // writes the second operand as well
+  bool writesFirst;  // the first operand, as an output
+  bool variesByInstruction;
 };
 
 constexpr bool EndsWindow(X86Opcode opcode) {
@@ -30,8 +38,19 @@ constexpr bool EndsWindow(X86Opcode opcode) {
          Opcode_InRange(opcode, Op::Call, Op::Int) || opcode == Op::Iret;
 }
 
-constexpr OpcodeTraits MakeTraits(X86Opcode opcode, OpcodeForm form, PairClass pairing) {
-  OpcodeTraits traits = {pairing, EndsWindow(opcode), 0, 0};
+constexpr OpcodeTraits MakeTraits(X86Opcode opcode, OpcodeForm form, PairClass pairing,
+                                  OperandAccess access, ResourceMask reads, ResourceMask writes) {
+  OpcodeTraits traits = {
+      .pairing = pairing,
+      .endsWindow = EndsWindow(opcode),
+      .byteAlways = 0,
+      .byteBySize = 0,
+      .implicit = {reads, writes},
+      .readsFirst = access != OperandAccess::Write,
+      .swaps = access == OperandAccess::Swap,
+      .writesFirst = opcode != Op::Push && opcode != Op::Cmp,
+      .variesByInstruction = opcode == Op::Imul || form == OpcodeForm::DoubleShift ||
+                             form == OpcodeForm::Unary || form == OpcodeForm::Multiply};
   for (int n = 0; n < kX86OperandCount; ++n) {
     // A size that the form fixes is the same whatever the instruction's.
     const bool isByteAlways =
@@ -44,9 +63,12 @@ constexpr OpcodeTraits MakeTraits(X86Opcode opcode, OpcodeForm form, PairClass p
   return traits;
 }
 
+using namespace opcode_rows;
+
 constexpr OpcodeTraits kOpcodeTraits[] = {
 #define X86_OPCODE(name, mnemonic, form, code, digit, pairing, access, reads, writes) \
-  MakeTraits(Op::name, OpcodeForm::form, PairClass::pairing),
+  MakeTraits(Op::name, OpcodeForm::form, PairClass::pairing, OperandAccess::access,   \
+             ResourceMask(reads), ResourceMask(writes)),
 #include "compiler/x86/instructions/Opcodes.def"
 #undef X86_OPCODE
 };
@@ -108,21 +130,21 @@ inline bool Schedule_CanPair(PairClass a, PairClass b) {
 // What the masks below ask of one instruction.
 struct Decoded {
   const X86Instr& instr;
-  const OpcodeInfo& info;
   ImplicitEffects implicit;
+  bool readsFirst, swaps, writesFirst;      // as in OpcodeTraits
   ResourceMask operands[kX86OperandCount];  // the registers that each names
 };
 
 // Whatever is no register or number counts as memory, even a missing operand. That keeps the x87
-// instructions, and all with effects that the masks don't tell, in their order.
+// instructions, and all with effects that the masks don't tell, in their order. Of the first two
+// operands, only the first may be written without being read.
 ResourceMask Schedule_ReadMask(const Decoded& decoded) {
   const X86Instr& instr = decoded.instr;
   ResourceMask mask = decoded.implicit.reads | decoded.operands[2];
   for (int i = 0; i < 2; ++i) {
     const X86Operand& operand = instr.operands[i];
     if (!operand.Is(Register) && !operand.Is(Immediate)) mask |= kMaskMemory;
-    if (!operand.Is(Register) || Effects_Access(instr, decoded.info, i) != OperandAccess::Write)
-      mask |= decoded.operands[i];
+    if (!operand.Is(Register) || i > 0 || decoded.readsFirst) mask |= decoded.operands[i];
   }
   return mask;
 }
@@ -133,8 +155,8 @@ ResourceMask Schedule_WriteMask(const Decoded& decoded) {
     return instr.operands[i].Is(Register) ? decoded.operands[i] : kMaskMemory;
   };
   ResourceMask mask = decoded.implicit.writes;
-  if (instr.opcode != Op::Push && instr.opcode != Op::Cmp) mask |= written(0);
-  if (decoded.info.access == OperandAccess::Swap) mask |= written(1);
+  if (decoded.writesFirst) mask |= written(0);
+  if (decoded.swaps) mask |= written(1);
   // Moving ESP makes and frees the frame.
   return mask & kMaskEsp ? mask | kMaskMemory : mask;
 }
@@ -178,12 +200,19 @@ Resources ResourcesOf(const X86Instr& instr) {
 }
 
 [[gnu::noinline]] void WorkOutMasks(const X86Instr& instr, Resources& entry) {
-  const OpcodeInfo& info = Opcode_Info(instr.opcode);
-  const uint8_t byteOperands = ByteOperands(instr, TraitsOf(instr.opcode));
-  const Decoded decoded = {instr,
-                           info,
-                           Effects_Implicit(instr, info),
-                           {entry.first, entry.second, RegistersOf(instr, byteOperands, 2)}};
+  const OpcodeTraits& traits = TraitsOf(instr.opcode);
+  Decoded decoded = {
+      instr,
+      traits.implicit,
+      traits.readsFirst,
+      traits.swaps,
+      traits.writesFirst,
+      {entry.first, entry.second, RegistersOf(instr, ByteOperands(instr, traits), 2)}};
+  if (traits.variesByInstruction) [[unlikely]] {
+    const OpcodeInfo& info = Opcode_Info(instr.opcode);
+    decoded.implicit = Effects_Implicit(instr, info);
+    decoded.readsFirst = Effects_Access(instr, info, 0) != OperandAccess::Write;
+  }
   entry.reads = Schedule_ReadMask(decoded);
   entry.writes = Schedule_WriteMask(decoded);
   entry.hasMasks = true;
@@ -259,9 +288,10 @@ void FillSecondPipe(X86Instr& first, ResourceTable resources) {
 void Schedule_Function() {
   // The table only grows, and each entry is written before it is read.
   std::vector<Resources>& resources = functionResources;
+  std::size_t room = resources.size();
   int32_t count = 1;
   for (X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
-    if (std::size_t(count) >= resources.size()) resources.resize(2 * std::size_t(count));
+    if (std::size_t(count) >= room) resources.resize(room = 2 * std::size_t(count));
     instr->position = count;
     resources[count++] = ResourcesOf(*instr);
   }

@@ -26,9 +26,14 @@ bool FormTakesMemoryAt(const X86Instr& instr, int operand) {
 class SpillRewriter {
  public:
   explicit SpillRewriter(Allocation& allocation)
-      : registers_(allocation.registers), isSpilled_(registers_.size()) {
+      : registers_(allocation.registers),
+        replaced_(allocation.replaced),
+        placed_(allocation.placed),
+        isSpilled_(registers_.size()) {
     for (size_t reg = kFirstVirtualRegister; reg < registers_.size(); ++reg)
       isSpilled_[reg] = registers_[reg].state == RegState::Spilled;
+    replaced_.clear();
+    placed_.clear();
   }
 
   void Run() {
@@ -43,9 +48,11 @@ class SpillRewriter {
       const size_t registerCount = registers_.size();
       instr_ = last_ = instr;
       beforeInstr_ = start;
+      replaced_.push_back(*instr);
       for (X86Operand& operand : instr->operands)
         if (!operand.Is(None)) RewriteAddress(operand);
       for (int i = 0; i < kX86OperandCount; ++i) RewriteRegister(i);
+      placed_.push_back(instr);
       // The next round of liveness reads again the instructions that name a scratch register.
       if (registers_.size() != registerCount) instr->position = -instr->position;
       gInstrList.tail = instr = last_;
@@ -84,6 +91,7 @@ class SpillRewriter {
     move->loopDepth = instr_->loopDepth;
     move->operands[0] = to;
     move->operands[1] = from;
+    placed_.push_back(move);
     return move;
   }
 
@@ -134,6 +142,8 @@ class SpillRewriter {
   }
 
   std::vector<RegInfo>& registers_;
+  std::vector<X86Instr>& replaced_;
+  std::vector<const X86Instr*>& placed_;
   std::vector<uint8_t> isSpilled_;  // by register, as the round of colouring left them
   X86Instr* instr_ = nullptr;
   X86Instr** beforeInstr_ = nullptr;  // where its reloads go
