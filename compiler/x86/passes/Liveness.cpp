@@ -81,7 +81,8 @@ bool VariablesHaveLifetimes() {
 class LivenessFinder {
  public:
   void Run(Allocation& allocation) {
-    if (allocation.keepsLiveness) {
+    const bool isRenumbered = allocation.keepsLiveness;
+    if (isRenumbered) {
       Renumber(allocation);
     } else {
       Reset(allocation);
@@ -89,7 +90,7 @@ class LivenessFinder {
       for (const auto& [from, label] : jumps_)
         if (blockOfLabel_[label] != kNone) AddEdge(from, blockOfLabel_[label]);
     }
-    FollowRegisters();
+    FollowRegisters(isRenumbered);
     allocation.keepsLiveness = true;
   }
 
@@ -453,9 +454,37 @@ class LivenessFinder {
     StoreSpans(info.live);
   }
 
-  void FollowRegisters() {
+  // A later round
+
+  // The new number of an instruction of the round before, one past the last included.
+  int32_t NewNumber(int32_t old) const {
+    return old < int32_t(newNumbers_.size()) ? newNumbers_[old] : number_ + 1;
+  }
+
+  // Following a register again gives its spans of the round before at the new numbers, as long as
+  // the spill code added nothing within them or next to them: a span that starts where a block
+  // starts, or ends where one ends, would take in the moves at that end of the block, and two
+  // spans that touch would part at a move between them.
+  bool MovesWithNumbers(const LiveSet& live) const {
+    if (live.empty()) return false;
+    const int32_t first = live.front().first / 2 - 1, last = live.back().last / 2 + 1;
+    return first >= 0 && NewNumber(last) - NewNumber(first) == last - first;
+  }
+
+  void RenumberSpans(LiveSet& live) const {
+    for (Span& span : live) span = {NewMoment(span.first), NewMoment(span.last)};
+  }
+
+  // Only the registers of the round before can keep their spans; a spilled one no longer occurs.
+  void FollowRegisters(bool isRenumbered) {
     for (size_t reg = 0; reg < chains_.size(); ++reg) {
-      allocation_->registers[reg].live.clear();
+      LiveSet& live = allocation_->registers[reg].live;
+      const bool isKept = isRenumbered && int32_t(reg) < firstScratch_ && chains_[reg].occurs;
+      if (isKept && MovesWithNumbers(live)) {
+        RenumberSpans(live);
+        continue;
+      }
+      live.clear();
       if (chains_[reg].occurs) FollowRegister(int32_t(reg));
     }
   }
