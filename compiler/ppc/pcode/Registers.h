@@ -73,7 +73,11 @@ struct RegisterFile {
 
   // Moves a physical register from one state to another; in any other state it stays.
   void Change(Reg reg, RegState from, RegState to) {
-    if (reg < kPhysicalRegCount && state[reg] == from) state[reg] = to;
+    // Selection changes states all the time, and whether a state matches is hard to predict: the
+    // state is stored either way, which needs no branch.
+    if (reg >= kPhysicalRegCount) return;
+    RegState& current = state[reg];
+    current = current == from ? to : current;
   }
   void Hold(Reg reg) { Change(reg, RegFree, RegHeld); }
   void Release(Reg reg) { Change(reg, RegHeld, RegFree); }
