@@ -65,11 +65,12 @@ constexpr Transfer kSave = {Opcode::Stw, Opcode::Stmw, Opcode::Stfd, "__save_fpr
 constexpr Transfer kRestore = {Opcode::Lwz, Opcode::Lmw, Opcode::Lfd, "__restore_fpr_%d", kDefined};
 
 // Appends an instruction that also lists the registers from `first` up to 31.
-void EmitWithRegisters(Opcode opcode, std::initializer_list<PCodeArg> leading, PCodeArg first) {
+void EmitWithRegisters(Opcode opcode, std::initializer_list<PCodeOperand> leading, PCodeArg first) {
   PCode* instr = PCode_NewInstruction(
       opcode, static_cast<int32_t>(leading.size()) + kPhysicalRegCount - first.reg);
-  PCodeArg* arg = std::ranges::copy(leading, instr->Args().data()).out;
-  for (; first.reg < kPhysicalRegCount; ++first.reg) *arg++ = first;
+  size_t index = 0;
+  for (const PCodeOperand& operand : leading) PCode_SetArg(instr, index++, operand);
+  for (; first.reg < kPhysicalRegCount; ++first.reg) instr->Arg(index++) = first;
   PCode_AppendInstruction(gPCode.current, instr);
 }
 

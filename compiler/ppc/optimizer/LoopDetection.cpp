@@ -21,10 +21,11 @@ void Redirect(PCodeBlock* from, const PCodeBlock* header, PCodeBlock* preheader)
   auto redirect = [&](PCodeLabel*& label) {
     if (label->block == header) label = preheader->labels;
   };
-  if (from->last && (from->last->flags & kPCodeBranch)) {
-    for (PCodeArg& arg : from->last->Args()) {
-      if (arg.kind == ArgLabel) redirect(arg.label);
-      if (arg.kind == ArgSymbol) std::ranges::for_each(TOC_JumpTableLabels(arg.object), redirect);
+  if (PCode* branch = from->last; branch && (branch->flags & kPCodeBranch)) {
+    for (const PCodeArg& arg : branch->Args()) {
+      if (arg.kind == ArgLabel) redirect(branch->Target().label);
+      if (arg.kind == ArgSymbol)
+        std::ranges::for_each(TOC_JumpTableLabels(branch->Object()), redirect);
     }
   }
   for (PCodeEdge* edge = from->successors; edge; edge = edge->next) {

@@ -106,7 +106,7 @@ class Recognizer {
     const PCode* branch = loop.header->last;
     if (loop.hasIrregularCycle || !branch || (branch->opcode != Bt && branch->opcode != Bf))
       return nullptr;
-    const PCodeBlock *body = branch->Arg(2).label->block, *exit = loop.header->next;
+    const PCodeBlock *body = branch->Label()->block, *exit = loop.header->next;
     if (body != loop.preheader->next || !loops_.Contains(loop, body) || loops_.Contains(loop, exit))
       return nullptr;
 

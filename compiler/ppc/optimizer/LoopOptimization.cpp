@@ -22,7 +22,7 @@ constexpr int32_t kTestLength = 2;  // the compare and the branch
 constexpr Reg kGuardField = 0;
 
 PCode* CompareOf(const Loop& loop) { return loop.header->last->prev; }
-PCodeLabel* BodyOf(const Loop& loop) { return loop.header->last->Arg(2).label; }
+PCodeLabel* BodyOf(const Loop& loop) { return loop.header->last->Label(); }
 
 Reg NewConstant(int64_t value) {
   const Reg reg = Registers_AllocGpr();
@@ -33,7 +33,7 @@ Reg NewConstant(int64_t value) {
 // Lets the preheader load the limit and go straight to the body.
 void LoopOptimization_SkipFirstTest(Loop& loop) {
   PCode* entry = loop.preheader->last;
-  entry->Arg(0).label = BodyOf(loop);
+  entry->Target().label = BodyOf(loop);
   loop.preheader->successors->block = BodyOf(loop)->block;
   while (loop.header->count > kTestLength) {
     PCode* load = loop.header->first;

@@ -158,7 +158,7 @@ class ValueNumbering {
     auto operand = key.operands.begin();
     for (const PCodeArg& arg : instr->Args().subspan(1)) {
       CError_Assert(arg.kind != ArgLabel && operand != key.operands.end());
-      if (arg.kind == ArgSymbol) key.object = arg.object;
+      if (arg.kind == ArgSymbol) key.object = instr->Object();
       *operand++ = arg.IsUsed() ? ValueOf(CellOf(arg)) : arg.value;
     }
     if (IsCommutative(instr->opcode) && key.operands[0] > key.operands[1])

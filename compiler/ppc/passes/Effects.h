@@ -34,7 +34,7 @@ inline bool Effects_IsStep(const PCode* instr) {
 
 // The object that a load or store names, or null when it goes through a pointer.
 inline ObjectRecord* Effects_AccessedObject(const PCode* instr) {
-  return instr->flags & kPCodeIndirect ? nullptr : instr->Arg(2).object;
+  return instr->flags & kPCodeIndirect ? nullptr : instr->Object();
 }
 
 // eieio, isync or sync.

@@ -6,6 +6,7 @@
 #include "compiler/ppc/pcode/PCode.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "common/support/MemPool.h"
@@ -15,6 +16,20 @@ PCodeFunction gPCode;
 
 namespace {
 
+// The opcodes whose instructions keep a target word: those with a field for an immediate, which
+// may be a symbol, and every branch and call.
+const std::array<bool, kOpcodeCount> kMayHaveTarget = [] {
+  std::array<bool, kOpcodeCount> mayHave{};
+  for (size_t opcode = 0; opcode < kOpcodeCount; ++opcode) {
+    const OpcodeInfo& info = kOpcodeTable[opcode];
+    mayHave[opcode] = (info.flags & (kPCodeBranch | kPCodeCall)) ||
+                      std::ranges::any_of(info.form, [](InstructionField field) {
+                        return field >= InstructionField::Immediate;
+                      });
+  }
+  return mayHave;
+}();
+
 // An instruction is never resized, so it has room for the XER of a carrying opcode and for the
 // XER and CR0 of a record form.
 PCode* Allocate(Opcode opcode, int32_t argCount) {
@@ -22,7 +37,8 @@ PCode* Allocate(Opcode opcode, int32_t argCount) {
   const int32_t spare = flags & kPCodeHasRecordForm ? 2 : flags & kPCodeCarry ? 1 : 0;
   const int32_t room = argCount + spare;
   CError_Assert(argCount >= 0 && room <= UINT16_MAX);
-  const size_t front = flags & kPCodeCall ? sizeof(ActionRecord*) : 0;
+  const size_t front = (PCode_MayHaveTarget(opcode) ? sizeof(PCodeTarget) : 0) +
+                       (flags & kPCodeCall ? sizeof(ActionRecord*) : 0);
   void* memory = functionPool.AllocZeroed(front + sizeof(PCode) + room * sizeof(PCodeArg));
   auto* instr = reinterpret_cast<PCode*>(static_cast<char*>(memory) + front);
   instr->opcode = opcode;
@@ -76,10 +92,20 @@ PCode* PCode_NewInstruction(Opcode opcode, int32_t argCount) {
   return instr;
 }
 
-PCode* PCode_MakeInstruction(Opcode opcode, std::initializer_list<PCodeArg> args) {
+PCode* PCode_MakeInstruction(Opcode opcode, std::initializer_list<PCodeOperand> args) {
   PCode* instr = PCode_NewInstruction(opcode, static_cast<int32_t>(args.size()));
-  std::ranges::copy(args, instr->Args().begin());
+  size_t index = 0;
+  for (const PCodeOperand& operand : args) PCode_SetArg(instr, index++, operand);
   return instr;
+}
+
+bool PCode_MayHaveTarget(Opcode opcode) { return kMayHaveTarget[static_cast<size_t>(opcode)]; }
+
+void PCode_SetArg(PCode* instr, size_t index, const PCodeOperand& operand) {
+  instr->Arg(index) = operand.arg;
+  if (!operand.arg.HasTarget()) return;
+  CError_Assert(PCode_MayHaveTarget(instr->opcode) && operand.target.object);
+  instr->Target() = operand.target;
 }
 
 PCode* PCode_CopyInstruction(const PCode* instr) {
@@ -87,6 +113,7 @@ PCode* PCode_CopyInstruction(const PCode* instr) {
   copy->flags = instr->flags;
   if (InfoOf(copy->opcode).flags & kPCodeCall) copy->CallActions() = instr->CallActions();
   std::ranges::copy(instr->Args(), copy->Args().begin());
+  if (std::ranges::any_of(instr->Args(), &PCodeArg::HasTarget)) copy->Target() = instr->Target();
   return copy;
 }
 

@@ -56,6 +56,9 @@ enum class SymbolReference : uint8_t {
   Target,  // of a branch or call, or the table of a table jump
 };
 
+// An argument. The object of an ArgSymbol and the label of an ArgLabel live in the instruction's
+// target word (PCode::Target), which an instruction has one of at most, so that an argument takes
+// eight bytes.
 struct PCodeArg {
   PCodeArgKind kind;
   RegAccess access;           // registers
@@ -65,29 +68,44 @@ struct PCodeArg {
     int32_t value;   // ArgImmediate, as the instruction reads it: signed or unsigned
     int32_t offset;  // ArgSymbol
   };
-  union {
-    ObjectRecord* object;  // ArgSymbol
-    PCodeLabel* label;     // ArgLabel
-  };
 
   bool IsRegister() const { return kind <= ArgCrField; }
+  bool HasTarget() const { return kind == ArgSymbol || kind == ArgLabel; }
   bool IsUsed() const { return access & kUsed; }
   bool IsDefined() const { return access & kDefined; }
 };
+static_assert(sizeof(PCodeArg) == 8);
+
+// What an ArgSymbol or ArgLabel refers to.
+union PCodeTarget {
+  ObjectRecord* object;
+  PCodeLabel* label;
+};
+
+// An argument as an emitter gives it, with what it refers to.
+struct PCodeOperand {
+  PCodeArg arg;
+  PCodeTarget target = {};
+
+  PCodeOperand(PCodeArg arg) : arg(arg) {}  // NOLINT: any argument is an operand
+  PCodeOperand(PCodeArg arg, PCodeTarget target) : arg(arg), target(target) {}
+};
 
 inline PCodeArg RegisterArg(PCodeArgKind kind, Reg reg, RegAccess access) {
-  return {kind, access, {}, {reg}, {}};
+  return {kind, access, {}, {reg}};
 }
 inline PCodeArg GprArg(Reg reg, RegAccess access) { return RegisterArg(ArgGpr, reg, access); }
 inline PCodeArg FprArg(Reg reg, RegAccess access) { return RegisterArg(ArgFpr, reg, access); }
 inline PCodeArg SprArg(Reg reg, RegAccess access) { return RegisterArg(ArgSpr, reg, access); }
 inline PCodeArg CrArg(Reg reg, RegAccess access) { return RegisterArg(ArgCrField, reg, access); }
-inline PCodeArg ImmediateArg(int32_t value) { return {ArgImmediate, 0, {}, {value}, {}}; }
+inline PCodeArg ImmediateArg(int32_t value) { return {ArgImmediate, 0, {}, {value}}; }
 inline PCodeArg BitArg(CrBit bit) { return ImmediateArg(static_cast<int32_t>(bit)); }
-inline PCodeArg SymbolArg(SymbolReference reference, ObjectRecord* object, int32_t offset = 0) {
-  return {ArgSymbol, 0, reference, {offset}, {object}};
+inline PCodeOperand SymbolArg(SymbolReference reference, ObjectRecord* object, int32_t offset = 0) {
+  return {{ArgSymbol, 0, reference, {offset}}, {.object = object}};
 }
-inline PCodeArg LabelArg(PCodeLabel* label) { return {ArgLabel, 0, {}, {}, {.label = label}}; }
+inline PCodeOperand LabelArg(PCodeLabel* label) {
+  return {{ArgLabel, 0, {}, {}}, {.label = label}};
+}
 
 // One instruction. Its arguments follow it in memory, in the order of the assembler's syntax, with
 // a memory operand as base and displacement; then come the XER and CR0 where it touches them.
@@ -109,9 +127,17 @@ struct PCode {
   PCodeArg& Arg(size_t index) { return Args()[index]; }
   const PCodeArg& Arg(size_t index) const { return Args()[index]; }
 
+  // The object or label of the argument that has one. Only the opcodes that may have such an
+  // argument, branches, calls and those with an immediate field, keep this word, in front of the
+  // record.
+  PCodeTarget& Target() { return reinterpret_cast<PCodeTarget*>(this)[-1]; }
+  const PCodeTarget& Target() const { return const_cast<PCode*>(this)->Target(); }
+  ObjectRecord* Object() const { return Target().object; }
+  PCodeLabel* Label() const { return Target().label; }
+
   // Of a call: what an exception that passes it must do. Only calls have this word, in front of
-  // the record.
-  ActionRecord*& CallActions() { return reinterpret_cast<ActionRecord**>(this)[-1]; }
+  // the target.
+  ActionRecord*& CallActions() { return reinterpret_cast<ActionRecord**>(this)[-2]; }
   ActionRecord* CallActions() const { return const_cast<PCode*>(this)->CallActions(); }
 };
 static_assert(sizeof(PCode) == 32);
@@ -176,7 +202,11 @@ void PCode_InitFunction();
 // carrying opcode is added, and room is left for PCode_SetRecordForm.
 PCode* PCode_NewInstruction(Opcode opcode, int32_t argCount);
 // The same with the arguments given.
-PCode* PCode_MakeInstruction(Opcode opcode, std::initializer_list<PCodeArg> args);
+PCode* PCode_MakeInstruction(Opcode opcode, std::initializer_list<PCodeOperand> args);
+// Whether instructions of the opcode have a target word.
+bool PCode_MayHaveTarget(Opcode opcode);
+// Fills the argument at `index` and the target word.
+void PCode_SetArg(PCode* instr, size_t index, const PCodeOperand& operand);
 // An unlinked copy.
 PCode* PCode_CopyInstruction(const PCode* instr);
 // Gives an instruction another opcode. The caller adapts the arguments.

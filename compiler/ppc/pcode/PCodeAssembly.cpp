@@ -3,6 +3,7 @@
 
 #include "compiler/ppc/pcode/PCodeAssembly.h"
 
+#include <algorithm>
 #include <array>
 #include <tuple>
 #include <vector>
@@ -27,13 +28,12 @@ int32_t EndOffset(const PCodeBlock* block) {
   return block->codeOffset + block->count * kInstructionSize;
 }
 
-// The argument that holds a branch's label, or null.
-PCodeArg* TargetOf(PCode* instr) {
+// Where a branch keeps its label, or null.
+PCodeLabel** TargetOf(PCode* instr) {
   if (!instr || !(instr->flags & kPCodeBranch)) return nullptr;
-  for (PCodeArg& arg : instr->Args()) {
-    if (arg.kind == ArgLabel) return &arg;
-  }
-  return nullptr;
+  const bool hasLabel =
+      std::ranges::any_of(instr->Args(), [](const PCodeArg& arg) { return arg.kind == ArgLabel; });
+  return hasLabel ? &instr->Target().label : nullptr;
 }
 
 // Makes a branch return instead. Its label is its last argument.
@@ -49,23 +49,23 @@ void TurnIntoReturn(PCode* branch) {
 // Improves the branch that ends a block; returns whether it did.
 bool OptimizeBranch(PCodeBlock* block) {
   PCode* branch = block->last;
-  PCodeArg* target = TargetOf(branch);
+  PCodeLabel** target = TargetOf(branch);
   if (!target) return false;
   if (branch->opcode != Opcode::B && branch->opcode != Opcode::Bt && branch->opcode != Opcode::Bf)
     return false;
-  if (target->label->block->codeOffset == EndOffset(block)) {
+  if ((*target)->block->codeOffset == EndOffset(block)) {
     PCode_RemoveInstruction(branch);
     return true;
   }
 
-  PCode* next = PCodeAssembly_FirstInstruction(target->label);
+  PCode* next = PCodeAssembly_FirstInstruction(*target);
   if (next && next->opcode == Opcode::Blr) {
     TurnIntoReturn(branch);
     return true;
   }
-  const PCodeArg* onward = next && next->opcode == Opcode::B ? TargetOf(next) : nullptr;
-  if (!onward || onward->label == target->label) return false;
-  target->label = onward->label;
+  PCodeLabel* const* onward = next && next->opcode == Opcode::B ? TargetOf(next) : nullptr;
+  if (!onward || *onward == *target) return false;
+  *target = *onward;
   return true;
 }
 
@@ -85,24 +85,24 @@ Opcode OppositeBranch(Opcode opcode) {
 
 void BranchOverJump(PCodeBlock* block) {
   PCode* branch = block->last;
-  PCodeArg* target = TargetOf(branch);
-  PCode_AppendInstruction(block, PCode_MakeInstruction(Opcode::B, {*target}));
+  PCodeLabel** target = TargetOf(branch);
+  PCode_AppendInstruction(block, PCode_MakeInstruction(Opcode::B, {LabelArg(*target)}));
   branch->opcode = OppositeBranch(branch->opcode);
-  target->label = PCode_NewLabel();
-  PCode_PlaceLabel(block->next, target->label);
+  *target = PCode_NewLabel();
+  PCode_PlaceLabel(block->next, *target);
 }
 
 // Encoding
 
-int32_t FrameDisplacement(const PCodeArg& symbol) {
-  const int32_t displacement = StackFrame_AddressOf(symbol.object) + symbol.offset;
+int32_t FrameDisplacement(const ObjectRecord* object, const PCodeArg& symbol) {
+  const int32_t displacement = StackFrame_AddressOf(object) + symbol.offset;
   if (!FitsSigned16(displacement)) CError_ErrorTerm(ErrorCode::LocalDataTooLarge);
   return displacement;
 }
 
-RelocationKind TocRelocation(Opcode opcode, const PCodeArg& symbol) {
+RelocationKind TocRelocation(Opcode opcode, const ObjectRecord* object, const PCodeArg& symbol) {
   CError_Assert(opcode != Opcode::Addis);
-  const bool loadsEntry = opcode == Opcode::Lwz && symbol.object->dataKind == DataKind::TocEntry;
+  const bool loadsEntry = opcode == Opcode::Lwz && object->dataKind == DataKind::TocEntry;
   return loadsEntry || symbol.reference == SymbolReference::TocIndirect ? RelocationKind::TocLoad
                                                                         : RelocationKind::Toc;
 }
@@ -112,11 +112,13 @@ RelocationKind TocRelocation(Opcode opcode, const PCodeArg& symbol) {
 uint32_t EncodeAddress(const PCode* instr, InstructionField field, const PCodeArg& arg,
                        int32_t offset, EncodedInstruction& encoded) {
   if (arg.kind == ArgImmediate) return InField(field, arg.value);
-  if (arg.kind == ArgLabel) return InField(field, arg.label->block->codeOffset - offset);
-  if (arg.object->dataKind == DataKind::Local) return InField(field, FrameDisplacement(arg));
-  encoded.relocation = field == InstructionField::LongTarget ? RelocationKind::Branch
-                                                             : TocRelocation(instr->opcode, arg);
-  encoded.target = arg.object;
+  if (arg.kind == ArgLabel) return InField(field, instr->Label()->block->codeOffset - offset);
+  ObjectRecord* object = instr->Object();
+  if (object->dataKind == DataKind::Local) return InField(field, FrameDisplacement(object, arg));
+  encoded.relocation = field == InstructionField::LongTarget
+                           ? RelocationKind::Branch
+                           : TocRelocation(instr->opcode, object, arg);
+  encoded.target = object;
   return InField(field, arg.offset);
 }
 
@@ -223,8 +225,7 @@ void PCodeAssembly_FixLongBranches() {
   for (PCodeBlock* block = gPCode.first; block; block = block->next) {
     if (!EndsInShortBranch(block)) continue;
     const int32_t from = EndOffset(block) - kInstructionSize;
-    if (!FitsSigned16(TargetOf(block->last)->label->block->codeOffset - from))
-      BranchOverJump(block);
+    if (!FitsSigned16((*TargetOf(block->last))->block->codeOffset - from)) BranchOverJump(block);
   }
 }
 

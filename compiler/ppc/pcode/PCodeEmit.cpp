@@ -18,7 +18,7 @@ PCodeArg BaseArg(Opcode opcode, Reg base) {
   return GprArg(base, InfoOf(opcode).flags & kPCodeUpdate ? kUsedAndDefined : kUsed);
 }
 
-PCodeArg DisplacementArg(ObjectRecord* object, int32_t displacement) {
+PCodeOperand DisplacementArg(ObjectRecord* object, int32_t displacement) {
   if (!object) return ImmediateArg(displacement);
   const bool isLocal = object->dataKind == DataKind::Local;
   return SymbolArg(isLocal ? SymbolReference::Local : SymbolReference::Toc, object, displacement);
@@ -64,7 +64,7 @@ PCode* PCode_MakeAccess(Opcode opcode, PCodeArg data, Reg base, ObjectRecord* ob
   return instr;
 }
 
-PCode* PCode_Emit(Opcode opcode, std::initializer_list<PCodeArg> args) {
+PCode* PCode_Emit(Opcode opcode, std::initializer_list<PCodeOperand> args) {
   PCode* instr = PCode_MakeInstruction(opcode, args);
   PCode_AppendInstruction(gPCode.current, instr);
   return instr;
@@ -223,8 +223,8 @@ void PCode_EmitCall(ObjectRecord* function, bool nopAfter, RegMask gprs, RegMask
   ExceptionAction* actions = Exceptions_CurrentActions();
   PCode* call =
       PCode_NewInstruction(Opcode::Bl, kCallArgCount + Exceptions_CountCallRegisters(actions));
-  PCodeArg* arg = call->Args().data();
-  *arg++ = SymbolArg(SymbolReference::Target, function);
+  PCode_SetArg(call, 0, SymbolArg(SymbolReference::Target, function));
+  PCodeArg* arg = &call->Arg(1);
   *arg++ = GprArg(0, kDefined);
   for (Reg reg = kFirstArgumentGpr; reg < kFirstNonVolatileGpr; ++reg)
     *arg++ = GprArg(reg, ClobberAccess(gprs, reg));

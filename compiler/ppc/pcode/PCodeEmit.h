@@ -29,7 +29,7 @@ PCode* PCode_MakeAccess(Opcode opcode, PCodeArg data, Reg base, ObjectRecord* ob
                         int32_t displacement);
 
 // Appends any instruction.
-PCode* PCode_Emit(Opcode opcode, std::initializer_list<PCodeArg> args = {});
+PCode* PCode_Emit(Opcode opcode, std::initializer_list<PCodeOperand> args = {});
 
 // Loads and stores with a displacement.
 void PCode_EmitLoadGpr(Opcode opcode, Reg d, Reg base, ObjectRecord* object, int32_t displacement);
