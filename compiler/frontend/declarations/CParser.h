@@ -123,6 +123,8 @@ NameEntry* CParser_ParseOperatorName(TokenCode* operatorToken);
 void CParser_FlushDeferred(bool final);
 // Parses waiting bodies and instantiates templates; if `final`, also emits what is needed.
 void CParser_RunDeferredWork(bool final);
+// Whether CParser_RunDeferredWork(false) has anything to do.
+bool CParser_HasDeferredWork();
 // Queues a body written in a class. `friendClass` is the class that defines a friend, or null.
 void CParser_QueueDeferredBody(ObjectRecord* function, const TokenStream& body,
                                SourcePosition position, ClassType* friendClass);

@@ -142,6 +142,10 @@ void CParser_RunDeferredWork(bool final) {
   }
 }
 
+bool CParser_HasDeferredWork() {
+  return !work.bodies.empty() || !work.expressionFunctions.empty() || CTemplate_HasPending();
+}
+
 void CParser_FlushDeferred(bool final) {
   CParser_RunDeferredWork(final);
   CPrep_ResetTokenBuffer();

@@ -422,8 +422,9 @@ void MarkBodyObjects(Statement* head) {
 }  // namespace
 
 void CInline_ExpandFunction(Statement* head) {
-  {
-    // The callees may still be waiting to be parsed or instantiated.
+  // The callees may still be waiting to be parsed or instantiated. Most bodies find nothing to
+  // wait for, and need not be set aside.
+  if (CParser_HasDeferredWork()) {
     SuspendedBody suspended;
     CParser_RunDeferredWork(false);
   }

@@ -53,5 +53,7 @@ ObjectRecord* CTemplate_FindFunctionSpecialization(DeclInfo* info, ObjectList* o
 
 // Instantiates the inline functions and members that are waiting.
 bool CTemplate_InstantiatePending();
+// Whether any are waiting.
+bool CTemplate_HasPending();
 // Instantiates the functions and members that generated code has turned out to need.
 bool CTemplate_InstantiateUsed();

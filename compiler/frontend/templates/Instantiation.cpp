@@ -122,6 +122,10 @@ bool CTemplate_InstantiatePending() {
   return progress;
 }
 
+bool CTemplate_HasPending() {
+  return !gTemplates.pendingFunctions.empty() || !gTemplates.pendingClasses.empty();
+}
+
 bool CTemplate_InstantiateUsed() {
   bool progress = false;
   for (const TemplateInfo* info = gTemplates.templates; info; info = info->next) {
