@@ -108,16 +108,22 @@ uint16_t Count16(size_t count, const char* message, size_t limit = UINT16_MAX) {
 
 class ImageWriter {
  public:
+  // The image is laid out from the sizes of its parts first, so that the headers precede the
+  // sections. Each section, and then the whole list of them, gives its room back once it is in
+  // the image, before the symbols follow: the image takes the place of the records that it
+  // copies, rather than adding to them.
   ByteBuffer Write() {
     header_.sectionCount =
         Count16(object.sections.size(), GeneralMessage::kTooManySections, INT16_MAX);
     header_.timeStamp = uint32_t(std::time(nullptr));
     NumberSymbols();
-    ReserveRoom();
-    out_.Zeros(HeaderOffset(header_.sectionCount + 1));
+    LayOut();
+    out_.Zeros(COFFFileHeader::kSize);
+    for (const COFFSectionHeader& header : headers_) Record_Write(out_, header);
     for (CoffSection& section : object.sections) WriteSection(section);
+    object.sections = std::deque<CoffSection>();
     CLMemory_ReleaseFreePages();
-    header_.symbolsOffset = out_.Position();
+    CError_Assert(out_.Position() == header_.symbolsOffset);
     for (const CoffSymbol& symbol : object.symbols) WriteSymbol(symbol);
     out_.U32(kCOFFStringTableHeaderSize + strings_.size);
     out_.Bytes(strings_.Bytes());
@@ -131,6 +137,7 @@ class ImageWriter {
   }
 
   void NumberSymbols() {
+    indexes_.reserve(object.symbols.size());
     for (const CoffSymbol& symbol : object.symbols) {
       indexes_.push_back(header_.symbolCount);
       if (!symbol.replacedBy) header_.symbolCount += 1 + AuxCount(symbol);
@@ -140,49 +147,53 @@ class ImageWriter {
         indexes_[i] = indexes_[definition];
   }
 
-  // The image and its names are measured first, so that neither buffer is copied as it grows:
-  // an image of a megabyte would otherwise pass through fresh blocks of every size below it.
-  void ReserveRoom() {
+  // Each section's data, lines and relocations follow the headers in turn, and the symbols and
+  // their names come last. Every buffer is given its room at once, so that none is copied as it
+  // grows: an image of a megabyte would otherwise pass through fresh blocks of every size below it.
+  void LayOut() {
+    uint32_t position = HeaderOffset(header_.sectionCount + 1);
+    headers_.reserve(object.sections.size());
+    links_.reserve(object.sections.size());
+    for (const CoffSection& section : object.sections) {
+      links_.push_back({section.associated, section.selection});
+      COFFSectionHeader& header = headers_.emplace_back();
+      header.name = section.name;
+      header.flags = section.flags;
+      header.size = section.Size();
+      // Readers take an offset for a promise of bytes.
+      if (!(section.flags & kCOFFUninitializedData)) header.dataOffset = position;
+      position += uint32_t(section.Data().size());
+      header.linesOffset = position;
+      header.lineCount = Count16(section.lines.size(), GeneralMessage::kTooManyLineNumbers);
+      position += header.lineCount * COFFLineNumber::kSize;
+      if (!section.relocations.empty()) header.relocationsOffset = position;
+      header.relocationCount =
+          Count16(section.relocations.size(), GeneralMessage::kTooManyRelocations);
+      position += header.relocationCount * COFFRelocation::kSize;
+    }
+    header_.symbolsOffset = position;
+
     size_t names = 0;
     for (const CoffSymbol& symbol : object.symbols)
       if (symbol.name->Text().size() > COFFName::kSize) names += symbol.name->Text().size() + 1;
-    size_t size = HeaderOffset(header_.sectionCount + 1) +
-                  size_t(header_.symbolCount) * COFFSymbol::kSize + kCOFFStringTableHeaderSize +
-                  names;
-    for (const CoffSection& section : object.sections)
-      size += section.Data().size() + section.lines.size() * COFFLineNumber::kSize +
-              section.relocations.size() * COFFRelocation::kSize;
+    const size_t symbols = size_t(header_.symbolCount) * COFFSymbol::kSize;
     ByteBuffer_Init(strings_, names);
-    ByteBuffer_Init(image_, size);
+    ByteBuffer_Init(image_, position + symbols + kCOFFStringTableHeaderSize + names);
   }
 
   // Once a section is in the image its data, lines and relocations are given back, and the pages
-  // that they free are released every so often, so that the image takes the room of the records
-  // that it copies rather than adding to them.
+  // that they free are released every so often.
   void WriteSection(CoffSection& section) {
-    COFFSectionHeader& header = headers_.emplace_back();
-    header.name = section.name;
-    header.flags = section.flags;
-    header.size = section.Size();
-    // Readers take an offset for a promise of bytes.
-    if (!(section.flags & kCOFFUninitializedData)) header.dataOffset = out_.Position();
     out_.Bytes(section.Data());
-
-    header.linesOffset = out_.Position();
-    header.lineCount = Count16(section.lines.size(), GeneralMessage::kTooManyLineNumbers);
     for (COFFLineNumber entry : section.lines) {
       if (entry.line == 0) entry.offset = indexes_[entry.offset];
       Record_Write(out_, entry);
     }
-
-    if (!section.relocations.empty()) header.relocationsOffset = out_.Position();
-    header.relocationCount =
-        Count16(section.relocations.size(), GeneralMessage::kTooManyRelocations);
     for (COFFRelocation relocation : section.relocations) {
+      CError_Assert(relocation.symbolIndex > 0 && relocation.symbolIndex < indexes_.size());
       relocation.symbolIndex = indexes_[relocation.symbolIndex];
       Record_Write(out_, relocation);
     }
-    Record_Patch(out_, HeaderOffset(section.number), header);
 
     if (section.stored.data()) {
       CError_Assert(section.data.size == 0);
@@ -227,13 +238,13 @@ class ImageWriter {
       case Aux::File:
         return out_.FixedString(symbol.fileName->Text(), AuxCount(symbol) * COFFSymbol::kSize);
       case Aux::Section: {
-        const CoffSection& section = object.sections[symbol.section - 1];
+        const SectionLink& link = links_[symbol.section - 1];
         const COFFSectionHeader& header = headers_[symbol.section - 1];
         return Record_Write(out_, COFFSectionAux{.size = header.size,
                                                  .relocationCount = header.relocationCount,
                                                  .lineCount = header.lineCount,
-                                                 .associatedSection = uint16_t(section.associated),
-                                                 .selection = section.selection});
+                                                 .associatedSection = uint16_t(link.associated),
+                                                 .selection = link.selection});
       }
       case Aux::Function: {
         const COFFSectionHeader& header = headers_[symbol.section - 1];
@@ -250,11 +261,18 @@ class ImageWriter {
 
   static constexpr size_t kReleaseStep = 0x10000;
 
+  // What a section's auxiliary symbol tells beyond its header.
+  struct SectionLink {
+    int32_t associated;
+    COFFSelection selection;
+  };
+
   ByteBuffer image_, strings_;
   size_t freed_ = 0;  // since the last release
   ByteWriter out_{image_, Endian::Little};
   COFFFileHeader header_;
   std::vector<COFFSectionHeader> headers_;
+  std::vector<SectionLink> links_;
   std::vector<uint32_t> indexes_;  // in the symbol table, by ordinal
 };
 
@@ -289,10 +307,8 @@ CoffSection* COFF_AddSectionSymbol(CoffSection* section) {
   return section;
 }
 
-void COFF_AddRelocation(CoffSection* section, uint32_t offset, uint32_t symbol,
-                        COFFRelocationType type) {
-  CError_Assert(symbol > 0 && symbol < object.symbols.size());
-  section->relocations.push_back({offset, symbol, type});
+void COFF_ForEachSection(void (*visit)(CoffSection& section)) {
+  for (CoffSection& section : object.sections) visit(section);
 }
 
 uint32_t COFF_NewSymbol(const CoffSymbol& symbol) {
@@ -330,7 +346,12 @@ void COFF_AddFileSymbol(NameEntry* path) {
   object.lastFile = ordinal;
 }
 
-ByteBuffer COFF_BuildImage() { return ImageWriter().Write(); }
+ByteBuffer COFF_BuildImage() {
+  // No symbol is looked up by name once the object is laid out; its room goes to the image.
+  object.byLinkName = {};
+  CLMemory_ReleaseFreePages();
+  return ImageWriter().Write();
+}
 
 CoffSizes COFF_Sizes() {
   CoffSizes sizes;

@@ -26,7 +26,7 @@ struct CoffSection {
   std::span<uint8_t> stored;  // the data, once it has moved to the unit's store
   uint32_t uninitializedSize = 0;
   std::vector<COFFLineNumber> lines;        // the first names a symbol by its ordinal
-  std::vector<COFFRelocation> relocations;  // and so do these
+  std::vector<COFFRelocation> relocations;  // and so do these, once the unit is finished
 
   std::span<uint8_t> Data() const { return stored.data() ? stored : data.Bytes(); }
   uint32_t Size() const { return uint32_t(Data().size()) + uninitializedSize; }
@@ -68,9 +68,8 @@ CoffSection* COFF_AddSectionSymbol(CoffSection* section);
 // store, where the finished sections lie packed one after the other, away from the heap's small
 // records, and gives its buffer back.
 void COFF_StoreData(CoffSection* section);
-// Appends a relocation against the symbol of that ordinal.
-void COFF_AddRelocation(CoffSection* section, uint32_t offset, uint32_t symbol,
-                        COFFRelocationType type);
+// Calls `visit` for each section, in the order of their numbers.
+void COFF_ForEachSection(void (*visit)(CoffSection& section));
 
 // Appends a symbol and returns its ordinal.
 uint32_t COFF_NewSymbol(const CoffSymbol& symbol);
@@ -84,5 +83,6 @@ void COFF_AddFileSymbol(NameEntry* path);
 
 // The sizes of what the object adds to a program.
 CoffSizes COFF_Sizes();
-// Lays the object out, and empties each section's data, lines and relocations once they are in it.
+// Lays the object out, and gives back the room of its records as they go into the image: the
+// object is left without sections or symbols.
 ByteBuffer COFF_BuildImage();

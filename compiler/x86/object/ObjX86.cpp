@@ -55,20 +55,16 @@ struct ObjRef {
   NameEntry* name = nullptr;
 };
 
-struct PendingFixup {
-  CoffSection* section;
-  uint32_t offset;
-  int32_t reference;
-  FixupKind kind;
-};
-
 struct Unit {
   std::vector<ObjRef> references;
   std::unordered_map<const ObjectRecord*, int32_t> referenceOf;
   std::unordered_map<int32_t, ObjectRecord*> objectOf;
   std::unordered_map<const NameEntry*, int32_t> plainReferenceOf;  // by the imported name
   std::unordered_set<const ObjectRecord*> importedObjects;  // whose reference is the import pointer
-  std::vector<PendingFixup> fixups;
+  // A fixup is kept as its section's relocation, which names the reference in place of a symbol
+  // until the unit is finished. Those of the current code section gather here, and the section
+  // takes them at its end, in a block of their size.
+  std::vector<COFFRelocation> codeFixups;
 
   CoffSection* directives = nullptr;
   CoffSection* code = nullptr;
@@ -112,27 +108,23 @@ void AddToWord(uint8_t* word, uint32_t addend) {
                             Endian::Little);
 }
 
-// The fixups of a function's code come one after the other. Its section gets room for their
-// relocations at once, rather than in the steps of a growing vector.
-void ReserveRelocations() {
-  const std::vector<PendingFixup>& fixups = unit.fixups;
-  for (size_t first = 0, end; first < fixups.size(); first = end) {
-    CoffSection* section = fixups[first].section;
-    for (end = first + 1; end < fixups.size() && fixups[end].section == section;) ++end;
-    if (section->relocations.empty()) section->relocations.reserve(end - first);
+// A field that refers to a place holds the place's offset in its section as well.
+void ResolveFixups(CoffSection& section) {
+  for (COFFRelocation& relocation : section.relocations) {
+    const ObjRef& target = unit.references[relocation.symbolIndex];
+    const bool isPlace = target.kind == ObjRef::Kind::Place;
+    if (isPlace && relocation.type != COFFRelocationType::SectionNumber)
+      AddToWord(section.Data().data() + relocation.offset, target.value);
+    relocation.symbolIndex = isPlace ? target.section->symbol : target.value;
   }
 }
 
-void ResolveFixups() {
-  ReserveRelocations();
-  for (const PendingFixup& fixup : unit.fixups) {
-    const ObjRef& target = unit.references[fixup.reference];
-    const bool isPlace = target.kind == ObjRef::Kind::Place;
-    if (isPlace && fixup.kind != FixupKind::SectionNumber)
-      AddToWord(fixup.section->Data().data() + fixup.offset, target.value);
-    COFF_AddRelocation(fixup.section, fixup.offset, isPlace ? target.section->symbol : target.value,
-                       kRelocationTypes[int(fixup.kind)]);
-  }
+// Hands the current code section its fixups, and the rest of its data to the unit's store.
+void FinishCodeSection() {
+  if (!unit.code) return;
+  unit.code->relocations.assign(unit.codeFixups.begin(), unit.codeFixups.end());
+  unit.codeFixups.clear();
+  COFF_StoreData(unit.code);
 }
 
 // Sections
@@ -163,7 +155,7 @@ COFFStorageClass StorageClassFor(bool isInternal) {
 // Code
 
 void BeginCodeSection(COFFSelection selection) {
-  if (unit.code) COFF_StoreData(unit.code);
+  FinishCodeSection();
   const bool isFast = gOptions.optimizer.speed && !gOptions.optimizer.size;
   const uint32_t flags = kCodeFlags | COFF_AlignmentFlags(isFast ? kFastCodeAlignment : 1);
   unit.code = COFF_AddSectionSymbol(COFF_NewSection(".text", flags, selection));
@@ -173,8 +165,7 @@ void BeginStaticInitializer() {
   BeginCodeSection(COFFSelection::None);
   unit.codeReference = ObjX86_NewSectionRef(unit.code);
   CoffSection* list = COFF_NewSection(".CRT$XCU", kWordDataFlags);
-  ByteBuffer_AppendLong(list->data, 0);
-  COFF_AddRelocation(list, 0, unit.code->symbol, COFFRelocationType::Absolute);
+  ObjX86_AppendAddress(list, unit.codeReference);
   CodeView_BeginFunction(0);
 }
 
@@ -369,7 +360,8 @@ std::string ObjX86_RefName(int32_t number) {
 }
 
 void ObjX86_AddFixup(CoffSection* section, uint32_t offset, int32_t reference, FixupKind kind) {
-  unit.fixups.push_back({section, offset, reference, kind});
+  const COFFRelocation fixup = {offset, uint32_t(reference), kRelocationTypes[int(kind)]};
+  (section == unit.code ? unit.codeFixups : section->relocations).push_back(fixup);
 }
 
 void ObjX86_AppendAddress(CoffSection* section, int32_t reference, uint32_t addend,
@@ -409,12 +401,12 @@ void BackEnd_BeginObject() {
 void BackEnd_FinishObject() {
   CInit_DeclarePooledStrings();
   Sym_FinishUnit();
-  if (unit.code) COFF_StoreData(unit.code);
+  FinishCodeSection();
   ResolveExternals();
-  ResolveFixups();
-  unit.fixups = {};
+  COFF_ForEachSection(ResolveFixups);
+  // The references have done their work, and their room goes to the image.
+  unit = {};
   MemPool_ReleaseFunctionPools();
-  CLMemory_ReleaseFreePages();
 
   const CoffSizes sizes = COFF_Sizes();
   ByteBuffer image = COFF_BuildImage();
