@@ -2,7 +2,10 @@
 // object files and precompiled headers need.
 #include "common/support/NameTable.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstddef>
+#include <cstring>
 
 #include "common/support/ByteWriter.h"
 #include "common/support/MemPool.h"
@@ -11,32 +14,37 @@ namespace {
 
 constexpr size_t kFirstSlotCount = 1024;
 
-// Names are short, so they are read eight bytes at a time, and what is left in pieces of four, two
-// and one, so that no byte after a text is read.
+constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15;
+
+// Names are short, so they are read eight bytes at a time.
 uint64_t Word(const char* p) { return ByteOrder_Load<uint64_t>(p, kHostEndian); }
 
-uint64_t Tail(const char* p, size_t size) {
-  uint64_t rest = 0;
-  if (size & 4) rest = ByteOrder_Load<uint32_t>(p, kHostEndian), p += 4;
-  if (size & 2) rest = rest << 16 | ByteOrder_Load<uint16_t>(p, kHostEndian), p += 2;
-  if (size & 1) rest = rest << 8 | uint8_t(*p);
-  return rest;
+// Up to eight bytes as a word, zero past the end, so that no byte after a text is read.
+uint64_t PaddedWord(const char* p, size_t size) {
+  uint64_t word = 0;
+  std::memcpy(&word, p, std::min(size, sizeof word));
+  return word;
+}
+
+// The key of the last kMaxShortName bytes of a text or fewer, zero-padded to two words, once `key`
+// has taken in the bytes before them. Short names, nearly all, are only these two words, which the
+// tokenizer has in hand.
+inline uint32_t FinishKey(uint64_t key, uint64_t low, uint64_t high) {
+  key = std::rotl((key ^ low) * kMultiplier, 32);
+  key = (key ^ high) * kMultiplier;
+  return uint32_t((key ^ key >> 32) * kMultiplier >> 32);
 }
 
 // The look-up key: a multiplicative hash over eight characters at a time.
 inline uint32_t KeyOf(std::string_view text) {
-  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15;
   const char* p = text.data();
   size_t size = text.size();
   uint64_t key = size;
-  for (; size >= sizeof key; p += sizeof key, size -= sizeof key)
+  for (; size > kMaxShortName; p += sizeof key, size -= sizeof key)
     key = std::rotl((key ^ Word(p)) * kMultiplier, 32);
-  key = (key ^ Tail(p, size)) * kMultiplier;
-  return uint32_t((key ^ key >> 32) * kMultiplier >> 32);
+  const size_t highSize = size > sizeof key ? size - sizeof key : 0;
+  return FinishKey(key, PaddedWord(p, size), PaddedWord(p + sizeof key, highSize));
 }
-
-// Names of at most this many characters, nearly all, are compared without a call.
-constexpr size_t kMaxShortName = 16;
 
 // Whether two short texts of `size` bytes are the same. They are compared as two words that may
 // overlap, so that no byte outside either text is read.
@@ -113,9 +121,18 @@ NameEntry* NameTable::Intern(std::string_view text) {
   return InternSearched(text, key);
 }
 
+NameEntry* NameTable::InternShort(std::string_view text, uint64_t low, uint64_t high) {
+  const uint32_t key = FinishKey(text.size(), low, high);
+  const Slot& slot = FirstCandidate(text, key);
+  if (slot.entry && slot.hasWords && Word(slot.entry->name) == low &&
+      Word(slot.entry->name + sizeof low) == high)
+    return slot.entry;
+  return InternSearched(text, key);
+}
+
 NameEntry* NameTable::InternSearched(std::string_view text, uint32_t key) {
   if (NameEntry* entry = slots_[SlotOf(text, key)].entry) return entry;
-  return Insert(NewEntry(text, NameTable_Hash(text, hashBits_)), key);
+  return Insert(NewEntry(text, NameTable_Hash(text, hashBits_)), key, true);
 }
 
 NameEntry* NameTable::InternNumbered(std::string_view text) {
@@ -125,7 +142,7 @@ NameEntry* NameTable::InternNumbered(std::string_view text) {
 NameEntry* NameTable::InternWithHash(std::string_view text, uint16_t hash) {
   uint32_t key = KeyOf(text);
   if (NameEntry* entry = slots_[SlotOf(text, key)].entry) return entry;
-  NameEntry* entry = Insert(NewEntry(text, hash), key);
+  NameEntry* entry = Insert(NewEntry(text, hash), key, true);
   GetId(entry);
   return entry;
 }
@@ -159,11 +176,14 @@ NameEntry* NameTable::Adopt(NameEntry* stored) {
   stored->binding = nullptr;
   stored->id = kNoNameId;
   stored->tag = 0;
-  return Insert(stored, key);
+  return Insert(stored, key, false);
 }
 
 NameEntry* NameTable::NewEntry(std::string_view text, uint16_t hash) {
-  auto* entry = pool_->New<NameEntry>(text.size() + 1);
+  // The record ends in room for its text; a short one gets room for two words.
+  constexpr size_t kRoomInRecord = sizeof(NameEntry) - offsetof(NameEntry, name);
+  const size_t room = std::max(text.size() + 1, kMaxShortName);
+  auto* entry = pool_->New<NameEntry>(room - std::min(room, kRoomInRecord));
   entry->id = kNoNameId;
   entry->length = uint32_t(text.size());
   entry->hash = hash;
@@ -171,10 +191,10 @@ NameEntry* NameTable::NewEntry(std::string_view text, uint16_t hash) {
   return entry;
 }
 
-NameEntry* NameTable::Insert(NameEntry* entry, uint32_t key) {
+NameEntry* NameTable::Insert(NameEntry* entry, uint32_t key, bool hasWords) {
   Reserve(1);
   ++count_;
-  slots_[SlotOf(entry->Text(), key)] = {entry, key};
+  slots_[SlotOf(entry->Text(), key)] = {entry, key, hasWords};
 
   size_t bucket = entry->hash % kNameBucketCount;
   (tails_[bucket] ? tails_[bucket]->next : heads_[bucket]) = entry;

@@ -27,6 +27,9 @@ struct NameEntry {
   std::string_view Text() const { return {name, length}; }
 };
 
+// Names of at most this many characters, nearly all, are looked up without a call.
+constexpr size_t kMaxShortName = 16;
+
 // The width of the stored hash, unless a target says otherwise, and the most it can be.
 constexpr int kNameHashBits = 11;
 constexpr size_t kNameBucketCount = size_t(1) << kNameHashBits;
@@ -45,6 +48,9 @@ class NameTable {
   NameEntry* Find(std::string_view text) const;
   // The entry of a text; a new one has no id.
   NameEntry* Intern(std::string_view text);
+  // The same for a text of at most kMaxShortName bytes that the caller has loaded as two words,
+  // `low` from its first byte and `high` from its ninth, zero past its end.
+  NameEntry* InternShort(std::string_view text, uint64_t low, uint64_t high);
   // The entry of a text; a new one gets the next id, an old one stays as it is.
   NameEntry* InternNumbered(std::string_view text);
   // As InternNumbered, but a new entry takes the hash that was stored with the name.
@@ -75,6 +81,9 @@ class NameTable {
   struct Slot {
     NameEntry* entry;
     uint32_t key;
+    // The table made the entry, with room for kMaxShortName bytes of text and zeros after it, so
+    // that a short text is compared as two words.
+    bool hasWords;
   };
 
   size_t SlotOf(std::string_view text, uint32_t key) const;
@@ -83,7 +92,7 @@ class NameTable {
   // Intern's search from the start, and the new entry when there is none.
   [[gnu::noinline]] NameEntry* InternSearched(std::string_view text, uint32_t key);
   NameEntry* NewEntry(std::string_view text, uint16_t hash);
-  NameEntry* Insert(NameEntry* entry, uint32_t key);
+  NameEntry* Insert(NameEntry* entry, uint32_t key, bool hasWords);
   void Rehash(size_t slotCount);
 
   MemPool* pool_ = nullptr;

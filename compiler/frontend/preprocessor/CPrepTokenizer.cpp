@@ -2,6 +2,9 @@
 // keyword, and a '#' that begins a line is a directive; neither gives a token, so scanning goes on.
 #include "compiler/frontend/preprocessor/CPrepTokenizer.h"
 
+#include <array>
+#include <string_view>
+
 #include "compiler/frontend/diagnostics/CError.h"
 #include "compiler/frontend/driver/CompilerOptions.h"
 #include "compiler/frontend/preprocessor/CPrepDirectives.h"
@@ -71,16 +74,17 @@ TokenCode ScanDot(TokenRecord& token) {
   return Token::Ellipsis;
 }
 
-// Whether `c` is a token by itself, whatever follows; most punctuators are.
-bool IsSingleCharToken(char c) {
-  switch (c) {
-    // clang-format off
-    case '(': case ')': case '[': case ']': case '{': case '}': case ',':
-    case '?': case '~': case '$': case '`': case '\\': return true;
-    // clang-format on
-    case ';': return !gTokenizerMode.semicolonStartsComment || gReader.inDirective;
-    default: return false;
-  }
+// The characters that are a token by themselves, whatever follows; most punctuators are.
+constexpr auto kLoneCharacters = [] {
+  std::array<bool, 256> lone{};
+  for (char c : std::string_view("()[]{},;?~$`\\")) lone[uint8_t(c)] = true;
+  return lone;
+}();
+
+// Whether the character is a token by itself: ';' is none where it begins an assembler's comment.
+bool IsLoneToken(char c) {
+  if (!kLoneCharacters[uint8_t(c)]) return false;
+  return c != ';' || !gTokenizerMode.semicolonStartsComment || gReader.inDirective;
 }
 
 // The token that begins with `c`, which has been consumed and is no token by itself. Out of line,
@@ -132,11 +136,15 @@ bool MayBeginOtherSpace(char c) {
   return IsOfClass(c, kSlash | kControl | kRespelled) || c == kEndOfFileChar;
 }
 
-// The position after the blanks at `p`, which becomes the reader's if there are any.
+// The position after the blanks at `p`, which becomes the reader's. Tokens are mostly apart by
+// one blank or by none, which is taken without a branch, as no guess would be right for long.
 const char* SkipBlanks(const char* p) {
-  if (!IsOfClass(*p, kBlank)) return p;
-  gReader.blankSeen = true;
-  return gReader.pos = SkipWhile(p + 1, kBlank);
+  const bool isBlank = IsOfClass(*p, kBlank);
+  gReader.blankSeen |= isBlank;
+  p += isBlank;
+  if (IsOfClass(*p, kBlank)) [[unlikely]]
+    p = SkipWhile(p + 1, kBlank);
+  return gReader.pos = p;
 }
 
 // Blanks are by far the most common space, so they are skipped without a call, and so are the
@@ -157,6 +165,10 @@ TokenCode ScanStep(TokenRecord& token) {
   gReader.tokenStart = gReader.pos;
   token.offset = Reader_FileOffset();
   if (IsOfClass(ch.c, kLetter)) return ScanWord(token);
+  if (IsLoneToken(ch.c)) {
+    Reader_Consume(ch);
+    return ch.c;
+  }
   if (IsOfClass(ch.c, kDigit | kQuote | kEndsLine)) {
     if (ch.c == '\r') return ScanLineEnd();
     if (IsOfClass(ch.c, kDigit)) return CPrep_ScanNumber(token);
@@ -164,7 +176,7 @@ TokenCode ScanStep(TokenRecord& token) {
     if (Reader_AtTextEnd()) return Reader_LeaveText() ? kNoToken : TokenCode{Token::EndOfInput};
   }
   Reader_Consume(ch);
-  return IsSingleCharToken(ch.c) ? TokenCode{ch.c} : ScanPunctuator(ch.c, token);
+  return ScanPunctuator(ch.c, token);
 }
 
 }  // namespace

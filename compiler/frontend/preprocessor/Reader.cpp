@@ -2,8 +2,16 @@
 #include "compiler/frontend/preprocessor/Reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
+
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#define READER_SCANS_NAMES_IN_CHUNKS 1
+#else
+#define READER_SCANS_NAMES_IN_CHUNKS 0
+#endif
 
 #include "common/support/ByteBuffer.h"
 #include "compiler/frontend/diagnostics/CError.h"
@@ -89,7 +97,73 @@ void SkipLiteral(char quote) {
   }
 }
 
+// Whether the character after an identifier lets it end there: a splice or a trigraph may go on
+// with it, and '$' may belong to it.
+bool EndsNameInPlace(char c) { return !IsOfClass(c, kRespelled) && c != '$'; }
+
+#if READER_SCANS_NAMES_IN_CHUNKS
+constexpr size_t kChunk = sizeof(__m128i);
+static_assert(kChunk <= kMaxShortName);
+
+// One bit for each of the bytes that is a letter, a digit or '_', as kCharClasses has them.
+unsigned NameCharacters(__m128i bytes) {
+  auto isAtMost = [](__m128i value, char most) {
+    return _mm_cmpeq_epi8(_mm_min_epu8(value, _mm_set1_epi8(most)), value);
+  };
+  const __m128i lowerCase = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+  const __m128i letter = isAtMost(_mm_sub_epi8(lowerCase, _mm_set1_epi8('a')), 'z' - 'a');
+  const __m128i digit = isAtMost(_mm_sub_epi8(bytes, _mm_set1_epi8('0')), 9);
+  const __m128i underscore = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'));
+  return unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), underscore)));
+}
+
+// A chunk of ones and one of zeros: a chunk that starts `length` bytes before the zeros keeps that
+// many bytes.
+constexpr auto kKept = [] {
+  std::array<uint8_t, 2 * kChunk> kept{};
+  std::fill_n(kept.begin(), kChunk, 0xFF);
+  return kept;
+}();
+
+// The first `length` bytes of the chunk, and zeros after them.
+__m128i Prefix(__m128i bytes, size_t length) {
+  const auto* mask = reinterpret_cast<const __m128i*>(&kKept[kChunk - length]);
+  return _mm_and_si128(bytes, _mm_loadu_si128(mask));
+}
+#endif
+
+// An identifier read a character at a time, which every identifier may be.
+[[gnu::noinline]] NameEntry* ScanNameByCharacters(const char* start) {
+  const char* end = SkipWhile(start, kLetter | kDigit);
+  if (!EndsNameInPlace(*end) || end - start > kMaxNameLength) [[unlikely]]
+    return Reader_ScanIrregularName();
+  gReader.pos = end;
+  return NameTable_Intern({start, end});
+}
+
 }  // namespace
+
+// Most identifiers are shorter than a chunk and lie before the last chunk of their text: they are
+// classified and loaded for the name table at once, with no loop over their characters. What else
+// the read needs is out of line, so that this one keeps no registers.
+NameEntry* Reader_ScanName() {
+  const char* start = gReader.pos;
+#if READER_SCANS_NAMES_IN_CHUNKS
+  // The text's end, its NUL, can be read, so a chunk that reaches no further is in the text.
+  if (gReader.end - start >= ptrdiff_t(kChunk) - 1) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
+    // The mask has 16 bits, so its complement is never zero.
+    const size_t length = __builtin_ctz(~NameCharacters(bytes));
+    if (length < kChunk && EndsNameInPlace(start[length])) [[likely]] {
+      const __m128i name = Prefix(bytes, length);
+      gReader.pos = start + length;
+      return unitNames.InternShort({start, length}, uint64_t(_mm_cvtsi128_si64(name)),
+                                   uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(name, name))));
+    }
+  }
+#endif
+  return ScanNameByCharacters(start);
+}
 
 SourceChar Reader_RespelledCharAt(const char* p) {
   for (;;) {

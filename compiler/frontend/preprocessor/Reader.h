@@ -167,14 +167,7 @@ bool CPrep_NextCharIs(char c);
 NameEntry* Reader_ScanIrregularName(char extraLetter = '_');
 
 // Reads and interns the identifier that begins at the read position.
-inline NameEntry* Reader_ScanName() {
-  const char* start = gReader.pos;
-  const char* end = SkipWhile(start, kLetter | kDigit);
-  if (IsOfClass(*end, kRespelled) || *end == '$' || end - start > kMaxNameLength) [[unlikely]]
-    return Reader_ScanIrregularName();
-  gReader.pos = end;
-  return NameTable_Intern({start, end});
-}
+NameEntry* Reader_ScanName();
 
 // Copies the literal whose opening quote is next, as it is written, and always closes it.
 void Reader_CopyLiteral(ByteBuffer& out);

@@ -261,14 +261,14 @@ TEST_F(Support, NamesThatDifferInTheirLastBytesAreTold) {
 // middle, which different words of that comparison read.
 TEST_F(Support, NamesOfOneKeyAreTold) {
   constexpr std::pair<std::string_view, std::string_view> kSameKeys[] = {
-      {"W3d", "Bhq"},
-      {"aw7B", "ayiM"},
-      {"52Sdefg", "EIkdefg"},
-      {"abcaoU1", "abcavzp"},
+      {"EOW", "Rdz"},
+      {"aio5", "aszK"},
+      {"e3Adefg", "rGQdefg"},
+      {"abcagZw", "abcaCI6"},
       {"abcauQkhij", "abcaM0khij"},
       {"abcdefghaeWa", "abcdefgharjo"},
-      {"ao4Fefghijklmnop", "aCY5efghijklmnop"},
-      {"abcdefghijklacib", "abcdefghijklayU3"},
+      {"aegUefghijklmnop", "anhtefghijklmnop"},
+      {"abcdefghijkgNEop", "abcdefghijktkNop"},
   };
   for (auto [first, second] : kSameKeys) {
     NameEntry* entry = NameTable_Intern(first);
