@@ -155,6 +155,7 @@ SECTIONS
     *libc.a:write.o(.text .text.*)
     *libgcc.a:_popcountsi2.o(.text)
     *libgcc_eh.a:unwind-dw2-fde-dip.o(.text)
+    *libm*.a:s_ceil*.o(.text .text.*)
     *libstdc++.a:cxx11-ios_failure.o(.text._ZN12_GLOBAL__N_113constant_initD2Ev)
     *libstdc++.a:del_op.o(.text._ZdlPv)
     *libstdc++.a:del_ops.o(.text._ZdlPvm)
