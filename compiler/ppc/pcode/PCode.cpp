@@ -16,29 +16,47 @@ PCodeFunction gPCode;
 
 namespace {
 
-// The opcodes whose instructions keep a target word: those with a field for an immediate, which
-// may be a symbol, and every branch and call.
-const std::array<bool, kOpcodeCount> kMayHaveTarget = [] {
-  std::array<bool, kOpcodeCount> mayHave{};
+// What making an instruction of an opcode needs to know, in four bytes rather than a row of the
+// opcode table, since selection makes one after another of every kind.
+struct AllocationPlan {
+  PCodeFlags flags;
+  // The XER of a carrying opcode, and the XER and CR0 of a record form.
+  uint8_t spareArgs;
+  // The target word of those with a field for an immediate, which may be a symbol, and of every
+  // branch and call; and the exception actions of a call.
+  uint8_t frontWords;
+};
+
+const std::array<AllocationPlan, kOpcodeCount> kAllocationPlans = [] {
+  std::array<AllocationPlan, kOpcodeCount> plans{};
   for (size_t opcode = 0; opcode < kOpcodeCount; ++opcode) {
     const OpcodeInfo& info = kOpcodeTable[opcode];
-    mayHave[opcode] = (info.flags & (kPCodeBranch | kPCodeCall)) ||
-                      std::ranges::any_of(info.form, [](InstructionField field) {
-                        return field >= InstructionField::Immediate;
-                      });
+    const bool mayHaveTarget = (info.flags & (kPCodeBranch | kPCodeCall)) ||
+                               std::ranges::any_of(info.form, [](InstructionField field) {
+                                 return field >= InstructionField::Immediate;
+                               });
+    const bool isCall = info.flags & kPCodeCall;
+    plans[opcode] = {info.flags,
+                     uint8_t(info.flags & kPCodeHasRecordForm ? 2
+                             : info.flags & kPCodeCarry       ? 1
+                                                              : 0),
+                     uint8_t((mayHaveTarget ? 1 : 0) + (isCall ? 1 : 0))};
   }
-  return mayHave;
+  return plans;
 }();
 
-// An instruction is never resized, so it has room for the XER of a carrying opcode and for the
-// XER and CR0 of a record form.
+static_assert(sizeof(PCodeTarget) == sizeof(void*) && sizeof(ActionRecord*) == sizeof(void*));
+
+const AllocationPlan& PlanOf(Opcode opcode) {
+  return kAllocationPlans[static_cast<size_t>(opcode)];
+}
+
+// An instruction is never resized, so it has room for every argument that it may gain.
 PCode* Allocate(Opcode opcode, int32_t argCount) {
-  const PCodeFlags flags = InfoOf(opcode).flags;
-  const int32_t spare = flags & kPCodeHasRecordForm ? 2 : flags & kPCodeCarry ? 1 : 0;
-  const int32_t room = argCount + spare;
+  const AllocationPlan& plan = PlanOf(opcode);
+  const int32_t room = argCount + plan.spareArgs;
   CError_Assert(argCount >= 0 && room <= UINT16_MAX);
-  const size_t front = (PCode_MayHaveTarget(opcode) ? sizeof(PCodeTarget) : 0) +
-                       (flags & kPCodeCall ? sizeof(ActionRecord*) : 0);
+  const size_t front = plan.frontWords * sizeof(void*);
   void* memory = functionPool.AllocZeroed(front + sizeof(PCode) + room * sizeof(PCodeArg));
   auto* instr = reinterpret_cast<PCode*>(static_cast<char*>(memory) + front);
   instr->opcode = opcode;
@@ -86,7 +104,7 @@ void PCode_InitFunction() { gPCode = {}; }
 
 PCode* PCode_NewInstruction(Opcode opcode, int32_t argCount) {
   PCode* instr = Allocate(opcode, argCount);
-  instr->flags = InfoOf(opcode).flags;
+  instr->flags = PlanOf(opcode).flags;
   if (instr->flags & kPCodeCarry)
     AddArgument(instr, SprArg(kXer, instr->flags & kPCodeReadsCarry ? kUsedAndDefined : kDefined));
   return instr;
@@ -99,7 +117,9 @@ PCode* PCode_MakeInstruction(Opcode opcode, std::initializer_list<PCodeOperand> 
   return instr;
 }
 
-bool PCode_MayHaveTarget(Opcode opcode) { return kMayHaveTarget[static_cast<size_t>(opcode)]; }
+PCodeFlags PCode_OpcodeFlags(Opcode opcode) { return PlanOf(opcode).flags; }
+
+bool PCode_MayHaveTarget(Opcode opcode) { return PlanOf(opcode).frontWords > 0; }
 
 void PCode_SetArg(PCode* instr, size_t index, const PCodeOperand& operand) {
   instr->Arg(index) = operand.arg;
@@ -111,14 +131,14 @@ void PCode_SetArg(PCode* instr, size_t index, const PCodeOperand& operand) {
 PCode* PCode_CopyInstruction(const PCode* instr) {
   PCode* copy = Allocate(instr->opcode, instr->argCount);
   copy->flags = instr->flags;
-  if (InfoOf(copy->opcode).flags & kPCodeCall) copy->CallActions() = instr->CallActions();
+  if (PlanOf(copy->opcode).flags & kPCodeCall) copy->CallActions() = instr->CallActions();
   std::ranges::copy(instr->Args(), copy->Args().begin());
   if (std::ranges::any_of(instr->Args(), &PCodeArg::HasTarget)) copy->Target() = instr->Target();
   return copy;
 }
 
 void PCode_ChangeOpcode(PCode* instr, Opcode opcode) {
-  instr->flags = (instr->flags & ~InfoOf(instr->opcode).flags) | InfoOf(opcode).flags;
+  instr->flags = (instr->flags & ~PCode_OpcodeFlags(instr->opcode)) | PCode_OpcodeFlags(opcode);
   instr->opcode = opcode;
 }
 

@@ -203,6 +203,8 @@ void PCode_InitFunction();
 PCode* PCode_NewInstruction(Opcode opcode, int32_t argCount);
 // The same with the arguments given.
 PCode* PCode_MakeInstruction(Opcode opcode, std::initializer_list<PCodeOperand> args);
+// The flags of every instruction of the opcode, from a table smaller than the opcode table's.
+PCodeFlags PCode_OpcodeFlags(Opcode opcode);
 // Whether instructions of the opcode have a target word.
 bool PCode_MayHaveTarget(Opcode opcode);
 // Fills the argument at `index` and the target word.

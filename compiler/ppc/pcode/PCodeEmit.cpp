@@ -15,7 +15,7 @@ constexpr int32_t kAllFpscrFields = 0xFF;
 
 PCodeArg BaseArg(Opcode opcode, Reg base) {
   if (base == 0) return GprArg(0, 0);
-  return GprArg(base, InfoOf(opcode).flags & kPCodeUpdate ? kUsedAndDefined : kUsed);
+  return GprArg(base, PCode_OpcodeFlags(opcode) & kPCodeUpdate ? kUsedAndDefined : kUsed);
 }
 
 PCodeOperand DisplacementArg(ObjectRecord* object, int32_t displacement) {
