@@ -143,6 +143,9 @@ ExprNode* MakeObjectName(const NameLookupResult& found, ExprNode* object) {
   if (StripAliases(named)->dataKind == DataKind::Local && IsLocalOfEnclosingFunction(found))
     return ErrorExpression(ErrorCode::LocalOfOtherFunction);
   if (gOptions.cplusplus) CClass_CheckMemberAccess(found.basePath, named);
+  // A function that is called at once is wanted as the address to which its value would decay.
+  if (!object && gToken.code == '(' && IsFunction(named->type))
+    return CExpr_RetypeAddress(CExpr_MakeObjectRef(named), named->type);
   return AfterObject(object, CExpr_DereferenceReference(CExpr_MakeObjectValue(named)));
 }
 
