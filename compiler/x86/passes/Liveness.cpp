@@ -308,27 +308,35 @@ class LivenessFinder {
   void RenumberInstructions() {
     newNumbers_.assign(endsBlock_.size(), 0);
     newEndsBlock_.assign(1, false);
-    number_ = 0;
-    currentBlock_ = 0;
-    blocks_[0].span = {ReadMoment(0), WriteMoment(0)};
+    // The walk keeps its counts in locals, and hands them over where it scans an instruction.
+    const uint8_t* const oldEndsBlock = endsBlock_.data();
+    int32_t* const newNumbers = newNumbers_.data();
+    Block* const blocks = blocks_.data();
+    int32_t number = 0, block = 0, lastOld = 0;
+    blocks[0].span = {ReadMoment(0), WriteMoment(0)};
     bool endsBlock = false;
-    int32_t lastOld = 0;
     for (X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
       const bool namesScratch = instr->position <= 0;
       const int32_t old = std::abs(instr->position);
       // Every instruction of the round before is still there, in its order.
       CError_Assert(!old || old == lastOld + 1);
       if (old) lastOld = old;
-      instr->position = ++number_;
+      instr->position = ++number;
       if (endsBlock || instr->opcode == X86Opcode::Label) {
-        blocks_[currentBlock_].span.last = WriteMoment(number_ - 1);
-        blocks_[++currentBlock_].span.first = ReadMoment(number_);
+        blocks[block].span.last = WriteMoment(number - 1);
+        blocks[++block].span.first = ReadMoment(number);
       }
-      endsBlock = old && endsBlock_[old];
+      endsBlock = old && oldEndsBlock[old];
       newEndsBlock_.push_back(endsBlock);
-      if (old) newNumbers_[old] = number_;
-      if (namesScratch) ScanScratchRegisters(*instr);
+      if (old) newNumbers[old] = number;
+      if (namesScratch) {
+        number_ = number;
+        currentBlock_ = block;
+        ScanScratchRegisters(*instr);
+      }
     }
+    number_ = number;
+    currentBlock_ = block;
     blocks_[currentBlock_].span.last = WriteMoment(number_);
     CError_Assert(lastOld == int32_t(endsBlock_.size()) - 1);
     CError_Assert(currentBlock_ == int32_t(blocks_.size()) - 1);
