@@ -1,6 +1,8 @@
 // Numbers, character constants and strings: their values, their types, and the joining of adjacent
 // strings.
 #include <algorithm>
+#include <array>
+#include <cstddef>
 
 #include "common/support/ByteBuffer.h"
 #include "common/support/MemPool.h"
@@ -70,9 +72,34 @@ TokenCode FinishInteger(TokenRecord& token, ScannedInteger digits) {
   return Token::IntConstant;
 }
 
+constexpr uint8_t kNoHexDigit = 16;
+
+// The value of each hexadecimal digit, and kNoHexDigit for every other byte.
+constexpr auto kHexDigits = [] {
+  std::array<uint8_t, 256> values{};
+  values.fill(kNoHexDigit);
+  for (uint8_t digit = 0; digit < 10; ++digit) values['0' + digit] = digit;
+  for (uint8_t digit = 0; digit < 6; ++digit)
+    values['a' + digit] = values['A' + digit] = 10 + digit;
+  return values;
+}();
+
+// The digits of a hexadecimal constant, a table look-up each. One of more digits than can't
+// overflow is read again in full.
+ScannedInteger ScanHexDigits(const char* digits) {
+  constexpr ptrdiff_t kMaxSafeDigits = 15;
+  uint64_t value = 0;
+  const char* p = digits;
+  for (uint8_t digit; (digit = kHexDigits[uint8_t(*p)]) != kNoHexDigit; ++p) {
+    if (p - digits == kMaxSafeDigits) return CInt64_ScanHex(digits);
+    value = value << 4 | digit;
+  }
+  return {value, p, false};
+}
+
 TokenCode ScanNumberAndSuffix(TokenRecord& token) {
   const char* p = gReader.pos;
-  if (p[0] == '0' && Text_ToLower(p[1]) == 'x') return FinishInteger(token, CInt64_ScanHex(p + 2));
+  if (p[0] == '0' && Text_ToLower(p[1]) == 'x') return FinishInteger(token, ScanHexDigits(p + 2));
   const ScannedInteger decimal = CInt64_ScanDec(p);
   if (*decimal.end == '.' || Text_ToLower(*decimal.end) == 'e') return ScanFloat(token);
   return FinishInteger(token, p[0] == '0' ? CInt64_ScanOct(p) : decimal);
