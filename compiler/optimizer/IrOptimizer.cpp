@@ -103,7 +103,10 @@ Statement* IrOptimizer_OptimizeFunction(ObjectRecord* function, Statement* head)
   COptimizer_DumpStatements(head);
   IroDump_StartFunction();
   BuildLinearCode(head, optimizing);
-  if (!gIro.buildsWhileLinearizing) IroVars_FindUninitialized();
+  if (gIro.buildsWhileLinearizing)
+    IroVars_BeginUninitializedCheck();  // the rebuild notes the uses
+  else
+    IroVars_FindUninitialized();
 
   // The flow graph shows neither what assembly does nor the second return of setjmp.
   if (optimizing && !gIro.hasAssembly && !gIro.callsSetjmp) {
@@ -113,7 +116,7 @@ Statement* IrOptimizer_OptimizeFunction(ObjectRecord* function, Statement* head)
 
   head = IrOptimizer_RebuildStatements();
   // Then the rebuild's walk noted the uses of locals, in the code as it was linearized.
-  if (gIro.buildsWhileLinearizing) IroVars_FindUninitialized();
+  IroVars_FinishUninitializedCheck();
   MemPool_ResetOptimizerPool();
   COptimizer_DumpStatements(head);
   return head;

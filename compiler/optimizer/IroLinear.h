@@ -219,6 +219,7 @@ struct IroFunction {
   IroVarIndex varOfObject;
   IroLocalUse* localUses = nullptr;  // room for one a node, until the warning is given
   uint32_t localUseCount = 0;
+  bool notesLocalUses = false;  // the sets of the uninitialized-variable warning are ready
   IroVector<ExceptionAction*> actionChains;  // of the statement roots, when linearizing finds them
 
   Stamp now = 0;

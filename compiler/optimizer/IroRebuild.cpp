@@ -189,7 +189,7 @@ Statement* IrOptimizer_RebuildStatements() {
   Statement* head = functionPool.Copy(Statement{.kind = StatementKind::Nop, .weight = 1});
   Statement* tail = head;
   uint32_t position = 0;
-  const bool notesLocalUses = gIro.buildsWhileLinearizing && gBody.locals;
+  const bool notesLocalUses = gIro.notesLocalUses;
   for (LinearNode* node : AllNodes()) {
     IrOptimizer_WeightLocalUses(node, notesLocalUses);
     node->index = position++;

@@ -2,6 +2,7 @@
 
 #include "compiler/optimizer/IroVars.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -45,12 +46,28 @@ void MakeRoomForLocalUses() {
       static_cast<IroLocalUse*>(optimizerPool.Alloc(gIro.nodeCount * sizeof(IroLocalUse)));
 }
 
-// Each genSet comes to hold what is assigned on some path from the entry to the block's end.
+void ListLocalUse(const LinearNode* reference) {
+  const LinearNode* access = IroUtil_DirectAccessOf(reference);
+  gIro.localUses[gIro.localUseCount++] = {reference->block, reference->var->index,
+                                          access && IroUtil_IsRead(access)};
+}
+
+// Whether a block that the walk in reverse postorder has passed reads what the block assigns.
+bool FeedsEarlierBlock(const FlowNode* block) {
+  return std::ranges::any_of(
+      block->succ, [&](const FlowNode* successor) { return successor->rank <= block->rank; });
+}
+
+// Each genSet comes to hold what is assigned on some path from the entry to the block's end. A walk
+// in reverse postorder passes a block's other predecessors before it, so only a change that flows
+// back along a loop needs another walk.
 void SpreadAssignments() {
-  for (bool changed = true; std::exchange(changed, false);) {
+  for (bool again = true; std::exchange(again, false);) {
     for (FlowNode* block : gIro.reachedBlocks) {
+      bool changed = false;
       for (const FlowNode* predecessor : block->pred)
         changed |= IroBitVect_Merge(predecessor->genSet, block->genSet);
+      if (changed && FeedsEarlierBlock(block)) again = true;
     }
   }
 }
@@ -67,10 +84,7 @@ bool DeservesWarning(const ObjectRecord* local) {
 // The variables of the actions come after those of the code, so one walk finds both. It notes the
 // uses of locals too, which spares the warning a walk of its own.
 void IroUtil_CollectVars() {
-  if (gIro.buildsWhileLinearizing) {
-    MakeRoomForLocalUses();
-    return IroUtil_AddActionVars(gIro.actionChains);
-  }
+  if (gIro.buildsWhileLinearizing) return IroUtil_AddActionVars(gIro.actionChains);
   std::vector<ExceptionAction*> chains;
   gIro.vars.reserve(gIro.nodeCount / 2);  // room for those of the code: each has two nodes at least
   MakeRoomForLocalUses();
@@ -78,7 +92,7 @@ void IroUtil_CollectVars() {
     if (node->kind == LinearKind::Operand && node->op == EOBJREF &&
         IroVars_IsVariable(node->expr->object)) {
       node->var = EnterVar(node->expr->object);
-      if (gBody.locals && !node->var->isGlobal) IroVars_NoteLocalUse(node);
+      if (gBody.locals && !node->var->isGlobal) ListLocalUse(node);
     }
     if (gIro.hasActions && node->IsStatementRoot() && node->statement && node->statement->actions)
       chains.push_back(node->statement->actions);
@@ -158,8 +172,9 @@ IroBitVect* IroVars_NewAliasedSet() {
   return set;
 }
 
-void IroVars_FindUninitialized() {
-  if (!gBody.locals || IroFlowgraph_IsTooLargeForSets()) return;
+bool IroVars_BeginUninitializedCheck() {
+  gIro.notesLocalUses = gBody.locals && !IroFlowgraph_IsTooLargeForSets();
+  if (!gIro.notesLocalUses) return false;
   const uint32_t setSize = static_cast<uint32_t>(gIro.vars.size()) + 1;
   IroBitVect* set = IroBitVect_AllocMany(2 * static_cast<uint32_t>(gIro.blocks.size()), setSize);
   for (FlowNode* block : gIro.blocks) {
@@ -167,10 +182,12 @@ void IroVars_FindUninitialized() {
     block->genSet = IroBitVect_Following(set);
     set = IroBitVect_Following(block->genSet);
   }
-  for (const IroLocalUse& use : std::span(gIro.localUses, gIro.localUseCount))
-    IroBitVect_Set(use.var, use.reads ? use.block->inSet : use.block->genSet);
-  SpreadAssignments();
+  return true;
+}
 
+void IroVars_FinishUninitializedCheck() {
+  if (!std::exchange(gIro.notesLocalUses, false)) return;
+  SpreadAssignments();
   IroBitVect* suspicious = IroVars_NewSet();
   for (FlowNode* block : gIro.reachedBlocks) {
     IroBitVect_AndNot(block->genSet, block->inSet);
@@ -182,4 +199,11 @@ void IroVars_FindUninitialized() {
     CError_SetErrorPosition(&var->object->varInfo->token);
     CError_Warning(ErrorCode::UninitializedVariable, var->object->name);
   }
+}
+
+void IroVars_FindUninitialized() {
+  if (!IroVars_BeginUninitializedCheck()) return;
+  for (const IroLocalUse& use : std::span(gIro.localUses, gIro.localUseCount))
+    IroBitVect_Set(use.var, use.reads ? use.block->inSet : use.block->genSet);
+  IroVars_FinishUninitializedCheck();
 }

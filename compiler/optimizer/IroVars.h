@@ -3,9 +3,10 @@
 
 #include "compiler/optimizer/IroUtil.h"
 
-// Builds the table, and links each reference in the linear code to its entry. It also notes the
+// Builds the table, and links each reference in the linear code to its entry. It also lists the
 // uses of locals for IroVars_FindUninitialized, which must come before the code changes. When the
-// linearizer has entered the references, it adds those of the exception actions alone.
+// linearizer has entered the references, it adds those of the exception actions alone, and the
+// rebuild notes the uses.
 void IroUtil_CollectVars();
 // Whether the object is one that the table holds.
 inline bool IroVars_IsVariable(const ObjectRecord* object) {
@@ -28,13 +29,6 @@ inline IroVar* IroVars_EnterObject(ObjectRecord* object) {
   return known ? known : IroVars_NewVar(object);
 }
 
-// Notes a reference to a local for IroVars_FindUninitialized. Taking the address counts as an
-// assignment.
-inline void IroVars_NoteLocalUse(const LinearNode* reference) {
-  const LinearNode* access = IroUtil_DirectAccessOf(reference);
-  gIro.localUses[gIro.localUseCount++] = {reference->block, reference->var->index,
-                                          access && IroUtil_IsRead(access)};
-}
 // Finds anew which variables are addressed or volatile, after passes have changed the code.
 void IroUtil_UpdateAddressed();
 // The entry of an object, or null.
@@ -52,5 +46,22 @@ inline IroVar* IroVars_GetAssignedVar(const LinearNode* assignment) {
   return IroUtil_AccessedVar(assignment->left);
 }
 
-// Warns of each local that is read where no path from the entry has assigned it.
+// The warning of locals that are read where no path from the entry has assigned them. It looks
+// at the code as it was linearized: each block's sets hold the locals that it reads and those that
+// it assigns, in any order, and the assignments are then spread along the edges.
+
+// Makes the sets, unless the function has no locals or the sets would be too large, once the table
+// of variables is complete; returns whether it did.
+bool IroVars_BeginUninitializedCheck();
+// Notes a reference to a local in the sets of its block. Taking the address counts as an
+// assignment.
+inline void IroVars_NoteLocalUse(const LinearNode* reference) {
+  const LinearNode* access = IroUtil_DirectAccessOf(reference);
+  FlowNode* block = reference->block;
+  IroBitVect_Set(reference->var->index,
+                 access && IroUtil_IsRead(access) ? block->inSet : block->genSet);
+}
+// Gives the warnings, after the uses have been noted.
+void IroVars_FinishUninitializedCheck();
+// All three, for the uses that IroUtil_CollectVars listed.
 void IroVars_FindUninitialized();
