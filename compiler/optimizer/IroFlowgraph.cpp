@@ -34,29 +34,35 @@ std::span<FlowNode*> NewBlockArray(size_t count) {
   return {static_cast<FlowNode**>(optimizerPool.Alloc(count * sizeof(FlowNode*))), count};
 }
 
-void FindSuccessors(const FlowNode* block, std::vector<FlowNode*>& successors) {
-  auto addLabelSuccessor = [&](const CodeLabel* label) {
+// Calls `visit(const CodeLabel*)` for each label to which the block's end leads.
+template <typename Visitor>
+void ForEachSuccessorLabel(const FlowNode* block, Visitor&& visit) {
+  ForEachJumpTarget(block->last, visit);
+  if (block->throwingCall) ForEachHandler(block->throwingCall, visit);
+}
+
+// The array is sized by a first look at the labels, which logs nothing.
+void BuildSuccessors(FlowNode* block) {
+  const bool fallsThrough = block->last->FallsThrough();
+  size_t count = fallsThrough;
+  ForEachSuccessorLabel(block,
+                        [&](const CodeLabel* label) { count += label->linearNode != nullptr; });
+  block->succ = NewBlockArray(count);
+  FlowNode** successor = block->succ.data();
+  if (fallsThrough) *successor++ = block->next;
+  ForEachSuccessorLabel(block, [&](const CodeLabel* label) {
     if (!label->linearNode) {
       return IroDump_Log("Oh, oh, missing label successor, From: %d, label: %s\n", block->id,
                          IroDump_LabelName(label));
     }
     label->linearNode->block->jumpedTo = true;
-    successors.push_back(label->linearNode->block);
-  };
-  if (block->last->FallsThrough()) successors.push_back(block->next);
-  ForEachJumpTarget(block->last, addLabelSuccessor);
-  if (block->throwingCall) ForEachHandler(block->throwingCall, addLabelSuccessor);
+    *successor++ = label->linearNode->block;
+  });
 }
 
 void BuildSuccessors() {
   for (FlowNode* block : gIro.blocks) block->jumpedTo = block->isExternalEntry;
-  std::vector<FlowNode*> successors;
-  for (FlowNode* block : gIro.blocks) {
-    successors.clear();
-    FindSuccessors(block, successors);
-    block->succ = NewBlockArray(successors.size());
-    std::ranges::copy(successors, block->succ.begin());
-  }
+  for (FlowNode* block : gIro.blocks) BuildSuccessors(block);
 }
 
 void BuildPredecessors() {
@@ -70,29 +76,31 @@ void BuildPredecessors() {
   }
 }
 
+// A depth-first search from the first block. While it runs, a block's rank counts the successors
+// that it has yet to enter, and the blocks that it has left fill the array from the front while its
+// path takes the array from the back: a block is in one of them at most.
 void IroJump_MarkReachable() {
-  struct Visit {
-    FlowNode* block;
-    size_t successorsLeft;
-  };
   for (FlowNode* block : gIro.blocks) block->reached = false;
   auto& order = gIro.reachedBlocks;
-  order.clear();
-  order.reserve(gIro.blocks.size());
-  std::vector<Visit> path;
-  path.reserve(gIro.blocks.size());
+  order.resize(gIro.blocks.size());
+  size_t left = 0;
+  FlowNode** const pathEnd = order.data() + order.size();
+  FlowNode** top = pathEnd;
   auto enter = [&](FlowNode* block) {
-    if (!std::exchange(block->reached, true)) path.push_back({block, block->succ.size()});
+    if (std::exchange(block->reached, true)) return;
+    block->rank = static_cast<uint32_t>(block->succ.size());
+    *--top = block;
   };
-  for (enter(gIro.blocks.front()); !path.empty();) {
-    Visit& visit = path.back();
-    if (visit.successorsLeft) {
-      enter(visit.block->succ[--visit.successorsLeft]);
+  for (enter(gIro.blocks.front()); top != pathEnd;) {
+    FlowNode* block = *top;
+    if (block->rank) {
+      enter(block->succ[--block->rank]);
     } else {
-      order.push_back(visit.block);
-      path.pop_back();
+      order[left++] = block;
+      ++top;
     }
   }
+  order.resize(left);
   std::ranges::reverse(order);
   for (uint32_t rank = 0; rank < order.size(); ++rank) order[rank]->rank = rank;
 }
