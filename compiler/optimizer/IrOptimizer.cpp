@@ -9,6 +9,7 @@
 #include "compiler/optimizer/IroDump.h"
 #include "compiler/optimizer/IroFlowgraph.h"
 #include "compiler/optimizer/IroPasses.h"
+#include "compiler/optimizer/IroTarget.h"
 #include "compiler/optimizer/IroVars.h"
 
 namespace {
@@ -20,6 +21,7 @@ void BuildLinearCode(Statement* head, bool optimizing) {
   COptimizer_DumpStatements(head);
   if (optimizing) IroMath_SimplifyTrees(head);
   gIro.buildsWhileLinearizing = !optimizing && !IroDump_IsOpen();
+  gIro.takesOverTrees = gIro.buildsWhileLinearizing && kOptimizerTarget.followsLinearOrder;
   IrOptimizer_LinearizeFunction(head);
   if (optimizing) IroMath_SimplifyLinear();
   IroFlowgraph_Build();

@@ -97,6 +97,7 @@ struct LinearNode {
   IroVar* var;  // of an EOBJREF that names a variable
   union {
     ExprNode* expr;
+    ExprNode* source;  // of a Unary or Binary at -O0: the tree node that it was made from
     CodeLabel* label;
     SwitchInfo* switchInfo;
     LinearCall* call;
@@ -207,6 +208,9 @@ struct IroFunction {
   // uses of locals for the warning. No pass runs that could change the code, and no dump shows the
   // variables before the blocks.
   bool buildsWhileLinearizing = false;
+  // Then nothing reads the old statements and trees once they are linearized, and the rebuilt
+  // ones take their place. Trees need positions for that.
+  bool takesOverTrees = false;
   FlowNode* openBlock = nullptr;  // the block that the next node joins; null when it starts one
   bool blocksFormed = false;      // every node is in its block, and only the edges are missing
   bool handlersSought = false;    // hasHandlers holds for the whole function

@@ -120,6 +120,7 @@ bool IsOperator(const ExprNode* e) {
   LinearNode* node = IsUnaryKind(e->kind)                  ? LinearizeUnary(e)
                      : IsKindBetween(e->kind, EMUL, EBSET) ? LinearizeBinary(e)
                                                            : LinearizeCall(e);
+  if (gIro.buildsWhileLinearizing && node->kind != Funccall) node->source = e;
   return Describe(node, e);
 }
 

@@ -2,6 +2,7 @@
 // generator chooses its register variables.
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/support/MemPool.h"
 #include "compiler/frontend/diagnostics/CError.h"
@@ -107,9 +108,20 @@ ExprNode* Describe(ExprNode* e, const LinearNode* node) {
   return e;
 }
 
+// Whether the rebuilt tree may take the place of the old node. Positions show which are free: the
+// front end leaves them 0, and the rebuild gives each node the index of its linear node, which is
+// never 0. A tree node that two linear nodes were made from thus goes to the first that is rebuilt.
+bool IsFree(const ExprNode* e) { return gIro.takesOverTrees && e->position == 0; }
+
+// An operator's node, as cleared as a new one. A call's is always new.
+ExprNode* NewOperatorNode(const LinearNode* node) {
+  if (node->kind == Funccall || !IsFree(node->source)) return functionPool.New<ExprNode>();
+  return static_cast<ExprNode*>(std::memset(node->source, 0, sizeof(ExprNode)));
+}
+
 // Kept out of line, so that a leaf's way through BuildExpr saves no registers.
 [[gnu::noinline]] ExprNode* BuildOperator(const LinearNode* node) {
-  ExprNode* e = Describe(functionPool.New<ExprNode>(), node);
+  ExprNode* e = Describe(NewOperatorNode(node), node);
   switch (node->kind) {
     case Unary:
       e->operand = BuildExpr(node->left);
@@ -129,24 +141,27 @@ ExprNode* Describe(ExprNode* e, const LinearNode* node) {
 }
 
 // Most nodes are leaves, whose copies are made without the frame that an operator's recursion
-// needs, right where an operand is built. A copy keeps every field of its expression, the cost too.
+// needs, right where an operand is built. A copy keeps every field of its expression, the cost too;
+// a free leaf is its own copy.
 [[gnu::always_inline]] inline ExprNode* BuildExpr(const LinearNode* node) {
-  return node->kind == Operand ? Describe(functionPool.Copy(*node->expr), node)
-                               : BuildOperator(node);
+  if (node->kind != Operand) return BuildOperator(node);
+  return Describe(IsFree(node->expr) ? node->expr : functionPool.Copy(*node->expr), node);
 }
 
 // Statements
 
-// Code without a source statement counts as a part of the line before it.
+// Code without a source statement counts as a part of the line before it. At -O0 each root comes
+// from a statement of its own, whose record the new statement takes over.
 Statement* IrOptimizer_NewStatement(const LinearNode* root, const Statement* previous) {
-  Statement* statement = functionPool.New<Statement>();
-  const Statement* source = root->statement;
-  statement->sourceOffset = (source ? source : previous)->sourceOffset;
-  statement->actions = source ? source->actions : nullptr;
-  statement->flags = source ? source->flags : 0;
-  statement->weight =
-      static_cast<uint16_t>(std::min<uint32_t>(root->block->loopDepth + 1, UINT16_MAX));
-  return statement;
+  Statement* source = root->statement;
+  const Statement fresh = {
+      .flags = source ? source->flags : uint8_t{0},
+      .weight = static_cast<uint16_t>(std::min<uint32_t>(root->block->loopDepth + 1, UINT16_MAX)),
+      .sourceOffset = (source ? source : previous)->sourceOffset,
+      .actions = source ? source->actions : nullptr,
+  };
+  if (source && gIro.buildsWhileLinearizing) return &(*source = fresh);
+  return functionPool.Copy(fresh);
 }
 
 Statement* BuildStatement(const LinearNode* root, const Statement* previous) {
@@ -184,15 +199,17 @@ void IrOptimizer_WeightLocalUses(const LinearNode* node, bool notesLocalUses) {
 
 }  // namespace
 
-// The weights are counted in the same walk, since building reads nothing that they write.
+// The weights are counted in the same walk, since building reads nothing that they write. Nodes
+// that were appended as they were made are still numbered in the order of the list.
 Statement* IrOptimizer_RebuildStatements() {
   Statement* head = functionPool.Copy(Statement{.kind = StatementKind::Nop, .weight = 1});
   Statement* tail = head;
   uint32_t position = 0;
   const bool notesLocalUses = gIro.notesLocalUses;
+  const bool renumbers = !gIro.buildsWhileLinearizing;
   for (LinearNode* node : AllNodes()) {
     IrOptimizer_WeightLocalUses(node, notesLocalUses);
-    node->index = position++;
+    if (renumbers) node->index = position++;
     if (node->IsStatementRoot() && node->kind != End)
       tail = tail->next = BuildStatement(node, tail);
   }
