@@ -2,7 +2,7 @@
 // share it.
 #pragma once
 
-#include <memory_resource>
+#include <span>
 #include <vector>
 
 #include "compiler/frontend/model/ExprNode.h"
@@ -16,15 +16,24 @@ inline bool IroOrder_IsRightFirst(const ExprNode* node) {
 }
 
 // Calls `visit(ExprNode* argument, int32_t position)` in the order in which the target evaluates a
-// call's arguments.
+// call's arguments. The lists of a call with a few arguments stay on the stack.
 template <typename Visitor>
 void IroOrder_ForEachArgument(const ExprNode* call, Visitor&& visit) {
-  std::byte room[256];
-  std::pmr::monotonic_buffer_resource memory(room, sizeof room);
-  std::pmr::vector<ExprNode*> arguments(&memory);
-  for (ExprList* cell = call->call.arguments; cell; cell = cell->next)
-    arguments.push_back(cell->expr);
-  std::pmr::vector<int32_t> order(arguments.size(), &memory);
+  constexpr size_t kOnStack = 16;
+  size_t count = 0;
+  for (const ExprList* cell = call->call.arguments; cell; cell = cell->next) ++count;
+  ExprNode* argumentRoom[kOnStack];
+  int32_t orderRoom[kOnStack];
+  std::vector<ExprNode*> argumentHeap;
+  std::vector<int32_t> orderHeap;
+  if (count > kOnStack) {
+    argumentHeap.resize(count);
+    orderHeap.resize(count);
+  }
+  const std::span arguments(count > kOnStack ? argumentHeap.data() : argumentRoom, count);
+  const std::span order(count > kOnStack ? orderHeap.data() : orderRoom, count);
+  ExprNode** slot = arguments.data();
+  for (const ExprList* cell = call->call.arguments; cell; cell = cell->next) *slot++ = cell->expr;
   IroTarget_ArgumentOrder(call, order);
   for (int32_t position : order) visit(arguments[position], position);
 }

@@ -57,6 +57,18 @@ void IrOptimizer_WeightVarUse(const LinearNode* reference, int32_t weight) {
   if (!info->addressTaken) info->addressTaken = !isDirect || !IsPlainAccess(reference, access);
 }
 
+int32_t WeightOf(const LinearNode* node) {
+  return kWeightAtDepth[std::min<size_t>(node->block->loopDepth, std::size(kWeightAtDepth) - 1)];
+}
+
+// The use that a reference makes. With the sets of the uninitialized-variable warning ready, one of
+// a local is noted there as well.
+void WeightReference(const LinearNode* reference) {
+  IrOptimizer_WeightVarUse(reference, WeightOf(reference));
+  if (gIro.notesLocalUses && reference->var && !reference->var->isGlobal)
+    IroVars_NoteLocalUse(reference);
+}
+
 // A variable that an address is made of gains more from a register, and counts twice.
 // A leaf, most often the variable of a direct access, is neither a load nor a scaled index.
 void IrOptimizer_WeightAddressUse(const LinearNode* address, int32_t weight) {
@@ -124,6 +136,9 @@ ExprNode* NewOperatorNode(const LinearNode* node) {
   ExprNode* e = Describe(NewOperatorNode(node), node);
   switch (node->kind) {
     case Unary:
+      // An address that is a leaf adds no use to the one that its reference makes.
+      if (node->op == EINDIRECT && node->left->kind != Operand)
+        IrOptimizer_WeightAddressUse(node->left, WeightOf(node));
       e->operand = BuildExpr(node->left);
       e->cost = std::max<uint8_t>(e->operand->cost, 1);
       break;
@@ -142,9 +157,10 @@ ExprNode* NewOperatorNode(const LinearNode* node) {
 
 // Most nodes are leaves, whose copies are made without the frame that an operator's recursion
 // needs, right where an operand is built. A copy keeps every field of its expression, the cost too;
-// a free leaf is its own copy.
+// a free leaf is its own copy. An EOBJREF is always an Operand, and an EINDIRECT always Unary.
 [[gnu::always_inline]] inline ExprNode* BuildExpr(const LinearNode* node) {
   if (node->kind != Operand) return BuildOperator(node);
+  if (node->op == EOBJREF) WeightReference(node);
   return Describe(IsFree(node->expr) ? node->expr : functionPool.Copy(*node->expr), node);
 }
 
@@ -182,33 +198,16 @@ Statement* BuildStatement(const LinearNode* root, const Statement* previous) {
   return statement;
 }
 
-// The uses that one node makes. With `notesLocalUses`, those of locals are noted for the warning
-// as well.
-void IrOptimizer_WeightLocalUses(const LinearNode* node, bool notesLocalUses) {
-  auto weightOf = [](const LinearNode* node) {
-    return kWeightAtDepth[std::min<size_t>(node->block->loopDepth, std::size(kWeightAtDepth) - 1)];
-  };
-  // An EOBJREF is always an Operand, and an EINDIRECT always Unary. An address that is a leaf adds
-  // no use to the one that the walk counts where it meets the leaf.
-  if (node->kind == Operand && node->op == EOBJREF) {
-    IrOptimizer_WeightVarUse(node, weightOf(node));
-    if (notesLocalUses && node->var && !node->var->isGlobal) IroVars_NoteLocalUse(node);
-  } else if (node->kind == Unary && node->op == EINDIRECT && node->left->kind != Operand)
-    IrOptimizer_WeightAddressUse(node->left, weightOf(node));
-}
-
 }  // namespace
 
-// The weights are counted in the same walk, since building reads nothing that they write. Nodes
-// that were appended as they were made are still numbered in the order of the list.
+// The weights are counted as the trees are built, since building reads nothing that they write.
+// Nodes that were appended as they were made are still numbered in the order of the list.
 Statement* IrOptimizer_RebuildStatements() {
   Statement* head = functionPool.Copy(Statement{.kind = StatementKind::Nop, .weight = 1});
   Statement* tail = head;
   uint32_t position = 0;
-  const bool notesLocalUses = gIro.notesLocalUses;
   const bool renumbers = !gIro.buildsWhileLinearizing;
   for (LinearNode* node : AllNodes()) {
-    IrOptimizer_WeightLocalUses(node, notesLocalUses);
     if (renumbers) node->index = position++;
     if (node->IsStatementRoot() && node->kind != End)
       tail = tail->next = BuildStatement(node, tail);
