@@ -3,7 +3,9 @@
 // completed.
 #include "compiler/x86/assembler/Asm.h"
 
+#include <algorithm>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "compiler/frontend/diagnostics/CError.h"
@@ -35,9 +37,12 @@ struct BranchEntry {
   int32_t label;  // the one it defines or jumps to
 };
 
-// Of the function at hand; the vectors are kept for their room.
+// Of the function at hand; the vectors are kept for their room. `code` never shrinks: its first
+// `codeCount` entries are the function's, so that an entry is written without the vector's
+// bookkeeping or the zeroing of its bytes.
 struct Assembly {
   std::vector<Encoded> code;
+  uint32_t codeCount = 0;
   std::vector<BranchEntry> branches;
   std::vector<int32_t> labels;
   uint32_t codeSize = 0;
@@ -51,6 +56,8 @@ int32_t& LabelEntry(int32_t label) {
 }
 
 void Encode(Encoded& entry) { CError_Assert(Encoder_Encode(*entry.instr, entry.encoding)); }
+
+std::span<Encoded> Code() { return {assembly.code.data(), assembly.codeCount}; }
 
 // What assembling does with an instruction, by its opcode. Jumps may become short, and some x87
 // instructions imply their operands; line numbers and marks make no bytes of their own, and nor do
@@ -84,14 +91,19 @@ bool IsBranchEntry(Role role, const X86Instr& instr) {
 
 void EncodeAll() {
   int32_t offset = 0;
+  uint32_t count = 0;
   for (X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
     const X86Opcode opcode = instr->opcode;
     const Role role = kRoles[static_cast<int>(opcode)];
     if (role == Role::Label) LabelEntry(instr->operands[0].reg) = offset;
     if (IsBranchEntry(role, *instr))
-      assembly.branches.push_back({uint32_t(assembly.code.size()), offset, instr->operands[0].reg});
+      assembly.branches.push_back({count, offset, instr->operands[0].reg});
 
-    Encoded& entry = assembly.code.emplace_back(instr, Encoding{}, opcode);
+    if (count == assembly.code.size()) assembly.code.resize(std::max<size_t>(2 * count, 256));
+    Encoded& entry = assembly.code[count++];
+    entry.instr = instr;
+    entry.opcode = opcode;
+    entry.encoding.length = entry.encoding.fieldCount = 0;
     if (role == Role::Label || role == Role::NoBytes) continue;
     if (role == Role::ImpliedOperands) Encoder_CompleteOperands(*instr);
     Encode(entry);
@@ -101,6 +113,7 @@ void EncodeAll() {
     }
     offset += entry.encoding.length;
   }
+  assembly.codeCount = count;
   assembly.codeSize = offset;
 }
 
@@ -202,7 +215,7 @@ void EmitAll(ByteBuffer& code) {
   uint8_t* const bytes = ByteBuffer_Extend(code, assembly.codeSize + Encoding::kMaxLength);
   const bool isListed = ListingX86_IsOpen();
   uint32_t offset = 0;
-  for (Encoded& entry : assembly.code) {
+  for (Encoded& entry : Code()) {
     if (entry.opcode == X86Opcode::Line) {
       Asm_RecordLine(entry.instr->operands[0].disp, offset);
       continue;
@@ -225,7 +238,7 @@ void Asm_InitUnit() {
 }
 
 uint32_t Asm_AssembleFunction(int32_t labelCount, int32_t functionRef) {
-  assembly.code.clear();
+  assembly.codeCount = 0;
   assembly.branches.clear();
   assembly.isPadded = false;
   assembly.labels.assign(labelCount, kUndefinedLabel);

@@ -80,29 +80,34 @@ class Encoder {
         size_(instr.size),
         out_(out) {}
 
-  bool Run() { return EncodeForm() && valid_; }
+  template <OpcodeForm kForm>
+  bool Run() {
+    const bool isEncoded = EncodeForm<kForm>() && valid_;
+    out_.length = length_;
+    out_.fieldCount = fieldCount_;
+    return isEncoded;
+  }
 
  private:
   // Pieces. They return true, so that a form reads as one condition.
 
   bool Code(unsigned code) {
-    if (code > UINT8_MAX) out_.bytes[out_.length++] = code >> 8;
-    out_.bytes[out_.length++] = code;
+    if (code > UINT8_MAX) out_.bytes[length_++] = code >> 8;
+    out_.bytes[length_++] = code;
     return true;
   }
 
   bool Field(const X86Operand& op, int width, Role role = Role::Value) {
     // Only 32 bits can hold an address.
     if (width < kWordBytes && role == Role::Value && !op.Is(Immediate)) valid_ = false;
-    out_.fields[out_.fieldCount++] = {out_.length, uint8_t(width), role,
-                                      uint8_t(&op - instr_.operands)};
-    uint8_t* bytes = out_.bytes + out_.length;
+    out_.fields[fieldCount_++] = {length_, uint8_t(width), role, uint8_t(&op - instr_.operands)};
+    uint8_t* bytes = out_.bytes + length_;
     if (width == kWordBytes) {
       ByteOrder_Store<uint32_t>(bytes, op.disp, Endian::Little);
     } else {
       for (int i = 0; i < width; ++i) bytes[i] = uint32_t(op.disp) >> 8 * i;
     }
-    out_.length += width;
+    length_ += width;
     return true;
   }
 
@@ -357,9 +362,11 @@ class Encoder {
            Field(second_, 1);
   }
 
+  // Each form has a routine of its own, in which this switch keeps only its case.
+  template <OpcodeForm kForm>
   bool EncodeForm() {
     using Form = OpcodeForm;
-    switch (info_.form) {
+    switch (kForm) {
       case Form::Invalid: return false;
       case Form::Empty:
       case Form::Label:
@@ -421,7 +428,26 @@ class Encoder {
   const X86Operand& third_;
   const X86SizeCode size_;
   Encoding& out_;
+  // Kept here rather than in `out_`, where every store of a byte could change them.
+  uint8_t length_ = 0;
+  uint8_t fieldCount_ = 0;
   bool valid_ = true;
+};
+
+// The forms and their pieces are small, so each form's routine has them inlined.
+template <OpcodeForm kForm>
+[[gnu::flatten]] bool EncodeAs(const X86Instr& instr, Encoding& encoding) {
+  return Encoder(instr, encoding).Run<kForm>();
+}
+
+using FormRoutine = bool (*)(const X86Instr&, Encoding&);
+
+// The routine of each opcode's form, so that an instruction reaches its form with one load.
+constexpr FormRoutine kFormRoutines[] = {
+#define X86_OPCODE(name, mnemonic, form, code, digit, pairing, access, reads, writes) \
+  &EncodeAs<OpcodeForm::form>,
+#include "compiler/x86/instructions/Opcodes.def"
+#undef X86_OPCODE
 };
 
 }  // namespace
@@ -448,8 +474,6 @@ void Encoder_CompleteOperands(X86Instr& instr) {
   }
 }
 
-// The forms and their pieces are small and run once an instruction, so they are inlined here.
-[[gnu::flatten]] bool Encoder_Encode(const X86Instr& instr, Encoding& encoding) {
-  encoding.length = encoding.fieldCount = 0;
-  return Encoder(instr, encoding).Run();
+bool Encoder_Encode(const X86Instr& instr, Encoding& encoding) {
+  return kFormRoutines[static_cast<int>(instr.opcode)](instr, encoding);
 }
