@@ -130,7 +130,7 @@ void SelectStatement(const Statement* statement) {
   switch (statement->kind) {
     case Nop: break;
     case Label:
-      if (PCodeLabel* label = CodeGen_GetLabel(statement->label); !label->block)
+      if (PCodeLabel* label = CodeGen_GetLabel(statement->label); !label->placed)
         PCode_StartBlock(label);
       CodeGen_ReleaseTemporaries();
       break;

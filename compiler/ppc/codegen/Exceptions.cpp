@@ -246,9 +246,9 @@ class TableWriter {
   }
 
   static int32_t HandlerOffset(const ExceptionAction* action) {
-    const PCodeBlock* block = CodeGen_GetLabel(action->handler)->block;
-    CError_Assert(block);
-    return block->codeOffset;
+    const PCodeLabel* label = CodeGen_GetLabel(action->handler);
+    CError_Assert(label->placed);
+    return label->block->codeOffset;
   }
 
   void WriteVariable(const ObjectRecord* variable) {

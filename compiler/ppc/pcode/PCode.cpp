@@ -200,18 +200,23 @@ PCodeLabel* PCode_LabelOf(PCodeBlock* block) {
 }
 
 void PCode_PlaceLabel(PCodeBlock* block, PCodeLabel* label) {
-  while (PCodeEdge* edge = label->waiting) {
-    label->waiting = edge->nextWaiting;
+  for (PCodeEdge* edge = label->placed ? nullptr : label->waiting; edge;) {
+    PCodeEdge* const next = edge->nextWaiting;
     edge->block = block;
+    edge = next;
   }
   label->block = block;
+  label->placed = true;
   label->next = block->labels;
   block->labels = label;
 }
 
 void PCode_AddSuccessor(PCodeBlock* block, PCodeLabel* label) {
-  PCodeEdge* edge = PushEdge(block->successors, label->block);
-  if (label->block) return;
+  if (label->placed) {
+    PushEdge(block->successors, label->block);
+    return;
+  }
+  PCodeEdge* edge = PushEdge(block->successors, nullptr);
   edge->nextWaiting = label->waiting;
   label->waiting = edge;
 }

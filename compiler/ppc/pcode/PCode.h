@@ -155,10 +155,13 @@ struct PCodeEdge {
 };
 
 struct PCodeLabel {
-  PCodeLabel* next;    // among the labels of its block
-  PCodeBlock* block;   // null until it is placed
-  PCodeEdge* waiting;  // the edges that lead to it, until then
+  PCodeLabel* next;  // among the labels of its block
+  union {
+    PCodeBlock* block;   // once it is placed
+    PCodeEdge* waiting;  // until then, the edges that lead to it
+  };
   int32_t id;
+  bool placed;
 };
 
 // PCodeBlock::flags.

@@ -200,7 +200,7 @@ int32_t SettleBranches() {
 }  // namespace
 
 PCode* PCodeAssembly_FirstInstruction(const PCodeLabel* label) {
-  const PCodeBlock* block = label->block;
+  const PCodeBlock* block = label->placed ? label->block : nullptr;
   while (block && !block->first) block = block->next;
   return block ? block->first : nullptr;
 }
