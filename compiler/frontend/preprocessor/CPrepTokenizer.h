@@ -33,6 +33,8 @@ std::string_view CPrep_StringContents(const TokenRecord& token);
 
 // Copies a token's value, but not its code, into gToken.
 inline void CPrep_LoadTokenValue(const TokenRecord& token) {
+  // Only tokens of negative codes have values; most tokens are punctuators and keywords.
+  if (token.code >= 0) return;
   switch (token.code) {
     case Token::Identifier: gToken.name = token.name; break;
     case Token::IntConstant:
