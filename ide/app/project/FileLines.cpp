@@ -92,8 +92,10 @@ KzCompile* KzPCHFileLine::MakePrecompileJob() {
 
 bool KzPCHFileLine::NeedsPrecompile() {
   if (!HasBuilder() || targetRecord->row.stage != TargetStage::Precompile) return false;
-  touched = ChangedSinceLastCompile() || AskBuilder(ToolAction::Precompile, ToolAction::Precompile);
-  return touched;
+  const bool needed =
+      ChangedSinceLastCompile() || AskBuilder(ToolAction::Precompile, ToolAction::Precompile);
+  if (needed) touched = true;
+  return needed;
 }
 
 void KzPCHFileLine::CompileDone(status_t status, int32_t, int32_t,

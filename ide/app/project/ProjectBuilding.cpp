@@ -344,11 +344,13 @@ void KzProjectView::SetPrefs(QoMessage* settings) {
     }
   }
 
+  buildCommander_->SetPrefs(settings);
+  // The add-ons' settings are in place before the touch or the relink that they ask for: a job
+  // that takes its arguments in between would take the old ones and be booked as up to date.
   if (int32_t update; settings->FindInt32("UpdateProj", &update) == QO_OK) {
     if (update == 0) TouchAllFiles();
     if (update == 1) buildCommander_->SetNeedsLink();
   }
-  buildCommander_->SetPrefs(settings);
   MarkDirty();
   KzPlugInKeeper::ProjectChanged(KzProjectEvent::PrefsChanged, projectInterface_);
 }

@@ -155,8 +155,10 @@ bool KzSourceFileLine::AskBuilder(int32_t kind, int32_t argument) {
 
 bool KzSourceFileLine::NeedsBuild(int32_t kind, int32_t argument) {
   if (!HasBuilder() || ToolAction_Stage(kind) != targetRecord->row.stage) return false;
-  touched = ChangedSinceLastCompile() || AskBuilder(kind, argument);
-  return touched;
+  // Only raised here: a touch that comes while the builder is asked stays.
+  const bool needed = ChangedSinceLastCompile() || AskBuilder(kind, argument);
+  if (needed) touched = true;
+  return needed;
 }
 
 bool KzSourceFileLine::NeedsCompile() {

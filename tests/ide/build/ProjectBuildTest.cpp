@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -680,6 +681,34 @@ TEST_F(ProjectBuildTest, SettingsChangedDuringTheLinkLeaveTheProgramToLink) {
   EXPECT_NE(relinked, linked);
   Build(BuildCommand::Make);
   EXPECT_EQ(linkedAt(), relinked) << "the relink that was owed is made once";
+}
+
+// A compile or link that takes its arguments while new settings arrive must find the add-ons'
+// settings already replaced once the lines are touched or the link is owed: else it takes the old
+// ones and is booked as made with the new. The add-ons' lock holds the settings half-stored.
+TEST_F(ProjectBuildTest, SettingsTouchTheFilesOnlyOnceTheAddOnsHaveThem) {
+  WriteHello();
+  OpenProject(kX86, kHelloFiles, 1, "-DOUT=\"" + project.Path("ran.txt") + "\"");
+  Build(BuildCommand::Make);
+  ASSERT_EQ(Errors(), 0) << testing::PrintToString(Rows());
+  const auto touched = [&] {
+    QoAutolock held(view->FileListLock());
+    int32_t count = 0;
+    for (int32_t i = 0; i < view->FileLines().CountItems(); i++)
+      count += static_cast<KzSourceFileLine*>(view->FileLines().ItemAt(i))->touched ? 1 : 0;
+    return count;
+  };
+  ASSERT_EQ(touched(), 0);
+  QoMessage settings;
+  settings.AddInt32("UpdateProj", 0);
+  commander->prefsLock.Lock();
+  std::thread store([&] { driver.Locked(window, [&] { view->SetPrefs(&settings); }); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const int32_t touchedWhileStoring = touched();
+  commander->prefsLock.Unlock();
+  store.join();
+  EXPECT_EQ(touchedWhileStoring, 0);
+  EXPECT_EQ(touched(), driver.Locked(window, [&] { return view->FileLines().CountItems(); }));
 }
 
 // Add-ons count the files from the build's threads while the window adds and removes lines.

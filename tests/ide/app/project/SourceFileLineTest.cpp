@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -46,6 +47,7 @@ class FakeBuilder : public KzPlugInBuilder {
   status_t BuildPostLinkArgs(QoList*, const ProjectFileRecord*) override { return QO_ERROR; }
   bool NeedsBuild(const ProjectFileRecord*, int32_t, int32_t, time_t) override {
     ++questions;
+    if (whileAsked) whileAsked();
     return answer;
   }
   status_t ParseMessages(const char*, QoList*) override { return QO_ERROR; }
@@ -63,6 +65,7 @@ class FakeBuilder : public KzPlugInBuilder {
 
   bool answer = false;
   int32_t questions = 0;
+  std::function<void()> whileAsked;  // what happens elsewhere while the builder decides
   std::vector<std::string> dependencies;
   status_t dependencyAnswer = QO_ERROR;
 };
@@ -175,6 +178,30 @@ TEST_F(SourceFileLineTest, TheOtherTestsCountAnEqualTimeAsChangedToo) {
   header->Untouch();
   header->lastCompile = start + 1;
   EXPECT_FALSE(header->NeedsPrecompile());
+}
+
+// Settings that ask for a recompile touch the lines from the window thread while a make asks
+// the builder whether a line needs building; the touch must outlast the builder's "no".
+TEST_F(SourceFileLineTest, ATouchWhileTheBuilderIsAskedStays) {
+  const FileTime later = FileTime_Now() + FileTime_FromSeconds(60);
+  auto line = MakeLine("main.c");
+  line->Untouch();
+  line->lastCompile = later;
+  builder.whileAsked = [&] { line->Touch(); };
+  EXPECT_FALSE(line->NeedsCompile());
+  EXPECT_TRUE(line->touched);
+  builder.whileAsked = nullptr;
+  EXPECT_TRUE(line->NeedsCompile());
+
+  record.row.stage = TargetStage::Precompile;
+  auto header = MakeLine<KzPCHFileLine>("prefix.pch");
+  header->Untouch();
+  header->lastCompile = later;
+  builder.whileAsked = [&] { header->Touch(); };
+  EXPECT_FALSE(header->NeedsPrecompile());
+  EXPECT_TRUE(header->touched);
+  builder.whileAsked = nullptr;
+  EXPECT_TRUE(header->NeedsPrecompile());
 }
 
 TEST_F(SourceFileLineTest, StagesAndMissingFilesDecideTheBuild) {
