@@ -2,9 +2,11 @@
 #include "platform/storage/Node.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 #include "platform/kernel/Attribute.h"
@@ -105,7 +107,15 @@ status_t QoNode::GetNextAttrName(std::string* name) {
   return QO_OK;
 }
 
-status_t QoNode::Sync() const { return HostFiles_Status(fsync(Descriptor())); }
+status_t QoNode::Sync() const {
+  const int descriptor = Descriptor();
+  if (fsync(descriptor) == 0) return QO_OK;
+  const int error = errno;
+  // A file system that can't sync a folder keeps its entries on the disk by itself.
+  struct stat status;
+  if (error == EINVAL && fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) return QO_OK;
+  return status_from_errno(error);
+}
 
 status_t QoNode::GetStat(struct stat* status) const {
   return status_ ? status_ : HostFiles_Status(fstat(Descriptor(), status));

@@ -127,8 +127,9 @@ status_t PrefsFileSaveTogether(const std::function<status_t()>& writes) {
   if (status == QO_OK) status = store.saving->Sync();
   store.saving.reset();
   if (status == QO_OK) status = temporary.MoveTo(&folder, store.file.name.c_str(), true);
-  if (status == QO_OK) folder.Sync();
-  if (status != QO_OK && temporary.InitCheck() == QO_OK && temporary.Exists()) temporary.Remove();
+  // Once renamed the entry is the settings file, which stays even when its name may not last.
+  if (status == QO_OK) return folder.Sync();
+  if (temporary.InitCheck() == QO_OK && temporary.Exists()) temporary.Remove();
   return status;
 }
 

@@ -317,9 +317,8 @@ status_t KzProjectWindow::SaveInto(const QoDirectory& folder, const char* name) 
   old.Unset();
   sync();
   if (status_t status = temp.MoveTo(&folder, name, true); status != QO_OK) return fail(status);
-  // The new name, too, must outlast a power loss.
-  folder.Sync();
-  return QO_OK;
+  // The new name, too, must outlast a power loss; the file under it stays either way.
+  return folder.Sync();
 }
 
 bool KzProjectWindow::IsDirty() const { return dirty_ || projectView_->HasChanges(); }

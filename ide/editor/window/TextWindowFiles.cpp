@@ -366,6 +366,7 @@ void KzTextWindow::SaveCopyToRef(const entry_ref& folderRef, const char* name) {
   const QoEntry chosen(&folder, name);
   const QoEntry copied = FollowLinks(&chosen);
   QoEntry temp;
+  bool renamed = false;
   status_t status = folder.InitCheck();
   if (status == QO_OK && CreateTempFile(&temp, &copied, true) < 0) status = -1;
   if (status == QO_OK) {
@@ -394,10 +395,12 @@ void KzTextWindow::SaveCopyToRef(const entry_ref& folderRef, const char* name) {
     QoDirectory parent;
     status = copied.GetParent(&parent);
     if (status == QO_OK) status = temp.MoveTo(&parent, copied.Name().c_str(), true);
-    if (status == QO_OK) parent.Sync();
+    // The copy has its name now and stays, even when the name may not last.
+    renamed = status == QO_OK;
+    if (renamed) status = parent.Sync();
   }
   if (status != QO_OK) {
-    if (temp.InitCheck() == QO_OK) temp.Remove();
+    if (!renamed && temp.InitCheck() == QO_OK) temp.Remove();
     ErrorAlert("saving", name, status);
   }
 }

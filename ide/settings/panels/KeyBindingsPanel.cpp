@@ -538,11 +538,11 @@ void KzKeyBindingView::Export(QoMessage* message) {
     temp.SetPermissions(permissions);
   }
   if (status == QO_OK) status = temp.MoveTo(&parent, exported.Name().c_str(), true);
-  if (status == QO_OK) {
-    parent.Sync();
-    return;
-  }
-  if (temp.InitCheck() == QO_OK) temp.Remove();
+  // The export has its name now and stays, even when the name may not last.
+  const bool renamed = status == QO_OK;
+  if (renamed) status = parent.Sync();
+  if (status == QO_OK) return;
+  if (!renamed && temp.InitCheck() == QO_OK) temp.Remove();
   const std::string text = std::string("Couldn't export the key bindings to \u201C") + name +
                            "\u201D.\n" + status_text(status);
   KzAlert(text.c_str(), "OK").Go();

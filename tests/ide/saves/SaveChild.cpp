@@ -94,7 +94,12 @@ void AnswerAlerts(Driver& driver, const std::function<bool()>& saved) {
       driver.Settle();
       return;
     }
-    if (saved()) return;
+    // A save may be reported after its file has the name: the report comes before the end.
+    if (saved()) {
+      driver.Settle();
+      if (!AlertShows(driver)) return;
+      continue;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <regex>
@@ -325,6 +326,82 @@ TEST_F(SavesUnderFaultsTest, EverySaveIsOnTheDiskBeforeItTakesItsNameAndTheNameA
     ASSERT_EQ(saved.exitCode, 0) << saved.output;
     ASSERT_NE(saved.trace.find("rename"), std::string::npos) << saved.trace;
     EXPECT_EQ(NamedBeforeOrAfterTheDisk(saved.trace), std::vector<std::string>{}) << saved.trace;
+  }
+}
+
+// Which sync of a folder, counted among the syncs of its thread as strace counts them, is the
+// last one in a trace; 0 for none.
+int LastSyncOfFolder(const std::string& trace, const fs::path& folder) {
+  const std::regex sync(R"(^(\d+) +fsync\(\d+<([^>]*)>)");
+  std::map<std::string, int> counts;  // by thread
+  int last = 0;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    if (!std::regex_search(line, match, sync)) continue;
+    const int count = ++counts[match[1]];
+    if (fs::path(match[2].str()) == folder) last = count;
+  }
+  return last;
+}
+
+// A save whose new name can't be put on the disk is told to the user, and the new file stays under
+// the name: it is the whole new one, and the old one is gone already.
+TEST_F(SavesUnderFaultsTest, ANameThatCantBePutOnTheDiskIsReportedAndTheFileKept) {
+  const fs::path project = root_ / "project", text = root_ / "text", bindings = root_ / "bindings";
+  const fs::path settings = root_ / "config" / "qoos" / "Orvane";
+  struct Save {
+    std::vector<std::string> child;
+    fs::path file;
+    std::function<void()> restore;
+  };
+  const auto restoreText = [&] {
+    fs::remove_all(text);
+    fs::create_directories(text / "tmp");
+    Write(text / "source.c", "int x;\n");
+    Write(text / "chosen.c", "int y;\n");
+  };
+  const std::vector<Save> saves = {
+      {{"project", project.string()},
+       project / "Demo.proj",
+       [&] {
+         fs::remove_all(project);
+         Write(project / "src" / "f.c", "int x;\n");
+         Write(project / "more" / "g.c", "");
+         ASSERT_EQ(Run({"new-project", project.string()}, {"write", ""}, {}).exitCode, 0);
+       }},
+      {{"copy", text.string()}, text / "chosen.c", restoreText},
+      {{"export", bindings.string()},
+       bindings / "Vorrel Key Bindings",
+       [&] {
+         fs::remove_all(bindings);
+         Write(bindings / "Vorrel Key Bindings", "an older export\n");
+       }},
+      {{"settings", "3000"}, settings / "Vorrel_Prefs", [&] { fs::remove_all(root_ / "config"); }},
+  };
+  // The attribute store starts empty for each run, so that both make the same syncs.
+  const auto restore = [&](const Save& save) {
+    save.restore();
+    fs::remove_all(root_ / "data");
+  };
+  for (const Save& save : saves) {
+    SCOPED_TRACE(save.child[0]);
+    restore(save);
+    const std::string old = Read(save.file);
+    const Outcome clean = Run(save.child, {"fsync", ""}, {});
+    ASSERT_EQ(clean.exitCode, 0) << clean.output;
+    ASSERT_TRUE(clean.alerts.empty()) << clean.output;
+    const int folderSync = LastSyncOfFolder(clean.trace, save.file.parent_path());
+    ASSERT_GT(folderSync, 0) << clean.trace;
+
+    restore(save);
+    const Outcome failed =
+        Run(save.child, {"fsync", "error=EIO:when=" + std::to_string(folderSync)}, {});
+    EXPECT_EQ(failed.exitCode, 0) << failed.output;
+    EXPECT_EQ(failed.alerts.size(), 1u) << failed.output;
+    const std::string left = Read(save.file);
+    EXPECT_NE(left, "(no file)");
+    EXPECT_NE(left, old);
   }
 }
 
