@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "apps/fabmake/MakeApp.h"
 #include "platform/app/Messenger.h"
@@ -35,8 +36,11 @@ class FabmakeWindowTest : public testing::Test {
     driver.WaitFor("the IDE", [] { return QoMessenger("application/x-kz-Vorrel").IsValid(); });
   }
   void TearDown() override {
-    kill(ide, SIGKILL);
-    waitpid(ide, nullptr, 0);
+    // A test that ended the IDE has reaped it, and its number may be another process's by now.
+    if (ide > 0) {
+      kill(ide, SIGKILL);
+      waitpid(ide, nullptr, 0);
+    }
     fs::current_path("/");
     fs::remove_all(folder);
   }
@@ -86,7 +90,7 @@ TEST_F(FabmakeWindowTest, AnIDEThatEndsWithoutAnsweringEndsTheWork) {
   driver.ClickCloseBox(window);
   driver.WaitFor("the request", [&] { return fs::exists(folder / "asked"); });
   kill(ide, SIGKILL);
-  waitpid(ide, nullptr, 0);
+  waitpid(std::exchange(ide, 0), nullptr, 0);
   driver.AwaitExit();
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "get_project_name::SendMessage\nCannot list files!\n");
