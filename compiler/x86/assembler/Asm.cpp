@@ -221,7 +221,7 @@ void EmitAll(ByteBuffer& code) {
       continue;
     }
     if (entry.opcode == X86Opcode::ExceptionMark)
-      ExceptX86_AddRange(offset, entry.instr->operands[0].actions);
+      ExceptX86_AddRange(offset, Oper_ActionsOf(entry.instr->operands[0]));
     CompleteFields(entry, offset);
     if (isListed) ListingX86_Instruction(*entry.instr, offset, entry.encoding);
     std::memcpy(bytes + offset, entry.encoding.bytes, Encoding::kMaxLength);

@@ -370,15 +370,17 @@ StoredAsm* BackEnd_CopyAsmStatement(const ExprNode* node, AsmStoreNames& names) 
     X86Operand& operand = stored->instruction.operands[i];
     int32_t& name = stored->names[i];
     if (operand.Is(LocalRef)) {
-      name = names.IndexOfVariable(operand.local);
+      name = names.IndexOfVariable(Oper_LocalOf(operand));
     } else if (operand.Is(LabelRef)) {
-      name = names.IndexOfLabel(operand.label);
+      name = names.IndexOfLabel(Oper_LabelOf(operand));
     } else if (operand.Is(SymbolAddress) || operand.Is(SymbolMemory)) {
       name = int32_t(objects.size());
       objects.push_back(ObjX86_RefObject(operand.reg));
-      operand.reg = 0;
+    } else {
+      continue;
     }
-    operand.local = nullptr;
+    // The number is the unit's: the stored instruction keeps the name alone.
+    operand.reg = 0;
   }
   ObjectRecord** copied = permanentPool.NewArray<ObjectRecord*>(objects.size());
   std::ranges::copy(objects, copied);
@@ -417,9 +419,11 @@ void BackEnd_ExpandAsmStatement(ExprNode* copy, const StoredAsm& stored, AsmExpa
     X86Operand& operand = instruction.instruction.operands[i];
     const int32_t name = instruction.names[i];
     if (operand.Is(LocalRef)) {
-      X86Asm_NameVariable(operand.local = names.VariableAt(name));
+      ObjectRecord* variable = names.VariableAt(name);
+      X86Asm_NameVariable(variable);
+      operand.reg = Oper_MakeLocalRef(variable).reg;
     } else if (operand.Is(LabelRef)) {
-      operand.label = names.LabelAt(name);
+      operand.reg = Oper_MakeLabelRef(names.LabelAt(name)).reg;
     } else if (operand.Is(SymbolAddress) || operand.Is(SymbolMemory)) {
       CError_Assert(name >= 0 && name < stored.objectCount);
       ObjectRecord* object = stored.objects[name];

@@ -2,10 +2,12 @@
 
 #include "compiler/x86/instructions/X86Instr.h"
 
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "common/support/MemPool.h"
+#include "compiler/frontend/diagnostics/CError.h"
 #include "compiler/x86/assembler/Asm.h"
 #include "compiler/x86/codegen/NewCG.h"
 
@@ -14,6 +16,31 @@ InstrList gInstrList;
 namespace {
 
 using enum X86Opcode;
+
+// Records by number, and their numbers.
+template <typename Record>
+class Numbered {
+ public:
+  int32_t NumberOf(Record* record) {
+    const auto [entry, isNew] = numbers_.try_emplace(record, int32_t(records_.size()));
+    if (isNew) records_.push_back(record);
+    return entry->second;
+  }
+  Record* At(int32_t number) const {
+    CError_Assert(number >= 0 && size_t(number) < records_.size());
+    return records_[number];
+  }
+
+ private:
+  std::vector<Record*> records_;
+  std::unordered_map<const Record*, int32_t> numbers_;
+};
+
+struct {
+  Numbered<ObjectRecord> locals;
+  Numbered<CodeLabel> labels;
+  Numbered<ExceptionAction> actions;
+} numbered;
 
 constexpr int32_t kNoLabel = -1;
 
@@ -70,12 +97,27 @@ bool SkipsNoCode(const X86Instr* jump) {
 
 }  // namespace
 
+X86Operand Oper_MakeLocalRef(ObjectRecord* local) {
+  return Oper_Make(X86OperandKind::LocalRef, numbered.locals.NumberOf(local));
+}
+X86Operand Oper_MakeLabelRef(CodeLabel* label) {
+  return Oper_Make(X86OperandKind::LabelRef, numbered.labels.NumberOf(label));
+}
+X86Operand Oper_MakeActions(ExceptionAction* actions) {
+  return Oper_Make(X86OperandKind::Immediate, numbered.actions.NumberOf(actions));
+}
+ObjectRecord* Oper_LocalOf(const X86Operand& localRef) { return numbered.locals.At(localRef.reg); }
+CodeLabel* Oper_LabelOf(const X86Operand& labelRef) { return numbered.labels.At(labelRef.reg); }
+ExceptionAction* Oper_ActionsOf(const X86Operand& mark) { return numbered.actions.At(mark.reg); }
+void Oper_BeginUnit() { numbered = {}; }
+
+// Marks name the same actions exactly when they have the same number.
 bool Oper_SameOperands(const X86Instr& a, const X86Instr& b) {
   if (a.opcode != b.opcode || a.size != b.size) return false;
   for (int i = 0; i < kX86OperandCount; ++i) {
     if (!Asm_SameOperand(a.operands[i], b.operands[i])) return false;
   }
-  return a.opcode != ExceptionMark || a.operands[0].actions == b.operands[0].actions;
+  return true;
 }
 
 void Oper_ChainJumps() {

@@ -43,8 +43,8 @@ enum class X86OperandKind : uint8_t {
   SegmentRegister,  // reg: ES, CS, SS, DS, FS, GS
   MmxRegister,      // reg
   // Only in inline assembly that has not been appended yet.
-  LocalRef,  // becomes the FrameSlot of `local`
-  LabelRef,  // becomes the Label of `label`
+  LocalRef,  // becomes the FrameSlot of the local that it names
+  LabelRef,  // becomes the Label of the label that it names
 };
 
 // The kinds as bits, so that a question about several of them is one test.
@@ -63,7 +63,9 @@ constexpr uint32_t kMemoryKinds =
 constexpr uint32_t kNumberKinds =
     Oper_KindBit(X86OperandKind::Immediate) | Oper_KindBit(X86OperandKind::SymbolAddress);
 
-// Any memory operand may add `index` << `scale`.
+// Any memory operand may add `index` << `scale`. A LocalRef, a LabelRef and the Immediate of an
+// exception mark name their record by its number in `reg` (Oper_LocalOf and the like), so that an
+// operand is 16 bytes, is returned in registers, and an instruction fits a cache line.
 struct X86Operand {
   X86OperandKind kind = X86OperandKind::None;
   uint8_t scale = 0;
@@ -72,11 +74,6 @@ struct X86Operand {
   int32_t reg = 0;
   int32_t index = kNoRegister;  // a physical or a virtual register
   int32_t disp = 0;
-  union {
-    ObjectRecord* local = nullptr;  // LocalRef
-    CodeLabel* label;               // LabelRef
-    ExceptionAction* actions;       // the Immediate of an exception mark
-  };
 
   bool Is(X86OperandKind wanted) const { return kind == wanted; }
   bool HasIndex() const { return index != kNoRegister; }
@@ -103,20 +100,24 @@ struct X86Operand {
   }
 };
 
+static_assert(sizeof(X86Operand) == 16);
+
 constexpr int kX86OperandCount = 3;
 
 struct X86Instr {
   X86Instr* next = nullptr;
   X86Opcode opcode = {};
   X86SizeCode size = X86SizeCode::Byte;
-  uint8_t loopDepth = 0;
+  uint8_t loopDepth : 2 = 0;  // at most kMaxLoopDepth
   // No pass may remove, merge or move it: inline assembly, an access to a volatile object, or the
   // store and reload that round a floating value.
-  bool keep = false;
-  bool wordDestination = false;           // of a MOVSX or MOVZX, whose size is that of its source
+  bool keep : 1 = false;
+  bool wordDestination : 1 = false;       // of a MOVSX or MOVZX, whose size is that of its source
   int32_t position = 0;                   // its number, from register allocation on
   X86Operand operands[kX86OperandCount];  // the destination first
 };
+
+static_assert(sizeof(X86Instr) == 64 && kMaxLoopDepth < 4);
 
 struct InstrList {
   X86Instr* head = nullptr;
@@ -129,10 +130,10 @@ extern InstrList gInstrList;
 // ---- Operands ----
 
 constexpr X86Operand Oper_MakeImmediate(int32_t value) {
-  return {.kind = X86OperandKind::Immediate, .disp = value, .local = nullptr};
+  return {.kind = X86OperandKind::Immediate, .disp = value};
 }
 constexpr X86Operand Oper_Make(X86OperandKind kind, int32_t reg, int32_t disp = 0) {
-  return {.kind = kind, .reg = reg, .disp = disp, .local = nullptr};
+  return {.kind = kind, .reg = reg, .disp = disp};
 }
 constexpr X86Operand Oper_MakeAbsoluteMemory(int32_t address) {
   return Oper_Make(X86OperandKind::AbsoluteMemory, 0, address);
@@ -173,12 +174,18 @@ constexpr X86Operand Oper_MakeSegmentRegister(int32_t reg) {
 constexpr X86Operand Oper_MakeMmxRegister(int32_t reg) {
   return Oper_Make(X86OperandKind::MmxRegister, reg);
 }
-constexpr X86Operand Oper_MakeLocalRef(ObjectRecord* local) {
-  return {.kind = X86OperandKind::LocalRef, .local = local};
-}
-constexpr X86Operand Oper_MakeLabelRef(CodeLabel* label) {
-  return {.kind = X86OperandKind::LabelRef, .label = label};
-}
+
+// The records that operands name by number. The numbers last for the unit, and the same record
+// always has the same number, so that operands that name it compare equal.
+X86Operand Oper_MakeLocalRef(ObjectRecord* local);
+X86Operand Oper_MakeLabelRef(CodeLabel* label);
+// The Immediate 0 of an exception mark, which names the actions that are live at a call.
+X86Operand Oper_MakeActions(ExceptionAction* actions);
+ObjectRecord* Oper_LocalOf(const X86Operand& localRef);
+CodeLabel* Oper_LabelOf(const X86Operand& labelRef);
+ExceptionAction* Oper_ActionsOf(const X86Operand& mark);
+// Forgets the numbers of the previous unit.
+void Oper_BeginUnit();
 
 inline bool Oper_IsPhysicalRegister(const X86Operand& operand) {
   return operand.Is(X86OperandKind::Register);

@@ -248,7 +248,7 @@ class LivenessFinder {
   bool NoteControlFlow(const X86Instr& instr, bool namesLabel) {
     const X86Operand& target = instr.operands[0];
     if (instr.opcode == X86Opcode::Label) return blockOfLabel_[target.reg] = currentBlock_, false;
-    if (instr.opcode == X86Opcode::ExceptionMark) return NoteUnwinding(target.actions);
+    if (instr.opcode == X86Opcode::ExceptionMark) return NoteUnwinding(Oper_ActionsOf(target));
     const bool isJump = Opcode_IsJump(instr.opcode);
     if ((isJump || instr.opcode == X86Opcode::Dd) && target.Is(X86OperandKind::Label)) {
       jumps_.emplace_back(currentBlock_, target.reg);

@@ -253,9 +253,7 @@ class CallBuilder {
 void NewCG_NoteCall() {
   gNewCG.noCallSeen = false;
   if (!gOptions.exceptions || !gNewCG.actions) return;
-  X86Operand actions = kZero;
-  actions.actions = gNewCG.actions;
-  InstrList_Append1(ExceptionMark, actions, Byte);
+  InstrList_Append1(ExceptionMark, Oper_MakeActions(gNewCG.actions), Byte);
 }
 
 void NewCG_ArgumentOrder(const ExprNode* call, std::span<int32_t> order) {

@@ -32,7 +32,7 @@ bool Reinterprets(const TypeRecord* accessed, const TypeRecord* declared) {
 
 void PrepareInstruction(const X86Instr* instruction) {
   for (const X86Operand& operand : instruction->operands) {
-    if (operand.Is(X86OperandKind::LocalRef)) NewCG_NoteUse(operand.local, true);
+    if (operand.Is(X86OperandKind::LocalRef)) NewCG_NoteUse(Oper_LocalOf(operand), true);
   }
   gNewCG.useFramePointer = true;
   gNewCG.usesMmx |= Opcode_IsMmx(instruction->opcode);
@@ -144,9 +144,9 @@ void NewCG_GenInlineInstruction(const X86Instr* written) {
   for (X86Operand& operand : instruction->operands) {
     const X86Operand reference = operand;
     if (reference.Is(X86OperandKind::LocalRef))
-      operand = NewCG_ObjectOperand(reference.local);
+      operand = NewCG_ObjectOperand(Oper_LocalOf(reference));
     else if (reference.Is(X86OperandKind::LabelRef))
-      operand = NewCG_LabelOperand(reference.label);
+      operand = NewCG_LabelOperand(Oper_LabelOf(reference));
     else
       continue;
     operand = operand.Displaced(reference.disp);

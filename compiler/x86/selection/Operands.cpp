@@ -100,6 +100,7 @@ std::optional<X86Operand> DirectAddress(const X86Operand& memory) {
 
 void NewCG_BeginUnit() {
   unit = {};
+  Oper_BeginUnit();
   CInt64_Init();
 }
 
