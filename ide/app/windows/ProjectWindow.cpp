@@ -305,6 +305,9 @@ status_t KzProjectWindow::SaveInto(const QoDirectory& folder, const char* name) 
   if (old.InitCheck() == QO_OK) {
     if (status_t status = CopyAttributes(&old, file.File()); status != QO_OK) return fail(status);
   }
+  // A write that the disk refuses later is told here, not lost in the system's write-back.
+  if (status_t status = file.Flush(); status != KzBlockFile::kOk) return fail(status);
+  if (status_t status = file.File()->Sync(); status != QO_OK) return fail(status);
   if (status_t status = file.Close(); status != KzBlockFile::kOk) return fail(status);
   if (old.InitCheck() == QO_OK) {
     if (hasPermissions) temp.SetPermissions(permissions);

@@ -329,9 +329,9 @@ TEST_F(SavesUnderFaultsTest, EverySaveIsOnTheDiskBeforeItTakesItsNameAndTheNameA
   }
 }
 
-// Which sync of a folder, counted among the syncs of its thread as strace counts them, is the
-// last one in a trace; 0 for none.
-int LastSyncOfFolder(const std::string& trace, const fs::path& folder) {
+// Which sync of a file or folder, counted among the syncs of its thread as strace counts them, is
+// the last one in a trace; 0 for none.
+int LastSyncOf(const std::string& trace, const fs::path& synced) {
   const std::regex sync(R"(^(\d+) +fsync\(\d+<([^>]*)>)");
   std::map<std::string, int> counts;  // by thread
   int last = 0;
@@ -340,9 +340,37 @@ int LastSyncOfFolder(const std::string& trace, const fs::path& folder) {
     std::smatch match;
     if (!std::regex_search(line, match, sync)) continue;
     const int count = ++counts[match[1]];
-    if (fs::path(match[2].str()) == folder) last = count;
+    if (fs::path(match[2].str()) == synced) last = count;
   }
   return last;
+}
+
+// A project whose bytes the disk refuses as they are synced is not saved: the user is told, and the
+// old file stays.
+TEST_F(SavesUnderFaultsTest, AProjectThatCantBePutOnTheDiskIsReportedAndTheOldOneKept) {
+  const fs::path folder = root_ / "project";
+  const auto restore = [&] {
+    fs::remove_all(folder);
+    fs::remove_all(root_ / "data");
+    Write(folder / "src" / "f.c", "int x;\n");
+    Write(folder / "more" / "g.c", "");
+    ASSERT_EQ(Run({"new-project", folder.string()}, {"write", ""}, {}).exitCode, 0);
+  };
+  restore();
+  const Outcome clean = Run({"project", folder.string()}, {"fsync", ""}, {});
+  ASSERT_EQ(clean.exitCode, 0) << clean.output;
+  const int fileSync = LastSyncOf(clean.trace, folder / ".Demo.proj.saving");
+  ASSERT_GT(fileSync, 0) << clean.trace;
+
+  restore();
+  const std::string old = Read(folder / "Demo.proj");
+  const Outcome failed = Run({"project", folder.string()},
+                             {"fsync", "error=EIO:when=" + std::to_string(fileSync)}, {});
+  EXPECT_EQ(failed.exitCode, 0) << failed.output;
+  ASSERT_EQ(failed.alerts.size(), 1u) << failed.output;
+  EXPECT_EQ(failed.alerts[0].rfind("An error occurred while saving the project file.", 0), 0u)
+      << failed.alerts[0];
+  EXPECT_EQ(Read(folder / "Demo.proj"), old);
 }
 
 // A save whose new name can't be put on the disk is told to the user, and the new file stays under
@@ -391,7 +419,7 @@ TEST_F(SavesUnderFaultsTest, ANameThatCantBePutOnTheDiskIsReportedAndTheFileKept
     const Outcome clean = Run(save.child, {"fsync", ""}, {});
     ASSERT_EQ(clean.exitCode, 0) << clean.output;
     ASSERT_TRUE(clean.alerts.empty()) << clean.output;
-    const int folderSync = LastSyncOfFolder(clean.trace, save.file.parent_path());
+    const int folderSync = LastSyncOf(clean.trace, save.file.parent_path());
     ASSERT_GT(folderSync, 0) << clean.trace;
 
     restore(save);
