@@ -450,7 +450,11 @@ TEST_F(ProjectBuildTest, MakesAndRunsWithOneToFourCompilesAtATime) {
       std::string line;
       return std::getline(in, line) && line == "42";
     });
-    EXPECT_EQ(KzCompile::RunningJobs(), 0);
+    // Each job of the build goes, none is left behind. A tool's done message ends its job's part
+    // of the build, once its object or output is written; the job is deleted only after its tool
+    // has exited and its serving thread is back from the steps that it ran on, the link's up to
+    // the launch. So the program may run before the last jobs are gone.
+    driver.WaitFor("the jobs' end", [] { return KzCompile::RunningJobs() == 0; });
     // The compiles handed their browse data back through the slots' areas.
     driver.Locked(window, [&] {
       for (int32_t i = 0; i < int32_t(kHelloFiles.size()); i++) {
