@@ -212,6 +212,22 @@ status_t CLFileOps_ReadWholeFile(const FileSpec& spec, OwnedHandle& contents, si
   return QO_OK;
 }
 
+status_t CLFileOps_MapWholeFile(const FileSpec& spec, OwnedHandle& contents) {
+  // Below this a copy costs no more than a mapping.
+  constexpr uint32_t kSmallestMapped = 0x100000;
+  FileRef file;
+  uint32_t length = 0;
+  if (status_t error = CLGlue_OpenForRead(spec, file)) return error;
+  if (status_t error = CLFileOps_GetLength(file, length)) return error;
+  if (length >= kSmallestMapped) {
+    if (OwnedHandle mapped{CLHandle_MapFile(file.Descriptor(), length)}) {
+      contents = std::move(mapped);
+      return QO_OK;
+    }
+  }
+  return CLFileOps_ReadWholeFile(spec, contents);
+}
+
 status_t CLFileOps_WriteWholeFile(const FileSpec& spec, ByteSpan contents, FileType type) {
   FileRef file;
   status_t error = CLGlue_CreateAndOpen(spec, file, type);

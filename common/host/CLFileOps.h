@@ -117,6 +117,9 @@ status_t CLFileOps_DeleteFile(const FileSpec& spec);
 
 // Reads a file into a new handle, with `spare` zero bytes after its contents.
 status_t CLFileOps_ReadWholeFile(const FileSpec& spec, OwnedHandle& contents, size_t spare = 0);
+// The same for a large file that is only read, which is mapped where the system can: no copy is
+// made. The file must not be cut short while the handle lives.
+status_t CLFileOps_MapWholeFile(const FileSpec& spec, OwnedHandle& contents);
 // Creates, writes and closes a file. A failure leaves no part of it, and removes the file that
 // had the name.
 status_t CLFileOps_WriteWholeFile(const FileSpec& spec, ByteSpan contents, FileType type);

@@ -33,7 +33,8 @@ bool heapReserved = false;
 // Memory that a compiler fills keeps to small pages, which the system clears only as they are
 // written: a huge page is cleared whole at its first write, and a pool's block or the heap's top
 // rarely fills one, so huge pages cost the compile megabytes more and their clearing more time than
-// the faults of the small pages save.
+// the faults of the small pages save. A block that is filled as soon as it is made is the
+// exception.
 void KeepSmallPages(void* start, size_t length) { madvise(start, length, MADV_NOHUGEPAGE); }
 
 // Beside the reserve, each large block is mapped on its own, as the heap would map it without one,
@@ -52,12 +53,19 @@ std::vector<MappedBlock>& MappedBlocks() {
   return *blocks;
 }
 
-void* MapBlock(size_t size) {
+// A block of memory, or of a file when `descriptor` is one.
+void* MapBlock(size_t size, int descriptor = -1) {
   // The alignment more than the block leaves room to align it.
   const size_t length = size + kLargeBlockAlignment;
-  void* mapping = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  constexpr int kProtection = PROT_READ | PROT_WRITE;
+  void* mapping = mmap(nullptr, length, kProtection, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapping == MAP_FAILED) return nullptr;
   auto* block = reinterpret_cast<void*>(AlignUp(uintptr_t(mapping), kLargeBlockAlignment));
+  if (descriptor >= 0 &&
+      mmap(block, size, kProtection, MAP_PRIVATE | MAP_FIXED, descriptor, 0) == MAP_FAILED) {
+    munmap(mapping, length);
+    return nullptr;
+  }
   std::lock_guard hold(mappedLock);
   MappedBlocks().push_back({block, mapping, size});
   return block;
@@ -88,7 +96,8 @@ void* NoteOutcome(void* block) {
 // The C heap may answer a request for nothing with null, which would read as a failure.
 size_t AtLeastOne(size_t size) { return size ? size : 1; }
 
-MemHandle MakeHandle(size_t size, void* (*allocate)(size_t)) {
+template <class Allocate>
+MemHandle MakeHandle(size_t size, Allocate allocate) {
   void* data = size <= kMaxHandleSize ? allocate(size) : nullptr;
   auto* handle =
       static_cast<MemHandle>(NoteOutcome(data ? std::malloc(sizeof(MemBlock)) : nullptr));
@@ -104,6 +113,16 @@ MemHandle MakeHandle(size_t size, void* (*allocate)(size_t)) {
 
 MemHandle CLHandle_New(size_t size) {
   return MakeHandle(size, [](size_t room) { return CLMemory_AllocAtLeast(room); });
+}
+
+MemHandle CLHandle_MapFile(int descriptor, size_t size) {
+  if (size == 0 || size > kMaxHandleSize) return static_cast<MemHandle>(NoteOutcome(nullptr));
+  return MakeHandle(size, [descriptor](size_t length) {
+    void* block = MapBlock(length, descriptor);
+    // Reading maps the pages that the system has already read, with no copy and no fault each.
+    if (block) madvise(block, length, MADV_POPULATE_READ);
+    return block;
+  });
 }
 
 MemHandle CLHandle_NewCleared(size_t size) { return MakeHandle(size, CLMemory_AllocZeroed); }
@@ -134,11 +153,11 @@ status_t CLHandle_Append(const void* data, MemHandle handle, size_t count) {
 
 void* CLMemory_Alloc(size_t size) { return NoteOutcome(std::malloc(AtLeastOne(size))); }
 
-void* CLMemory_AllocAtLeast(size_t& size) {
+void* CLMemory_AllocAtLeast(size_t& size, bool filled) {
   if (size < kSmallestLargeBlock) return CLMemory_Alloc(size);
   size = AlignUp(size, kLargeBlockAlignment);
   void* block = heapReserved ? MapBlock(size) : std::aligned_alloc(kLargeBlockAlignment, size);
-  if (block) KeepSmallPages(block, size);
+  if (block) madvise(block, size, filled ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
   return NoteOutcome(block);
 }
 

@@ -25,6 +25,9 @@ constexpr size_t kMaxHandleSize = 0x7FFFFFFF;
 
 // A handle of `size` undefined bytes; null when there is no memory.
 MemHandle CLHandle_New(size_t size);
+// A handle of the `size` bytes of an open file, mapped privately: the file's pages are shared until
+// the handle's data is written. Null when the file can't be mapped.
+MemHandle CLHandle_MapFile(int descriptor, size_t size);
 // A handle of `size` zero bytes; null when there is no memory.
 MemHandle CLHandle_NewCleared(size_t size);
 // Frees a handle and its data. A null handle is left alone.
@@ -44,8 +47,8 @@ using OwnedHandle = std::unique_ptr<MemBlock, HandleDisposer>;
 // Plain blocks from the C heap; null and the memory error QO_NO_MEMORY on failure.
 void* CLMemory_Alloc(size_t size);
 // A large block is mapped on its own, so that only the pages that it writes take memory, and `size`
-// grows to fit.
-void* CLMemory_AllocAtLeast(size_t& size);
+// grows to fit. One that the caller fills at once may take huge pages, which cost far fewer faults.
+void* CLMemory_AllocAtLeast(size_t& size, bool filled = false);
 void* CLMemory_AllocZeroed(size_t size);
 void* CLMemory_Reallocate(void* block, size_t size);
 void CLMemory_Free(void* block);

@@ -65,12 +65,12 @@ void MemPool::Release() {
   Free();
 }
 
-void MemPool::Grow(size_t need) {
+void MemPool::Grow(size_t need, bool filled) {
   if (!current_ || need >= size_t(current_->Data() + current_->size - cursor_)) {
     Block*& next = current_ ? current_->next : first_;
     // An empty block that is too small is dropped, or ever larger requests would pile them up.
     while (next && next->size <= need) CLMemory_Free(std::exchange(next, next->next));
-    if (!next) next = NewBlock(need);
+    if (!next) next = NewBlock(need, filled);
     Enter(next);
     if (need < size_t(limit_ - cursor_)) return;
   }
@@ -87,11 +87,11 @@ void MemPool::MakeReady(size_t need) {
   current_->ready = size_t(ready - current_->Data());
 }
 
-MemPool::Block* MemPool::NewBlock(size_t need) {
+MemPool::Block* MemPool::NewBlock(size_t need, bool filled) {
   if (need > kMaxHandleSize) OutOfMemory_Raise();
   size_t usual = current_ ? std::min(current_->size * 2, kLargestUsualBlock) : firstBlockSize_;
   size_t size = sizeof(Block) + AlignUp(std::max(usual, need + 1), kAlignment);
-  void* memory = CLMemory_AllocAtLeast(size);
+  void* memory = CLMemory_AllocAtLeast(size, filled);
   if (!memory) OutOfMemory_Raise();
   auto* block = new (memory) Block{nullptr, size - sizeof(Block), 0};
   block->Poison();

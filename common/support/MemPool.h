@@ -38,6 +38,13 @@ class MemPool {
     return memory;
   }
 
+  // `size` bytes that the caller writes whole at once, such as an image read from a file. A block
+  // made for them may take huge pages: the system clears them all the same, with far fewer faults.
+  void* AllocFilled(size_t size) {
+    if (size >= size_t(limit_ - cursor_)) Grow(size, true);
+    return Alloc(size);
+  }
+
   // `size` zero bytes.
   void* AllocZeroed(size_t size) { return std::memset(Alloc(size), 0, size); }
 
@@ -130,9 +137,9 @@ class MemPool {
   }
 
   // Moves the limit on within the current block, or to a block with room for `need` bytes.
-  void Grow(size_t need);
+  void Grow(size_t need, bool filled = false);
   void MakeReady(size_t need);
-  Block* NewBlock(size_t need);
+  Block* NewBlock(size_t need, bool filled);
   void Enter(Block* block);
   static void Unpoison(void* memory, size_t size);
 

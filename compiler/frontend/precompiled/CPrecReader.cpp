@@ -95,7 +95,7 @@ class ImageReader {
     Require(header_.imageSize <= packed.size() * kPrecompiledMaxZeroRun &&
             header_.namesOffset <= header_.imageSize &&
             header_.nameCount <= header_.imageSize / sizeof(NameEntry));
-    image_ = static_cast<uint8_t*>(permanentPool.Alloc(header_.imageSize));
+    image_ = static_cast<uint8_t*>(permanentPool.AllocFilled(header_.imageSize));
     Precompiled_Unpack(packed, {image_, header_.imageSize});
   }
 

@@ -59,7 +59,7 @@ bool ReadPrecompiledHeaderFile(const FileSpec& spec) {
   OwnedHandle contents;
   if (CLFileOps_GetFileKind(spec, kind) != QO_OK || kind != kFileKindPrecompiledHeader)
     return false;
-  if (const status_t status = CLFileOps_ReadWholeFile(spec, contents)) {
+  if (const status_t status = CLFileOps_MapWholeFile(spec, contents)) {
     if (status == QO_NO_MEMORY) CError_OutOfMemory();
     return false;
   }

@@ -105,6 +105,37 @@ TEST_F(Support, LargeBlocksKeepTheirBytesWhenResizedOrFreed) {
   }
 }
 
+// A block that is filled at once may take huge pages. A handle of a mapped file holds the file's
+// bytes, keeps them when resized, and writing it leaves the file alone.
+TEST_F(Support, FilledBlocksAndMappedFiles) {
+  CLMemory_ReserveHeap();
+  auto* image = static_cast<uint8_t*>(permanentPool.AllocFilled(0x500000));
+  std::memset(image, 0x6B, 0x500000);
+  EXPECT_NE(MappingFlags(image).find(" hg"), std::string::npos) << MappingFlags(image);
+
+  char path[] = "/tmp/mappedXXXXXX";
+  const int descriptor = mkstemp(path);
+  ASSERT_GE(descriptor, 0);
+  const ScopeExit removeFile([&] {
+    close(descriptor);
+    unlink(path);
+  });
+  std::string text(0x123457, 'm');
+  text.back() = 'z';
+  ASSERT_EQ(write(descriptor, text.data(), text.size()), ssize_t(text.size()));
+
+  OwnedHandle handle(CLHandle_MapFile(descriptor, text.size()));
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(AsText(handle->Bytes()), text);
+  handle->data[0] = 'w';
+  char first = 0;
+  ASSERT_EQ(pread(descriptor, &first, 1, 0), 1);
+  EXPECT_EQ(first, 'm');
+  ASSERT_TRUE(CLHandle_SetSize(handle.get(), text.size() + 3));
+  EXPECT_EQ(AsText(handle->Bytes().first(text.size())), "w" + text.substr(1));
+  EXPECT_EQ(CLHandle_MapFile(descriptor, 0), nullptr);
+}
+
 TEST_F(Support, BuffersKnowByteOrderAndSkipWithZeros) {
   ByteBuffer buffer;
   ByteBuffer_AppendText(buffer, "old contents that must not show");
