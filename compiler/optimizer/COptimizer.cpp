@@ -24,10 +24,14 @@ namespace {
 
 using enum StatementKind;
 
+// Between the rounds every statement of the list is marked, so that a round need not clear the
+// marks before it looks for the labels that jumps use.
 struct Cleanup {
   Statement* head;
   CodeLabel* exitLabel;  // null while a body is only checked
   bool changed = false;
+  bool hasExternalEntry = false;    // seen by this round's walk over the jumps
+  std::vector<Statement*> waiting;  // the reachability walk's work, kept for the next walk
 
   void Rewrite(Statement* statement, StatementKind kind) {
     statement->kind = kind;
@@ -61,21 +65,21 @@ Statement* InsertCopyAfter(Statement* statement) {
   return statement->next = functionPool.Copy(*statement);
 }
 
-void ClearMarks(Statement* head) {
-  for (Statement* statement = head; statement; statement = statement->next) statement->mark = false;
+void SetMarks(Statement* head) {
+  for (Statement* statement = head; statement; statement = statement->next) statement->mark = true;
 }
 
 // Jumps
 
+// Every statement comes in marked, and a jump clears the mark of its target.
 void COptimizer_RemoveUnusedLabels(Cleanup& cleanup) {
-  ClearMarks(cleanup.head);
   for (Statement* statement = cleanup.head; statement; statement = statement->next) {
     ForEachJumpTarget(statement, [](CodeLabel* label) {
-      if (label->statement) label->statement->mark = true;
+      if (label->statement) label->statement->mark = false;
     });
   }
   for (Statement* statement = cleanup.head; statement; statement = statement->next) {
-    if (statement->kind == Label && !statement->mark && !IsExternalEntry(statement))
+    if (statement->kind == Label && statement->mark && !IsExternalEntry(statement))
       cleanup.Rewrite(statement, Nop);
   }
 }
@@ -130,9 +134,14 @@ void COptimizer_SimplifyConditionalGoto(Cleanup& cleanup, Statement* statement) 
   COptimizer_FollowGotoChains(cleanup, statement);
 }
 
+// The walk also clears the marks for the reachability walk that follows, and notes whether any
+// statement can be entered from outside the flow.
 void COptimizer_SimplifyJumps(Cleanup& cleanup) {
   COptimizer_RemoveUnusedLabels(cleanup);
+  cleanup.hasExternalEntry = false;
   for (Statement* statement = cleanup.head; statement; statement = statement->next) {
+    statement->mark = false;
+    cleanup.hasExternalEntry |= IsExternalEntry(statement);
     if (statement->kind == Switch)
       COptimizer_SimplifySwitch(cleanup, statement);
     else if (statement->IsConditionalJump())
@@ -146,8 +155,9 @@ void COptimizer_SimplifyJumps(Cleanup& cleanup) {
 
 // Reachability
 
-void COptimizer_MarkReachable(Statement* start) {
-  std::vector<Statement*> waiting = {start};
+void COptimizer_MarkReachable(Cleanup& cleanup, Statement* start) {
+  std::vector<Statement*>& waiting = cleanup.waiting;
+  waiting.push_back(start);
   while (!waiting.empty()) {
     Statement* statement = waiting.back();
     waiting.pop_back();
@@ -159,29 +169,31 @@ void COptimizer_MarkReachable(Statement* start) {
   }
 }
 
+// The marks were cleared by the walk over the jumps. Statements left unmarked become no-ops, and
+// every no-op after the head leaves the list.
 void COptimizer_MarkUnreachable(Cleanup& cleanup) {
-  ClearMarks(cleanup.head);
-  COptimizer_MarkReachable(cleanup.head);
-  for (Statement* statement = cleanup.head; statement; statement = statement->next) {
-    if (IsExternalEntry(statement)) COptimizer_MarkReachable(statement);
+  COptimizer_MarkReachable(cleanup, cleanup.head);
+  if (cleanup.hasExternalEntry) {
+    for (Statement* statement = cleanup.head; statement; statement = statement->next) {
+      if (IsExternalEntry(statement)) COptimizer_MarkReachable(cleanup, statement);
+    }
   }
-  for (Statement* statement = cleanup.head; statement; statement = statement->next) {
+  Statement* kept = cleanup.head;
+  for (Statement* statement = kept->next; statement; statement = statement->next) {
     if (!statement->mark && statement->kind != Nop) cleanup.Rewrite(statement, Nop);
-  }
-}
-
-void UnlinkNops(Statement* head) {
-  for (Statement* statement = head; statement; statement = statement->next) {
-    while (statement->next && statement->next->kind == Nop) statement->next = statement->next->next;
+    if (statement->kind == Nop)
+      kept->next = statement->next;
+    else
+      kept = statement;
   }
 }
 
 void COptimizer_RemoveUnreachable(Statement* head, CodeLabel* exitLabel) {
   Cleanup cleanup = {head, exitLabel};
+  SetMarks(head);
   do {
     COptimizer_SimplifyJumps(cleanup);
     COptimizer_MarkUnreachable(cleanup);
-    UnlinkNops(head);
   } while (std::exchange(cleanup.changed, false));
 }
 
