@@ -33,7 +33,8 @@ void UseDefChains::ForEachOperand(Visitor&& visit) {
   for (PCodeBlock* block = gPCode.first; block; block = block->next) {
     blocks_[block->id].begin = position;
     for (PCode* instr = block->first; instr; instr = instr->next) {
-      CError_Assert(static_cast<uint32_t>(position) < kUseIndexLimit);
+      if (static_cast<uint32_t>(position) >= kUseIndexLimit)
+        CError_LimitExceeded(kTooManyInstructions);
       instr->useIndex = position++;
       for (const PCodeArg& arg : instr->Args()) {
         if (IsDataRegister(arg)) visit(arg, UseEntry{instr, block, instr->useIndex, false});

@@ -91,7 +91,8 @@ void Peephole_BuildDefTable(PCodeBlock* block) {
   auto writerOf = [&](const PCodeArg& reg) -> PCode*& {
     return lastWriter[static_cast<size_t>(reg.kind)][reg.reg];
   };
-  CError_Assert(static_cast<uint32_t>(block->count) < kUseIndexLimit);
+  if (static_cast<uint32_t>(block->count) >= kUseIndexLimit)
+    CError_LimitExceeded(kTooManyInstructions);
   defTable = optimizerPool.NewArray<PCode*>(block->count);
   int32_t index = 0;
   for (PCode* instr = block->first; instr; instr = instr->next) {

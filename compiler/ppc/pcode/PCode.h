@@ -142,9 +142,11 @@ struct PCode {
 };
 static_assert(sizeof(PCode) == 32);
 
-// A pass that numbers instructions stops with an internal error before its numbers outgrow
-// PCode::useIndex; no function comes near that many.
+// A pass that numbers instructions reports a function that has this many or more as too large,
+// rather than let the numbers outgrow PCode::useIndex.
 inline constexpr uint32_t kUseIndexLimit = 1u << 23;
+inline constexpr char kTooManyInstructions[] =
+    "a function holds at most 8,388,607 instructions: split the function";
 
 struct PCodeEdge {
   PCodeEdge* next;
