@@ -12,6 +12,8 @@ packages=(
   # Tests
   libgtest-dev python3 llvm-14 llvm-14-tools attr strace xvfb xauth xdotool xclip x11-utils gdb afl++
   libclang-rt-14-dev
+  # Measuring the speed
+  valgrind linux-perf
   # Oracles and peers
   clang lld tcc binutils qemu-user csmith libcsmith-dev gcc-12-source xz-utils time
   gcc-powerpc-linux-gnu libc6-dev-powerpc-cross gcc-i686-linux-gnu libc6-dev-i386-cross
