@@ -35,7 +35,7 @@ TokenCode ScanWord(TokenRecord& token) {
   NameEntry* name = Reader_ScanName();
   if (name->binding && MayExpand() && CPrep_TryExpandMacro(name)) return kNoToken;
   token.name = name;
-  return name->tag ? CPrep_KeywordCode(name) : TokenCode{Token::Identifier};
+  return CPrep_WordCode(name);
 }
 
 // After '@': a word of Objective-C, or a label of the assembler.

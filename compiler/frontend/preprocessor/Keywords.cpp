@@ -155,6 +155,16 @@ bool Holds(When when) {
 
 }  // namespace
 
+constinit const std::array<TokenCode, 256> kFixedWordCodes = [] {
+  std::array<TokenCode, 256> codes{};
+  codes[0] = Token::Identifier;
+  for (size_t row = 0; row < std::size(kKeywords); ++row) {
+    if (kKeywords[row].when == When::Always) codes[row + 1] = kKeywords[row].code;
+  }
+  return codes;
+}();
+static_assert(std::size(kKeywords) < std::size(kFixedWordCodes));
+
 void CPrep_InitKeywords() {
   uint8_t tag = 0;
   for (const Keyword& keyword : kKeywords) NameTable_Intern(keyword.spelling)->tag = ++tag;
