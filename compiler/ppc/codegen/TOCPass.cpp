@@ -26,8 +26,25 @@ namespace {
 // `narrowTo` is the narrow type to which the value is about to be converted, or null.
 void TOC_PrepareExpression(ExprNode* node, TypeRecord* narrowTo, bool discarded);
 
+// A constant or a local, which most operands are, prepared without a walk. The temporaries that
+// this pass adds have not been counted as used.
+bool PrepareLeaf(ExprNode* node, bool discarded) {
+  if (node->kind == EINTCONST) {
+    node->valueDiscarded = discarded;
+    node->containsCall = false;
+    return true;
+  }
+  if (!IsObjectValue(node) || node->operand->object->dataKind != DataKind::Local) return false;
+  node->valueDiscarded = discarded;
+  node->containsCall = false;
+  node->operand->object->varInfo->used = true;
+  node->operand->containsCall = false;
+  return true;
+}
+
 void PrepareOperand(ExprNode* node, ExprNode* operand, bool discarded = false,
                     TypeRecord* narrowTo = nullptr) {
+  if (PrepareLeaf(operand, discarded)) return;
   TOC_PrepareExpression(operand, narrowTo, discarded);
   node->containsCall |= operand->containsCall;
 }
@@ -78,12 +95,7 @@ void PrepareReference(ExprNode* node) {
 }
 
 void PrepareIndirect(ExprNode* node) {
-  if (IsObjectValue(node) && node->operand->object->dataKind == DataKind::Local) {
-    // The temporaries that this pass adds have not been counted.
-    node->operand->object->varInfo->used = true;
-    node->operand->containsCall = false;
-    return;
-  }
+  if (PrepareLeaf(node, node->valueDiscarded)) return;
   const bool unusedResult =
       node->valueDiscarded && IsCallKind(node->operand->kind) && !FitsRegisters(node->type);
   PrepareOperand(node, node->operand, unusedResult);
