@@ -219,16 +219,25 @@ void COptimizer_CountLocalUse(ObjectRecord* object, bool addressTaken, int32_t w
   info->useWeight = std::min(info->useWeight, INT32_MAX - weight) + weight;
 }
 
+void CountObjectValue(const ExprNode* node, int32_t weight) {
+  ObjectRecord* object = node->operand->object;
+  COptimizer_CountLocalUse(object, IroUtil_Reinterprets(node->type, object->type), weight);
+}
+
 void COptimizer_CountExprUses(ExprNode* node, int32_t weight) {
   CError_CheckNesting();
   if (IsObjectValue(node)) {
-    ObjectRecord* object = node->operand->object;
-    COptimizer_CountLocalUse(object, IroUtil_Reinterprets(node->type, object->type), weight);
+    CountObjectValue(node, weight);
   } else if (node->kind == EOBJREF) {
     COptimizer_CountLocalUse(node->object, true, weight);
   } else {
     CError_Assert((node->kind <= EPRECOMP && node->kind != EMFPOINTER) || node->kind == ELABEL);
-    ForEachOperand(node, [=](ExprNode* operand) { COptimizer_CountExprUses(operand, weight); });
+    ForEachOperand(node, [=](ExprNode* operand) {
+      // Constants and plain variables, which most operands are, are settled here.
+      if (operand->kind == EINTCONST) return;
+      if (IsObjectValue(operand)) return CountObjectValue(operand, weight);
+      COptimizer_CountExprUses(operand, weight);
+    });
   }
 }
 
