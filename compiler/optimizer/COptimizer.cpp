@@ -29,7 +29,9 @@ using enum StatementKind;
 struct Cleanup {
   Statement* head;
   CodeLabel* exitLabel;  // null while a body is only checked
-  bool changed = false;
+  bool changed = false;  // by anything but the removal of unused labels
+  bool labelsRemoved = false;
+  bool switchFolded = false;        // to a goto, which alone asks for no further round
   bool hasExternalEntry = false;    // seen by this round's walk over the jumps
   std::vector<Statement*> waiting;  // the reachability walk's work, kept for the next walk
 
@@ -71,17 +73,23 @@ void SetMarks(Statement* head) {
 
 // Jumps
 
-// Every statement comes in marked, and a jump clears the mark of its target.
+// Every statement comes in marked, and a jump clears the mark of its target. The walk over the
+// jumps that follows makes the labels left marked no-ops as it reaches them; until then they count
+// as no-ops where it looks ahead.
 void COptimizer_RemoveUnusedLabels(Cleanup& cleanup) {
   for (Statement* statement = cleanup.head; statement; statement = statement->next) {
     ForEachJumpTarget(statement, [](CodeLabel* label) {
       if (label->statement) label->statement->mark = false;
     });
   }
-  for (Statement* statement = cleanup.head; statement; statement = statement->next) {
-    if (statement->kind == Label && statement->mark && !IsExternalEntry(statement))
-      cleanup.Rewrite(statement, Nop);
-  }
+}
+
+bool IsUnusedLabel(const Statement* statement) {
+  return statement->kind == Label && statement->mark && !IsExternalEntry(statement);
+}
+
+bool IsNop(const Statement* statement) {
+  return statement->kind == Nop || IsUnusedLabel(statement);
 }
 
 // One step for each target that is itself a goto. Longer chains shorten over the rounds.
@@ -103,12 +111,13 @@ void COptimizer_SimplifySwitch(Cleanup& cleanup, Statement* statement) {
   while (match && match->value != statement->expr->intValue) match = match->next;
   statement->kind = Goto;
   statement->label = match ? match->label : info->defaultLabel;
+  cleanup.switchFolded = true;
 }
 
 // `if (c) goto L; goto M; L:` becomes `if (!c) goto M; L:`, and likewise around a plain return.
 void InvertAroundJump(Cleanup& cleanup, Statement* conditional) {
   Statement* skipped = conditional->next;
-  while (skipped && skipped->kind == Nop) skipped = skipped->next;
+  while (skipped && IsNop(skipped)) skipped = skipped->next;
   if (!skipped || !FallsThroughTo(skipped, conditional->label)) return;
   CodeLabel* target = skipped->kind == Goto                       ? skipped->label
                       : skipped->kind == Return && !skipped->expr ? cleanup.exitLabel
@@ -140,6 +149,10 @@ void COptimizer_SimplifyJumps(Cleanup& cleanup) {
   COptimizer_RemoveUnusedLabels(cleanup);
   cleanup.hasExternalEntry = false;
   for (Statement* statement = cleanup.head; statement; statement = statement->next) {
+    if (IsUnusedLabel(statement)) {
+      statement->kind = Nop;
+      cleanup.labelsRemoved = true;
+    }
     statement->mark = false;
     cleanup.hasExternalEntry |= IsExternalEntry(statement);
     if (statement->kind == Switch)
@@ -188,13 +201,22 @@ void COptimizer_MarkUnreachable(Cleanup& cleanup) {
   }
 }
 
+// A round runs again after any change. But when a round removed only unused labels, the next one
+// would find the same jumps, targets and reachable statements, for labels and no-ops are alike to
+// every step but the search for unused labels, and it would change nothing; it is skipped.
+bool NeedsAnotherRound(Cleanup& cleanup) {
+  const bool labelsRemoved = std::exchange(cleanup.labelsRemoved, false);
+  const bool switchFolded = std::exchange(cleanup.switchFolded, false);
+  return std::exchange(cleanup.changed, false) || (labelsRemoved && switchFolded);
+}
+
 void COptimizer_RemoveUnreachable(Statement* head, CodeLabel* exitLabel) {
   Cleanup cleanup = {head, exitLabel};
   SetMarks(head);
   do {
     COptimizer_SimplifyJumps(cleanup);
     COptimizer_MarkUnreachable(cleanup);
-  } while (std::exchange(cleanup.changed, false));
+  } while (NeedsAnotherRound(cleanup));
 }
 
 void COptimizer_CheckReturn(const ObjectRecord* function, const Statement* head) {
