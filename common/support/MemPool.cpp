@@ -20,6 +20,8 @@ struct MemPool::Block {
 
   char* Data() { return reinterpret_cast<char*>(this + 1); }
   void Poison() { ASAN_POISON_MEMORY_REGION(Data(), size); }
+  // Tells the system that the whole pages after the first `kept` bytes are no longer needed.
+  void DropPagesAfter(size_t kept);
 };
 
 namespace {
@@ -34,6 +36,10 @@ constexpr size_t kReadyStep = 0x10000;
 constexpr uintptr_t kPageSize = 0x1000;
 
 int functionPoolHolds = 0;
+
+// What the optimizer pool keeps ready between functions: the uses of most functions, and more than
+// a code generator needs after the largest.
+constexpr size_t kKeptOptimizerBytes = 0x40000;
 
 }  // namespace
 
@@ -50,6 +56,24 @@ void MemPool::Reset() {
   Enter(first_);
 }
 
+void MemPool::Block::DropPagesAfter(size_t kept) {
+  const uintptr_t from = AlignUp(uintptr_t(Data() + kept), kPageSize);
+  const uintptr_t to = uintptr_t(Data() + ready) & ~(kPageSize - 1);
+  if (from >= to) return;
+  madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+  ready = size_t(from - uintptr_t(Data()));
+}
+
+void MemPool::Trim(size_t keep) {
+  if (!current_) return;
+  for (Block* block = first_; block; block = block->next) {
+    const size_t kept = std::min(keep, block->ready);
+    keep -= kept;
+    block->DropPagesAfter(kept);
+  }
+  Reset();
+}
+
 void MemPool::Free() {
   while (first_) CLMemory_Free(std::exchange(first_, first_->next));
   current_ = nullptr;
@@ -57,11 +81,7 @@ void MemPool::Free() {
 }
 
 void MemPool::Release() {
-  for (Block* block = first_; block; block = block->next) {
-    const uintptr_t from = AlignUp(uintptr_t(block->Data()), kPageSize);
-    const uintptr_t to = uintptr_t(block->Data() + block->ready) & ~(kPageSize - 1);
-    if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
-  }
+  for (Block* block = first_; block; block = block->next) block->DropPagesAfter(0);
   Free();
 }
 
@@ -115,6 +135,8 @@ void MemPool_ReleaseFunctionPools() {
   if (functionPoolHolds) return;
   for (MemPool* pool : {&functionPool, &scratchPool, &optimizerPool}) pool->Release();
 }
+
+void MemPool_TrimOptimizerPool() { optimizerPool.Trim(kKeptOptimizerBytes); }
 
 void MemPool_FreeAll() {
   for (MemPool* pool : {&permanentPool, &functionPool, &scratchPool, &optimizerPool}) pool->Free();

@@ -90,6 +90,10 @@ class MemPool {
 
   // Empties the pool but keeps its blocks for the next use.
   void Reset();
+  // The same, and tells the system that the pages written beyond the first `keep` bytes are no
+  // longer needed. The pool keeps its blocks, and the next use that reaches so far makes the pages
+  // ready again, so a large use leaves no memory behind it while the usual ones cost nothing more.
+  void Trim(size_t keep);
   // Empties the pool and gives its blocks back.
   void Free();
   // The same, and tells the system that the pages written in them are no longer needed, so that
@@ -177,6 +181,8 @@ void MemPool_ReleaseFunctionPool();
 void MemPool_ResetFunctionPool();
 inline void MemPool_ResetScratchPool() { scratchPool.Reset(); }
 inline void MemPool_ResetOptimizerPool() { optimizerPool.Reset(); }
+// The same, and gives back the pages of a large use, which the next users need not match.
+void MemPool_TrimOptimizerPool();
 
 // Fills a block with zero bytes.
 inline void MemUtil_Zero(void* block, size_t count) { std::memset(block, 0, count); }

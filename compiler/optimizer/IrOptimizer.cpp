@@ -119,7 +119,7 @@ Statement* IrOptimizer_OptimizeFunction(ObjectRecord* function, Statement* head)
   head = IrOptimizer_RebuildStatements();
   // Then the rebuild's walk noted the uses of locals, in the code as it was linearized.
   IroVars_FinishUninitializedCheck();
-  MemPool_ResetOptimizerPool();
+  MemPool_TrimOptimizerPool();
   COptimizer_DumpStatements(head);
   return head;
 }

@@ -10,6 +10,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,36 @@ TEST_F(Support, PoolsKeepTheirDataAcrossBlocksAndResets) {
     for (size_t i = 0; i < texts.size(); ++i) EXPECT_TRUE(copies[i] == texts[i]);
     MemPool_ResetScratchPool();
     EXPECT_EQ(*scratchPool.New<int64_t>(), 0);
+  }
+}
+
+bool IsResident(const void* address) {
+  const auto page = reinterpret_cast<uintptr_t>(address) & ~uintptr_t(getpagesize() - 1);
+  unsigned char state = 0;
+  EXPECT_EQ(mincore(reinterpret_cast<void*>(page), 1, &state), 0);
+  return state & 1;
+}
+
+// After a large use the pool keeps the pages of its start alone, and then serves the same records
+// as before, cleared where they are new.
+TEST_F(Support, ATrimmedPoolGivesBackThePagesBeyondWhatItKeeps) {
+  constexpr size_t kPage = 0x1000;
+  std::vector<char*> records;
+  for (size_t i = 0; i < 0x200; ++i) {
+    records.push_back(static_cast<char*>(optimizerPool.Alloc(kPage)));
+    std::memset(records.back(), 0xA5, kPage);
+  }
+  MemPool_TrimOptimizerPool();
+  for (size_t i = 0; i < 0x30; ++i) EXPECT_TRUE(IsResident(records[i] + kPage / 2)) << i;
+  // Beyond them, only the pages that a block's header or end shares with records stay.
+  const auto later = std::span(records).subspan(0x80);
+  EXPECT_LE(
+      std::ranges::count_if(later, [](char* record) { return IsResident(record + kPage / 2); }), 6);
+
+  for (char* record : records) {
+    auto* again = static_cast<unsigned char*>(optimizerPool.AllocZeroed(kPage));
+    EXPECT_EQ(reinterpret_cast<char*>(again), record);
+    EXPECT_TRUE(std::all_of(again, again + kPage, [](unsigned char byte) { return byte == 0; }));
   }
 }
 
