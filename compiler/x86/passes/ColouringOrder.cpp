@@ -3,6 +3,7 @@
 // register that left it with fewer than eight neighbours is sure to find a colour.
 #include <algorithm>
 #include <bit>
+#include <iterator>
 #include <limits>
 #include <queue>
 #include <utility>
@@ -19,6 +20,8 @@ constexpr size_t kMaxLiveInGraph = 3 * kColourCount;
 
 constexpr double kUseScale = 100, kBaseDensity = 2500, kLengthScale = 50;
 constexpr double kFutileSpillFactor = 1e9;
+// The weight of a scratch register, which must not be spilled.
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 int32_t InstructionsCovered(const LiveSet& live) {
   int32_t moments = 0;
@@ -29,7 +32,7 @@ int32_t InstructionsCovered(const LiveSet& live) {
 // The numerator of the spill metric: the cost, raised by how densely the register is used over
 // the instructions that its live set covers.
 inline double SpillWeight(const RegInfo& info, int32_t length) {
-  if (info.isScratch) return std::numeric_limits<double>::infinity();
+  if (info.isScratch) return kInfinity;
   const double density = info.useCount * kUseScale / (1 + length);
   const double weight = double(info.spillCost) * (density * density + kBaseDensity);
   // What only the next instruction uses would need a scratch register just as much.
@@ -198,22 +201,30 @@ std::vector<int32_t> ColouringOrder_ByGraph(const Allocation& allocation,
 }
 
 // Every function asks for this order in each round. The register breaks a tie, as the order of
-// numbers that a stable sort would keep; no metric is NaN, so the order is total.
+// numbers that a stable sort would keep; no metric is NaN, so the order is total. A scratch
+// register's metric is infinite, so the scratch registers of a later round, and any other register
+// as high, lead in the order of their numbers, and only the rest need sorting.
 std::vector<int32_t> ColouringOrder_ByPriority(const Allocation& allocation) {
   struct Ranked {
     double priority;
     int32_t reg;
   };
+  std::vector<int32_t> order;
   std::vector<Ranked> ranked;
+  order.reserve(allocation.registers.size() - kFirstVirtualRegister);
   ranked.reserve(allocation.registers.size() - kFirstVirtualRegister);
   for (size_t reg = kFirstVirtualRegister; reg < allocation.registers.size(); ++reg) {
     const RegInfo& info = allocation.registers[reg];
-    if (info.state == RegState::Open) ranked.push_back({Priority(allocation, info), int32_t(reg)});
+    if (info.state != RegState::Open) continue;
+    const double priority = info.isScratch ? kInfinity : Priority(allocation, info);
+    if (priority == kInfinity)
+      order.push_back(int32_t(reg));
+    else
+      ranked.push_back({priority, int32_t(reg)});
   }
   std::ranges::sort(ranked, [](const Ranked& a, const Ranked& b) {
     return a.priority > b.priority || (a.priority == b.priority && a.reg < b.reg);
   });
-  std::vector<int32_t> order(ranked.size());
-  std::ranges::transform(ranked, order.begin(), &Ranked::reg);
+  std::ranges::transform(ranked, std::back_inserter(order), &Ranked::reg);
   return order;
 }

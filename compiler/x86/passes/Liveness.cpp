@@ -47,14 +47,23 @@ struct Edge {
   int32_t next;
 };
 
+// It names its instruction rather than a moment, so that it keeps its place when a later round
+// renumbers the instructions.
 struct Occurrence {
   enum Kind : uint8_t { Use, Definition, Touch };  // Touch: occupies the register, and no more
 
   Occurrence* next;  // of the same register
-  Kind kind;
+  const X86Instr* instr;
   int32_t block;
-  Moment moment;
+  Kind kind;
+
+  Moment moment() const {
+    return kind == Definition ? WriteMoment(instr->position) : ReadMoment(instr->position);
+  }
 };
+
+// What the occurrences in the prologue name.
+const X86Instr kPrologue = {};
 
 // The occurrences of one register, in code order.
 struct Chain {
@@ -140,7 +149,7 @@ class LivenessFinder {
     Chain& chain = chains_[reg];
     chain.occurs = true;
     if (tracking == Tracking::Occurs) return;
-    auto* occurrence = optimizerPool.Copy(Occurrence{nullptr, kind, currentBlock_, moment});
+    auto* occurrence = optimizerPool.Copy(Occurrence{nullptr, instr_, currentBlock_, kind});
     chain.last = (chain.last ? chain.last->next : chain.first) = occurrence;
     if (kind == Occurrence::Definition)
       chain.firstDefinition = std::min(chain.firstDefinition, moment);
@@ -261,6 +270,7 @@ class LivenessFinder {
 
   // The prologue loads all register parameters while ECX may still hold `this`.
   void ScanEntry() {
+    instr_ = &kPrologue;
     StartBlock(false);
     if (gNewCG.ecxParameter) NoteDefinition(kEcx);
     for (int32_t reg = kFirstVirtualRegister; reg < gNewCG.firstTemporary; ++reg) {
@@ -283,6 +293,7 @@ class LivenessFinder {
     const X86Instr* previous = nullptr;
     for (X86Instr* instr = gInstrList.head; instr; previous = instr, instr = instr->next) {
       instr->position = ++number_;
+      instr_ = instr;
       if (endsBlock || instr->opcode == X86Opcode::Label) {
         blocks_.back().span.last = WriteMoment(number_ - 1);
         StartBlock(!previous || FallsThrough(*previous));
@@ -299,6 +310,7 @@ class LivenessFinder {
 
   // Notes the occurrences of the scratch registers alone; every other register is left out.
   void ScanScratchRegisters(const X86Instr& instr) {
+    instr_ = &instr;
     NoteInstruction(instr, Opcode_Info(instr.opcode));
   }
 
@@ -306,10 +318,15 @@ class LivenessFinder {
   // block's end is set where the next one starts. The spill code negated the number of each
   // instruction that it gave a scratch register, and left its own moves at 0.
   void RenumberInstructions() {
-    newNumbers_.assign(endsBlock_.size(), 0);
-    newEndsBlock_.assign(1, false);
-    // The walk keeps its counts in locals, and hands them over where it scans an instruction.
+    // Each instruction is one of the round before or a move of the spill code.
+    const size_t room = endsBlock_.size() + allocation_->placed.size();
+    newNumbers_.resize(endsBlock_.size());
+    newEndsBlock_.resize(room);
+    // The walk keeps its counts in locals, and hands them over where it scans an instruction. The
+    // first entry of each table stands for the prologue; the moves, numbered 0, write theirs too,
+    // and it is put back after the walk.
     const uint8_t* const oldEndsBlock = endsBlock_.data();
+    uint8_t* const newEndsBlock = newEndsBlock_.data();
     int32_t* const newNumbers = newNumbers_.data();
     Block* const blocks = blocks_.data();
     int32_t number = 0, block = 0, lastOld = 0;
@@ -322,19 +339,23 @@ class LivenessFinder {
       CError_Assert(!old || old == lastOld + 1);
       if (old) lastOld = old;
       instr->position = ++number;
+      CError_Assert(size_t(number) < room);
       if (endsBlock || instr->opcode == X86Opcode::Label) {
         blocks[block].span.last = WriteMoment(number - 1);
         blocks[++block].span.first = ReadMoment(number);
       }
-      endsBlock = old && oldEndsBlock[old];
-      newEndsBlock_.push_back(endsBlock);
-      if (old) newNumbers[old] = number;
+      endsBlock = oldEndsBlock[old];
+      newEndsBlock[number] = endsBlock;
+      newNumbers[old] = number;
       if (namesScratch) {
         number_ = number;
         currentBlock_ = block;
         ScanScratchRegisters(*instr);
       }
     }
+    newNumbers[0] = 0;
+    newEndsBlock[0] = false;
+    newEndsBlock_.resize(number + 1);
     number_ = number;
     currentBlock_ = block;
     blocks_[currentBlock_].span.last = WriteMoment(number_);
@@ -344,19 +365,19 @@ class LivenessFinder {
     allocation_->instructionCount = number_;
   }
 
-  Moment NewMoment(Moment moment) const { return 2 * newNumbers_[moment / 2] + moment % 2; }
+  Moment NewMoment(Moment moment) const {
+    return 2 * newNumbers_[uint32_t(moment) / 2] + (moment & 1);
+  }
 
-  // The registers that the spill code took out no longer occur.
+  // The registers that the spill code took out no longer occur. The occurrences of the others
+  // follow their instructions to the new numbers.
   void MoveOccurrences() {
     for (int32_t reg = 0; reg < firstScratch_; ++reg) {
       Chain& chain = chains_[reg];
-      if (allocation_->registers[reg].state == RegState::Spilled) {
+      if (allocation_->registers[reg].state == RegState::Spilled)
         chain = {};
-        continue;
-      }
-      for (Occurrence* occurrence = chain.first; occurrence; occurrence = occurrence->next)
-        occurrence->moment = NewMoment(occurrence->moment);
-      if (chain.firstDefinition != kNever) chain.firstDefinition = NewMoment(chain.firstDefinition);
+      else if (chain.firstDefinition != kNever)
+        chain.firstDefinition = NewMoment(chain.firstDefinition);
     }
   }
 
@@ -398,19 +419,20 @@ class LivenessFinder {
   void FollowWithinBlocks(int32_t reg) {
     for (const Occurrence* next = chains_[reg].first; next; next = next->next) {
       const Occurrence& occurrence = *next;
+      const Moment moment = occurrence.moment();
       Block& block = blocks_[occurrence.block];
       if (occurrence.kind == Occurrence::Definition) {
         block.defines = reg;
-        block.lastDefinition = occurrence.moment;
+        block.lastDefinition = moment;
       }
-      if (occurrence.kind != Occurrence::Use || occurrence.moment < earliest_) {
+      if (occurrence.kind != Occurrence::Use || moment < earliest_) {
         // Only the first write of a part of a temporary comes here, and it needs no old value.
         if (occurrence.kind != Occurrence::Use || reg < kFirstVirtualRegister)
-          AppendSpan({occurrence.moment, occurrence.moment});
+          AppendSpan({moment, moment});
       } else if (block.defines == reg) {
-        AddSpan(block.lastDefinition, occurrence.moment);
+        AddSpan(block.lastDefinition, moment);
       } else {
-        AddSpan(block.span.first, occurrence.moment);
+        AddSpan(block.span.first, moment);
         ReachBlockStart(reg, occurrence.block);
       }
     }
@@ -498,7 +520,8 @@ class LivenessFinder {
   }
 
   Allocation* allocation_ = nullptr;
-  int32_t number_ = 0;  // of the instruction being scanned
+  const X86Instr* instr_ = nullptr;  // being scanned
+  int32_t number_ = 0;               // of the instruction being scanned
   int32_t currentBlock_ = kNone;
   ResourceMask unreadWrites_ = 0;  // the physical registers that this block has set but not read
   bool hasUnknownFlow_ = false;    // assembly computes with the address of a label
