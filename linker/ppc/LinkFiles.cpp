@@ -75,10 +75,15 @@ void LinkPPC_ApplyFragmentOptions(const LinkSettings& settings, std::span<LinkIn
 }
 
 ByteSpan LinkPPC_LoadObjectData(LinkInput& input) {
+  return LinkPPC_LoadObjectData(
+      input, [](LinkInput& file) { return LinkFile_MapFile(file.file->spec, file.loaded); });
+}
+
+ByteSpan LinkPPC_LoadObjectData(LinkInput& input, const std::function<status_t(LinkInput&)>& map) {
   LinkMsg_CheckUserBreak();
   if (input.file->kind != kFileKindContainer) return input.imported.Bytes();
   CLMessages_Progress("Loading '%s'\n", input.file->path.c_str());
-  if (const status_t error = LinkFile_MapFile(input.file->spec, input.loaded)) {
+  if (const status_t error = map(input)) {
     LinkMsg_Fatal(LinkMessage::LinkFailed, error);
   }
   return input.loaded.Bytes();

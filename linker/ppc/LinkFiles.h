@@ -1,6 +1,8 @@
 // The files that kzldppc reads and writes.
 #pragma once
 
+#include <functional>
+
 #include "linker/common/LinkMapping.h"
 #include "linker/ppc/LinkSettings.h"
 #include "linker/ppc/objects/LinkMessages.h"
@@ -31,6 +33,8 @@ void LinkPPC_ApplyFragmentOptions(const LinkSettings& settings, std::span<LinkIn
 
 // The bytes of an input, which stay with it: an object or a container.
 ByteSpan LinkPPC_LoadObjectData(LinkInput& input);
+// The same, where `map` maps an object or library file into its `loaded` and returns the error.
+ByteSpan LinkPPC_LoadObjectData(LinkInput& input, const std::function<status_t(LinkInput&)>& map);
 
 // The name by which the loader knows a shared library of this file name.
 std::string_view LinkPPC_FragmentName(std::string_view fileName);

@@ -4,6 +4,7 @@
 
 #include "linker/ppc/ClassOptimization.h"
 #include "linker/ppc/LinkSymbols.h"
+#include "linker/ppc/ReadAhead.h"
 
 namespace {
 
@@ -55,9 +56,8 @@ bool IsSupportedReference(HunkKind kind) {
 // another object record.
 class ObjectReader {
  public:
-  // `object` is decoded afresh; its buffers serve one object after another.
-  ObjectReader(LinkState& link, ObjectFile& file, ByteSpan data, PowerObject& object)
-      : link_(link), object_(Decode(data, object)), whole_(file), file_(&file) {}
+  ObjectReader(LinkState& link, ObjectFile& file, const PowerObject& object)
+      : link_(link), object_(object), whole_(file), file_(&file) {}
 
   void Read() {
     MakeNameMap();
@@ -67,11 +67,6 @@ class ObjectReader {
   }
 
  private:
-  static const PowerObject& Decode(ByteSpan data, PowerObject& object) {
-    ObjConvert_ConvertObject(data, object);
-    return object;
-  }
-
   const NameEntry* Name(uint32_t id) const { return whole_.nameMap[id]; }
 
   void MakeNameMap() {
@@ -246,17 +241,21 @@ void NameAfter(LinkState& link, ObjectFile& file, const ObjContainerMember& memb
   file.modificationTime = member.time;
 }
 
-// An object file is a container of one object, and goes by the name of its source.
-void ReadObjectOrContainer(LinkState& link, ObjectFile& file, ByteSpan data, int depth,
-                           PowerObject& decoded) {
-  if (!ObjContainer_IsContainer(data)) return ObjectReader(link, file, data, decoded).Read();
-  const std::vector<ObjContainerMember> members = ObjConvert_ConvertContainer(data, depth);
+// An object file is a container of one object, and goes by the name of its source. What the walk
+// meets comes decoded, in its order, from `ahead`.
+void ReadObjectOrContainer(LinkState& link, ObjectFile& file, ReadAhead& ahead) {
+  ReadAhead::Contents contents = ahead.TakeContents();
+  if (contents.object) {
+    ObjectReader(link, file, *contents.object).Read();
+    return ahead.Recycle(std::move(contents.object));
+  }
+  const std::vector<ObjContainerMember>& members = contents.members;
   const bool isObjectFile = members.size() == 1 && ObjConvert_IsObject(members[0].data);
   for (const ObjContainerMember& member : members) {
     ObjectFile& record =
         isObjectFile ? file : AddObject(link, {.container = &file, .fileNumber = file.fileNumber});
     NameAfter(link, record, member);
-    ReadObjectOrContainer(link, record, member.data, depth + 1, decoded);
+    ReadObjectOrContainer(link, record, ahead);
   }
 }
 
@@ -269,7 +268,8 @@ void LinkPPC_CreateLinkerObject(LinkState& link) {
 
 void LinkPPC_LoadObjects(LinkState& link, std::span<LinkInput> inputs) {
   uint32_t fileNumber = 0;
-  PowerObject decoded;
+  ReadAhead ahead(inputs);
+  const auto map = [&](LinkInput&) { return ahead.TakeMapping(); };
   for (LinkInput& input : inputs) {
     const bool isImported = input.file->kind != kFileKindContainer;
     ObjectFile& file =
@@ -279,6 +279,7 @@ void LinkPPC_LoadObjects(LinkState& link, std::span<LinkInput> inputs) {
                          .modificationTime = input.file->modificationTime,
                          .weak = isImported && input.file->weak,
                          .initBefore = isImported && input.file->initBefore});
-    ReadObjectOrContainer(link, file, LinkPPC_LoadObjectData(input), /*depth=*/0, decoded);
+    LinkPPC_LoadObjectData(input, map);
+    ReadObjectOrContainer(link, file, ahead);
   }
 }
