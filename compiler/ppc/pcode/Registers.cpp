@@ -28,7 +28,8 @@ RegisterFile NewFile(Reg firstScratch, Reg firstNonVolatile, int32_t variableBud
   RegisterFile file = {
       {}, firstScratch, firstNonVolatile, kPhysicalRegCount, firstScratch, 0, variableBudget, 0,
       {}};
-  std::array<uint8_t, kPhysicalRegCount> isVolatile{};
+  std::array<uint8_t, kVolatileStateWords * 8> isVolatile{};
+  CError_Assert(static_cast<size_t>(firstNonVolatile) <= isVolatile.size());
   for (Reg reg = 0; reg < firstNonVolatile; ++reg) {
     file.state[reg] = file.IsVolatile(reg) ? RegFree : RegReserved;
     isVolatile[reg] = file.IsVolatile(reg);

@@ -43,6 +43,11 @@ enum class RegState : uint8_t {
 };
 using enum RegState;
 
+// The words of eight states that hold every register a call destroys, of either file.
+inline constexpr Reg kVolatileReach =
+    kFirstNonVolatileGpr > kFirstNonVolatileFpr ? kFirstNonVolatileGpr : kFirstNonVolatileFpr;
+inline constexpr size_t kVolatileStateWords = (kVolatileReach + 7) / 8;
+
 // The general or the floating-point registers.
 struct RegisterFile {
   std::array<RegState, kPhysicalRegCount> state;
@@ -53,9 +58,9 @@ struct RegisterFile {
   int32_t variableCount;    // taken for variables, from register 31 down
   int32_t variableBudget;   // how many more may be
   int32_t nonVolatileUsed;  // to be saved by the prologue, from register 31 down
-  // The states in eight-byte words, with the lowest bit of each byte set where a call destroys
-  // that register.
-  std::array<uint64_t, kPhysicalRegCount / 8> volatileBytes;
+  // The leading states in eight-byte words, as far as they reach a register that a call destroys,
+  // with the lowest bit of each byte set where it does.
+  std::array<uint64_t, kVolatileStateWords> volatileBytes;
 
   // A scratch register, held.
   Reg Alloc();
