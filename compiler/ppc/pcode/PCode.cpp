@@ -51,14 +51,19 @@ const AllocationPlan& PlanOf(Opcode opcode) {
   return kAllocationPlans[static_cast<size_t>(opcode)];
 }
 
-// An instruction is never resized, so it has room for every argument that it may gain.
+// An instruction is never resized, so it has room for every argument that it may gain. Its
+// arguments are left to the caller, which fills every one before it is read, so that the record
+// is not cleared twice; a spare one is written as it is gained.
 PCode* Allocate(Opcode opcode, int32_t argCount) {
   const AllocationPlan& plan = PlanOf(opcode);
   const int32_t room = argCount + plan.spareArgs;
   CError_Assert(argCount >= 0 && room <= UINT16_MAX);
   const size_t front = plan.frontWords * sizeof(void*);
-  void* memory = functionPool.AllocZeroed(front + sizeof(PCode) + room * sizeof(PCodeArg));
-  auto* instr = reinterpret_cast<PCode*>(static_cast<char*>(memory) + front);
+  char* memory =
+      static_cast<char*>(functionPool.Alloc(front + sizeof(PCode) + room * sizeof(PCodeArg)));
+  auto* instr = new (memory + front) PCode{};
+  if (plan.frontWords > 0) instr->Target() = {};
+  if (plan.frontWords > 1) instr->CallActions() = nullptr;
   instr->opcode = opcode;
   instr->argCount = static_cast<uint16_t>(argCount);
   return instr;
