@@ -17,7 +17,10 @@ void ChangeState(const Operand& operand, RegState from, RegState to) {
     if (to == RegFree) gRegisters.crState[operand.reg] = RegFree;
     return;
   }
-  for (Reg reg : {operand.reg, operand.regHi, operand.index}) operand.File().Change(reg, from, to);
+  RegisterFile& file = operand.File();
+  file.Change(operand.reg, from, to);
+  file.Change(operand.regHi, from, to);
+  file.Change(operand.index, from, to);
 }
 
 Reg NewRegister(RegisterFile& file, Reg hint, bool callSafe) {
