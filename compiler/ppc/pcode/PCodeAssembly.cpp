@@ -107,38 +107,49 @@ RelocationKind TocRelocation(Opcode opcode, const ObjectRecord* object, const PC
                                                                         : RelocationKind::Toc;
 }
 
-// The bits of a field that holds an immediate or a branch target. A symbol's address is left to
-// the linker, except that of a local.
-uint32_t EncodeAddress(const PCode* instr, InstructionField field, const PCodeArg& arg,
+// The number of a field that holds an immediate or a branch target, before it is masked to the
+// field. A symbol's address is left to the linker, except that of a local.
+uint32_t AddressNumber(const PCode* instr, InstructionField field, const PCodeArg& arg,
                        int32_t offset, EncodedInstruction& encoded) {
-  if (arg.kind == ArgImmediate) return InField(field, arg.value);
-  if (arg.kind == ArgLabel) return InField(field, instr->Label()->block->codeOffset - offset);
+  if (arg.kind == ArgImmediate) return arg.value;
+  if (arg.kind == ArgLabel) return instr->Label()->block->codeOffset - offset;
   ObjectRecord* object = instr->Object();
-  if (object->dataKind == DataKind::Local) return InField(field, FrameDisplacement(object, arg));
+  if (object->dataKind == DataKind::Local) return FrameDisplacement(object, arg);
   encoded.relocation = field == InstructionField::LongTarget
                            ? RelocationKind::Branch
                            : TocRelocation(instr->opcode, object, arg);
   encoded.target = object;
-  return InField(field, arg.offset);
+  return arg.offset;
 }
 
 // How an opcode's leading arguments go into its word, worked out once from the opcode table. Each
 // field but the address is its argument's number times a factor, which places it in both halves
 // where the form writes it twice; a register's number must also fit its five bits. So a word is
-// made without a test of each field's kind. A row fills half a cache line.
-struct alignas(32) EncodingPlan {
+// made without a test of each field's kind. A row fills a cache line.
+struct alignas(64) EncodingPlan {
   uint32_t encoding;
   uint8_t fieldCount;
   uint8_t addressIndex;  // kNoAddress when the form has no immediate or target
   InstructionField addressField;
-  uint8_t registerFields;  // bit i: field i holds a register
+  uint32_t addressMask;  // its bits, which lie at the bottom of the word
   std::array<uint32_t, std::tuple_size_v<InstructionForm>> factor;
+  // The bits that the field's number must not have: those above a register's.
+  std::array<uint32_t, std::tuple_size_v<InstructionForm>> excess;
 };
 constexpr uint8_t kNoAddress = UINT8_MAX;
+static_assert([] {
+  for (auto field :
+       {InstructionField::Immediate, InstructionField::ShortTarget, InstructionField::LongTarget}) {
+    for (uint32_t value : {0u, 1u, 0x8000u, 0x12345678u, ~0u}) {
+      if (InField(field, value) != (value & InField(field, ~0u))) return false;
+    }
+  }
+  return true;
+}());
 constexpr uint32_t kAboveRegister = ~uint32_t{kPhysicalRegCount - 1};
 
 EncodingPlan PlanOf(const OpcodeInfo& info) {
-  EncodingPlan plan = {info.encoding, 0, kNoAddress, InstructionField::None, 0, {}};
+  EncodingPlan plan = {info.encoding, 0, kNoAddress, InstructionField::None, 0, {}, {}};
   for (; plan.fieldCount < info.form.size() && info.form[plan.fieldCount] != InstructionField::None;
        ++plan.fieldCount) {
     const InstructionField field = info.form[plan.fieldCount];
@@ -146,11 +157,12 @@ EncodingPlan PlanOf(const OpcodeInfo& info) {
       // The immediate and the target share the low half of the word: a form has one at most.
       plan.addressIndex = plan.fieldCount;
       plan.addressField = field;
+      plan.addressMask = InField(field, ~0u);
       continue;
     }
     const bool isMask = field == InstructionField::CrMask || field == InstructionField::FpscrMask;
     plan.factor[plan.fieldCount] = InField(field, 1);
-    if (!isMask) plan.registerFields |= 1 << plan.fieldCount;
+    plan.excess[plan.fieldCount] = isMask ? 0 : kAboveRegister;
   }
   return plan;
 }
@@ -168,15 +180,22 @@ struct PendingRelocation {
   RelocationKind kind;
 };
 
+// A block's words go into room made at once for its count of instructions.
 void EncodeBlocks(ByteBuffer& code, std::vector<PendingRelocation>& relocations) {
   for (PCodeBlock* block = gPCode.first; block; block = block->next) {
+    uint8_t* word = ByteBuffer_Extend(code, size_t(block->count) * kInstructionSize);
+    auto offset = static_cast<int32_t>(word - code.data);
+    int32_t left = block->count;
     for (PCode* instr = block->first; instr; instr = instr->next) {
-      const int32_t offset = static_cast<int32_t>(code.size);
+      CError_Assert(left-- > 0);
       const EncodedInstruction encoded = PCodeAssembly_EncodeInstruction(instr, offset);
-      ByteBuffer_AppendLongBE(code, encoded.word);
+      ByteOrder_Store<uint32_t>(word, encoded.word, Endian::Big);
       if (encoded.target) relocations.push_back({offset, encoded.target, encoded.relocation});
       if (instr->flags & kPCodeCall) Exceptions_NoteCall(instr, offset + kInstructionSize);
+      word += kInstructionSize;
+      offset += kInstructionSize;
     }
+    CError_Assert(!left);
   }
 }
 
@@ -236,14 +255,26 @@ EncodedInstruction PCodeAssembly_EncodeInstruction(const PCode* instr, int32_t o
 
   EncodedInstruction encoded = {plan.encoding, RelocationKind::None, nullptr};
   uint32_t outOfField = 0;
-  for (size_t i = 0; i < plan.fieldCount; ++i) {
+  auto place = [&](size_t i) {
     const auto number = static_cast<uint32_t>(args[i].value);
     encoded.word |= number * plan.factor[i];
-    outOfField |= number & (plan.registerFields >> i & 1 ? kAboveRegister : 0);
+    outOfField |= number & plan.excess[i];
+  };
+  // Straight code for the few fields: a loop over them costs more in its setup than they do.
+  static_assert(std::tuple_size_v<InstructionForm> == 6);
+  switch (plan.fieldCount) {
+    case 6: place(5); [[fallthrough]];
+    case 5: place(4); [[fallthrough]];
+    case 4: place(3); [[fallthrough]];
+    case 3: place(2); [[fallthrough]];
+    case 2: place(1); [[fallthrough]];
+    case 1: place(0); [[fallthrough]];
+    default: break;
   }
   CError_Assert(!outOfField);
   if (const size_t i = plan.addressIndex; i != kNoAddress)
-    encoded.word |= EncodeAddress(instr, plan.addressField, args[i], offset, encoded);
+    encoded.word |=
+        AddressNumber(instr, plan.addressField, args[i], offset, encoded) & plan.addressMask;
   encoded.word |= (instr->flags & kPCodeRecord ? kRecordBit : 0) |
                   (instr->flags & kPCodeOverflow ? kOverflowBit : 0);
   return encoded;
