@@ -169,7 +169,6 @@ void SelectStatements(Statement* head) {
   }
   gFunction.statement = nullptr;
   PCode_StartBlock(CodeGen_GetLabel(gFunction.exitLabel));
-  PCode_BuildPredecessors();
 }
 
 // The function's entry

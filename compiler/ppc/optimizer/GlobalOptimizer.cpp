@@ -55,6 +55,8 @@ void GlobalOptimizer_RunLevel4() {
 
 void GlobalOptimizer_Optimize(ObjectRecord* function) {
   const bool schedules = gOptions.scheduling != SchedulingModel::Off;
+  // Of the passes, only these read the predecessors, so selection leaves them to be found here.
+  PCode_BuildPredecessors();
   PCode_RemoveUnreachableBlocks();
   CodeGen_ListFunction("BEFORE GLOBAL OPTIMIZATION");
   switch (gOptions.optimizationLevel) {
