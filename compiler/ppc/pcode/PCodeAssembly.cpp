@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <tuple>
-#include <vector>
 
 #include "common/support/ByteBuffer.h"
+#include "common/support/MemPool.h"
 #include "compiler/frontend/diagnostics/CError.h"
 #include "compiler/frontend/driver/CompilerOptions.h"
 #include "compiler/frontend/model/Objects.h"
@@ -174,14 +174,28 @@ const std::array<EncodingPlan, kOpcodeCount> kEncodingPlans = [] {
   return plans;
 }();
 
+// A relocation waits until the code that it lies in is written. Few instructions have one, so
+// each takes a record of the function's pool, in their order, rather than room in a growing array.
 struct PendingRelocation {
+  PendingRelocation* next;
   int32_t offset;
-  ObjectRecord* target;
   RelocationKind kind;
+  ObjectRecord* target;
+};
+
+struct PendingRelocations {
+  PendingRelocation* first = nullptr;
+  PendingRelocation** end = &first;
+
+  void Add(int32_t offset, const EncodedInstruction& encoded) {
+    *end =
+        functionPool.Copy(PendingRelocation{nullptr, offset, encoded.relocation, encoded.target});
+    end = &(*end)->next;
+  }
 };
 
 // A block's words go into room made at once for its count of instructions.
-void EncodeBlocks(ByteBuffer& code, std::vector<PendingRelocation>& relocations) {
+void EncodeBlocks(ByteBuffer& code, PendingRelocations& relocations) {
   for (PCodeBlock* block = gPCode.first; block; block = block->next) {
     uint8_t* word = ByteBuffer_Extend(code, size_t(block->count) * kInstructionSize);
     auto offset = static_cast<int32_t>(word - code.data);
@@ -190,7 +204,7 @@ void EncodeBlocks(ByteBuffer& code, std::vector<PendingRelocation>& relocations)
       CError_Assert(left-- > 0);
       const EncodedInstruction encoded = PCodeAssembly_EncodeInstruction(instr, offset);
       ByteOrder_Store<uint32_t>(word, encoded.word, Endian::Big);
-      if (encoded.target) relocations.push_back({offset, encoded.target, encoded.relocation});
+      if (encoded.target) relocations.Add(offset, encoded);
       if (instr->flags & kPCodeCall) Exceptions_NoteCall(instr, offset + kInstructionSize);
       word += kInstructionSize;
       offset += kInstructionSize;
@@ -283,14 +297,15 @@ EncodedInstruction PCodeAssembly_EncodeInstruction(const PCode* instr, int32_t o
 int32_t PCodeAssembly_AssembleFunction(ObjectRecord* function) {
   ByteBuffer code;
   ByteBuffer_Init(code, SettleBranches());
-  std::vector<PendingRelocation> relocations;
+  PendingRelocations relocations;
   EncodeBlocks(code, relocations);
   if (gOptions.traceback) StackFrame_BuildTraceback(code, function);
   if (gOptions.sym) WriteSymbolics(function);
 
   function->section = Section::Code;
   ObjGen_WriteCode(function, code.Bytes());
-  for (const PendingRelocation& relocation : relocations)
-    ObjGen_WriteRelocation(relocation.offset, relocation.target, relocation.kind);
+  for (const PendingRelocation* relocation = relocations.first; relocation;
+       relocation = relocation->next)
+    ObjGen_WriteRelocation(relocation->offset, relocation->target, relocation->kind);
   return static_cast<int32_t>(code.size);
 }
