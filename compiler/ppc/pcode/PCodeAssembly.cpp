@@ -174,6 +174,39 @@ const std::array<EncodingPlan, kOpcodeCount> kEncodingPlans = [] {
   return plans;
 }();
 
+// Every instruction of every function passes here, so it is kept inline in the loop over them.
+[[gnu::always_inline]] inline EncodedInstruction Encode(const PCode* instr, int32_t offset) {
+  const EncodingPlan& plan = kEncodingPlans[static_cast<size_t>(instr->opcode)];
+  const PCodeArg* args = instr->Args().data();
+  CError_Assert(plan.fieldCount <= instr->argCount);
+
+  EncodedInstruction encoded = {plan.encoding, RelocationKind::None, nullptr};
+  uint32_t outOfField = 0;
+  auto place = [&](size_t i) {
+    const auto number = static_cast<uint32_t>(args[i].value);
+    encoded.word |= number * plan.factor[i];
+    outOfField |= number & plan.excess[i];
+  };
+  // Straight code for the few fields: a loop over them costs more in its setup than they do.
+  static_assert(std::tuple_size_v<InstructionForm> == 6);
+  switch (plan.fieldCount) {
+    case 6: place(5); [[fallthrough]];
+    case 5: place(4); [[fallthrough]];
+    case 4: place(3); [[fallthrough]];
+    case 3: place(2); [[fallthrough]];
+    case 2: place(1); [[fallthrough]];
+    case 1: place(0); [[fallthrough]];
+    default: break;
+  }
+  CError_Assert(!outOfField);
+  if (const size_t i = plan.addressIndex; i != kNoAddress)
+    encoded.word |=
+        AddressNumber(instr, plan.addressField, args[i], offset, encoded) & plan.addressMask;
+  encoded.word |= (instr->flags & kPCodeRecord ? kRecordBit : 0) |
+                  (instr->flags & kPCodeOverflow ? kOverflowBit : 0);
+  return encoded;
+}
+
 // A relocation waits until the code that it lies in is written. Few instructions have one, so
 // each takes a record of the function's pool, in their order, rather than room in a growing array.
 struct PendingRelocation {
@@ -202,7 +235,7 @@ void EncodeBlocks(ByteBuffer& code, PendingRelocations& relocations) {
     int32_t left = block->count;
     for (PCode* instr = block->first; instr; instr = instr->next) {
       CError_Assert(left-- > 0);
-      const EncodedInstruction encoded = PCodeAssembly_EncodeInstruction(instr, offset);
+      const EncodedInstruction encoded = Encode(instr, offset);
       ByteOrder_Store<uint32_t>(word, encoded.word, Endian::Big);
       if (encoded.target) relocations.Add(offset, encoded);
       if (instr->flags & kPCodeCall) Exceptions_NoteCall(instr, offset + kInstructionSize);
@@ -263,35 +296,7 @@ void PCodeAssembly_FixLongBranches() {
 }
 
 EncodedInstruction PCodeAssembly_EncodeInstruction(const PCode* instr, int32_t offset) {
-  const EncodingPlan& plan = kEncodingPlans[static_cast<size_t>(instr->opcode)];
-  const PCodeArg* args = instr->Args().data();
-  CError_Assert(plan.fieldCount <= instr->argCount);
-
-  EncodedInstruction encoded = {plan.encoding, RelocationKind::None, nullptr};
-  uint32_t outOfField = 0;
-  auto place = [&](size_t i) {
-    const auto number = static_cast<uint32_t>(args[i].value);
-    encoded.word |= number * plan.factor[i];
-    outOfField |= number & plan.excess[i];
-  };
-  // Straight code for the few fields: a loop over them costs more in its setup than they do.
-  static_assert(std::tuple_size_v<InstructionForm> == 6);
-  switch (plan.fieldCount) {
-    case 6: place(5); [[fallthrough]];
-    case 5: place(4); [[fallthrough]];
-    case 4: place(3); [[fallthrough]];
-    case 3: place(2); [[fallthrough]];
-    case 2: place(1); [[fallthrough]];
-    case 1: place(0); [[fallthrough]];
-    default: break;
-  }
-  CError_Assert(!outOfField);
-  if (const size_t i = plan.addressIndex; i != kNoAddress)
-    encoded.word |=
-        AddressNumber(instr, plan.addressField, args[i], offset, encoded) & plan.addressMask;
-  encoded.word |= (instr->flags & kPCodeRecord ? kRecordBit : 0) |
-                  (instr->flags & kPCodeOverflow ? kOverflowBit : 0);
-  return encoded;
+  return Encode(instr, offset);
 }
 
 int32_t PCodeAssembly_AssembleFunction(ObjectRecord* function) {
