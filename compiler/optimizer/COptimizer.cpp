@@ -29,10 +29,13 @@ using enum StatementKind;
 struct Cleanup {
   Statement* head;
   CodeLabel* exitLabel;  // null while a body is only checked
-  bool changed = false;  // by anything but the removal of unused labels
+  bool changed = false;  // by anything but the removal of unused labels and falling gotos
   bool labelsRemoved = false;
-  bool switchFolded = false;        // to a goto, which alone asks for no further round
+  bool switchFolded = false;  // to a goto, which alone asks for no further round
+  // The labels of the gotos that became no-ops because they fell through to them.
+  std::vector<const CodeLabel*> fallenThrough;
   bool hasExternalEntry = false;    // seen by this round's walk over the jumps
+  bool targetsMarked = false;       // the next round's search for used labels is done
   std::vector<Statement*> waiting;  // the reachability walk's work, kept for the next walk
 
   void Rewrite(Statement* statement, StatementKind kind) {
@@ -77,6 +80,7 @@ void SetMarks(Statement* head) {
 // jumps that follows makes the labels left marked no-ops as it reaches them; until then they count
 // as no-ops where it looks ahead.
 void COptimizer_RemoveUnusedLabels(Cleanup& cleanup) {
+  if (std::exchange(cleanup.targetsMarked, false)) return;
   for (Statement* statement = cleanup.head; statement; statement = statement->next) {
     ForEachJumpTarget(statement, [](CodeLabel* label) {
       if (label->statement) label->statement->mark = false;
@@ -143,11 +147,27 @@ void COptimizer_SimplifyConditionalGoto(Cleanup& cleanup, Statement* statement) 
   COptimizer_FollowGotoChains(cleanup, statement);
 }
 
+// Whether the steps for the statement look at the statements after it, up to the next one that
+// makes code.
+bool LooksAhead(const Statement* statement) {
+  return statement->kind == Goto || statement->kind == Return || statement->IsConditionalJump();
+}
+
+// A goto that falls through to its label. Once it is gone, a jump or return that came before it
+// may find a new way on, in the next round; `before` is the last statement before it that makes
+// code.
+void RemoveFallingGoto(Cleanup& cleanup, Statement* jump, const Statement* before) {
+  jump->kind = Nop;
+  cleanup.fallenThrough.push_back(jump->label);
+  if (before && LooksAhead(before)) cleanup.changed = true;
+}
+
 // The walk also clears the marks for the reachability walk that follows, and notes whether any
 // statement can be entered from outside the flow.
 void COptimizer_SimplifyJumps(Cleanup& cleanup) {
   COptimizer_RemoveUnusedLabels(cleanup);
   cleanup.hasExternalEntry = false;
+  const Statement* lastCode = nullptr;
   for (Statement* statement = cleanup.head; statement; statement = statement->next) {
     if (IsUnusedLabel(statement)) {
       statement->kind = Nop;
@@ -160,9 +180,10 @@ void COptimizer_SimplifyJumps(Cleanup& cleanup) {
     else if (statement->IsConditionalJump())
       COptimizer_SimplifyConditionalGoto(cleanup, statement);
     else if (statement->kind == Goto && FallsThroughTo(statement, statement->label))
-      cleanup.Rewrite(statement, Nop);
+      RemoveFallingGoto(cleanup, statement, lastCode);
     else
       COptimizer_FollowGotoChains(cleanup, statement);
+    if (!MakesNoCode(statement)) lastCode = statement;
   }
 }
 
@@ -201,13 +222,32 @@ void COptimizer_MarkUnreachable(Cleanup& cleanup) {
   }
 }
 
-// A round runs again after any change. But when a round removed only unused labels, the next one
-// would find the same jumps, targets and reachable statements, for labels and no-ops are alike to
-// every step but the search for unused labels, and it would change nothing; it is skipped.
+// Whether a label of a goto that fell through is used by no other jump now.
+bool LeavesUnusedLabel(Cleanup& cleanup) {
+  COptimizer_RemoveUnusedLabels(cleanup);
+  cleanup.targetsMarked = true;
+  return std::ranges::any_of(cleanup.fallenThrough, [](const CodeLabel* label) {
+    return IsUnusedLabel(label->statement);
+  });
+}
+
+// A round runs again after any change, but one that would change nothing is skipped. So it is
+// after a round that only removed unused labels: the next would find the same jumps, targets and
+// reachable statements, for labels and no-ops are alike to every step but the search for unused
+// labels. A goto that fell through to its label was already a no-op to the walks that came after
+// it, and to the reachability walk; the next round differs only for the statement before it, which
+// has been seen to, and for its label, which may have lost its last jump.
 bool NeedsAnotherRound(Cleanup& cleanup) {
   const bool labelsRemoved = std::exchange(cleanup.labelsRemoved, false);
   const bool switchFolded = std::exchange(cleanup.switchFolded, false);
-  return std::exchange(cleanup.changed, false) || (labelsRemoved && switchFolded);
+  const bool gotosRemoved = !cleanup.fallenThrough.empty();
+  if (std::exchange(cleanup.changed, false) || (switchFolded && (labelsRemoved || gotosRemoved))) {
+    cleanup.fallenThrough.clear();
+    return true;
+  }
+  const bool another = gotosRemoved && LeavesUnusedLabel(cleanup);
+  cleanup.fallenThrough.clear();
+  return another;
 }
 
 void COptimizer_RemoveUnreachable(Statement* head, CodeLabel* exitLabel) {
