@@ -160,23 +160,31 @@ SourceChar SkipToToken() {
   return MayBeginOtherSpace(*p) ? Reader_SkipSpace() : SourceChar{p + 1, *p, 1};
 }
 
+// A line end that gives no token is passed over here: nearly every line has one, and the step
+// after it is the next token's.
 TokenCode ScanStep(TokenRecord& token) {
-  const SourceChar ch = SkipToToken();
-  gReader.tokenStart = gReader.pos;
-  token.offset = Reader_FileOffset();
-  if (IsOfClass(ch.c, kLetter)) return ScanWord(token);
-  if (IsLoneToken(ch.c)) {
+  for (;;) {
+    const SourceChar ch = SkipToToken();
+    gReader.tokenStart = gReader.pos;
+    token.offset = Reader_FileOffset();
+    if (IsOfClass(ch.c, kLetter)) return ScanWord(token);
+    if (IsLoneToken(ch.c)) {
+      Reader_Consume(ch);
+      return ch.c;
+    }
+    if (IsOfClass(ch.c, kDigit | kQuote | kEndsLine)) {
+      if (ch.c == '\r') {
+        const TokenCode code = ScanLineEnd();
+        if (code == kNoToken) continue;
+        return code;
+      }
+      if (IsOfClass(ch.c, kDigit)) return CPrep_ScanNumber(token);
+      if (ch.c != '\0') return ScanQuoted(token, false);
+      if (Reader_AtTextEnd()) return Reader_LeaveText() ? kNoToken : TokenCode{Token::EndOfInput};
+    }
     Reader_Consume(ch);
-    return ch.c;
+    return ScanPunctuator(ch.c, token);
   }
-  if (IsOfClass(ch.c, kDigit | kQuote | kEndsLine)) {
-    if (ch.c == '\r') return ScanLineEnd();
-    if (IsOfClass(ch.c, kDigit)) return CPrep_ScanNumber(token);
-    if (ch.c != '\0') return ScanQuoted(token, false);
-    if (Reader_AtTextEnd()) return Reader_LeaveText() ? kNoToken : TokenCode{Token::EndOfInput};
-  }
-  Reader_Consume(ch);
-  return ScanPunctuator(ch.c, token);
 }
 
 }  // namespace
