@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -37,11 +38,13 @@ struct BranchEntry {
   int32_t label;  // the one it defines or jumps to
 };
 
-// Of the function at hand; the vectors are kept for their room. `code` never shrinks: its first
-// `codeCount` entries are the function's, so that an entry is written without the vector's
-// bookkeeping or the zeroing of its bytes.
+// Of the function at hand; the buffers are kept for their room. `code` never shrinks: its first
+// `codeCount` entries are the function's, so that an entry is written without a vector's
+// bookkeeping. Its room is not cleared either, so that the pages past the largest function's
+// entries are never touched.
 struct Assembly {
-  std::vector<Encoded> code;
+  std::unique_ptr<Encoded[]> code;
+  uint32_t codeRoom = 0;
   uint32_t codeCount = 0;
   std::vector<BranchEntry> branches;
   std::vector<int32_t> labels;
@@ -57,7 +60,15 @@ int32_t& LabelEntry(int32_t label) {
 
 void Encode(Encoded& entry) { CError_Assert(Encoder_Encode(*entry.instr, entry.encoding)); }
 
-std::span<Encoded> Code() { return {assembly.code.data(), assembly.codeCount}; }
+std::span<Encoded> Code() { return {assembly.code.get(), assembly.codeCount}; }
+
+void GrowCode() {
+  const uint32_t room = std::max<uint32_t>(2 * assembly.codeRoom, 256);
+  auto code = std::make_unique_for_overwrite<Encoded[]>(room);
+  std::copy_n(assembly.code.get(), assembly.codeCount, code.get());
+  assembly.code = std::move(code);
+  assembly.codeRoom = room;
+}
 
 // What assembling does with an instruction, by its opcode. Jumps may become short, and some x87
 // instructions imply their operands; line numbers and marks make no bytes of their own, and nor do
@@ -99,7 +110,10 @@ void EncodeAll() {
     if (IsBranchEntry(role, *instr))
       assembly.branches.push_back({count, offset, instr->operands[0].reg});
 
-    if (count == assembly.code.size()) assembly.code.resize(std::max<size_t>(2 * count, 256));
+    if (count == assembly.codeRoom) [[unlikely]] {
+      assembly.codeCount = count;
+      GrowCode();
+    }
     Encoded& entry = assembly.code[count++];
     entry.instr = instr;
     entry.opcode = opcode;

@@ -18,11 +18,12 @@ struct EncodedField {
   uint8_t operand;
 };
 
+// Left uninitialized by its constructor: the encoder sets every member that is read.
 struct Encoding {
   static constexpr int kMaxLength = 15;
 
-  uint8_t length = 0;
-  uint8_t fieldCount = 0;
+  uint8_t length;
+  uint8_t fieldCount;
   uint8_t bytes[kMaxLength];
   EncodedField fields[2];
 
