@@ -2,8 +2,13 @@
 // patched. All faulty references are reported before the link is abandoned.
 #include "linker/ppc/Relocate.h"
 
+#include <algorithm>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "linker/ppc/Instructions.h"
 #include "linker/ppc/objects/LinkMessages.h"
@@ -131,17 +136,21 @@ class Site {
   const uint32_t word_;
 };
 
-// Returns the number of errors.
-int LinkPPC_RelocateSymbol(const LinkState& link, const LinkObject& symbol, uint8_t* bytes) {
-  int errors = 0;
+// A reference that can't be patched, to be reported in the order of the symbols.
+struct FaultySite {
+  const LinkObject* symbol;
+  const ObjectLink* reference;
+  LinkMessage message;
+};
+
+void LinkPPC_RelocateSymbol(const LinkState& link, const LinkObject& symbol, uint8_t* bytes,
+                            std::vector<FaultySite>& faults) {
   if (!symbol.contents.empty()) std::memcpy(bytes, symbol.contents.data(), symbol.contents.size());
   for (const ObjectLink& reference : symbol.references) {
     if (const Site::Fault fault = Site(link, symbol, reference, bytes).Apply()) {
-      LinkMsg_Error(*fault, symbol.Name(), reference.target->Name());
-      ++errors;
+      faults.push_back({&symbol, &reference, *fault});
     }
   }
-  return errors;
 }
 
 // Fresh pages are zero already, so that the padding between symbols costs nothing.
@@ -151,22 +160,104 @@ OwnedHandle NewImage(uint32_t size) {
   return image;
 }
 
-int BuildImage(const LinkState& link, std::span<const Section> sections, MemBlock& image) {
-  int errors = 0;
-  for (const Section section : sections) {
-    for (const LinkObject* symbol : link.In(section)) {
-      errors += LinkPPC_RelocateSymbol(link, *symbol, image.data + symbol->offset);
+// A symbol and where its copy goes.
+struct Placement {
+  const LinkObject* symbol;
+  uint8_t* bytes;
+};
+
+// The symbols of both images in the order of their addresses, each image after the other.
+std::vector<Placement> ListPlacements(const LinkState& link) {
+  std::vector<Placement> placements;
+  const auto add = [&](std::span<const Section> sections, MemBlock& image) {
+    for (const Section section : sections) {
+      for (const LinkObject* symbol : link.In(section)) {
+        placements.push_back({symbol, image.data + symbol->offset});
+      }
+    }
+  };
+  add(kCodeImageSections, *link.codeImage);
+  add(kDataImageSections, *link.dataImage);
+  return placements;
+}
+
+// What relocating a stretch of the symbols found: the faults in order, and the failure that
+// abandoned the link, after them, if one did.
+struct StretchOutcome {
+  std::vector<FaultySite> faults;
+  std::exception_ptr failure;
+};
+
+void RelocateStretch(const LinkState& link, std::span<const Placement> stretch,
+                     StretchOutcome& outcome) {
+  try {
+    for (const Placement& each : stretch) {
+      LinkPPC_RelocateSymbol(link, *each.symbol, each.bytes, outcome.faults);
+    }
+  } catch (...) {
+    outcome.failure = std::current_exception();
+  }
+}
+
+// Each stretch of symbols is copied and patched on a thread of its own: the copies never overlap.
+// Most of the time goes to the fresh pages of the images, so stretches of fewer bytes than this
+// are not worth a thread.
+constexpr size_t kBytesPerThread = 0x40000;
+constexpr size_t kMostThreads = 4;
+
+size_t CountStretches(size_t bytes) {
+  const size_t wanted = bytes / kBytesPerThread;
+  return std::clamp<size_t>(
+      wanted, 1, std::min<size_t>(kMostThreads, std::max(1u, std::thread::hardware_concurrency())));
+}
+
+// Splits the placements into stretches of about equal bytes, each on a thread but the first.
+std::vector<StretchOutcome> RelocateAll(const LinkState& link, std::span<const Placement> all) {
+  size_t bytes = 0;
+  for (const Placement& each : all) bytes += each.symbol->size;
+  const size_t count = CountStretches(bytes);
+  std::vector<StretchOutcome> outcomes(count);
+  std::vector<std::span<const Placement>> stretches;
+  size_t begin = 0;
+  size_t filled = 0;
+  for (size_t i = 0; i < all.size() && stretches.size() + 1 < count; ++i) {
+    filled += all[i].symbol->size;
+    if (filled * count >= bytes * (stretches.size() + 1)) {
+      stretches.push_back(all.subspan(begin, i + 1 - begin));
+      begin = i + 1;
     }
   }
-  return errors;
+  stretches.push_back(all.subspan(begin));
+
+  std::vector<std::thread> threads;
+  for (size_t i = 1; i < stretches.size(); ++i) {
+    try {
+      threads.emplace_back(RelocateStretch, std::cref(link), stretches[i], std::ref(outcomes[i]));
+    } catch (const std::system_error&) {
+      RelocateStretch(link, stretches[i], outcomes[i]);
+    }
+  }
+  RelocateStretch(link, stretches[0], outcomes[0]);
+  for (std::thread& thread : threads) thread.join();
+  outcomes.resize(stretches.size());
+  return outcomes;
 }
 
 }  // namespace
 
+// Every faulty reference is reported before the link is abandoned, in the order of the symbols, and
+// a failure that abandons it at once comes after those before its symbol.
 void LinkPPC_Relocate(LinkState& link) {
   link.codeImage = NewImage(link.layout.codeSize);
   link.dataImage = NewImage(link.layout.initializedSize);
-  int errors = BuildImage(link, kCodeImageSections, *link.codeImage);
-  errors += BuildImage(link, kDataImageSections, *link.dataImage);
+  const std::vector<Placement> placements = ListPlacements(link);
+  int errors = 0;
+  for (const StretchOutcome& outcome : RelocateAll(link, placements)) {
+    for (const FaultySite& fault : outcome.faults) {
+      LinkMsg_Error(fault.message, fault.symbol->Name(), fault.reference->target->Name());
+      ++errors;
+    }
+    if (outcome.failure) std::rethrow_exception(outcome.failure);
+  }
   if (errors > 0) LinkMsg_Abort();
 }
