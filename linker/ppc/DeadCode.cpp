@@ -5,6 +5,8 @@
 // can make more of the others live, so they are looked for in rounds until one finds nothing.
 #include "linker/ppc/DeadCode.h"
 
+#include "common/support/ScopeGuards.h"
+
 #include "linker/ppc/ClassOptimization.h"
 #include "linker/ppc/LinkSymbols.h"
 #include "linker/ppc/LinkerSymbols.h"
@@ -120,7 +122,12 @@ LinkObject* LinkPPC_BindReference(LinkState& link, ObjectLink& reference, const 
 }
 
 void LinkPPC_MarkLive(LinkState& link, LinkObject& symbol) {
-  std::vector<Visit> stack;
+  // A link marks from tens of thousands of roots, so one stack serves them all; a marking begins
+  // at its top.
+  thread_local std::vector<Visit> visits;
+  std::vector<Visit>& stack = visits;
+  const size_t base = stack.size();
+  const ScopeExit unwind([&] { stack.resize(base); });
   const auto reach = [&](LinkObject& target, const LinkObject* from) {
     LinkObject& owner = target.Owner();
     if (!SetLive(link, target) || !Activate(link, owner)) return;
@@ -128,7 +135,7 @@ void LinkPPC_MarkLive(LinkState& link, LinkObject& symbol) {
   };
 
   reach(symbol, nullptr);
-  while (!stack.empty()) {
+  while (stack.size() > base) {
     const Visit visit = stack.back();
     if (++stack.back().next == visit.symbol->references.size()) stack.pop_back();
     ObjectLink& reference = visit.symbol->references[visit.next];
