@@ -271,6 +271,7 @@ void LinkPPC_LoadObjects(LinkState& link, std::span<LinkInput> inputs) {
   ReadAhead ahead(inputs);
   const auto map = [&](LinkInput&) { return ahead.TakeMapping(); };
   for (LinkInput& input : inputs) {
+    ahead.NextInput();
     const bool isImported = input.file->kind != kFileKindContainer;
     ObjectFile& file =
         AddObject(link, {.leafName = link.names.InternNumbered(input.LeafName()),

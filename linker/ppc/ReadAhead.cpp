@@ -4,23 +4,22 @@
 
 namespace {
 
-// Enough to keep the link from waiting, few enough that their buffers stay in the caches. A reader
-// that is that far ahead sleeps until the link has taken half of them, so that the two rarely
-// wake each other.
-constexpr size_t kObjectsAhead = 8;
-constexpr size_t kResumeAt = kObjectsAhead / 2;
+// Enough to keep the link from waiting, few enough that their buffers stay in the caches. A thread
+// that is that far ahead sleeps until the link has taken half of them, so that the two rarely wake
+// each other.
+constexpr size_t kInputsAhead = 8;
+constexpr size_t kResumeAhead = kInputsAhead / 2;
 
 bool IsFile(const LinkInput& input) { return input.file->kind == kFileKindContainer; }
 
 }  // namespace
 
-ReadAhead::ReadAhead(std::span<LinkInput> inputs) : inputs_(inputs) {
+ReadAhead::ReadAhead(std::span<LinkInput> inputs)
+    : inputs_(inputs), units_(std::make_unique<Unit[]>(inputs.size())) {
+  // Without a thread the link reads every input itself.
   try {
-    reader_ = std::thread([this] { Run(); });
+    if (inputs.size() > 1) reader_ = std::thread([this] { Run(); });
   } catch (const std::system_error&) {
-    // Without a thread the reading is done at once, and what it gives waits in the queue.
-    bounded_ = false;
-    Run();
   }
 }
 
@@ -29,119 +28,118 @@ ReadAhead::~ReadAhead() {
     const std::lock_guard hold(lock_);
     stopping_ = true;
   }
-  taken_.notify_one();
+  linkMoved_.notify_one();
   if (reader_.joinable()) reader_.join();
+}
+
+void ReadAhead::NextInput() {
+  ++current_;
+  bool wake = false;
+  {
+    const std::lock_guard hold(lock_);
+    linkAt_ = current_;
+    wake = readerWaitsFor_ != SIZE_MAX && readerWaitsFor_ < linkAt_ + kResumeAhead;
+  }
+  if (wake) linkMoved_.notify_one();
 }
 
 status_t ReadAhead::TakeMapping() { return TakeStep().mapping; }
 
 ReadAhead::Contents ReadAhead::TakeContents() { return std::move(TakeStep().contents); }
 
-ReadAhead::Step ReadAhead::TakeStep() {
-  Step step = Take();
-  if (step.failure) std::rethrow_exception(step.failure);
-  return step;
-}
-
 void ReadAhead::Recycle(std::unique_ptr<PowerObject> object) {
   const std::lock_guard hold(lock_);
   spares_.push_back(std::move(object));
 }
 
+// Reads the inputs in the link's order, up to a few ahead of it.
 void ReadAhead::Run() {
-  try {
-    ReadAll();
-  } catch (...) {
-    escaped_ = std::current_exception();
+  for (size_t index = 0; index < inputs_.size(); ++index) {
+    {
+      std::unique_lock hold(lock_);
+      if (index >= linkAt_ + kInputsAhead) {
+        readerWaitsFor_ = index;
+        linkMoved_.wait(hold, [&] { return stopping_ || index < linkAt_ + kResumeAhead; });
+        readerWaitsFor_ = SIZE_MAX;
+      }
+      if (stopping_) return;
+    }
+    if (Claim(index)) Read(index);
   }
-  bool wake = false;
+}
+
+bool ReadAhead::Claim(size_t index) {
+  State waiting = State::Waiting;
+  return units_[index].state.compare_exchange_strong(waiting, State::Reading);
+}
+
+void ReadAhead::Read(size_t index) {
+  Unit& unit = units_[index];
+  LinkInput& input = inputs_[index];
+  try {
+    bool mapped = true;
+    if (IsFile(input)) {
+      Step& step = unit.steps.emplace_back();
+      try {
+        step.mapping = LinkFile_MapFile(input.file->spec, input.loaded);
+      } catch (...) {
+        step.failure = std::current_exception();
+      }
+      mapped = step.mapping == QO_OK && !step.failure;
+    }
+    if (mapped)
+      ReadContents(unit, IsFile(input) ? input.loaded.Bytes() : input.imported.Bytes(), 0);
+  } catch (...) {
+    unit.escaped = std::current_exception();
+  }
   {
     const std::lock_guard hold(lock_);
-    finished_ = true;
-    wake = linkWaits_;
+    unit.state = State::Read;
   }
-  if (wake) pushed_.notify_one();
+  unitRead_.notify_all();
 }
 
-// The inputs in the link's order. The first failure ends the reading, since it ends the link.
-void ReadAhead::ReadAll() {
-  for (LinkInput& input : inputs_) {
-    if (IsFile(input) && !Map(input)) return;
-    if (!Read(IsFile(input) ? input.loaded.Bytes() : input.imported.Bytes(), /*depth=*/0)) return;
-  }
-}
-
-bool ReadAhead::Map(LinkInput& input) {
-  Step step;
-  try {
-    step.mapping = LinkFile_MapFile(input.file->spec, input.loaded);
-  } catch (...) {
-    step.failure = std::current_exception();
-  }
-  const bool mapped = step.mapping == QO_OK && !step.failure;
-  return Push(std::move(step)) && mapped;
-}
-
-bool ReadAhead::Read(ByteSpan data, int depth) {
-  Step step;
+// The walk of ReadObjectOrContainer, which ends at the first failure, since that ends the link.
+bool ReadAhead::ReadContents(Unit& unit, ByteSpan data, int depth) {
+  Step& step = unit.steps.emplace_back();
   std::vector<ObjContainerMember> members;
   try {
     if (ObjContainer_IsContainer(data)) {
       step.contents.members = ObjConvert_ConvertContainer(data, depth);
+      members = step.contents.members;
     } else {
       step.contents.object = Spare();
       ObjConvert_ConvertObject(data, *step.contents.object);
     }
-    members = step.contents.members;
   } catch (...) {
     step.failure = std::current_exception();
-    Push(std::move(step));
     return false;
   }
-  if (!Push(std::move(step))) return false;
   for (const ObjContainerMember& member : members) {
-    if (!Read(member.data, depth + 1)) return false;
+    if (!ReadContents(unit, member.data, depth + 1)) return false;
   }
   return true;
 }
 
-bool ReadAhead::Push(Step step) {
-  const bool isObject = step.contents.object != nullptr;
-  bool wake = false;
-  {
+ReadAhead::Unit& ReadAhead::Current() {
+  Unit& unit = units_[current_];
+  if (Claim(current_)) {
+    Read(current_);
+  } else if (unit.state != State::Read) {
     std::unique_lock hold(lock_);
-    if (bounded_ && queuedObjects_ >= kObjectsAhead) {
-      readerWaits_ = true;
-      taken_.wait(hold, [&] { return stopping_ || queuedObjects_ <= kResumeAt; });
-      readerWaits_ = false;
-    }
-    if (stopping_) return false;
-    queuedObjects_ += isObject;
-    steps_.push_back(std::move(step));
-    wake = linkWaits_;
+    unitRead_.wait(hold, [&] { return unit.state == State::Read; });
   }
-  if (wake) pushed_.notify_one();
-  return true;
+  return unit;
 }
 
-ReadAhead::Step ReadAhead::Take() {
-  Step step;
-  bool wake = false;
-  {
-    std::unique_lock hold(lock_);
-    linkWaits_ = true;
-    pushed_.wait(hold, [&] { return !steps_.empty() || finished_; });
-    linkWaits_ = false;
-    if (steps_.empty()) {
-      if (escaped_) std::rethrow_exception(escaped_);
-      throw std::logic_error("an input was taken twice");
-    }
-    step = std::move(steps_.front());
-    steps_.pop_front();
-    queuedObjects_ -= step.contents.object != nullptr;
-    wake = readerWaits_ && queuedObjects_ <= kResumeAt;
+ReadAhead::Step ReadAhead::TakeStep() {
+  Unit& unit = Current();
+  if (unit.next == unit.steps.size()) {
+    if (unit.escaped) std::rethrow_exception(unit.escaped);
+    throw std::logic_error("an input was read past its end");
   }
-  if (wake) taken_.notify_one();
+  Step step = std::move(unit.steps[unit.next++]);
+  if (step.failure) std::rethrow_exception(step.failure);
   return step;
 }
 
