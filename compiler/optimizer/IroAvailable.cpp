@@ -26,29 +26,33 @@ uint64_t HashOfLeaf(const LinearNode* leaf) {
   }
 }
 
-void ScanLoad(LinearNode* load) {
+void ScanLoad(LinearNode* load, IroScan& scan) {
   const IroVar* var = IroUtil_AccessedVar(load);
-  load->changedAt = std::max(load->changedAt, var ? IroVars_ChangedAt(var) : gIro.memoryChangedAt);
+  scan.changedAt = std::max(scan.changedAt, var ? IroVars_ChangedAt(var) : gIro.memoryChangedAt);
   load->canTrap |= !var;
   load->notSuitable |= (var && var->isVolatile) || IroUtil_IsVolatile(load);
 }
 
+// IroCSE_ScanExpr has made room in the table for every node.
 void ScanNode(LinearNode* node) {
-  node->hash = Mix(static_cast<uint32_t>(node->op), 0);
-  node->changedAt = 0;
+  IroScan* const scans = gIro.scans.data();
+  IroScan scan = {.hash = Mix(static_cast<uint32_t>(node->op), 0), .changedAt = 0};
   node->canTrap = node->Is(EDIV) || node->Is(EMODULO);
   // Two copies of a string literal may have different addresses.
   node->notSuitable = node->IsCall() || IroUtil_IsAssignment(node) || node->Is(ESTRINGCONST);
-  if (node->kind == LinearKind::Operand) node->hash = Mix(node->hash, HashOfLeaf(node));
-  if (node->kind == LinearKind::Funccall) return;
-  for (const LinearNode* operand : {node->left, node->right}) {
-    if (!operand) break;
-    node->hash = Mix(std::rotl(node->hash, 1), operand->hash);
-    node->changedAt = std::max(node->changedAt, operand->changedAt);
-    node->canTrap |= operand->canTrap;
-    node->notSuitable |= operand->notSuitable;
+  if (node->kind == LinearKind::Operand) scan.hash = Mix(scan.hash, HashOfLeaf(node));
+  if (node->kind != LinearKind::Funccall) {
+    for (const LinearNode* operand : {node->left, node->right}) {
+      if (!operand) break;
+      const IroScan& below = scans[operand->index];
+      scan.hash = Mix(std::rotl(scan.hash, 1), below.hash);
+      scan.changedAt = std::max(scan.changedAt, below.changedAt);
+      node->canTrap |= operand->canTrap;
+      node->notSuitable |= operand->notSuitable;
+    }
+    if (node->Is(EINDIRECT)) ScanLoad(node, scan);
   }
-  if (node->Is(EINDIRECT)) ScanLoad(node);
+  scans[node->index] = scan;
 }
 
 bool IsRegisterLoad(const LinearNode* node) {
@@ -72,7 +76,11 @@ IroVector<FlowNode*> DominatorPreorder() {
 
 }  // namespace
 
-void IroCSE_ScanExpr(LinearNode* root) { IroUtil_WalkExpr(root, ScanNode); }
+// Every node's index is below the count of nodes.
+void IroCSE_ScanExpr(LinearNode* root) {
+  if (gIro.scans.size() < gIro.nodeCount) gIro.scans.resize(gIro.nodeCount);
+  IroUtil_WalkExpr(root, ScanNode);
+}
 
 bool IroCSE_IsCandidate(const LinearNode* node) {
   if (!node->consumer || !IroUtil_IsScalarType(node->type)) return false;

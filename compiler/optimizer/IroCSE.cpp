@@ -72,15 +72,16 @@ class CommonSubs {
   };
 
   uint32_t& BucketOf(const LinearNode* node) {
-    return buckets_[node->hash & (buckets_.size() - 1)];
+    return buckets_[IroScanOf(node).hash & (buckets_.size() - 1)];
   }
 
   // If the latest equal expression is not available, no earlier one is.
   IroExpr* IroCSE_FindAvailable(const LinearNode* node) {
     for (uint32_t number = BucketOf(node); number; number = entries_[number - 1].nextInBucket) {
       IroExpr& entry = entries_[number - 1];
-      if (!walk_.IsAvailable(entry.computedAt, node->changedAt)) break;
-      if (entry.root->hash == node->hash && IroUtil_ExprEqual(entry.root, node)) return &entry;
+      if (!walk_.IsAvailable(entry.computedAt, IroScanOf(node).changedAt)) break;
+      if (IroScanOf(entry.root).hash == IroScanOf(node).hash && IroUtil_ExprEqual(entry.root, node))
+        return &entry;
     }
     return nullptr;
   }

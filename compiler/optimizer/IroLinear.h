@@ -79,11 +79,10 @@ struct LinearNode {
   uint8_t exprFlags;
   bool rightFirst : 1;  // a Binary evaluates `right` before `left`
 
-  // What IroCSE_ScanExpr last found out about the expression below this node.
+  // What IroCSE_ScanExpr last found out about the expression below this node; the rest of it is
+  // in IroFunction::scans.
   bool canTrap : 1;      // it divides, or loads through a pointer
   bool notSuitable : 1;  // it may not be moved, copied or shared
-  uint32_t hash;
-  Stamp changedAt;  // the last change to anything that it reads
 
   uint32_t index;
   LinearNode* next;
@@ -187,6 +186,13 @@ struct IroLocalUse {
   bool reads;
 };
 
+// What IroCSE_ScanExpr found out about an expression beyond its node's flags. Only the passes
+// above -O0 scan, so the nodes leave these fields to a table of their own.
+struct IroScan {
+  uint32_t hash;
+  Stamp changedAt;  // the last change to anything that it reads
+};
+
 // The function's lists grow in the optimizer pool, which is emptied with it.
 template <class T>
 using IroVector = PoolVector<T, optimizerPool>;
@@ -225,6 +231,7 @@ struct IroFunction {
   uint32_t localUseCount = 0;
   bool notesLocalUses = false;  // the sets of the uninitialized-variable warning are ready
   IroVector<ExceptionAction*> actionChains;  // of the statement roots, when linearizing finds them
+  IroVector<IroScan> scans;                  // by node index; a node never scanned has none
 
   Stamp now = 0;
   Stamp clobberedAt = 0;      // the last call or store through a pointer
@@ -233,6 +240,11 @@ struct IroFunction {
 
 // The function that is being optimized.
 extern IroFunction gIro;
+
+// What the last scan of the node found; zero for a node never scanned.
+inline IroScan IroScanOf(const LinearNode* node) {
+  return node->index < gIro.scans.size() ? gIro.scans[node->index] : IroScan{};
+}
 
 // A stretch of the list, for a range-based loop. Nodes that are inserted ahead are visited.
 struct NodeRange {

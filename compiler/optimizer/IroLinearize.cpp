@@ -1,6 +1,7 @@
 // Flattens statements and their expression trees into the linear code.
 
 #include <algorithm>
+#include <vector>
 
 #include "common/support/MemPool.h"
 #include "common/support/NameTable.h"
@@ -157,9 +158,16 @@ LinearNode* IrOptimizer_NewLinearNode(LinearKind kind, LinearNode* left, LinearN
   return NewNode(kind, left, right);
 }
 
+// A node's scan moves with it.
 void IrOptimizer_RenumberNodes() {
+  const bool hasScans = !gIro.scans.empty();
+  std::vector<IroScan> scans;
   gIro.nodeCount = 0;
-  for (LinearNode* node : AllNodes()) node->index = gIro.nodeCount++;
+  for (LinearNode* node : AllNodes()) {
+    if (hasScans) scans.push_back(IroScanOf(node));
+    node->index = gIro.nodeCount++;
+  }
+  gIro.scans.assign(scans.begin(), scans.end());
 }
 
 void IrOptimizer_LinearizeFunction(Statement* head) {

@@ -259,7 +259,8 @@ class Loop {
   }
 
   bool IsInvariant(const LinearNode* node) const {
-    return !node->notSuitable && node->changedAt <= start_ && (mayTrap_ || !node->canTrap);
+    return !node->notSuitable && IroScanOf(node).changedAt <= start_ &&
+           (mayTrap_ || !node->canTrap);
   }
 
   void Improve(LinearNode* node) {
@@ -271,7 +272,7 @@ class Loop {
   }
 
   static const Saved* FindSaved(const SavedTable& table, const LinearNode* node) {
-    for (auto [entry, end] = table.equal_range(node->hash); entry != end; ++entry) {
+    for (auto [entry, end] = table.equal_range(IroScanOf(node).hash); entry != end; ++entry) {
       if (IroUtil_ExprEqual(entry->second.expression, node)) return &entry->second;
     }
     return nullptr;
@@ -282,7 +283,7 @@ class Loop {
     IroVar* temp = IroVars_NewTemp(node->type);
     IroUtil_RedirectOperand(node, IroBuilder(node).Access(temp, node->type));
     preheader_.Assignment(temp, preheader_.Move(node));
-    table.insert({node->hash, {node, temp}});
+    table.insert({IroScanOf(node).hash, {node, temp}});
     return temp;
   }
 

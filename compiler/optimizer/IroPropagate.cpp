@@ -100,7 +100,8 @@ class Propagation {
     const auto& [assignment, span] = candidates_[latest_[var->index] - 1];
     if (!walk_.IsAvailable(span.after, IroVars_ChangedAt(var))) return nullptr;
     IroCSE_ScanExpr(assignment->right);
-    return walk_.IsAvailable(span.before, assignment->right->changedAt) ? assignment : nullptr;
+    return walk_.IsAvailable(span.before, IroScanOf(assignment->right).changedAt) ? assignment
+                                                                                  : nullptr;
   }
 
   // A called pointer stays a variable, whose type tells how to call.

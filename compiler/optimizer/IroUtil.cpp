@@ -248,6 +248,10 @@ LinearNode* IroBuilder::Copy(LinearNode* root) {
     operand->consumer = copy;
   });
   copy->index = gIro.nodeCount++;
+  if (root->index < gIro.scans.size()) {
+    gIro.scans.resize(gIro.nodeCount);
+    gIro.scans[copy->index] = gIro.scans[root->index];
+  }
   copy->consumer = nullptr;
   return Place(copy);
 }
