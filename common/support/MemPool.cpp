@@ -37,9 +37,10 @@ constexpr uintptr_t kPageSize = 0x1000;
 
 int functionPoolHolds = 0;
 
-// What the optimizer pool keeps ready between functions: the uses of most functions, and more than
-// a code generator needs after the largest.
-constexpr size_t kKeptOptimizerBytes = 0x40000;
+// What the optimizer pool keeps ready between functions: the uses of most functions. The pages of
+// a larger one go back, so that the code generator's records and those of the next passes, which
+// take far less, don't stand on top of them at the peak.
+constexpr size_t kKeptOptimizerBytes = 0x10000;
 
 }  // namespace
 

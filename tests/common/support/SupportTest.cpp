@@ -198,10 +198,10 @@ TEST_F(Support, ATrimmedPoolGivesBackThePagesBeyondWhatItKeeps) {
     records.push_back(static_cast<char*>(optimizerPool.Alloc(kPage)));
     std::memset(records.back(), 0xA5, kPage);
   }
-  MemPool_TrimOptimizerPool();
-  for (size_t i = 0; i < 0x30; ++i) EXPECT_TRUE(IsResident(records[i] + kPage / 2)) << i;
+  optimizerPool.Trim(0x30000);
+  for (size_t i = 0; i < 0x28; ++i) EXPECT_TRUE(IsResident(records[i] + kPage / 2)) << i;
   // Beyond them, only the pages that a block's header or end shares with records stay.
-  const auto later = std::span(records).subspan(0x80);
+  const auto later = std::span(records).subspan(0x40);
   EXPECT_LE(
       std::ranges::count_if(later, [](char* record) { return IsResident(record + kPage / 2); }), 6);
 
