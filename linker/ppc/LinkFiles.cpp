@@ -46,18 +46,6 @@ void WarnOfNoFragments(const char* option, const std::vector<std::string>& names
                           option);
 }
 
-// As CLFileOps_WriteWholeFile does with one part.
-status_t WriteParts(const FileSpec& spec, std::span<const ByteSpan> parts, FileType type) {
-  FileRef file;
-  status_t error = CLGlue_CreateAndOpen(spec, file, type);
-  for (const ByteSpan part : parts) {
-    if (!error) error = CLFileOps_Write(file, part.data(), part.size());
-  }
-  if (!error) error = CLFileOps_Close(file);
-  if (error) CLFileOps_DeleteFile(spec);
-  return error;
-}
-
 }  // namespace
 
 std::optional<std::vector<LinkInput>> LinkPPC_ImportLibraries(LinkSettings& settings) {
@@ -109,13 +97,8 @@ std::string_view LinkPPC_FragmentName(std::string_view fileName) {
 
 void LinkPPC_WriteFile(const FileSpec& file, ByteSpan contents, FileType type,
                        LinkMessage failure) {
-  LinkPPC_WriteFile(file, std::span(&contents, 1), type, failure);
-}
-
-void LinkPPC_WriteFile(const FileSpec& file, std::span<const ByteSpan> parts, FileType type,
-                       LinkMessage failure) {
   LinkMsg_CheckUserBreak();
-  if (const status_t error = WriteParts(file, parts, type)) {
+  if (const status_t error = CLFileOps_WriteWholeFile(file, contents, type)) {
     // A write that the interrupt cut short is no failure to report.
     LinkMsg_CheckUserBreak();
     LinkMsg_Fatal(failure, error, file.Path());

@@ -41,6 +41,3 @@ std::string_view LinkPPC_FragmentName(std::string_view fileName);
 
 // Writes a whole file. A failure leaves none, and abandons the link with the given message.
 void LinkPPC_WriteFile(const FileSpec& file, ByteSpan contents, FileType type, LinkMessage failure);
-// The same for contents in parts, which follow each other in the file.
-void LinkPPC_WriteFile(const FileSpec& file, std::span<const ByteSpan> parts, FileType type,
-                       LinkMessage failure);

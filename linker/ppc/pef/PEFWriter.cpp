@@ -2,11 +2,9 @@
 #include "linker/ppc/pef/PEFWriter.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "common/formats/PEF.h"
 #include "common/formats/Record.h"
-#include "common/support/OutOfMemory.h"
 #include "linker/ppc/LinkFiles.h"
 #include "linker/ppc/pef/LoaderRelocations.h"
 #include "linker/ppc/pef/PackedData.h"
@@ -154,85 +152,47 @@ class LoaderBuilder {
   ByteBuffer strings_;
 };
 
-// The file in the order of its bytes: the headers and the loader section in a buffer, and then the
-// code and the data each with the zeros that align the next, which go to the file from where they
-// are, uncopied.
-class PEFFile {
- public:
-  explicit PEFFile(const LinkState& link) {
-    // A file of more than a handle can hold is refused before anything is built.
-    const size_t expected =
-        size_t{link.layout.codeSize} + link.layout.initializedSize + kExpectedLoaderSize;
-    if (expected > kMaxHandleSize) OutOfMemory_Raise();
-    Record_Write(head_, PEFContainerHeader{.currentVersion = link.settings.currentVersion,
-                                           .sectionCount = kPEFSectionCount,
-                                           .instantiatedSectionCount = kLoaderSection});
-    head_.Zeros(kPEFSectionCount * Record_Size<PEFSectionHeader>());
-    head_.Align(kSectionAlignment);
-    end_ = head_.Position();
-  }
+// Appends a section, and fills in its header.
+void AddSection(ByteWriter& file, SectionIndex index, PEFSectionHeader header, ByteSpan contents) {
+  header.containerOffset = file.Position();
+  header.containerLength = contents.size();
+  file.Bytes(contents);
+  file.Align(kSectionAlignment);
+  Record_Patch(file, Record_Size<PEFContainerHeader>() + index * Record_Size<PEFSectionHeader>(),
+               header);
+}
 
-  // Appends the loader section, which must come before the others.
-  void AddToHead(SectionIndex index, PEFSectionHeader header, ByteSpan contents) {
-    Place(index, header, contents);
-    head_.Bytes(contents);
-    head_.Align(kSectionAlignment);
-    end_ = head_.Position();
-  }
-
-  void Add(SectionIndex index, PEFSectionHeader header, ByteSpan contents) {
-    static constexpr uint8_t kZeros[kSectionAlignment] = {};
-    const size_t start = end_;
-    Place(index, header, contents);
-    parts_.push_back(contents);
-    parts_.push_back(ByteSpan(kZeros).first(end_ - start - contents.size()));
-  }
-
-  void Write(const LinkState& link) {
-    parts_.insert(parts_.begin(), headBuffer_.Bytes());
-    LinkPPC_WriteFile(link.settings.outputFile, parts_, kFragmentFile,
-                      LinkMessage::CantWriteApplication);
-  }
-
- private:
-  // Fills in the section's header, and moves the end of the file past it and its alignment. No
-  // file grows past what one buffer could hold.
-  void Place(SectionIndex index, PEFSectionHeader header, ByteSpan contents) {
-    header.containerOffset = end_;
-    header.containerLength = contents.size();
-    if (contents.size() > kMaxHandleSize - end_) OutOfMemory_Raise();
-    end_ = AlignUp(end_ + contents.size(), size_t{kSectionAlignment});
-    if (end_ > kMaxHandleSize) OutOfMemory_Raise();
-    Record_Patch(head_, Record_Size<PEFContainerHeader>() + index * Record_Size<PEFSectionHeader>(),
-                 header);
-  }
-
-  ByteBuffer headBuffer_;
-  ByteWriter head_{headBuffer_, Endian::Big};
-  size_t end_ = 0;  // of the file so far
-  std::vector<ByteSpan> parts_;
-};
-
-ByteBuffer PackedData(const LinkState& link) {
-  return link.settings.unpackedData ? ByteBuffer() : LinkPPC_PackData(link.dataImage->Bytes());
+void AddDataSection(ByteWriter& file, const LinkState& link) {
+  const bool isPacked = !link.settings.unpackedData;
+  const PEFSectionHeader header{
+      .totalLength = link.layout.dataSize,
+      .unpackedLength = link.layout.initializedSize,
+      .kind = isPacked ? PEFSectionKind::PackedData : PEFSectionKind::UnpackedData,
+      .share = link.settings.shareData ? PEFShareKind::Global : PEFShareKind::Process};
+  const ByteSpan image = link.dataImage->Bytes();
+  const ByteBuffer packed = isPacked ? LinkPPC_PackData(image) : ByteBuffer();
+  AddSection(file, kDataSection, header, isPacked ? ByteSpan(packed.Bytes()) : image);
 }
 
 }  // namespace
 
 void LinkPPC_WritePEF(const LinkState& link) {
-  PEFFile file(link);
-  const uint32_t codeSize = link.layout.codeSize;
-  file.AddToHead(kLoaderSection, {.kind = PEFSectionKind::Loader}, LoaderBuilder(link).Build());
-  file.Add(kCodeSection, {.totalLength = codeSize, .unpackedLength = codeSize},
-           link.codeImage->Bytes());
+  ByteBuffer contents;
+  // Room for the sections, so that the file is written from one buffer that never moves.
+  ByteBuffer_Grow(contents,
+                  size_t{link.layout.codeSize} + link.layout.initializedSize + kExpectedLoaderSize);
+  ByteWriter file(contents, Endian::Big);
+  Record_Write(file, PEFContainerHeader{.currentVersion = link.settings.currentVersion,
+                                        .sectionCount = kPEFSectionCount,
+                                        .instantiatedSectionCount = kLoaderSection});
+  file.Zeros(kPEFSectionCount * Record_Size<PEFSectionHeader>());
+  file.Align(kSectionAlignment);
 
-  const bool isPacked = !link.settings.unpackedData;
-  const ByteBuffer packed = PackedData(link);
-  file.Add(kDataSection,
-           {.totalLength = link.layout.dataSize,
-            .unpackedLength = link.layout.initializedSize,
-            .kind = isPacked ? PEFSectionKind::PackedData : PEFSectionKind::UnpackedData,
-            .share = link.settings.shareData ? PEFShareKind::Global : PEFShareKind::Process},
-           isPacked ? ByteSpan(packed.Bytes()) : ByteSpan(link.dataImage->Bytes()));
-  file.Write(link);
+  const uint32_t codeSize = link.layout.codeSize;
+  AddSection(file, kLoaderSection, {.kind = PEFSectionKind::Loader}, LoaderBuilder(link).Build());
+  AddSection(file, kCodeSection, {.totalLength = codeSize, .unpackedLength = codeSize},
+             link.codeImage->Bytes());
+  AddDataSection(file, link);
+  LinkPPC_WriteFile(link.settings.outputFile, contents.Bytes(), kFragmentFile,
+                    LinkMessage::CantWriteApplication);
 }
