@@ -15,6 +15,8 @@ SECTIONS
 {
   .text.library :
   {
+    *crt1.o(.text)
+    *crtbegin*.o(.text)
     *libc.a:_exit.o(.text .text.*)
     *libc.a:_itoa.o(.text .text.*)
     *libc.a:brk.o(.text .text.*)

@@ -82,9 +82,17 @@ function(tarnwick_tool name)
   endif()
 endfunction()
 
-# tarnwick_compiler(name): the back end in this folder, joined to the shared compiler.
+# tarnwick_compiler(name): the back end in this folder, joined to the shared compiler. The link that
+# generates its code (ProfileGuided.cmake) gives each function a section, so that the code that a
+# compile without optimization runs can lie together (CompilerText.ld).
 function(tarnwick_compiler name)
   tarnwick_tool(${name} USES frontend optimizer compiler_host host formats support)
+  if(NOT TARNWICK_SANITIZE)
+    set(layout ${CMAKE_SOURCE_DIR}/cmake/CompilerText.ld)
+    target_link_options(${name} PRIVATE "$<$<CONFIG:Release>:-ffunction-sections>"
+                        "$<$<CONFIG:Release>:LINKER:-T,${layout}>")
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${layout})
+  endif()
 endfunction()
 
 # tarnwick_unit_test(name ...): a GoogleTest program, by default of every *Test.cpp below.

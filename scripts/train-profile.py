@@ -132,4 +132,5 @@ def main():
         shutil.copyfile(counts, target)
 
 
-main()
+if __name__ == "__main__":
+    main()
