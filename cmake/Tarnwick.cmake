@@ -84,12 +84,13 @@ endfunction()
 
 # tarnwick_compiler(name): the back end in this folder, joined to the shared compiler. The link that
 # generates its code (ProfileGuided.cmake) gives each function a section, so that the code that a
-# compile without optimization runs can lie together (CompilerText.ld).
+# compile without optimization runs can lie together (CompilerText.ld), and, the program being
+# static, addresses its data and switch tables directly rather than relative to the code.
 function(tarnwick_compiler name)
   tarnwick_tool(${name} USES frontend optimizer compiler_host host formats support)
   if(NOT TARNWICK_SANITIZE)
     set(layout ${CMAKE_SOURCE_DIR}/cmake/CompilerText.ld)
-    target_link_options(${name} PRIVATE "$<$<CONFIG:Release>:-ffunction-sections>"
+    target_link_options(${name} PRIVATE "$<$<CONFIG:Release>:-ffunction-sections;-fno-pie>"
                         "$<$<CONFIG:Release>:LINKER:-T,${layout}>")
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${layout})
   endif()
