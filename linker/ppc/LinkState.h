@@ -230,6 +230,9 @@ struct LinkState {
   LinkLayout layout;
   OwnedHandle codeImage;  // the contents of the sections, relocated
   OwnedHandle dataImage;  // its initialised part
+  // The bytes of codeImage before the code, where the headers of the file can go, so that it is
+  // written from there with no copy of the code; 0 for an image of the code alone.
+  uint32_t codeRoom = 0;
 
   ObjectFile& LinkerObject() { return objects.front(); }
   std::vector<LinkObject*>& In(Section section) { return sections[static_cast<size_t>(section)]; }

@@ -12,6 +12,7 @@
 
 #include "linker/ppc/Instructions.h"
 #include "linker/ppc/objects/LinkMessages.h"
+#include "linker/ppc/pef/PEFWriter.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ void LinkPPC_RelocateSymbol(const LinkState& link, const LinkObject& symbol, uin
 }
 
 // Fresh pages are zero already, so that the padding between symbols costs nothing.
-OwnedHandle NewImage(uint32_t size) {
+OwnedHandle NewImage(size_t size) {
   OwnedHandle image(CLHandle_NewCleared(size));
   if (!image) LinkMsg_Fatal(LinkMessage::LinkFailed, QO_NO_MEMORY);
   return image;
@@ -176,7 +177,9 @@ std::vector<Placement> ListPlacements(const LinkState& link) {
       }
     }
   };
-  add(kCodeImageSections, *link.codeImage);
+  MemBlock code = *link.codeImage;
+  code.data += link.codeRoom;
+  add(kCodeImageSections, code);
   add(kDataImageSections, *link.dataImage);
   return placements;
 }
@@ -248,7 +251,9 @@ std::vector<StretchOutcome> RelocateAll(const LinkState& link, std::span<const P
 // Every faulty reference is reported before the link is abandoned, in the order of the symbols, and
 // a failure that abandons it at once comes after those before its symbol.
 void LinkPPC_Relocate(LinkState& link) {
-  link.codeImage = NewImage(link.layout.codeSize);
+  const size_t room = LinkPPC_FileRoom(link);
+  link.codeRoom = room ? kFileHeadRoom : 0;
+  link.codeImage = NewImage(link.layout.codeSize + room);
   link.dataImage = NewImage(link.layout.initializedSize);
   const std::vector<Placement> placements = ListPlacements(link);
   int errors = 0;

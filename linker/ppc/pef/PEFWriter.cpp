@@ -2,9 +2,11 @@
 #include "linker/ppc/pef/PEFWriter.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/formats/PEF.h"
 #include "common/formats/Record.h"
+#include "common/support/OutOfMemory.h"
 #include "linker/ppc/LinkFiles.h"
 #include "linker/ppc/pef/LoaderRelocations.h"
 #include "linker/ppc/pef/PackedData.h"
@@ -162,25 +164,59 @@ void AddSection(ByteWriter& file, SectionIndex index, PEFSectionHeader header, B
                header);
 }
 
-void AddDataSection(ByteWriter& file, const LinkState& link) {
+PEFSectionHeader DataSectionHeader(const LinkState& link) {
   const bool isPacked = !link.settings.unpackedData;
-  const PEFSectionHeader header{
-      .totalLength = link.layout.dataSize,
-      .unpackedLength = link.layout.initializedSize,
-      .kind = isPacked ? PEFSectionKind::PackedData : PEFSectionKind::UnpackedData,
-      .share = link.settings.shareData ? PEFShareKind::Global : PEFShareKind::Process};
-  const ByteSpan image = link.dataImage->Bytes();
-  const ByteBuffer packed = isPacked ? LinkPPC_PackData(image) : ByteBuffer();
-  AddSection(file, kDataSection, header, isPacked ? ByteSpan(packed.Bytes()) : image);
+  return {.totalLength = link.layout.dataSize,
+          .unpackedLength = link.layout.initializedSize,
+          .kind = isPacked ? PEFSectionKind::PackedData : PEFSectionKind::UnpackedData,
+          .share = link.settings.shareData ? PEFShareKind::Global : PEFShareKind::Process};
+}
+
+// Packing a byte costs at most a byte and a half, and a run a few more.
+size_t MostPackedSize(uint32_t size) { return size_t{size} * 2 + kSectionAlignment; }
+
+// The headers and the loader section go before the code in its image, and the data section after
+// it, so that the file is written from the image as it is. False if they don't fit in its room.
+bool WriteAroundCode(const LinkState& link, ByteWriter& file, ByteSpan data) {
+  const size_t headSize = file.Position();
+  const uint32_t codeSize = link.layout.codeSize;
+  const size_t dataOffset = AlignUp(headSize + codeSize, size_t{kSectionAlignment});
+  const size_t end = AlignUp(dataOffset + data.size(), size_t{kSectionAlignment});
+  const size_t room = link.codeImage->size - link.codeRoom - codeSize;
+  if (headSize > link.codeRoom || end - headSize - codeSize > room) return false;
+
+  const auto patch = [&](SectionIndex index, PEFSectionHeader header, size_t offset, size_t size) {
+    header.containerOffset = offset;
+    header.containerLength = size;
+    Record_Patch(file, Record_Size<PEFContainerHeader>() + index * Record_Size<PEFSectionHeader>(),
+                 header);
+  };
+  patch(kCodeSection, {.totalLength = codeSize, .unpackedLength = codeSize}, headSize, codeSize);
+  patch(kDataSection, DataSectionHeader(link), dataOffset, data.size());
+  // The padding is zero, as the image came.
+  uint8_t* const start = link.codeImage->data + link.codeRoom - headSize;
+  std::memcpy(start, file.Buffer().data, headSize);
+  if (!data.empty()) std::memcpy(start + dataOffset, data.data(), data.size());
+  LinkPPC_WriteFile(link.settings.outputFile, ByteSpan(start, end), kFragmentFile,
+                    LinkMessage::CantWriteApplication);
+  return true;
 }
 
 }  // namespace
 
+size_t LinkPPC_FileRoom(const LinkState& link) {
+  const size_t room =
+      kFileHeadRoom + kSectionAlignment + MostPackedSize(link.layout.initializedSize);
+  return link.layout.codeSize + room <= kMaxHandleSize ? room : 0;
+}
+
 void LinkPPC_WritePEF(const LinkState& link) {
   ByteBuffer contents;
+  const size_t expected =
+      size_t{link.layout.codeSize} + link.layout.initializedSize + kExpectedLoaderSize;
+  if (expected > kMaxHandleSize) OutOfMemory_Raise();
   // Room for the sections, so that the file is written from one buffer that never moves.
-  ByteBuffer_Grow(contents,
-                  size_t{link.layout.codeSize} + link.layout.initializedSize + kExpectedLoaderSize);
+  if (link.codeRoom == 0) ByteBuffer_Grow(contents, expected);
   ByteWriter file(contents, Endian::Big);
   Record_Write(file, PEFContainerHeader{.currentVersion = link.settings.currentVersion,
                                         .sectionCount = kPEFSectionCount,
@@ -190,9 +226,15 @@ void LinkPPC_WritePEF(const LinkState& link) {
 
   const uint32_t codeSize = link.layout.codeSize;
   AddSection(file, kLoaderSection, {.kind = PEFSectionKind::Loader}, LoaderBuilder(link).Build());
+  const ByteSpan image = link.dataImage->Bytes();
+  const ByteBuffer packed = link.settings.unpackedData ? ByteBuffer() : LinkPPC_PackData(image);
+  const ByteSpan data = link.settings.unpackedData ? image : ByteSpan(packed.Bytes());
+  if (link.codeRoom > 0 && WriteAroundCode(link, file, data)) return;
+
+  ByteBuffer_Grow(contents, expected - std::min<size_t>(expected, contents.size));
   AddSection(file, kCodeSection, {.totalLength = codeSize, .unpackedLength = codeSize},
-             link.codeImage->Bytes());
-  AddDataSection(file, link);
+             link.codeImage->Bytes().subspan(link.codeRoom, codeSize));
+  AddSection(file, kDataSection, DataSectionHeader(link), data);
   LinkPPC_WriteFile(link.settings.outputFile, contents.Bytes(), kFragmentFile,
                     LinkMessage::CantWriteApplication);
 }
