@@ -35,7 +35,9 @@ bool heapReserved = false;
 // rarely fills one, so huge pages cost the compile megabytes more and their clearing more time than
 // the faults of the small pages save. A block that is filled as soon as it is made is the
 // exception.
-[[maybe_unused]] void KeepSmallPages(void* start, size_t length) { madvise(start, length, MADV_NOHUGEPAGE); }
+[[maybe_unused]] void KeepSmallPages(void* start, size_t length) {
+  madvise(start, length, MADV_NOHUGEPAGE);
+}
 
 // Beside the reserve, each large block is mapped on its own, as the heap would map it without one,
 // so that the pages of it that are never written take no memory.
