@@ -47,6 +47,9 @@ struct Allocation {
   // those that it left and added in their place.
   std::vector<X86Instr> replaced;
   std::vector<const X86Instr*> placed;
+  // The moves between registers, in the order of the list. The spill code adds none, and turns some
+  // into moves to or from a slot.
+  std::vector<const X86Instr*> moves;
   // Whether the instructions have changed since the last round of liveness only as the spill code
   // changes them, so that the next round may keep what that one found.
   bool keepsLiveness = false;

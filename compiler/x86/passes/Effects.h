@@ -16,6 +16,12 @@ struct ImplicitEffects {
 // passes that ask several of them about every operand.
 inline ImplicitEffects Effects_Implicit(const X86Instr& instr, const OpcodeInfo& info) {
   ImplicitEffects effects = {info.reads, info.writes};
+  // Only these forms have effects that depend on the instruction; IMUL is the one Multiply.
+  constexpr uint64_t kVaryingForms = uint64_t{1} << int(OpcodeForm::DoubleShift) |
+                                     uint64_t{1} << int(OpcodeForm::Unary) |
+                                     uint64_t{1} << int(OpcodeForm::Multiply);
+  static_assert(int(OpcodeForm::Suffixed) < 64);
+  if (!(kVaryingForms >> int(info.form) & 1)) return effects;
   if (instr.opcode == X86Opcode::Imul && instr.operands[1].Is(X86OperandKind::None))
     effects = {kMaskEax, kMaskEax | kMaskEdx | kMaskFlags};
   if (info.form == OpcodeForm::DoubleShift && instr.operands[2].Is(X86OperandKind::None))

@@ -461,6 +461,7 @@ class LivenessFinder {
 
   void StoreSpans(LiveSet& live) {
     if (spans_.size() > 1) std::ranges::sort(spans_, {}, &Span::first);
+    live.reserve(spans_.size());
     for (const Span& span : spans_) {
       if (live.empty() || span.first > live.back().last + 1)
         live.push_back(span);

@@ -154,7 +154,7 @@ void Coalesce() {
 // A use's cost, and whether it needs a byte register, come from its instruction alone. So a round
 // after spills takes back what the instructions that the spill code rewrote counted, and counts
 // what it left in their place; every other instruction is as it was. The partners depend on the
-// order of the moves, and are found afresh.
+// order of the moves, and are found afresh from the moves of the round before that still are ones.
 template <int sign>
 void CountUse(int32_t reg, int cost, const X86Instr& instr) {
   InfoOf(reg).useCount += sign;
@@ -207,9 +207,13 @@ void MeasureRegisters() {
     info.spillCost = 0;
     std::ranges::fill(info.partners, kNoRegister);
   }
+  allocation.moves.clear();
   for (const X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
     CountUses<1>(*instr);
-    if (IsRegisterMove(*instr)) NotePartners(*instr);
+    if (IsRegisterMove(*instr)) {
+      NotePartners(*instr);
+      allocation.moves.push_back(instr);
+    }
   }
 }
 
@@ -223,8 +227,8 @@ void RemeasureRegisters() {
   }
   for (const X86Instr& replaced : allocation.replaced) CountUses<-1>(replaced);
   for (const X86Instr* placed : allocation.placed) CountUses<1>(*placed);
-  for (const X86Instr* instr = gInstrList.head; instr; instr = instr->next)
-    if (IsRegisterMove(*instr)) NotePartners(*instr);
+  std::erase_if(allocation.moves, [](const X86Instr* move) { return !IsRegisterMove(*move); });
+  for (const X86Instr* move : allocation.moves) NotePartners(*move);
 }
 
 // Colours
@@ -345,39 +349,46 @@ void ResolveFrameSlot(X86Operand& slot, int32_t pushDepth) {
   slot.reg = gNewCG.useFramePointer ? kEbp : kEsp;
 }
 
+[[gnu::always_inline]] inline void PlaceOperand(X86Operand& operand, int32_t slotDepth) {
+  if (operand.Is(None)) return;
+  if (operand.HasIndex()) operand.index = InfoOf(operand.index).location;
+  switch (operand.kind) {
+    case VirtualRegister:
+      operand.kind = Register;
+      operand.reg = InfoOf(operand.reg).location;
+      break;
+    case VirtualMemory:
+      operand.kind = RegisterMemory;
+      operand.reg = InfoOf(operand.reg).location;
+      break;
+    case FrameSlot: ResolveFrameSlot(operand, slotDepth); break;
+    default: break;
+  }
+}
+
 // Gives each register operand its colour and each frame slot its place, in one walk, and unlinks
 // the moves that then do nothing.
 void PlaceOperands() {
+  static_assert(kX86OperandCount == 3);
+  const bool tracksPushes = !gNewCG.useFramePointer;
   int32_t depth = 0;
-  gInstrList.tail = nullptr;
+  X86Instr* tail = nullptr;
   for (X86Instr** link = &gInstrList.head; X86Instr* instr = *link;) {
     const int32_t depthBefore = depth;
-    if (!gNewCG.useFramePointer) depth += BytesPushedBy(*instr);
+    if (tracksPushes) depth += BytesPushedBy(*instr);
     // POP works out its address after it has moved ESP.
     const int32_t slotDepth = instr->opcode == X86Opcode::Pop ? depth : depthBefore;
-    for (X86Operand& operand : instr->operands) {
-      if (operand.Is(None)) continue;
-      if (operand.HasIndex()) operand.index = InfoOf(operand.index).location;
-      switch (operand.kind) {
-        case VirtualRegister:
-          operand.kind = Register;
-          operand.reg = InfoOf(operand.reg).location;
-          break;
-        case VirtualMemory:
-          operand.kind = RegisterMemory;
-          operand.reg = InfoOf(operand.reg).location;
-          break;
-        case FrameSlot: ResolveFrameSlot(operand, slotDepth); break;
-        default: break;
-      }
-    }
+    PlaceOperand(instr->operands[0], slotDepth);
+    PlaceOperand(instr->operands[1], slotDepth);
+    PlaceOperand(instr->operands[2], slotDepth);
     if (DoesNothing(*instr)) {
       *link = instr->next;
     } else {
-      gInstrList.tail = instr;
+      tail = instr;
       link = &instr->next;
     }
   }
+  gInstrList.tail = tail;
 }
 
 void Allocate(Allocator allocator) {

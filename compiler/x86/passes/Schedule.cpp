@@ -89,13 +89,15 @@ constexpr auto kNamedBy = [] {
 
 // The registers that an operand names: EAX for AH. Whether an operand is a register is as good as
 // random, so the mask is worked out without a branch: a byte register keeps the low two bits of its
-// number, and an operand that names none masks all out.
+// number, and an operand that names none masks all out; so does a missing index, whose bit, 31,
+// lies beyond the mask.
 inline ResourceMask RegistersOf(const X86Instr& instr, uint8_t byteOperands, int index) {
+  static_assert(kNoRegister == -1 && sizeof(ResourceMask) < 4);
   const X86Operand& operand = instr.operands[index];
   const bool isByte = operand.Is(Register) & bool(byteOperands >> index & 1);
   const int32_t reg = operand.reg & (isByte ? kByteRegisterCount - 1 : 31);
   const ResourceMask named = MaskOf(reg) & kNamedBy[static_cast<int>(operand.kind)];
-  return ResourceMask(named | (operand.HasIndex() ? MaskOf(operand.index & 31) : 0));
+  return ResourceMask(named | uint32_t{1} << (operand.index & 31));
 }
 
 inline PairClass Schedule_PairClass(const X86Instr& instr, PairClass pairing) {
