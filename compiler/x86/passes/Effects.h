@@ -70,11 +70,21 @@ inline X86SizeCode Effects_OperandSize(const X86Instr& instr, int operand) {
   return Effects_OperandSize(instr, Opcode_Info(instr.opcode), operand);
 }
 
+// Whether a register operand is a byte register. Only SETcc fixes the size of its operand at a
+// byte, so an instruction of another size asks no more.
+inline bool Effects_IsByteOperand(const X86Instr& instr, const OpcodeInfo& info, int operand) {
+  if (instr.size != X86SizeCode::Byte) return info.form == OpcodeForm::SetCondition;
+  return Effects_FormOperandSize(info.form, X86SizeCode::Byte, operand) == X86SizeCode::Byte;
+}
+inline bool Effects_IsByteOperand(const X86Instr& instr, int operand) {
+  return Effects_IsByteOperand(instr, Opcode_Info(instr.opcode), operand);
+}
+
 // The number of the register that is, or contains, a register operand: EAX for AH.
 inline int32_t Effects_WholeRegister(const X86Instr& instr, const OpcodeInfo& info, int operand) {
   const X86Operand& op = instr.operands[operand];
-  const bool isByte = op.Is(X86OperandKind::Register) &&
-                      Effects_OperandSize(instr, info, operand) == X86SizeCode::Byte;
+  const bool isByte =
+      op.Is(X86OperandKind::Register) && Effects_IsByteOperand(instr, info, operand);
   return isByte ? op.reg % kByteRegisterCount : op.reg;
 }
 inline int32_t Effects_WholeRegister(const X86Instr& instr, int operand) {

@@ -336,8 +336,8 @@ class LivenessFinder {
       const bool namesScratch = instr->position <= 0;
       const int32_t old = std::abs(instr->position);
       // Every instruction of the round before is still there, in its order.
-      CError_Assert(!old || old == lastOld + 1);
-      if (old) lastOld = old;
+      lastOld += old != 0;
+      CError_Assert(!old || old == lastOld);
       instr->position = ++number;
       CError_Assert(size_t(number) < room);
       if (endsBlock || instr->opcode == X86Opcode::Label) {

@@ -175,8 +175,7 @@ template <int sign, int index>
   if (other.IsMemory() && index > 0) cost += kExtraMoveCost;
   CountUse<sign>(operand.reg, cost, instr);
   // What is taken back occurs elsewhere too, or in none of the instructions any more.
-  if (sign > 0)
-    InfoOf(operand.reg).needsByteRegister |= Effects_OperandSize(instr, index) == X86SizeCode::Byte;
+  if (sign > 0) InfoOf(operand.reg).needsByteRegister |= Effects_IsByteOperand(instr, index);
 }
 
 template <int sign>
