@@ -65,6 +65,13 @@ AddressTypes addressTypes;
 
 uint8_t CostAbove(int cost) { return std::min<int>(cost + 1, kMaxCost); }
 
+[[gnu::always_inline]] inline ExprNode* NewNode(ExprKind kind, TypeRecord* type) {
+  ExprNode* node = functionPool.New<ExprNode>();
+  node->kind = kind;
+  node->type = type;
+  return node;
+}
+
 // A zero-filled node of a unary kind gets its operand, and the cost and flags that go with it.
 ExprNode* InitUnaryNode(ExprNode* node, ExprNode* operand) {
   node->operand = operand;
@@ -92,12 +99,7 @@ void CExpr_Setup() {
   addressTypes.Clear();
 }
 
-ExprNode* CExpr_NewNode(ExprKind kind, TypeRecord* type) {
-  ExprNode* node = functionPool.New<ExprNode>();
-  node->kind = kind;
-  node->type = type;
-  return node;
-}
+ExprNode* CExpr_NewNode(ExprKind kind, TypeRecord* type) { return NewNode(kind, type); }
 
 ExprNode* CExpr_CopyNode(const ExprNode* node) { return functionPool.Copy(*node); }
 
@@ -177,20 +179,14 @@ namespace {
   if (object->storage == StorageClass::Typedef)
     return Retyped(ErrorExpression(ErrorCode::ExpressionSyntaxError), &TypeVoidPtr);
 
-  ExprNode* node = CExpr_NewNode(EOBJREF, addressTypes.Of(object->type));
+  ExprNode* node = NewNode(EOBJREF, addressTypes.Of(object->type));
   node->object = object;
   if (!IsFunction(object->type)) node->flags = object->qualifiers & kQualCV;
   if (markUsed) object->useFlags |= kUseReferenced;
   return node;
 }
 
-}  // namespace
-
-ExprNode* CExpr_NewObjectRefNode(ObjectRecord* object, bool markUsed) {
-  return NewObjectRefNode(object, markUsed);
-}
-
-ExprNode* CExpr_MakeObjectRef(ObjectRecord* object) {
+[[gnu::always_inline]] inline ExprNode* MakeObjectRef(ObjectRecord* object) {
   if (gExprParser.objectRefCheck && !gExprParser.objectRefCheck(nullptr, object))
     return CExpr_NewIntConstNode(&TypeVoidPtr, 0);
 
@@ -199,14 +195,23 @@ ExprNode* CExpr_MakeObjectRef(ObjectRecord* object) {
   return reference;
 }
 
+}  // namespace
+
+ExprNode* CExpr_NewObjectRefNode(ObjectRecord* object, bool markUsed) {
+  return NewObjectRefNode(object, markUsed);
+}
+
+ExprNode* CExpr_MakeObjectRef(ObjectRecord* object) { return MakeObjectRef(object); }
+
+// Most names in an expression come here, so the two nodes are made in line.
 ExprNode* CExpr_MakeObjectValue(ObjectRecord* object) {
-  ExprNode* address = CExpr_MakeObjectRef(object);
+  ExprNode* address = MakeObjectRef(object);
   // A member of an unnamed union can be a bit-field.
-  if (const BitfieldType* bitfield = object->type->TryAs<BitfieldType>()) {
+  if (const BitfieldType* bitfield = object->type->TryAs<BitfieldType>()) [[unlikely]] {
     address = CExpr_NewUnaryNode(CExpr_RetypeAddress(address, bitfield->base), EBITFIELD);
     return CExpr_NewIndirectNode(Retyped(address, object->type), bitfield->base);
   }
-  return CExpr_NewIndirectNode(address, object->type);
+  return Retyped(InitUnaryNode(NewNode(EINDIRECT, address->type), address), object->type);
 }
 
 ExprNode* CExpr_NewTempNode(TypeRecord* type, bool withId) {

@@ -173,6 +173,17 @@ ExprNode* ParseTrivialDestructorCall(ExprNode* object) {
   return CExpr_NewConversionNode(object ? object : CExpr_NewErrorNode(), &TypeVoid);
 }
 
+// In C most names in an expression are of a variable or a function and of nothing else. Such a
+// name needs none of the forms that the full parse of a name and the making of its expression
+// tell apart, so it goes straight to the object's expression. True when the name is one.
+bool FindOnlyObjectOfCName(NameLookupResult* found) {
+  if (gOptions.cplusplus || gToken.code != Token::Identifier) return false;
+  const ObjectList* list = CScope_LookupName(found, gToken.name);
+  if (!list || list->next || !list->object->Is<ObjectRecord>()) return false;
+  found->object = list->object;
+  return true;
+}
+
 ExprNode* ParseName(bool addressOf) {
   // The parameters that a default argument may not name are bound in no scope.
   if (gExprParser.objectRefCheck && gToken.code == Token::Identifier &&
@@ -180,6 +191,7 @@ ExprNode* ParseName(bool addressOf) {
     return Consumed(CExpr_NewErrorNode());
   }
   NameLookupResult found;
+  if (FindOnlyObjectOfCName(&found)) return MakeObjectName(found, nullptr);
   if (!CScope_ParseNameExpression(&found)) return Consumed(CExpr_NewErrorNode());
   return CExpr_MakeNameExpression(&found, nullptr, addressOf);
 }
