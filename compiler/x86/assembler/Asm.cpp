@@ -1,12 +1,12 @@
 // Every instruction is encoded once, with its jumps in their near forms. Jumps are then shortened
 // until no more can be, which settles the labels, and the bytes are copied out with their fields
-// completed.
+// completed. Only the instructions that those steps change are kept apart; the bytes of the rest
+// go straight into the code as it is first encoded.
 #include "compiler/x86/assembler/Asm.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <span>
 #include <vector>
 
 #include "compiler/frontend/diagnostics/CError.h"
@@ -25,27 +25,36 @@ namespace {
 constexpr int32_t kUndefinedLabel = -1;
 constexpr int kShortJumpLength = 2;
 
-struct Encoded {
+// An instruction that the walks after encoding come back to: a jump that may become short, an
+// .even, a line or an exception mark, or one with a field that a label or a symbol completes. With
+// a listing, every instruction is one. The bytes of the others are final once encoded.
+struct Site {
   X86Instr* instr;
+  uint32_t start;       // in the code as first encoded, with near jumps
+  uint8_t firstLength;  // of its bytes there
+  X86Opcode opcode;     // the instruction's, so that the walks over the code need not visit it
   Encoding encoding;
-  X86Opcode opcode;  // the instruction's, so that the walks over the code need not visit it
 };
+
+// The site of a branch entry that is a label.
+constexpr uint32_t kLabelSite = UINT32_MAX;
 
 // A label, an .even, or a jump that may become short.
 struct BranchEntry {
-  uint32_t index;  // of the instruction
+  uint32_t site;
   int32_t offset;
   int32_t label;  // the one it defines or jumps to
 };
 
-// Of the function at hand; the buffers are kept for their room. `code` never shrinks: its first
-// `codeCount` entries are the function's, so that an entry is written without a vector's
-// bookkeeping. Its room is not cleared either, so that the pages past the largest function's
-// entries are never touched.
+// Of the function at hand; the buffers are kept for their room. The instructions are encoded into
+// `firstCode` one after the other, except the sites, which keep their own bytes; placing the code
+// copies the runs between them. Its room is not cleared, so that the pages past the largest
+// function's code are never touched.
 struct Assembly {
-  std::unique_ptr<Encoded[]> code;
-  uint32_t codeRoom = 0;
-  uint32_t codeCount = 0;
+  std::unique_ptr<uint8_t[]> firstCode;
+  uint32_t firstRoom = 0;
+  uint32_t firstSize = 0;
+  std::vector<Site> sites;
   std::vector<BranchEntry> branches;
   std::vector<int32_t> labels;
   uint32_t codeSize = 0;
@@ -58,22 +67,28 @@ int32_t& LabelEntry(int32_t label) {
   return assembly.labels[label];
 }
 
-void Encode(Encoded& entry) { CError_Assert(Encoder_Encode(*entry.instr, entry.encoding)); }
+void Encode(const X86Instr& instr, Encoding& encoding) {
+  CError_Assert(Encoder_Encode(instr, encoding));
+}
 
-std::span<Encoded> Code() { return {assembly.code.get(), assembly.codeCount}; }
-
-void GrowCode() {
-  const uint32_t room = std::max<uint32_t>(2 * assembly.codeRoom, 256);
-  auto code = std::make_unique_for_overwrite<Encoded[]>(room);
-  std::copy_n(assembly.code.get(), assembly.codeCount, code.get());
-  assembly.code = std::move(code);
-  assembly.codeRoom = room;
+// Where the bytes of an instruction at `offset` go, with room for the longest one. The sites
+// before it may have taken the offset past the room.
+uint8_t* FirstCodeAt(uint32_t offset) {
+  const uint32_t end = offset + Encoding::kMaxLength;
+  if (end > assembly.firstRoom) [[unlikely]] {
+    const uint32_t room = std::max({2 * assembly.firstRoom, end, uint32_t{4096}});
+    auto code = std::make_unique_for_overwrite<uint8_t[]>(room);
+    std::copy_n(assembly.firstCode.get(), std::min(offset, assembly.firstRoom), code.get());
+    assembly.firstCode = std::move(code);
+    assembly.firstRoom = room;
+  }
+  return assembly.firstCode.get() + offset;
 }
 
 // What assembling does with an instruction, by its opcode. Jumps may become short, and some x87
-// instructions imply their operands; line numbers and marks make no bytes of their own, and nor do
-// labels.
-enum class Role : uint8_t { Bytes, Jump, ImpliedOperands, Even, Label, NoBytes };
+// instructions imply their operands; line numbers and exception marks make no bytes but note
+// where they lie, and labels and the other pseudo-instructions make nothing.
+enum class Role : uint8_t { Bytes, Jump, ImpliedOperands, Even, Label, Mark, NoBytes };
 
 constexpr Role RoleOf(X86Opcode opcode, OpcodeForm form) {
   using enum OpcodeForm;
@@ -82,8 +97,8 @@ constexpr Role RoleOf(X86Opcode opcode, OpcodeForm form) {
   if (Opcode_InRange(opcode, X86Opcode::Jb, X86Opcode::Jp) || opcode == X86Opcode::Jmp)
     return Role::Jump;
   if (Encoder_MayImplyOperands(opcode, form)) return Role::ImpliedOperands;
-  return form == Empty || form == Label || form == Line || form == ExceptionMark ? Role::NoBytes
-                                                                                 : Role::Bytes;
+  if (form == Line || form == ExceptionMark) return Role::Mark;
+  return form == Empty || form == Label ? Role::NoBytes : Role::Bytes;
 }
 
 constexpr Role kRoles[] = {
@@ -93,42 +108,62 @@ constexpr Role kRoles[] = {
 #undef X86_OPCODE
 };
 
-// Labels, .even and the jumps that may become short are on the branch list.
-bool IsBranchEntry(Role role, const X86Instr& instr) {
-  if (role == Role::Jump)
-    return instr.size == X86SizeCode::Near && Oper_IsPlainLabel(instr.operands[0]);
-  return role == Role::Even || role == Role::Label;
+// The jumps that may become short are on the branch list.
+bool MayBecomeShort(Role role, const X86Instr& instr) {
+  return role == Role::Jump && instr.size == X86SizeCode::Near &&
+         Oper_IsPlainLabel(instr.operands[0]);
 }
 
-void EncodeAll() {
-  int32_t offset = 0;
-  uint32_t count = 0;
+// The operands whose fields are completed once the code is placed.
+constexpr uint32_t kPlacedKinds =
+    Oper_KindBit(X86OperandKind::Label) | Oper_KindBit(X86OperandKind::SymbolAddress) |
+    Oper_KindBit(X86OperandKind::SymbolMemory) | Oper_KindBit(X86OperandKind::ThreadMemory);
+
+bool NamesPlace(const X86Instr& instr) {
+  const X86Operand* operands = instr.operands;
+  return (Oper_KindBit(operands[0].kind) | Oper_KindBit(operands[1].kind) |
+          Oper_KindBit(operands[2].kind)) &
+         kPlacedKinds;
+}
+
+void EncodeAll(bool listsAll) {
+  uint32_t offset = 0;
   for (X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
     const X86Opcode opcode = instr->opcode;
     const Role role = kRoles[static_cast<int>(opcode)];
-    if (role == Role::Label) LabelEntry(instr->operands[0].reg) = offset;
-    if (IsBranchEntry(role, *instr))
-      assembly.branches.push_back({count, offset, instr->operands[0].reg});
-
-    if (count == assembly.codeRoom) [[unlikely]] {
-      assembly.codeCount = count;
-      GrowCode();
+    if (role == Role::Label) {
+      const int32_t label = instr->operands[0].reg;
+      LabelEntry(label) = int32_t(offset);
+      assembly.branches.push_back({kLabelSite, int32_t(offset), label});
     }
-    Encoded& entry = assembly.code[count++];
-    entry.instr = instr;
-    entry.opcode = opcode;
-    entry.encoding.length = entry.encoding.fieldCount = 0;
-    if (role == Role::Label || role == Role::NoBytes) continue;
-    if (role == Role::ImpliedOperands) Encoder_CompleteOperands(*instr);
-    Encode(entry);
+    const bool hasBytes = role != Role::Label && role != Role::Mark && role != Role::NoBytes;
+    if (!hasBytes && role != Role::Mark && !listsAll) continue;
+
+    Encoding encoding;
+    encoding.length = encoding.fieldCount = 0;
+    if (hasBytes) {
+      if (role == Role::ImpliedOperands) Encoder_CompleteOperands(*instr);
+      Encode(*instr, encoding);
+    }
     if (role == Role::Even) {
-      entry.encoding.bytes[entry.encoding.length++] = Opcode_Info(X86Opcode::Nop).code;
+      encoding.bytes[encoding.length++] = Opcode_Info(X86Opcode::Nop).code;
       assembly.isPadded = true;
     }
-    offset += entry.encoding.length;
+    const bool mayBecomeShort = MayBecomeShort(role, *instr);
+    if (mayBecomeShort || role == Role::Even || role == Role::Mark || listsAll ||
+        NamesPlace(*instr)) {
+      const uint32_t site = uint32_t(assembly.sites.size());
+      if (mayBecomeShort || role == Role::Even)
+        assembly.branches.push_back({site, int32_t(offset), instr->operands[0].reg});
+      assembly.sites.push_back({instr, offset, encoding.length, opcode, encoding});
+    } else {
+      // Copied whole, which is quicker than a copy of its own length; the next instruction
+      // takes the bytes beyond it.
+      std::memcpy(FirstCodeAt(offset), encoding.bytes, Encoding::kMaxLength);
+    }
+    offset += encoding.length;
   }
-  assembly.codeCount = count;
-  assembly.codeSize = offset;
+  assembly.firstSize = assembly.codeSize = offset;
 }
 
 // One walk over the branch list. `shrink` returns the bytes that it saves at an entry.
@@ -137,17 +172,16 @@ int32_t WalkBranches(Shrink shrink) {
   int32_t saved = 0;
   for (BranchEntry& branch : assembly.branches) {
     branch.offset -= saved;
-    Encoded& entry = assembly.code[branch.index];
-    if (entry.opcode == X86Opcode::Label)
+    if (branch.site == kLabelSite)
       LabelEntry(branch.label) = branch.offset;
     else
-      saved += shrink(entry, branch, saved);
+      saved += shrink(assembly.sites[branch.site], branch, saved);
   }
   return saved;
 }
 
 // A jump that is short already has nothing more to give.
-int32_t ShortenJump(Encoded& jump, const BranchEntry& branch, int32_t savedSoFar) {
+int32_t ShortenJump(Site& jump, const BranchEntry& branch, int32_t savedSoFar) {
   if (jump.opcode == X86Opcode::Even || jump.encoding.length == kShortJumpLength) return 0;
   const int32_t offset = branch.offset;
   const int32_t gain = jump.encoding.length - kShortJumpLength;
@@ -157,21 +191,21 @@ int32_t ShortenJump(Encoded& jump, const BranchEntry& branch, int32_t savedSoFar
   const int32_t distance = target - offset - kShortJumpLength;
   if (distance < INT8_MIN || distance > INT8_MAX) return 0;
   jump.instr->size = X86SizeCode::Short;
-  Encode(jump);
+  Encode(*jump.instr, jump.encoding);
   return gain;
 }
 
-int32_t DropNeedlessPadding(Encoded& entry, const BranchEntry& branch, int32_t) {
-  if (entry.opcode != X86Opcode::Even || branch.offset % 2 != 0) return 0;
-  entry.encoding.length = 0;
+int32_t DropNeedlessPadding(Site& site, const BranchEntry& branch, int32_t) {
+  if (site.opcode != X86Opcode::Even || branch.offset % 2 != 0) return 0;
+  site.encoding.length = 0;
   return 1;
 }
 
 // A jump that has become short has nothing more to give, and no later walk needs its offset.
 void ForgetShortJumps() {
   std::erase_if(assembly.branches, [](const BranchEntry& branch) {
-    const Encoded& entry = assembly.code[branch.index];
-    return entry.opcode != X86Opcode::Label && entry.encoding.length == kShortJumpLength;
+    return branch.site != kLabelSite &&
+           assembly.sites[branch.site].encoding.length == kShortJumpLength;
   });
 }
 
@@ -198,12 +232,12 @@ void CompleteLabelField(Encoding& encoding, const EncodedField& field, const X86
   encoding.bytes[field.offset] = value;
 }
 
-void CompleteFields(Encoded& entry, uint32_t start) {
-  for (const EncodedField& field : entry.encoding.Fields()) {
-    const X86Operand& operand = entry.instr->operands[field.operand];
+void CompleteFields(Site& site, uint32_t start) {
+  for (const EncodedField& field : site.encoding.Fields()) {
+    const X86Operand& operand = site.instr->operands[field.operand];
     FixupKind kind = FixupKind::SectionOffset;
     switch (operand.kind) {
-      case X86OperandKind::Label: CompleteLabelField(entry.encoding, field, operand, start); break;
+      case X86OperandKind::Label: CompleteLabelField(site.encoding, field, operand, start); break;
       case X86OperandKind::SymbolAddress:
       case X86OperandKind::SymbolMemory:
         kind =
@@ -223,24 +257,36 @@ void Asm_RecordLine(int32_t position, uint32_t offset) {
   if (CodeView_IsOn()) CodeView_AddLine(SourceText_LineOf(position), offset);
 }
 
-// The code is written in place. Each encoding is copied whole, which is quicker than a copy of its
-// own length, and the room left past the end takes the bytes beyond the last.
+// The code is written in place: the runs of final bytes between the sites as they were first
+// encoded, and each site as it is now. A site's encoding is copied whole, which is quicker than a
+// copy of its own length, and the room left past the end takes the bytes beyond the last.
 void EmitAll(ByteBuffer& code) {
   uint8_t* const bytes = ByteBuffer_Extend(code, assembly.codeSize + Encoding::kMaxLength);
+  const uint8_t* const firstCode = assembly.firstCode.get();
   const bool isListed = ListingX86_IsOpen();
-  uint32_t offset = 0;
-  for (Encoded& entry : Code()) {
-    if (entry.opcode == X86Opcode::Line) {
-      Asm_RecordLine(entry.instr->operands[0].disp, offset);
+  uint32_t from = 0;    // in the code as first encoded
+  uint32_t offset = 0;  // in the code as placed
+  const auto copyRunTo = [&](uint32_t end) {
+    if (end == from) return;
+    std::memcpy(bytes + offset, firstCode + from, end - from);
+    offset += end - from;
+    from = end;
+  };
+  for (Site& site : assembly.sites) {
+    copyRunTo(site.start);
+    if (site.opcode == X86Opcode::Line) {
+      Asm_RecordLine(site.instr->operands[0].disp, offset);
       continue;
     }
-    if (entry.opcode == X86Opcode::ExceptionMark)
-      ExceptX86_AddRange(offset, Oper_ActionsOf(entry.instr->operands[0]));
-    CompleteFields(entry, offset);
-    if (isListed) ListingX86_Instruction(*entry.instr, offset, entry.encoding);
-    std::memcpy(bytes + offset, entry.encoding.bytes, Encoding::kMaxLength);
-    offset += entry.encoding.length;
+    if (site.opcode == X86Opcode::ExceptionMark)
+      ExceptX86_AddRange(offset, Oper_ActionsOf(site.instr->operands[0]));
+    CompleteFields(site, offset);
+    if (isListed) ListingX86_Instruction(*site.instr, offset, site.encoding);
+    std::memcpy(bytes + offset, site.encoding.bytes, Encoding::kMaxLength);
+    from += site.firstLength;
+    offset += site.encoding.length;
   }
+  copyRunTo(assembly.firstSize);
   CError_Assert(offset == assembly.codeSize);
   code.size = offset;
 }
@@ -252,11 +298,11 @@ void Asm_InitUnit() {
 }
 
 uint32_t Asm_AssembleFunction(int32_t labelCount, int32_t functionRef) {
-  assembly.codeCount = 0;
+  assembly.sites.clear();
   assembly.branches.clear();
   assembly.isPadded = false;
   assembly.labels.assign(labelCount, kUndefinedLabel);
-  EncodeAll();
+  EncodeAll(ListingX86_IsOpen());
   Asm_ShortenBranches();
 
   ByteBuffer& code = ObjX86_CodeSection()->data;
