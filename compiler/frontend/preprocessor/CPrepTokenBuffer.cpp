@@ -29,25 +29,40 @@ void NoteEndOfInput() {
 [[gnu::noinline]] void MakeRoom() { buffer.tokens.reserve(2 * buffer.tokens.size() + 64); }
 
 // The token after a string is the first that is not one; the strings become the string's value.
-[[gnu::noinline]] void JoinStrings() {
+void JoinStrings() {
   const TokenRecord following = CPrep_JoinAdjacentStrings(buffer.tokens.back());
   if (buffer.tokens.size() == buffer.tokens.capacity()) MakeRoom();
   buffer.tokens.push_back(following);
 }
 
-// The token is scanned in place. A pragma on the way uses another buffer, so the record stays put.
-// Nearly every token is read through here, so it is expanded where it is asked for.
-[[gnu::always_inline]] inline void ReadAhead() {
+// A fresh record at the end of the buffer, for the next token to be scanned into. A pragma on the
+// way uses another buffer, so the record stays put.
+[[gnu::always_inline]] inline TokenRecord& NewRecord() {
   if (buffer.tokens.size() == buffer.tokens.capacity()) [[unlikely]]
     MakeRoom();
   // There is room now, which the compiler can't see for itself.
   if (buffer.tokens.size() == buffer.tokens.capacity()) __builtin_unreachable();
-  TokenRecord& token = buffer.tokens.emplace_back();
+  return buffer.tokens.emplace_back();
+}
+
+// Whether a token just scanned needs more than its record: a string takes in the strings after it,
+// and the end of the input is counted.
+bool NeedsFinishing(const TokenRecord& token) {
+  return IsStringToken(token) || token.code == Token::EndOfInput;
+}
+
+// Out of line, so that the common read saves no registers for it.
+[[gnu::noinline]] void FinishToken() {
+  if (IsStringToken(buffer.tokens.back())) JoinStrings();
+  if (buffer.tokens.back().code == Token::EndOfInput) NoteEndOfInput();
+}
+
+// Nearly every token is read through here, so it is expanded where it is asked for.
+[[gnu::always_inline]] inline void ReadAhead() {
+  TokenRecord& token = NewRecord();
   CPrep_ScanToken(token);
-  if (IsStringToken(token)) [[unlikely]]
-    JoinStrings();
-  if (buffer.tokens.back().code == Token::EndOfInput) [[unlikely]]
-    NoteEndOfInput();
+  if (NeedsFinishing(token)) [[unlikely]]
+    FinishToken();
 }
 
 // Makes sure that there is a token after the current one. Expanded in place, as ReadAhead is.
@@ -141,10 +156,19 @@ void CPrep_InitTokenBuffer() {
 TokenBufferSuspension::TokenBufferSuspension() { std::swap(buffer, suspended_); }
 TokenBufferSuspension::~TokenBufferSuspension() { std::swap(buffer, suspended_); }
 
+// Most tokens are read once, as they are scanned: such a token is made current from its record in
+// hand, with no second look at the buffer.
 TokenCode CPrep_NextToken() {
-  const TokenRecord& token = Following();
-  ++buffer.next;
-  return MakeCurrent(token);
+  if (buffer.next == buffer.tokens.size()) [[likely]] {
+    TokenRecord& token = NewRecord();
+    CPrep_ScanToken(token);
+    if (!NeedsFinishing(token)) [[likely]] {
+      ++buffer.next;
+      return MakeCurrent(token);
+    }
+    FinishToken();
+  }
+  return MakeCurrent(buffer.tokens[buffer.next++]);
 }
 
 TokenCode CPrep_PeekToken() { return Following().code; }
