@@ -3,6 +3,7 @@
 #include "compiler/frontend/preprocessor/CPrepTokenizer.h"
 
 #include <array>
+#include <bit>
 #include <string_view>
 
 #include "compiler/frontend/diagnostics/CError.h"
@@ -82,9 +83,96 @@ constexpr auto kLoneCharacters = [] {
 }();
 
 // Whether the character is a token by itself: ';' is none where it begins an assembler's comment.
+// The mode is asked about only for ';', but with no branch on ';', which is common and irregular.
 bool IsLoneToken(char c) {
   if (!kLoneCharacters[uint8_t(c)]) return false;
-  return c != ';' || !gTokenizerMode.semicolonStartsComment || gReader.inDirective;
+  if ((c == ';') & gTokenizerMode.semicolonStartsComment) [[unlikely]]
+    return gReader.inDirective;
+  return true;
+}
+
+// The characters that begin an operator which the character after them can make longer, and the
+// operators that a second of the same character and a '=' make; zero where there is none.
+struct OperatorRow {
+  char first;
+  TokenCode doubled;
+  TokenCode withEquals;
+};
+constexpr OperatorRow kOperatorRows[] = {
+    {'=', 0, Token::Equal},
+    {'!', 0, Token::NotEqual},
+    {'*', 0, Token::MulAssign},
+    {'/', 0, Token::DivAssign},
+    {'%', 0, Token::ModAssign},
+    {'^', 0, Token::XorAssign},
+    {'&', Token::LogicalAnd, Token::AndAssign},
+    {'|', Token::LogicalOr, Token::OrAssign},
+    {'+', Token::Increment, Token::AddAssign},
+    {'-', Token::Decrement, Token::SubAssign},
+    {'<', Token::ShiftLeft, Token::LessEqual},
+    {'>', Token::ShiftRight, Token::GreaterEqual},
+    {':', 0, 0},
+};
+constexpr size_t kOperatorCount = std::size(kOperatorRows);
+
+// Each character's row in kOperatorRows; any other is kOtherCharacter, and one that may begin a
+// splice or a trigraph kRespelledCharacter.
+constexpr uint8_t kOtherCharacter = kOperatorCount;
+constexpr uint8_t kRespelledCharacter = kOperatorCount + 1;
+constexpr auto kOperatorIndex = [] {
+  std::array<uint8_t, 256> index{};
+  index.fill(kOtherCharacter);
+  for (size_t i = 0; i < kOperatorCount; ++i) index[uint8_t(kOperatorRows[i].first)] = i;
+  index['\\'] = index['?'] = kRespelledCharacter;
+  return index;
+}();
+
+bool IsOperatorCharacter(char c) { return kOperatorIndex[uint8_t(c)] < kOperatorCount; }
+
+// The operator that two characters begin, in C and in C++. Where a third character may count, or
+// a splice or a trigraph may come between, the entry is Illegal and the general read decides. A
+// row has room for every index, and a power of two of them.
+constexpr size_t kOperatorRowSize = std::bit_ceil(kRespelledCharacter + 1u);
+constexpr auto kOperatorCodes = [] {
+  std::array<std::array<std::array<TokenCode, 2>, kOperatorRowSize>, kOperatorCount> codes{};
+  for (int cplusplus = 0; cplusplus < 2; ++cplusplus) {
+    for (size_t i = 0; i < kOperatorCount; ++i) {
+      const OperatorRow& row = kOperatorRows[i];
+      for (size_t j = 0; j <= kRespelledCharacter; ++j) {
+        const char next = j < kOperatorCount ? kOperatorRows[j].first : 0;
+        TokenCode& code = codes[i][j][cplusplus];
+        code = row.first;
+        if (j == kRespelledCharacter) {
+          code = Token::Illegal;
+        } else if (row.first == '-' && next == '>') {
+          code = cplusplus ? TokenCode{Token::Illegal} : TokenCode{Token::Arrow};  // "->*"
+        } else if (row.first == ':' && next == ':') {
+          if (cplusplus) code = Token::ColonColon;
+        } else if (next == row.first && (next == '<' || next == '>')) {
+          code = Token::Illegal;  // "<<="
+        } else if (next == row.first && row.doubled) {
+          code = row.doubled;
+        } else if (next == '=' && row.withEquals) {
+          code = row.withEquals;
+        }
+      }
+    }
+  }
+  return codes;
+}();
+
+TokenCode ScanPunctuator(char c, TokenRecord& token);
+
+// The operator that begins with `c`, which has been consumed: one look in a table, with no branch
+// on the characters, since no guess of them would be right for long.
+TokenCode ScanOperator(char c, TokenRecord& token) {
+  const uint8_t first = kOperatorIndex[uint8_t(c)];
+  const uint8_t second = kOperatorIndex[uint8_t(*gReader.pos)];
+  const TokenCode code = kOperatorCodes[first][second][gOptions.cplusplus];
+  if (code == Token::Illegal) [[unlikely]]
+    return ScanPunctuator(c, token);
+  gReader.pos += code != c;
+  return code;
 }
 
 // The token that begins with `c`, which has been consumed and is no token by itself. Out of line,
@@ -183,6 +271,7 @@ TokenCode ScanStep(TokenRecord& token) {
       if (Reader_AtTextEnd()) return Reader_LeaveText() ? kNoToken : TokenCode{Token::EndOfInput};
     }
     Reader_Consume(ch);
+    if (IsOperatorCharacter(ch.c)) return ScanOperator(ch.c, token);
     return ScanPunctuator(ch.c, token);
   }
 }
