@@ -23,6 +23,7 @@ class AddressTypes {
  public:
   void Clear() {
     slots_.assign(kFirstSize, {});
+    shift_ = kFirstShift;
     count_ = 0;
   }
 
@@ -37,11 +38,13 @@ class AddressTypes {
     PointerType* pointer;
   };
   static constexpr size_t kFirstSize = 256;  // a power of two
+  // The hash's top bits choose the slot, as many as the size has.
+  static constexpr int kFirstShift = 64 - std::countr_zero(kFirstSize);
 
   size_t Find(const TypeRecord* target) const {
     const size_t mask = slots_.size() - 1;
     const uint64_t hash = (uintptr_t(target) / alignof(TypeRecord)) * 0x9E3779B97F4A7C15u;
-    size_t index = size_t(hash >> (64 - std::countr_zero(slots_.size())));
+    size_t index = size_t(hash >> shift_);
     while (slots_[index].target && slots_[index].target != target) index = (index + 1) & mask;
     return index;
   }
@@ -50,6 +53,7 @@ class AddressTypes {
     if (2 * (count_ + 1) > slots_.size()) {
       std::vector<Slot> old(2 * slots_.size());
       std::swap(old, slots_);
+      --shift_;
       for (const Slot& slot : old)
         if (slot.target) slots_[Find(slot.target)] = slot;
     }
@@ -58,6 +62,7 @@ class AddressTypes {
   }
 
   std::vector<Slot> slots_ = std::vector<Slot>(kFirstSize);
+  int shift_ = kFirstShift;
   size_t count_ = 0;
 };
 
