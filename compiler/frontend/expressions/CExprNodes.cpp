@@ -116,8 +116,11 @@ ExprNode* CExpr_NewBinaryNode(ExprNode* left, ExprNode* right, ExprKind kind) {
   ExprNode* node = CExpr_NewNode(kind, left->type);
   node->left = left;
   node->right = right;
-  node->cost =
-      left->cost == right->cost ? CostAbove(left->cost) : std::max(left->cost, right->cost);
+  // Operands that need as many registers as each other need one more together. No cost passes
+  // kMaxCost, so the rule is one sum, without a branch that the operands' costs would make hard to
+  // foresee.
+  const int higher = std::max(left->cost, right->cost);
+  node->cost = std::min(higher + int(left->cost == right->cost), int(kMaxCost));
   node->flags = CVOf(left) | CVOf(right);
   return node;
 }
