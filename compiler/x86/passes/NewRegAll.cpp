@@ -122,33 +122,6 @@ bool TryToMerge(int32_t destination, int32_t source) {
   return true;
 }
 
-void Coalesce() {
-  bool hasMerged = false, hasSelfMoves = false;
-  X86Instr* last = nullptr;
-  for (X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
-    const X86Operand &to = instr->operands[0], &from = instr->operands[1];
-    const bool isVirtualMove = (instr->opcode == X86Opcode::Mov) & !instr->keep &
-                               to.Is(VirtualRegister) & from.Is(VirtualRegister);
-    if (isVirtualMove) hasMerged |= TryToMerge(Representative(to.reg), Representative(from.reg));
-    hasSelfMoves |= DoesNothing(*instr);
-    last = instr;
-  }
-  // Without a merge every register is its own representative, and only the moves that already
-  // do nothing go; most functions have none, and keep their list as it is. Liveness has to read
-  // the instructions again if any of them changed.
-  const auto rename = [](X86Operand& operand) {
-    if (IsVirtual(operand)) operand.reg = Representative(operand.reg);
-    if (operand.HasIndex()) operand.index = Representative(operand.index);
-  };
-  if (hasMerged)
-    RewriteOperands(rename);
-  else if (hasSelfMoves)
-    RewriteOperands([](X86Operand&) {});
-  else
-    gInstrList.tail = last;
-  if (hasMerged || hasSelfMoves) allocation.keepsLiveness = false;
-}
-
 // Costs
 
 // A use's cost, and whether it needs a byte register, come from its instruction alone. So a round
@@ -197,7 +170,7 @@ void NotePartners(const X86Instr& move) {
       NotePartner(move.operands[index].reg, Effects_WholeRegister(move, index == 0));
 }
 
-void MeasureRegisters() {
+void ClearMeasures() {
   for (size_t reg = kFirstVirtualRegister; reg < allocation.registers.size(); ++reg) {
     RegInfo& info = InfoOf(reg);
     if (info.state == RegState::Coloured) info.state = RegState::Open;
@@ -207,13 +180,54 @@ void MeasureRegisters() {
     std::ranges::fill(info.partners, kNoRegister);
   }
   allocation.moves.clear();
-  for (const X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
-    CountUses<1>(*instr);
-    if (IsRegisterMove(*instr)) {
-      NotePartners(*instr);
-      allocation.moves.push_back(instr);
-    }
+}
+
+[[gnu::always_inline]] inline void MeasureInstruction(const X86Instr& instr, bool isRegisterMove) {
+  CountUses<1>(instr);
+  if (isRegisterMove) {
+    NotePartners(instr);
+    allocation.moves.push_back(&instr);
   }
+}
+
+void MeasureRegisters() {
+  ClearMeasures();
+  for (const X86Instr* instr = gInstrList.head; instr; instr = instr->next)
+    MeasureInstruction(*instr, IsRegisterMove(*instr));
+}
+
+// Merges the registers of moves, and measures the registers in the same walk. Most functions merge
+// nothing and have no move that does nothing, and then the measures stand; otherwise the
+// instructions change, and are measured again. Liveness has to read them again too.
+void CoalesceAndMeasure() {
+  ClearMeasures();
+  bool hasMerged = false, hasSelfMoves = false;
+  X86Instr* last = nullptr;
+  for (X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
+    const bool isRegisterMove = IsRegisterMove(*instr);
+    if (isRegisterMove) {
+      const X86Operand &to = instr->operands[0], &from = instr->operands[1];
+      if (to.Is(VirtualRegister) && from.Is(VirtualRegister))
+        hasMerged |= TryToMerge(Representative(to.reg), Representative(from.reg));
+      hasSelfMoves |= to.reg == from.reg;
+    }
+    MeasureInstruction(*instr, isRegisterMove);
+    last = instr;
+  }
+  if (!hasMerged && !hasSelfMoves) {
+    gInstrList.tail = last;
+    return;
+  }
+  const auto rename = [](X86Operand& operand) {
+    if (IsVirtual(operand)) operand.reg = Representative(operand.reg);
+    if (operand.HasIndex()) operand.index = Representative(operand.index);
+  };
+  if (hasMerged)
+    RewriteOperands(rename);
+  else
+    RewriteOperands([](X86Operand&) {});
+  allocation.keepsLiveness = false;
+  MeasureRegisters();
 }
 
 // After spills. The spilled registers no longer occur; all that they counted is taken back.
@@ -393,8 +407,7 @@ void PlaceOperands() {
 void Allocate(Allocator allocator) {
   DescribeVariables();
   Liveness_Compute(allocation);
-  Coalesce();
-  MeasureRegisters();
+  CoalesceAndMeasure();
   while (!ColourRegisters(allocator)) {
     SpillCode_Insert(allocation);
     Liveness_Compute(allocation);
