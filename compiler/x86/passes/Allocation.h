@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "common/support/PoolVector.h"
@@ -47,6 +48,11 @@ struct Allocation {
   // those that it left and added in their place.
   std::vector<X86Instr> replaced;
   std::vector<const X86Instr*> placed;
+  // How it numbered the instructions afresh, by their numbers of the round before: the new number
+  // of each, and that of the first of the moves that it put in front of it, or its own.
+  std::vector<int32_t> newNumbers, newStarts;
+  // The stretches of the list, in order, whose instructions name the scratch registers it added.
+  std::vector<std::pair<const X86Instr*, const X86Instr*>> scratchStretches;
   // The moves between registers, in the order of the list. The spill code adds none, and turns some
   // into moves to or from a slot.
   std::vector<const X86Instr*> moves;
@@ -73,6 +79,6 @@ std::vector<int32_t> ColouringOrder_ByGraph(const Allocation& allocation,
 std::vector<int32_t> ColouringOrder_ByPriority(const Allocation& allocation);
 
 // Replaces the spilled registers by their slots, through scratch registers where that is needed.
-// It negates the number of each instruction that it gives a scratch register and leaves the moves
-// that it adds at 0, so that the next round of liveness reads those alone.
+// It numbers the instructions afresh, and notes where the scratch registers occur, so that the next
+// round of liveness reads those instructions alone.
 void SpillCode_Insert(Allocation& allocation);

@@ -4,8 +4,9 @@
 // Allocation asks for them again after every round of spills. The spill code only takes the spilled
 // registers out of their instructions, brings in scratch registers, and adds moves that neither
 // start nor end a block, so the flow graph and every other register's occurrences stay as they
-// were. The later rounds therefore renumber the instructions, move the occurrences they kept to the
-// new numbers, and read only the instructions that have a scratch register, for its occurrences.
+// were. The later rounds therefore take the numbers that the spill code gave the instructions, move
+// the occurrences they kept to them, and read only the instructions that name a scratch register,
+// for its occurrences.
 // Coalescing, which renames registers and unlinks moves, makes the next round read every
 // instruction again.
 #include <algorithm>
@@ -116,7 +117,6 @@ class LivenessFinder {
     edges_.clear();
     blockOfLabel_.assign(gNewCG.labelCount, kNone);
     jumps_.clear();
-    endsBlock_.assign(1, false);
     chains_.assign(allocation.registers.size(), {});
     nextRelevant_.clear();
     tracking_.resize(allocation.registers.size());
@@ -300,7 +300,6 @@ class LivenessFinder {
       }
       const bool namesLabel = NoteInstruction(*instr, Opcode_Info(instr->opcode));
       endsBlock = NoteControlFlow(*instr, namesLabel);
-      endsBlock_.push_back(endsBlock);
     }
     blocks_.back().span.last = WriteMoment(number_);
     allocation_->instructionCount = number_;
@@ -314,59 +313,37 @@ class LivenessFinder {
     NoteInstruction(instr, Opcode_Info(instr.opcode));
   }
 
-  // Gives each instruction its new number and each block its new span, in the scan's own order; a
-  // block's end is set where the next one starts. The spill code negated the number of each
-  // instruction that it gave a scratch register, and left its own moves at 0.
-  void RenumberInstructions() {
-    // Each instruction is one of the round before or a move of the spill code.
-    const size_t room = endsBlock_.size() + allocation_->placed.size();
-    newNumbers_.resize(endsBlock_.size());
-    newEndsBlock_.resize(room);
-    // The walk keeps its counts in locals, and hands them over where it scans an instruction. The
-    // first entry of each table stands for the prologue; the moves, numbered 0, write theirs too,
-    // and it is put back after the walk.
-    const uint8_t* const oldEndsBlock = endsBlock_.data();
-    uint8_t* const newEndsBlock = newEndsBlock_.data();
-    int32_t* const newNumbers = newNumbers_.data();
-    Block* const blocks = blocks_.data();
-    int32_t number = 0, block = 0, lastOld = 0;
-    blocks[0].span = {ReadMoment(0), WriteMoment(0)};
-    bool endsBlock = false;
-    for (X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
-      const bool namesScratch = instr->position <= 0;
-      const int32_t old = std::abs(instr->position);
-      // Every instruction of the round before is still there, in its order.
-      lastOld += old != 0;
-      CError_Assert(!old || old == lastOld);
-      instr->position = ++number;
-      CError_Assert(size_t(number) < room);
-      if (endsBlock || instr->opcode == X86Opcode::Label) {
-        blocks[block].span.last = WriteMoment(number - 1);
-        blocks[++block].span.first = ReadMoment(number);
-      }
-      endsBlock = oldEndsBlock[old];
-      newEndsBlock[number] = endsBlock;
-      newNumbers[old] = number;
-      if (namesScratch) {
-        number_ = number;
-        currentBlock_ = block;
+  // A block starts where the moves in front of its first instruction start, and ends where the
+  // next one starts.
+  void RenumberBlocks() {
+    const std::vector<int32_t>& newStarts = allocation_->newStarts;
+    for (size_t index = 1; index < blocks_.size(); ++index) {
+      Span& span = blocks_[index].span;
+      span.first = ReadMoment(newStarts[span.first / 2]);
+      blocks_[index - 1].span.last = span.first - 1;
+    }
+    blocks_.back().span.last = WriteMoment(number_);
+  }
+
+  // The stretches come in code order, and so do their blocks.
+  void ScanScratchStretches() {
+    currentBlock_ = 0;
+    const int32_t lastBlock = int32_t(blocks_.size()) - 1;
+    for (const auto& [first, last] : allocation_->scratchStretches) {
+      for (const X86Instr* instr = first;; instr = instr->next) {
+        number_ = instr->position;
+        while (currentBlock_ < lastBlock &&
+               blocks_[currentBlock_ + 1].span.first <= ReadMoment(number_))
+          ++currentBlock_;
         ScanScratchRegisters(*instr);
+        if (instr == last) break;
       }
     }
-    newNumbers[0] = 0;
-    newEndsBlock[0] = false;
-    newEndsBlock_.resize(number + 1);
-    number_ = number;
-    currentBlock_ = block;
-    blocks_[currentBlock_].span.last = WriteMoment(number_);
-    CError_Assert(lastOld == int32_t(endsBlock_.size()) - 1);
-    CError_Assert(currentBlock_ == int32_t(blocks_.size()) - 1);
-    std::swap(endsBlock_, newEndsBlock_);
-    allocation_->instructionCount = number_;
+    number_ = allocation_->instructionCount;
   }
 
   Moment NewMoment(Moment moment) const {
-    return 2 * newNumbers_[uint32_t(moment) / 2] + (moment & 1);
+    return 2 * allocation_->newNumbers[uint32_t(moment) / 2] + (moment & 1);
   }
 
   // The registers that the spill code took out no longer occur. The occurrences of the others
@@ -389,7 +366,9 @@ class LivenessFinder {
     tracking_.assign(registerCount, Tracking::Ignored);
     std::fill(tracking_.begin() + firstScratch_, tracking_.end(), Tracking::Occurrences);
     for (Block& block : blocks_) block.liveOut = block.liveIn = block.defines = kNone;
-    RenumberInstructions();
+    number_ = allocation.instructionCount;
+    RenumberBlocks();
+    ScanScratchStretches();
     MoveOccurrences();
   }
 
@@ -489,7 +468,8 @@ class LivenessFinder {
 
   // The new number of an instruction of the round before, one past the last included.
   int32_t NewNumber(int32_t old) const {
-    return old < int32_t(newNumbers_.size()) ? newNumbers_[old] : number_ + 1;
+    const std::vector<int32_t>& newNumbers = allocation_->newNumbers;
+    return old < int32_t(newNumbers.size()) ? newNumbers[old] : number_ + 1;
   }
 
   // Following a register again gives its spans of the round before at the new numbers, as long as
@@ -534,10 +514,7 @@ class LivenessFinder {
   List<std::pair<int32_t, int32_t>> jumps_;  // from a block to a label
   List<Chain> chains_;                       // by register
   List<Tracking> tracking_;                  // by register
-  List<uint8_t> endsBlock_;                  // by instruction number
-  List<uint8_t> newEndsBlock_;
-  List<int32_t> newNumbers_;  // by the number of the round before
-  int32_t firstScratch_ = 0;  // the first register that the last spills added
+  int32_t firstScratch_ = 0;                 // the first register that the last spills added
   std::unordered_map<const ExceptionAction*, ExceptionAction*> nextRelevant_;
 
   Moment earliest_ = 0;  // the register being followed holds nothing before this moment

@@ -1,6 +1,8 @@
 // A spilled register becomes its frame slot wherever the instruction can take a memory operand.
 // Elsewhere a new scratch register stands in for it, loaded before and stored after as needed; the
 // next round of allocation finds that a physical register.
+#include <algorithm>
+
 #include "common/support/MemPool.h"
 #include "compiler/x86/codegen/NewCG.h"
 #include "compiler/x86/passes/Allocation.h"
@@ -26,25 +28,47 @@ bool FormTakesMemoryAt(const X86Instr& instr, int operand) {
 class SpillRewriter {
  public:
   explicit SpillRewriter(Allocation& allocation)
-      : registers_(allocation.registers),
+      : allocation_(allocation),
+        registers_(allocation.registers),
         replaced_(allocation.replaced),
         placed_(allocation.placed),
-        isSpilled_(registers_.size()) {
-    for (size_t reg = kFirstVirtualRegister; reg < registers_.size(); ++reg)
+        registerCount_(uint32_t(registers_.size())),
+        isSpilled_(registerCount_ + 1) {
+    for (size_t reg = kFirstVirtualRegister; reg < registerCount_; ++reg)
       isSpilled_[reg] = registers_[reg].state == RegState::Spilled;
     replaced_.clear();
     placed_.clear();
+    allocation.scratchStretches.clear();
+    // Each instruction still carries its number of the round before, and the moves added carry 0.
+    allocation.newNumbers.resize(allocation.instructionCount + 1);
+    allocation.newStarts.resize(allocation.instructionCount + 1);
+    allocation.newNumbers[0] = allocation.newStarts[0] = 0;  // the prologue
   }
 
   void Run() {
+    int32_t* const newNumbers = allocation_.newNumbers.data();
+    int32_t* const newStarts = allocation_.newStarts.data();
+    int32_t number = 0;
     X86Instr** start = &gInstrList.head;  // of the instruction with its prefixes
+    bool hasPrefixes = false;
     for (X86Instr* instr = *start; instr; instr = instr->next) {
-      if (Opcode_IsPrefix(instr->opcode)) continue;
+      if (Opcode_IsPrefix(instr->opcode)) {
+        hasPrefixes = true;
+        continue;
+      }
       if (!NamesSpilled(*instr)) {
+        if (hasPrefixes) {
+          number = NumberStretch(*start, instr, number);
+        } else {
+          const int32_t old = instr->position;
+          instr->position = newNumbers[old] = newStarts[old] = ++number;
+        }
+        hasPrefixes = false;
         gInstrList.tail = instr;
         start = &instr->next;
         continue;
       }
+      hasPrefixes = false;
       const size_t registerCount = registers_.size();
       instr_ = last_ = instr;
       beforeInstr_ = start;
@@ -53,17 +77,21 @@ class SpillRewriter {
         if (!operand.Is(None)) RewriteAddress(operand);
       for (int i = 0; i < kX86OperandCount; ++i) RewriteRegister(i);
       placed_.push_back(instr);
+      number = NumberStretch(*start, last_, number);
       // The next round of liveness reads again the instructions that name a scratch register.
-      if (registers_.size() != registerCount) instr->position = -instr->position;
+      if (registers_.size() != registerCount)
+        allocation_.scratchStretches.emplace_back(*start, last_);
       gInstrList.tail = instr = last_;
       start = &instr->next;
     }
+    allocation_.instructionCount = number;
   }
 
  private:
-  // The scratch registers, which are added as the rewrite goes on, are never spilled.
+  // The scratch registers, which are added as the rewrite goes on, are never spilled. They and
+  // kNoRegister read the last entry, which is false.
   bool IsSpilled(int32_t reg) const {
-    return static_cast<uint32_t>(reg) < isSpilled_.size() && isSpilled_[reg];
+    return isSpilled_[std::min(static_cast<uint32_t>(reg), registerCount_)];
   }
 
   // Most instructions name no spilled register, and are passed over.
@@ -75,6 +103,23 @@ class SpillRewriter {
     }
     return false;
   }
+  // Numbers an instruction with its prefixes, and the moves in front of it and after it, from
+  // `number` on; returns the last number given.
+  int32_t NumberStretch(X86Instr* first, const X86Instr* last, int32_t number) {
+    const int32_t start = number + 1;
+    bool isFirstOld = true;
+    for (X86Instr* instr = first;; instr = instr->next) {
+      ++number;
+      if (const int32_t old = instr->position) {
+        allocation_.newNumbers[old] = number;
+        allocation_.newStarts[old] = isFirstOld ? start : number;
+        isFirstOld = false;
+      }
+      instr->position = number;
+      if (instr == last) return number;
+    }
+  }
+
   X86Operand SlotOf(int32_t reg) const { return Oper_MakeFrameSlot(registers_[reg].location); }
 
   int32_t NewScratch() {
@@ -141,9 +186,11 @@ class SpillRewriter {
           NewMove(SlotOf(reg), operand, Effects_OperandSize(*instr_, index), last_->next);
   }
 
+  Allocation& allocation_;
   std::vector<RegInfo>& registers_;
   std::vector<X86Instr>& replaced_;
   std::vector<const X86Instr*>& placed_;
+  const uint32_t registerCount_;    // before the scratch registers
   std::vector<uint8_t> isSpilled_;  // by register, as the round of colouring left them
   X86Instr* instr_ = nullptr;
   X86Instr** beforeInstr_ = nullptr;  // where its reloads go
