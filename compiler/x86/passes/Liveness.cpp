@@ -169,47 +169,63 @@ class LivenessFinder {
     return variableSize == 0 || variableSize > 1 << int(size);
   }
 
-  // Notes what an instruction reads, and then what it writes. Each register operand is decoded once
-  // for both. Returns whether an operand is a label. Both the scan and the later rounds run it for
-  // each instruction that they read, so it stays inline in both.
-  [[gnu::always_inline]] bool NoteInstruction(const X86Instr& instr, const OpcodeInfo& info) {
-    const ImplicitEffects implicit = Effects_Implicit(instr, info);
-    // Assembly saves registers without caring what they hold.
-    const bool onlySaves =
-        instr.keep && (instr.opcode == X86Opcode::Push || instr.opcode == X86Opcode::Pusha);
-    const auto read = [&](int32_t reg) {
-      if (onlySaves && reg < kFirstVirtualRegister)
-        return Note(Occurrence::Touch, reg, ReadMoment(number_));
-      NoteUse(reg);
-    };
-    const bool clears = Effects_ClearsRegister(instr);
-    bool namesLabel = false;
+  // What the operands of an instruction leave for its writes.
+  struct OperandNotes {
     int32_t written[kMaxWrittenOperands];
     int writtenCount = 0;
-    for (int i = 0; i < kX86OperandCount; ++i) {
-      const X86Operand& operand = instr.operands[i];
-      if (operand.Is(X86OperandKind::None)) continue;
-      namesLabel |= operand.Is(X86OperandKind::Label);
-      if (operand.HasIndex()) NoteUse(operand.index);
-      if (Effects_HasBaseRegister(operand)) NoteUse(operand.reg);
-      if (!operand.IsRegister()) continue;
-      const int32_t reg = Effects_WholeRegister(instr, info, i);
-      const OperandAccess access = Effects_Access(instr, info, i);
-      const bool isRead = access != OperandAccess::Write && !clears;
-      if (isRead || KeepsRest(reg, Effects_OperandSize(instr, info, i))) read(reg);
-      if (i < kMaxWrittenOperands && access != OperandAccess::Read) written[writtenCount++] = reg;
-    }
+    bool namesLabel = false;
+  };
+
+  // Notes what an operand reads, and keeps what it writes. Each register operand is decoded once
+  // for both, and each operand by its own copy, since their accesses differ by their places.
+  template <int index>
+  [[gnu::always_inline]] void NoteOperand(const X86Instr& instr, const OpcodeInfo& info,
+                                          bool clears, bool onlySaves, OperandNotes& notes) {
+    const X86Operand& operand = instr.operands[index];
+    if (operand.Is(X86OperandKind::None)) return;
+    notes.namesLabel |= operand.Is(X86OperandKind::Label);
+    if (operand.HasIndex()) NoteUse(operand.index);
+    if (Effects_HasBaseRegister(operand)) NoteUse(operand.reg);
+    if (!operand.IsRegister()) return;
+    const int32_t reg = Effects_WholeRegister(instr, info, index);
+    const OperandAccess access = Effects_Access(instr, info, index);
+    const bool isRead = access != OperandAccess::Write && !clears;
+    if (isRead || KeepsRest(reg, Effects_OperandSize(instr, info, index))) NoteRead(reg, onlySaves);
+    if (index < kMaxWrittenOperands && access != OperandAccess::Read)
+      notes.written[notes.writtenCount++] = reg;
+  }
+
+  // Assembly saves registers without caring what they hold.
+  void NoteRead(int32_t reg, bool onlySaves) {
+    if (onlySaves && reg < kFirstVirtualRegister)
+      return Note(Occurrence::Touch, reg, ReadMoment(number_));
+    NoteUse(reg);
+  }
+
+  // Notes what an instruction reads, and then what it writes. Returns whether an operand is a
+  // label. Both the scan and the later rounds run it for each instruction that they read, so it
+  // stays inline in both.
+  [[gnu::always_inline]] bool NoteInstruction(const X86Instr& instr, const OpcodeInfo& info) {
+    static_assert(kX86OperandCount == 3);
+    const ImplicitEffects implicit = Effects_Implicit(instr, info);
+    const bool onlySaves =
+        instr.keep && (instr.opcode == X86Opcode::Push || instr.opcode == X86Opcode::Pusha);
+    const bool clears = Effects_ClearsRegister(instr);
+    OperandNotes notes;
+    NoteOperand<0>(instr, info, clears, onlySaves, notes);
+    NoteOperand<1>(instr, info, clears, onlySaves, notes);
+    NoteOperand<2>(instr, info, clears, onlySaves, notes);
     for (unsigned rest = implicit.reads & kMaskRegisters; rest; rest &= rest - 1)
-      read(std::countr_zero(rest));
+      NoteRead(std::countr_zero(rest), onlySaves);
 
     for (unsigned rest = implicit.writes & kMaskRegisters; rest; rest &= rest - 1)
       NoteDefinition(std::countr_zero(rest));
     unreadWrites_ &= ~implicit.writes;
-    for (int k = 0; k < writtenCount; ++k) {
-      NoteDefinition(written[k]);
-      if (written[k] < kFirstVirtualRegister) unreadWrites_ |= MaskOf(written[k]);
+    for (int k = 0; k < notes.writtenCount; ++k) {
+      NoteDefinition(notes.written[k]);
+      if (notes.written[k] < kFirstVirtualRegister) unreadWrites_ |= MaskOf(notes.written[k]);
     }
-    return namesLabel;
+    return notes.namesLabel;
   }
 
   // The register of a variable, unless it lives in the frame.
