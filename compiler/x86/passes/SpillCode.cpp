@@ -94,14 +94,16 @@ class SpillRewriter {
     return isSpilled_[std::min(static_cast<uint32_t>(reg), registerCount_)];
   }
 
+  bool NamesSpilled(const X86Operand& operand) const {
+    return IsSpilled(operand.index) ||
+           ((operand.Is(VirtualRegister) || operand.Is(VirtualMemory)) && IsSpilled(operand.reg));
+  }
+
   // Most instructions name no spilled register, and are passed over.
   bool NamesSpilled(const X86Instr& instr) const {
-    for (const X86Operand& operand : instr.operands) {
-      if (IsSpilled(operand.index)) return true;
-      if ((operand.Is(VirtualRegister) || operand.Is(VirtualMemory)) && IsSpilled(operand.reg))
-        return true;
-    }
-    return false;
+    static_assert(kX86OperandCount == 3);
+    return NamesSpilled(instr.operands[0]) || NamesSpilled(instr.operands[1]) ||
+           NamesSpilled(instr.operands[2]);
   }
   // Numbers an instruction with its prefixes, and the moves in front of it and after it, from
   // `number` on; returns the last number given.
