@@ -107,11 +107,10 @@ RelocationKind TocRelocation(Opcode opcode, const ObjectRecord* object, const PC
                                                                         : RelocationKind::Toc;
 }
 
-// The number of a field that holds an immediate or a branch target, before it is masked to the
-// field. A symbol's address is left to the linker, except that of a local.
-uint32_t AddressNumber(const PCode* instr, InstructionField field, const PCodeArg& arg,
-                       int32_t offset, EncodedInstruction& encoded) {
-  if (arg.kind == ArgImmediate) return arg.value;
+// The number of a field that holds a label or a symbol, before it is masked to the field. A
+// symbol's address is left to the linker, except that of a local.
+uint32_t TargetNumber(const PCode* instr, InstructionField field, const PCodeArg& arg,
+                      int32_t offset, EncodedInstruction& encoded) {
   if (arg.kind == ArgLabel) return instr->Label()->block->codeOffset - offset;
   ObjectRecord* object = instr->Object();
   if (object->dataKind == DataKind::Local) return FrameDisplacement(object, arg);
@@ -129,14 +128,15 @@ uint32_t AddressNumber(const PCode* instr, InstructionField field, const PCodeAr
 struct alignas(64) EncodingPlan {
   uint32_t encoding;
   uint8_t fieldCount;
-  uint8_t addressIndex;  // kNoAddress when the form has no immediate or target
+  // The argument of the immediate or target. A form that has neither names its first argument,
+  // whose number the mask of no bits takes away.
+  uint8_t addressIndex;
   InstructionField addressField;
   uint32_t addressMask;  // its bits, which lie at the bottom of the word
   std::array<uint32_t, std::tuple_size_v<InstructionForm>> factor;
   // The bits that the field's number must not have: those above a register's.
   std::array<uint32_t, std::tuple_size_v<InstructionForm>> excess;
 };
-constexpr uint8_t kNoAddress = UINT8_MAX;
 static_assert([] {
   for (auto field :
        {InstructionField::Immediate, InstructionField::ShortTarget, InstructionField::LongTarget}) {
@@ -149,7 +149,7 @@ static_assert([] {
 constexpr uint32_t kAboveRegister = ~uint32_t{kPhysicalRegCount - 1};
 
 EncodingPlan PlanOf(const OpcodeInfo& info) {
-  EncodingPlan plan = {info.encoding, 0, kNoAddress, InstructionField::None, 0, {}, {}};
+  EncodingPlan plan = {info.encoding, 0, 0, InstructionField::None, 0, {}, {}};
   for (; plan.fieldCount < info.form.size() && info.form[plan.fieldCount] != InstructionField::None;
        ++plan.fieldCount) {
     const InstructionField field = info.form[plan.fieldCount];
@@ -180,7 +180,9 @@ const std::array<EncodingPlan, kOpcodeCount> kEncodingPlans = [] {
   const PCodeArg* args = instr->Args().data();
   CError_Assert(plan.fieldCount <= instr->argCount);
 
-  EncodedInstruction encoded = {plan.encoding, RelocationKind::None, nullptr};
+  const uint32_t modifiers = (instr->flags & kPCodeRecord ? kRecordBit : 0) |
+                             (instr->flags & kPCodeOverflow ? kOverflowBit : 0);
+  EncodedInstruction encoded = {plan.encoding | modifiers, RelocationKind::None, nullptr};
   uint32_t outOfField = 0;
   auto place = [&](size_t i) {
     const auto number = static_cast<uint32_t>(args[i].value);
@@ -195,15 +197,18 @@ const std::array<EncodingPlan, kOpcodeCount> kEncodingPlans = [] {
     case 4: place(3); [[fallthrough]];
     case 3: place(2); [[fallthrough]];
     case 2: place(1); [[fallthrough]];
-    case 1: place(0); [[fallthrough]];
-    default: break;
+    case 1: place(0); break;
+    default: return encoded;  // nor has it an address field
   }
   CError_Assert(!outOfField);
-  if (const size_t i = plan.addressIndex; i != kNoAddress)
-    encoded.word |=
-        AddressNumber(instr, plan.addressField, args[i], offset, encoded) & plan.addressMask;
-  encoded.word |= (instr->flags & kPCodeRecord ? kRecordBit : 0) |
-                  (instr->flags & kPCodeOverflow ? kOverflowBit : 0);
+  // Whether a form has an address field, and whether that holds an immediate, come in no order
+  // that a branch could learn: so every form with fields reads the argument that its plan names,
+  // and only a label or a symbol takes a branch.
+  const PCodeArg& address = args[plan.addressIndex];
+  auto number = static_cast<uint32_t>(address.value);
+  if (address.HasTarget())
+    number = TargetNumber(instr, plan.addressField, address, offset, encoded);
+  encoded.word |= number & plan.addressMask;
   return encoded;
 }
 
