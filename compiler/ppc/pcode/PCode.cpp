@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <vector>
 
 #include "common/support/MemPool.h"
@@ -46,6 +48,8 @@ const std::array<AllocationPlan, kOpcodeCount> kAllocationPlans = [] {
 }();
 
 static_assert(sizeof(PCodeTarget) == sizeof(void*) && sizeof(ActionRecord*) == sizeof(void*));
+constexpr size_t kMostFrontWords = 2;
+static_assert(sizeof(PCode) >= kMostFrontWords * sizeof(void*));
 
 const AllocationPlan& PlanOf(Opcode opcode) {
   return kAllocationPlans[static_cast<size_t>(opcode)];
@@ -61,9 +65,11 @@ PCode* Allocate(Opcode opcode, int32_t argCount) {
   const size_t front = plan.frontWords * sizeof(void*);
   char* memory =
       static_cast<char*>(functionPool.Alloc(front + sizeof(PCode) + room * sizeof(PCodeArg)));
+  // The front words start out empty. Two words are cleared whatever the opcode has, which spares
+  // a branch on it: where there are fewer, the head that follows covers the rest and is cleared
+  // after them.
+  std::memset(memory, 0, kMostFrontWords * sizeof(void*));
   auto* instr = new (memory + front) PCode{};
-  if (plan.frontWords > 0) instr->Target() = {};
-  if (plan.frontWords > 1) instr->CallActions() = nullptr;
   instr->opcode = opcode;
   instr->argCount = static_cast<uint16_t>(argCount);
   return instr;
@@ -78,8 +84,10 @@ void Link(PCodeBlock* block, PCode* prev, PCode* instr, PCode* next) {
   instr->block = block;
   instr->prev = prev;
   instr->next = next;
-  (prev ? prev->next : block->first) = instr;
-  (next ? next->prev : block->last) = instr;
+  // The links are chosen by address, and written once: the first instruction of a block comes
+  // too irregularly for a branch on it to be guessed.
+  *(prev ? &prev->next : &block->first) = instr;
+  *(next ? &next->prev : &block->last) = instr;
   ++block->count;
   block->flags &= ~kBlockUnchanged;
 }
@@ -115,12 +123,32 @@ PCode* PCode_NewInstruction(Opcode opcode, int32_t argCount) {
   return instr;
 }
 
-PCode* PCode_MakeInstruction(Opcode opcode, std::initializer_list<PCodeOperand> args) {
-  PCode* instr = PCode_NewInstruction(opcode, static_cast<int32_t>(args.size()));
-  size_t index = 0;
-  for (const PCodeOperand& operand : args) PCode_SetArg(instr, index++, operand);
+// Only a symbol or a label operand carries a target, and an instruction has one of them at most,
+// so the targets of all the operands together are that one's. Gathering them along the copy
+// spares a branch on each operand, whose kind comes in no order that a branch could learn.
+template <size_t Count>
+PCode* PCode_MakeInstruction(Opcode opcode, const PCodeOperand (&args)[Count]) {
+  PCode* instr = PCode_NewInstruction(opcode, static_cast<int32_t>(Count));
+  PCodeArg* arg = instr->Args().data();
+  uintptr_t target = 0;
+  bool hasTarget = false;
+  for (const PCodeOperand& operand : args) {
+    *arg++ = operand.arg;
+    hasTarget |= operand.arg.HasTarget();
+    target |= std::bit_cast<uintptr_t>(operand.target);
+  }
+  if (hasTarget) {
+    CError_Assert(PCode_MayHaveTarget(opcode) && target);
+    instr->Target() = std::bit_cast<PCodeTarget>(target);
+  }
   return instr;
 }
+template PCode* PCode_MakeInstruction(Opcode, const PCodeOperand (&)[1]);
+template PCode* PCode_MakeInstruction(Opcode, const PCodeOperand (&)[2]);
+template PCode* PCode_MakeInstruction(Opcode, const PCodeOperand (&)[3]);
+template PCode* PCode_MakeInstruction(Opcode, const PCodeOperand (&)[4]);
+template PCode* PCode_MakeInstruction(Opcode, const PCodeOperand (&)[5]);
+template PCode* PCode_MakeInstruction(Opcode, const PCodeOperand (&)[6]);
 
 PCodeFlags PCode_OpcodeFlags(Opcode opcode) { return PlanOf(opcode).flags; }
 

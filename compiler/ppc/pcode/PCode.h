@@ -206,8 +206,10 @@ void PCode_InitFunction();
 // An unlinked instruction whose first `argCount` arguments the caller fills. The XER argument of a
 // carrying opcode is added, and room is left for PCode_SetRecordForm.
 PCode* PCode_NewInstruction(Opcode opcode, int32_t argCount);
-// The same with the arguments given.
-PCode* PCode_MakeInstruction(Opcode opcode, std::initializer_list<PCodeOperand> args);
+// The same with the arguments given. Each call fixes how many, from one to six, so that they are
+// copied without a loop, whose length would change from one call to the next.
+template <size_t Count>
+PCode* PCode_MakeInstruction(Opcode opcode, const PCodeOperand (&args)[Count]);
 // The flags of every instruction of the opcode, from a table smaller than the opcode table's.
 PCodeFlags PCode_OpcodeFlags(Opcode opcode);
 // Whether instructions of the opcode have a target word.

@@ -64,8 +64,8 @@ PCode* PCode_MakeAccess(Opcode opcode, PCodeArg data, Reg base, ObjectRecord* ob
   return instr;
 }
 
-PCode* PCode_Emit(Opcode opcode, std::initializer_list<PCodeOperand> args) {
-  PCode* instr = PCode_MakeInstruction(opcode, args);
+PCode* PCode_Emit(Opcode opcode) {
+  PCode* instr = PCode_NewInstruction(opcode, 0);
   PCode_AppendInstruction(gPCode.current, instr);
   return instr;
 }

@@ -29,7 +29,13 @@ PCode* PCode_MakeAccess(Opcode opcode, PCodeArg data, Reg base, ObjectRecord* ob
                         int32_t displacement);
 
 // Appends any instruction.
-PCode* PCode_Emit(Opcode opcode, std::initializer_list<PCodeOperand> args = {});
+PCode* PCode_Emit(Opcode opcode);
+template <size_t Count>
+PCode* PCode_Emit(Opcode opcode, const PCodeOperand (&args)[Count]) {
+  PCode* instr = PCode_MakeInstruction(opcode, args);
+  PCode_AppendInstruction(gPCode.current, instr);
+  return instr;
+}
 
 // Loads and stores with a displacement.
 void PCode_EmitLoadGpr(Opcode opcode, Reg d, Reg base, ObjectRecord* object, int32_t displacement);
