@@ -6,6 +6,9 @@
 // filled, and the registers last.
 
 #include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <type_traits>
 
 #include "common/support/MemPool.h"
 #include "compiler/frontend/diagnostics/CError.h"
@@ -85,7 +88,23 @@ class ArgumentPlacer {
   Reg nextFpr_ = kFirstArgumentFpr;
 };
 
-CallInfo InstrSelection_AssignArguments(const ExprNode* node) {
+// The arguments of a call that has no more than this many are kept in the frame of its selection,
+// which the cache holds, rather than in fresh memory of the function pool.
+constexpr size_t kArgumentsInFrame = 4;
+
+struct ArgumentRoom {
+  alignas(ArgumentInfo) std::byte bytes[kArgumentsInFrame * sizeof(ArgumentInfo)];
+
+  ArgumentInfo* Take(size_t count) {
+    if (count > kArgumentsInFrame) return functionPool.NewArray<ArgumentInfo>(count);
+    auto* arguments = reinterpret_cast<ArgumentInfo*>(bytes);
+    std::uninitialized_value_construct_n(arguments, count);
+    return arguments;
+  }
+};
+static_assert(std::is_trivially_destructible_v<ArgumentInfo>);
+
+CallInfo InstrSelection_AssignArguments(const ExprNode* node, ArgumentRoom& room) {
   const FunctionType* function = node->call.functionType;
   CallInfo call;
   call.callee.expr = node->call.callee;
@@ -93,7 +112,7 @@ CallInfo InstrSelection_AssignArguments(const ExprNode* node) {
 
   size_t count = 0;
   for (ExprList* cell = node->call.arguments; cell; cell = cell->next) ++count;
-  ArgumentInfo* const arguments = functionPool.NewArray<ArgumentInfo>(count);
+  ArgumentInfo* const arguments = room.Take(count);
   ArgumentInfo* end = arguments;
   ArgumentPlacer placer(call);
   auto place = [&](ExprNode* expr, bool isDeclared, bool isVariadic) {
@@ -313,7 +332,8 @@ Operand TakeResult(const TypeRecord* type) {
 
 Operand InstrSelection_GenCall(ExprNode* node) {
   Registers_CheckFreed();
-  CallInfo call = InstrSelection_AssignArguments(node);
+  ArgumentRoom room;
+  CallInfo call = InstrSelection_AssignArguments(node, room);
   InstrSelection_PreEvaluateArguments(call);
   LoadArguments(call);
   EmitCallInstruction(call);
