@@ -166,9 +166,10 @@ void EncodeAll(bool listsAll) {
   assembly.firstSize = assembly.codeSize = offset;
 }
 
-// One walk over the branch list. `shrink` returns the bytes that it saves at an entry.
-template <typename Shrink>
-int32_t WalkBranches(Shrink shrink) {
+// One walk over the branch list. `shrink` returns the bytes that it saves at an entry; as a
+// parameter of the template it is called directly, or inlined.
+template <auto shrink>
+int32_t WalkBranches() {
   int32_t saved = 0;
   for (BranchEntry& branch : assembly.branches) {
     branch.offset -= saved;
@@ -210,12 +211,12 @@ void ForgetShortJumps() {
 }
 
 void Asm_ShortenBranches() {
-  while (const int32_t saved = WalkBranches(ShortenJump)) {
+  while (const int32_t saved = WalkBranches<ShortenJump>()) {
     assembly.codeSize -= saved;
     ForgetShortJumps();
   }
   // Without padding that walk would leave every offset as the last one did.
-  if (assembly.isPadded) assembly.codeSize -= WalkBranches(DropNeedlessPadding);
+  if (assembly.isPadded) assembly.codeSize -= WalkBranches<DropNeedlessPadding>();
 }
 
 void CompleteLabelField(Encoding& encoding, const EncodedField& field, const X86Operand& label,
