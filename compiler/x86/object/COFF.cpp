@@ -293,10 +293,12 @@ CoffSection* COFF_NewSection(std::string_view name, uint32_t flags, COFFSelectio
   return &section;
 }
 
-void COFF_StoreData(CoffSection* section) {
+ByteBuffer COFF_StoreData(CoffSection* section) {
   CError_Assert(!section->stored.data());
   section->stored = object.store.Add(section->data.Bytes());
-  ByteBuffer_Free(section->data);
+  ByteBuffer room = std::move(section->data);
+  room.Clear();
+  return room;
 }
 
 CoffSection* COFF_AddSectionSymbol(CoffSection* section) {

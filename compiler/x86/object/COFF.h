@@ -66,8 +66,8 @@ CoffSection* COFF_NewSection(std::string_view name, uint32_t flags,
 CoffSection* COFF_AddSectionSymbol(CoffSection* section);
 // Moves the data of a section that is complete, but for the addends of its fixups, into the unit's
 // store, where the finished sections lie packed one after the other, away from the heap's small
-// records, and gives its buffer back.
-void COFF_StoreData(CoffSection* section);
+// records, and hands its buffer back empty, for the next section to fill.
+ByteBuffer COFF_StoreData(CoffSection* section);
 // Calls `visit` for each section, in the order of their numbers.
 void COFF_ForEachSection(void (*visit)(CoffSection& section));
 

@@ -65,6 +65,8 @@ struct Unit {
   // until the unit is finished. Those of the current code section gather here, and the section
   // takes them at its end, in a block of their size.
   std::vector<COFFRelocation> codeFixups;
+  // The buffer of the last code section, whose data has moved to the store: the next one fills it.
+  ByteBuffer codeRoom;
 
   CoffSection* directives = nullptr;
   CoffSection* code = nullptr;
@@ -124,7 +126,7 @@ void FinishCodeSection() {
   if (!unit.code) return;
   unit.code->relocations.assign(unit.codeFixups.begin(), unit.codeFixups.end());
   unit.codeFixups.clear();
-  COFF_StoreData(unit.code);
+  unit.codeRoom = COFF_StoreData(unit.code);
 }
 
 // Sections
@@ -159,6 +161,7 @@ void BeginCodeSection(COFFSelection selection) {
   const bool isFast = gOptions.optimizer.speed && !gOptions.optimizer.size;
   const uint32_t flags = kCodeFlags | COFF_AlignmentFlags(isFast ? kFastCodeAlignment : 1);
   unit.code = COFF_AddSectionSymbol(COFF_NewSection(".text", flags, selection));
+  unit.code->data = std::move(unit.codeRoom);
 }
 
 void BeginStaticInitializer() {

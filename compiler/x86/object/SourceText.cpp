@@ -20,6 +20,7 @@ struct Source {
 
 struct Sources {
   NameEntry* current = nullptr;
+  NameEntry* mainPath = nullptr;  // interned once: every function's ".file" asks for it
   std::unordered_map<const NameEntry*, Source> byPath;
 };
 Sources sources;
@@ -59,7 +60,9 @@ void COFF_SetSourceFile(NameEntry* path) { sources.current = path; }
 bool SourceText_IsMainFile() { return !sources.current; }
 
 NameEntry* SourceText_Path() {
-  return sources.current ? sources.current : NameTable_Intern(gContext.sourceSpec.Path());
+  if (sources.current) return sources.current;
+  if (!sources.mainPath) sources.mainPath = NameTable_Intern(gContext.sourceSpec.Path());
+  return sources.mainPath;
 }
 
 int32_t SourceText_LineOf(int32_t position) {
