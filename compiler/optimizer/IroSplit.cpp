@@ -6,6 +6,7 @@
 // rewritten in place into a load of the temporary.
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "common/support/MemPool.h"
@@ -19,16 +20,60 @@ namespace {
 
 using enum StatementKind;
 
-bool IsShortCircuit(const ExprNode* e) { return e->kind == ELAND || e->kind == ELOR; }
+constexpr bool IsShortCircuit(ExprKind kind) { return kind == ELAND || kind == ELOR; }
+bool IsShortCircuit(const ExprNode* e) { return IsShortCircuit(e->kind); }
 
 bool BranchesItself(const ExprNode* condition) {
   while (condition->kind == ELOGNOT) condition = condition->operand;
   return IsShortCircuit(condition);
 }
 
+// What the look for control flow does with a node of each kind. Other stands for the kinds that
+// the split takes out, and for those that it rejects.
+enum class SplitRole : uint8_t { Other, Leaf, Unary, Binary, Call };
+
+constexpr auto kSplitRoles = [] {
+  std::array<SplitRole, kExprKindCount> roles{};
+  for (int i = 0; i < kExprKindCount; ++i) {
+    const auto kind = static_cast<ExprKind>(i);
+    if (IsKindBetween(kind, EINTCONST, ESTRINGCONST) || kind == EOBJREF || kind == EINSTRUCTION)
+      roles[i] = SplitRole::Leaf;
+    else if (IsUnaryKind(kind))
+      roles[i] = SplitRole::Unary;
+    else if (IsKindBetween(kind, EMUL, EBSET) && !IsShortCircuit(kind) && kind != ECOMMA)
+      roles[i] = SplitRole::Binary;
+    else if (IsCallKind(kind))
+      roles[i] = SplitRole::Call;
+  }
+  return roles;
+}();
+
+// Whether the tree holds anything for the split to take out. Most hold nothing, and this look costs
+// far less than the split's walk, which visits the operands in the order of their evaluation.
+bool HoldsControlFlow(const ExprNode* e) {
+  for (;;) {
+    switch (kSplitRoles[static_cast<size_t>(e->kind)]) {
+      case SplitRole::Leaf: return false;
+      case SplitRole::Unary: e = e->operand; break;
+      case SplitRole::Binary:
+        if (HoldsControlFlow(e->left)) return true;
+        e = e->right;
+        break;
+      case SplitRole::Call:
+        for (const ExprList* cell = e->call.arguments; cell; cell = cell->next) {
+          if (HoldsControlFlow(cell->expr)) return true;
+        }
+        e = e->call.callee;
+        break;
+      case SplitRole::Other: return true;
+    }
+  }
+}
+
 class Splitter {
  public:
   void SplitStatement(Statement* previous, Statement* statement) {
+    if (!statement->HasExpression() || !HoldsControlFlow(statement->expr)) return;
     current_ = statement;
     insertionPoint_ = previous;
     precomputed_.clear();
