@@ -83,12 +83,9 @@ constexpr auto kLoneCharacters = [] {
 }();
 
 // Whether the character is a token by itself: ';' is none where it begins an assembler's comment.
-// The mode is asked about only for ';', but with no branch on ';', which is common and irregular.
 bool IsLoneToken(char c) {
   if (!kLoneCharacters[uint8_t(c)]) return false;
-  if ((c == ';') & gTokenizerMode.semicolonStartsComment) [[unlikely]]
-    return gReader.inDirective;
-  return true;
+  return c != ';' || !gTokenizerMode.semicolonStartsComment || gReader.inDirective;
 }
 
 // The characters that begin an operator which the character after them can make longer, and the
