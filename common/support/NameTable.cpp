@@ -105,6 +105,12 @@ inline bool NameTable::IsShortMatch(const Slot& slot, std::string_view text) {
   return text.size() <= kMaxShortName && SameShortText(slot.entry->name, text.data(), text.size());
 }
 
+// Whether an entry with words holds the short text of these words.
+inline bool NameTable::IsSameShortName(const NameEntry& entry, size_t size, uint64_t low,
+                                       uint64_t high) {
+  return entry.length == size && Word(entry.name) == low && Word(entry.name + sizeof low) == high;
+}
+
 NameEntry* NameTable::Find(std::string_view text) const {
   const uint32_t key = KeyOf(text);
   const Slot& slot = FirstCandidate(text, key);
@@ -121,11 +127,21 @@ NameEntry* NameTable::Intern(std::string_view text) {
   return InternSearched(text, key);
 }
 
+// Only the text's own slot is looked at here, with no loop, so that the look keeps few values at
+// once; a name that its slot doesn't hold is searched for out of line. A slot with words has an
+// entry.
 NameEntry* NameTable::InternShort(std::string_view text, uint64_t low, uint64_t high) {
   const uint32_t key = FinishKey(text.size(), low, high);
+  const Slot& slot = slots_[key & (slots_.size() - 1)];
+  if (slot.key == key && slot.hasWords && IsSameShortName(*slot.entry, text.size(), low, high))
+    return slot.entry;
+  return InternShortSearched(text, key, low, high);
+}
+
+NameEntry* NameTable::InternShortSearched(std::string_view text, uint32_t key, uint64_t low,
+                                          uint64_t high) {
   const Slot& slot = FirstCandidate(text, key);
-  if (slot.entry && slot.hasWords && Word(slot.entry->name) == low &&
-      Word(slot.entry->name + sizeof low) == high)
+  if (slot.entry && slot.hasWords && IsSameShortName(*slot.entry, text.size(), low, high))
     return slot.entry;
   return InternSearched(text, key);
 }

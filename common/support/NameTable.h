@@ -89,6 +89,10 @@ class NameTable {
   size_t SlotOf(std::string_view text, uint32_t key) const;
   const Slot& FirstCandidate(std::string_view text, uint32_t key) const;
   static bool IsShortMatch(const Slot& slot, std::string_view text);
+  static bool IsSameShortName(const NameEntry& entry, size_t size, uint64_t low, uint64_t high);
+  // InternShort's search past the text's own slot.
+  [[gnu::noinline]] NameEntry* InternShortSearched(std::string_view text, uint32_t key,
+                                                   uint64_t low, uint64_t high);
   // Intern's search from the start, and the new entry when there is none.
   [[gnu::noinline]] NameEntry* InternSearched(std::string_view text, uint32_t key);
   NameEntry* NewEntry(std::string_view text, uint16_t hash);
