@@ -57,8 +57,9 @@ const AllocationPlan& PlanOf(Opcode opcode) {
 
 // An instruction is never resized, so it has room for every argument that it may gain. Its
 // arguments are left to the caller, which fills every one before it is read, so that the record
-// is not cleared twice; a spare one is written as it is gained.
-PCode* Allocate(Opcode opcode, int32_t argCount) {
+// is not cleared twice; a spare one is written as it is gained. Selection makes an instruction for
+// every few of its steps, so this is kept inline in its makers.
+[[gnu::always_inline]] inline PCode* Allocate(Opcode opcode, int32_t argCount) {
   const AllocationPlan& plan = PlanOf(opcode);
   const int32_t room = argCount + plan.spareArgs;
   CError_Assert(argCount >= 0 && room <= UINT16_MAX);
@@ -78,6 +79,14 @@ PCode* Allocate(Opcode opcode, int32_t argCount) {
 void AddArgument(PCode* instr, PCodeArg arg) {
   ++instr->argCount;
   instr->Args().back() = arg;
+}
+
+[[gnu::always_inline]] inline PCode* NewInstruction(Opcode opcode, int32_t argCount) {
+  PCode* instr = Allocate(opcode, argCount);
+  instr->flags = PlanOf(opcode).flags;
+  if (instr->flags & kPCodeCarry)
+    AddArgument(instr, SprArg(kXer, instr->flags & kPCodeReadsCarry ? kUsedAndDefined : kDefined));
+  return instr;
 }
 
 void Link(PCodeBlock* block, PCode* prev, PCode* instr, PCode* next) {
@@ -116,11 +125,7 @@ void FallThroughTo(PCodeLabel* label) {
 void PCode_InitFunction() { gPCode = {}; }
 
 PCode* PCode_NewInstruction(Opcode opcode, int32_t argCount) {
-  PCode* instr = Allocate(opcode, argCount);
-  instr->flags = PlanOf(opcode).flags;
-  if (instr->flags & kPCodeCarry)
-    AddArgument(instr, SprArg(kXer, instr->flags & kPCodeReadsCarry ? kUsedAndDefined : kDefined));
-  return instr;
+  return NewInstruction(opcode, argCount);
 }
 
 // Only a symbol or a label operand carries a target, and an instruction has one of them at most,
@@ -128,7 +133,7 @@ PCode* PCode_NewInstruction(Opcode opcode, int32_t argCount) {
 // spares a branch on each operand, whose kind comes in no order that a branch could learn.
 template <size_t Count>
 PCode* PCode_MakeInstruction(Opcode opcode, const PCodeOperand (&args)[Count]) {
-  PCode* instr = PCode_NewInstruction(opcode, static_cast<int32_t>(Count));
+  PCode* instr = NewInstruction(opcode, static_cast<int32_t>(Count));
   PCodeArg* arg = instr->Args().data();
   uintptr_t target = 0;
   bool hasTarget = false;
