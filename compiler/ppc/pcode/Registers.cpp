@@ -204,9 +204,8 @@ void Registers_FreeVolatiles() {
   std::ranges::fill(VolatileStates(gRegisters.fpr), RegFree);
 }
 
-VarInfo* Registers_GetVarInfo(ObjectRecord* object) {
+VarInfo* Registers_MakeVarInfo(ObjectRecord* object) {
   const bool isData = object->dataKind == DataKind::Data || object->dataKind == DataKind::TocData;
-  if (isData && !object->varInfo) object->varInfo = permanentPool.New<VarInfo>();
-  CError_Assert(object->varInfo);
-  return object->varInfo;
+  CError_Assert(isData && !object->varInfo);
+  return object->varInfo = permanentPool.New<VarInfo>();
 }

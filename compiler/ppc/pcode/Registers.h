@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include "compiler/frontend/model/Objects.h"
 #include "compiler/ppc/pcode/PCode.h"
 
 struct VarInfo;
@@ -130,5 +131,11 @@ void Registers_CheckFreed();
 // Frees every volatile register, after a call.
 void Registers_FreeVolatiles();
 
-// The record of a local, a TOC entry or a data object; the last gets one on demand.
-VarInfo* Registers_GetVarInfo(ObjectRecord* object);
+// The record of a local, a TOC entry or a data object; the last gets one on demand. Selection
+// asks for it at every variable, so the answer from a record that is there is inline.
+VarInfo* Registers_MakeVarInfo(ObjectRecord* object);
+inline VarInfo* Registers_GetVarInfo(ObjectRecord* object) {
+  if (VarInfo* info = object->varInfo) [[likely]]
+    return info;
+  return Registers_MakeVarInfo(object);
+}
