@@ -31,10 +31,12 @@ constexpr int kShortJumpLength = 2;
 struct Site {
   X86Instr* instr;
   uint32_t start;       // in the code as first encoded, with near jumps
-  uint8_t firstLength;  // of its bytes there
   X86Opcode opcode;     // the instruction's, so that the walks over the code need not visit it
+  uint8_t firstLength;  // of its bytes there
   Encoding encoding;
 };
+// Each function writes its sites afresh, past the reach of the first-level cache.
+static_assert(sizeof(Site) == 40);
 
 // The site of a branch entry that is a label.
 constexpr uint32_t kLabelSite = UINT32_MAX;
@@ -155,7 +157,7 @@ void EncodeAll(bool listsAll) {
       const uint32_t site = uint32_t(assembly.sites.size());
       if (mayBecomeShort || role == Role::Even)
         assembly.branches.push_back({site, int32_t(offset), instr->operands[0].reg});
-      assembly.sites.push_back({instr, offset, encoding.length, opcode, encoding});
+      assembly.sites.push_back({instr, offset, opcode, encoding.length, encoding});
     } else {
       // Copied whole, which is quicker than a copy of its own length; the next instruction
       // takes the bytes beyond it.
