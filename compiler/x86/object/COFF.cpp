@@ -5,9 +5,11 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <iterator>
 #include <unordered_map>
 
 #include "common/formats/Record.h"
@@ -95,6 +97,30 @@ struct Object {
 };
 Object object;
 
+// The text of a symbol's name; one that its section numbers is spelled out here.
+class SymbolText {
+ public:
+  explicit SymbolText(const CoffSymbol& symbol) {
+    if (symbol.name) {
+      text_ = symbol.name->Text();
+      return;
+    }
+    CError_Assert(symbol.sectionPrefix.size() <= kPrefixRoom);
+    symbol.sectionPrefix.copy(room_, kPrefixRoom);
+    const char* end =
+        std::to_chars(room_ + symbol.sectionPrefix.size(), std::end(room_), symbol.section).ptr;
+    text_ = {room_, size_t(end - room_)};
+  }
+
+  std::string_view Text() const { return text_; }
+
+ private:
+  static constexpr size_t kPrefixRoom = 16;
+
+  char room_[kPrefixRoom + 12];
+  std::string_view text_;
+};
+
 uint32_t AuxCount(const CoffSymbol& symbol) {
   if (symbol.aux == Aux::File) return symbol.fileName->length / COFFSymbol::kSize + 1;
   return symbol.aux != Aux::None;
@@ -174,8 +200,10 @@ class ImageWriter {
     header_.symbolsOffset = position;
 
     size_t names = 0;
-    for (const CoffSymbol& symbol : object.symbols)
-      if (symbol.name->Text().size() > COFFName::kSize) names += symbol.name->Text().size() + 1;
+    for (const CoffSymbol& symbol : object.symbols) {
+      const size_t length = SymbolText(symbol).Text().size();
+      if (length > COFFName::kSize) names += length + 1;
+    }
     const size_t symbols = size_t(header_.symbolCount) * COFFSymbol::kSize;
     ByteBuffer_Init(strings_, names);
     ByteBuffer_Init(image_, position + symbols + kCOFFStringTableHeaderSize + names);
@@ -219,7 +247,7 @@ class ImageWriter {
   }
 
   void WriteSymbol(const CoffSymbol& symbol) {
-    const COFFName name = NameField(symbol.name->Text());
+    const COFFName name = NameField(SymbolText(symbol).Text());
     if (symbol.replacedBy) return;
     Record_Write(out_, COFFSymbol{
                            .name = name,

@@ -37,6 +37,9 @@ struct CoffSymbol {
   enum class Aux : uint8_t { None, File, Section, Function, Boundary };
 
   NameEntry* name = nullptr;
+  // Without a name, the symbol is called this and the number of its section: there is one such
+  // for each function, and as nothing looks them up by name they stay out of the name table.
+  std::string_view sectionPrefix;
   COFFStorageClass storageClass = COFFStorageClass::External;
   int32_t section = 0;
   uint32_t value = 0;

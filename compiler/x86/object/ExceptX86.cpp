@@ -4,7 +4,6 @@
 #include "compiler/x86/object/ExceptX86.h"
 
 #include <algorithm>
-#include <charconv>
 #include <iterator>
 #include <map>
 #include <string_view>
@@ -12,7 +11,6 @@
 #include <vector>
 
 #include "common/support/ByteWriter.h"
-#include "common/support/NameTable.h"
 #include "compiler/frontend/diagnostics/CError.h"
 #include "compiler/frontend/model/ExceptionAction.h"
 #include "compiler/frontend/model/Objects.h"
@@ -202,12 +200,7 @@ void WriteRangeTable(const std::vector<Chains::Chain*>& chains, uint32_t codeSiz
 void WriteIndexEntry(uint32_t tableOffset) {
   CoffSection* index = COFF_AddSectionSymbol(COFF_NewSection(
       ".exc$BBB", kIndexFlags, COFFSelection::Associative, ObjX86_CodeSection()->number));
-  // Every function has one, so its name is made without a trip through printf.
-  constexpr std::string_view kPrefix = "exc$bbb_";
-  char name[kPrefix.size() + 12];
-  kPrefix.copy(name, kPrefix.size());
-  const char* end = std::to_chars(name + kPrefix.size(), std::end(name), index->number).ptr;
-  COFF_NewSymbol({.name = NameTable_Intern(std::string_view(name, end)),
+  COFF_NewSymbol({.sectionPrefix = "exc$bbb_",
                   .storageClass = COFFStorageClass::Static,
                   .section = index->number});
   ObjX86_AppendAddress(index, ObjX86_CodeRef());
