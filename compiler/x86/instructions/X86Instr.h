@@ -202,22 +202,29 @@ inline bool Oper_IsPlainLabel(const X86Operand& operand) {
 
 // Empties the list.
 inline void InstrList_Reset() { gInstrList = {}; }
+// Links an instruction that ends the list, and returns it.
+inline X86Instr* InstrList_Link(X86Instr* instruction) {
+  (gInstrList.tail ? gInstrList.tail->next : gInstrList.head) = instruction;
+  return gInstrList.tail = instruction;
+}
 // Links an instruction at the tail, and returns it.
 inline X86Instr* InstrList_Append(X86Instr* instruction) {
   instruction->next = nullptr;
   instruction->loopDepth = gInstrList.loopDepth;
-  (gInstrList.tail ? gInstrList.tail->next : gInstrList.head) = instruction;
-  return gInstrList.tail = instruction;
+  return InstrList_Link(instruction);
 }
 // Append a new instruction with no, one or two operands. They are inline: selection appends some
 // forty thousand instructions for ten thousand lines, and a call costs a fifth of each.
 inline X86Instr* InstrList_Append2(X86Opcode opcode, const X86Operand& destination,
                                    const X86Operand& source, X86SizeCode size) {
-  // Made in place: a copy of a record that was just written has to wait for the stores.
-  return InstrList_Append(new (functionPool.Alloc(sizeof(X86Instr))) X86Instr{
+  // Made in place, with every flag in the one initializer, so that their byte is written once: a
+  // copy of a record that was just written has to wait for the stores.
+  const bool isVolatile = destination.isVolatile | source.isVolatile;
+  return InstrList_Link(new (functionPool.Alloc(sizeof(X86Instr))) X86Instr{
       .opcode = opcode,
       .size = size,
-      .keep = opcode != X86Opcode::Lea && (destination.isVolatile || source.isVolatile),
+      .loopDepth = gInstrList.loopDepth,
+      .keep = isVolatile && opcode != X86Opcode::Lea,
       .operands = {destination, source, {}},
   });
 }
