@@ -100,13 +100,20 @@ inline ResourceMask RegistersOf(const X86Instr& instr, uint8_t byteOperands, int
   return ResourceMask(named | uint32_t{1} << (operand.index & 31));
 }
 
+// The classes that the operands decide, Test to Stack, are one range.
+constexpr bool IsDecidedByOperands(PairClass pairing) {
+  return pairing >= PairClass::Test && pairing <= PairClass::Stack;
+}
+static_assert(int(PairClass::Stack) - int(PairClass::Test) == 2);
+
 inline PairClass Schedule_PairClass(const X86Instr& instr, PairClass pairing) {
+  if (!IsDecidedByOperands(pairing)) [[likely]]
+    return pairing;
   const auto anyIf = [](bool pairs) { return pairs ? PairClass::Any : PairClass::Never; };
   switch (pairing) {
     case PairClass::Test: return anyIf(!instr.operands[1].IsConstant());
     case PairClass::Shift: return anyIf(!instr.operands[1].Is(Register));
-    case PairClass::Stack: return anyIf(instr.operands[0].Is(Register));
-    default: return pairing;
+    default: return anyIf(instr.operands[0].Is(Register));
   }
 }
 
@@ -177,14 +184,18 @@ bool Schedule_FlagsUsedAfter(const X86Instr* instr) {
 // What the search needs of an instruction. It meets each one up to the length of its window, so
 // each is worked out once, by the instruction's number. Only the search for a partner asks for the
 // read and write masks, so they are worked out when it first does.
-struct Resources {
+// A power of two in size, so that an entry is found by a shift.
+struct alignas(16) Resources {
   ResourceMask first, second;  // the registers that the first two operands name
   ResourceMask destination;    // the first's, if it is a register
   ResourceMask reads, writes;
+  // A kept instruction's is Never: it ends every window, so it is never moved, and what pairs with
+  // it doesn't count.
   PairClass pairing;
   bool endsWindow;
   bool hasMasks;
 };
+static_assert(sizeof(Resources) == 16);
 using ResourceTable = Resources*;  // by number
 
 Resources ResourcesOf(const X86Instr& instr) {
@@ -196,7 +207,7 @@ Resources ResourcesOf(const X86Instr& instr) {
           .destination = instr.operands[0].Is(Register) ? first : ResourceMask(0),
           .reads = 0,
           .writes = 0,
-          .pairing = Schedule_PairClass(instr, traits.pairing),
+          .pairing = instr.keep ? PairClass::Never : Schedule_PairClass(instr, traits.pairing),
           .endsWindow = instr.keep || traits.endsWindow,
           .hasMasks = false};
 }
@@ -265,7 +276,8 @@ X86Instr** Schedule_FindPartner(const X86Instr& first, X86Instr* second, Resourc
 void FillSecondPipe(X86Instr& first, ResourceTable resources) {
   const Resources& firstResources = resources[first.position];
   const PairClass pairing = firstResources.pairing;
-  if (first.keep || pairing == PairClass::Pseudo || pairing == PairClass::Never) return;
+  static_assert(PairClass::Pseudo < PairClass::Never && int(PairClass::Never) == 1);
+  if (pairing <= PairClass::Never) return;
   X86Instr** place = &first.next;
   while (*place && ((*place)->opcode == Op::Line || (*place)->opcode == Op::Even))
     place = &(*place)->next;
