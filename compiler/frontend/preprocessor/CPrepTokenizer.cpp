@@ -28,7 +28,8 @@ TokenCode ScanQuoted(TokenRecord& token, bool isWide) {
 
 bool IsWidePrefix(const char* p) { return *p == 'L' && IsOfClass(CharAt(p + 1).c, kQuote); }
 
-TokenCode ScanWord(TokenRecord& token) {
+// Out of line, so that a step that reads a name ends in a jump to it.
+[[gnu::noinline]] TokenCode ScanWord(TokenRecord& token) {
   if (IsWidePrefix(gReader.pos)) [[unlikely]] {
     Reader_MoveTo(CharAt(gReader.pos + 1).Start());
     return ScanQuoted(token, true);
@@ -245,13 +246,18 @@ SourceChar SkipToToken() {
   return MayBeginOtherSpace(*p) ? Reader_SkipSpace() : SourceChar{p + 1, *p, 1};
 }
 
-// A line end that gives no token is passed over here: nearly every line has one, and the step
-// after it is the next token's.
-TokenCode ScanStep(TokenRecord& token) {
+// Where the token at the read position begins, for its position and for messages.
+void BeginToken(TokenRecord& token) {
+  gReader.tokenStart = gReader.pos;
+  token.offset = Reader_FileOffset();
+}
+
+// Any step of the scan. A line end that gives no token is passed over here: nearly every line has
+// one, and the step after it is the next token's.
+[[gnu::noinline]] TokenCode ScanAnyStep(TokenRecord& token) {
   for (;;) {
     const SourceChar ch = SkipToToken();
-    gReader.tokenStart = gReader.pos;
-    token.offset = Reader_FileOffset();
+    BeginToken(token);
     if (IsOfClass(ch.c, kLetter)) return ScanWord(token);
     if (IsLoneToken(ch.c)) {
       Reader_Consume(ch);
@@ -271,6 +277,35 @@ TokenCode ScanStep(TokenRecord& token) {
     if (IsOperatorCharacter(ch.c)) return ScanOperator(ch.c, token);
     return ScanPunctuator(ch.c, token);
   }
+}
+
+// Most tokens are a name, a lone character, an operator or a number after a blank or none. Those
+// are read here with no call but a last one, so that the step saves no registers; anything else is
+// left to the general step.
+TokenCode ScanStep(TokenRecord& token) {
+  const char* p = SkipBlanks(gReader.pos);
+  const char c = *p;
+  if (MayBeginOtherSpace(c)) [[unlikely]]
+    return ScanAnyStep(token);
+  if (IsOfClass(c, kLetter)) {
+    BeginToken(token);
+    return ScanWord(token);
+  }
+  if (IsLoneToken(c)) {
+    BeginToken(token);
+    gReader.pos = p + 1;
+    return c;
+  }
+  if (IsOperatorCharacter(c)) {
+    BeginToken(token);
+    gReader.pos = p + 1;
+    return ScanOperator(c, token);
+  }
+  if (IsOfClass(c, kDigit)) {
+    BeginToken(token);
+    return CPrep_ScanNumber(token);
+  }
+  return ScanAnyStep(token);
 }
 
 }  // namespace
