@@ -97,7 +97,7 @@ uint8_t BinaryCost(const ExprNode* e) {
   return static_cast<uint8_t>(std::min<int>(cost, kMaxCost));
 }
 
-void BuildCall(ExprNode* e, const LinearNode* node) {
+[[gnu::noinline]] void BuildCall(ExprNode* e, const LinearNode* node) {
   e->call.callee = BuildExpr(node->left);
   e->call.functionType = node->call->type;
   ExprList** end = &e->call.arguments;
@@ -131,7 +131,13 @@ ExprNode* NewOperatorNode(const LinearNode* node) {
   return static_cast<ExprNode*>(std::memset(node->source, 0, sizeof(ExprNode)));
 }
 
-// Kept out of line, so that a leaf's way through BuildExpr saves no registers.
+[[noreturn, gnu::noinline]] void RejectNode(const LinearNode* node) {
+  IroDump_Log("Oh, oh, bad expression type in BuildExpr at: %d\n", node->index);
+  CError_InternalError();
+}
+
+// Kept out of line, so that a leaf's way through BuildExpr saves no registers; a call's arguments
+// and an error are further out, so that a unary or binary node saves few.
 [[gnu::noinline]] ExprNode* BuildOperator(const LinearNode* node) {
   ExprNode* e = Describe(NewOperatorNode(node), node);
   switch (node->kind) {
@@ -148,9 +154,7 @@ ExprNode* NewOperatorNode(const LinearNode* node) {
       e->cost = BinaryCost(e);
       break;
     case Funccall: BuildCall(e, node); break;
-    default:
-      IroDump_Log("Oh, oh, bad expression type in BuildExpr at: %d\n", node->index);
-      CError_InternalError();
+    default: RejectNode(node);
   }
   return e;
 }
