@@ -1,6 +1,7 @@
 // Flattens statements and their expression trees into the linear code.
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "common/support/MemPool.h"
@@ -110,24 +111,36 @@ LinearNode* Describe(LinearNode* node, const ExprNode* e) {
   return node;
 }
 
-bool IsOperator(const ExprNode* e) {
-  return IsUnaryKind(e->kind) || IsKindBetween(e->kind, EMUL, EBSET) || IsCallKind(e->kind);
-}
+// The node that each kind of expression becomes; a leaf's kind is checked as it is made.
+constexpr auto kNodeKinds = [] {
+  std::array<LinearKind, kExprKindCount> kinds{};
+  for (int i = 0; i < kExprKindCount; ++i) {
+    const auto kind = static_cast<ExprKind>(i);
+    kinds[i] = IsUnaryKind(kind)                  ? Unary
+               : IsKindBetween(kind, EMUL, EBSET) ? Binary
+               : IsCallKind(kind)                 ? Funccall
+                                                  : Operand;
+  }
+  return kinds;
+}();
+
+LinearKind NodeKindOf(const ExprNode* e) { return kNodeKinds[static_cast<size_t>(e->kind)]; }
 
 // Kept out of line, so that a leaf's way through IrOptimizer_LinearizeExpression saves no
 // registers.
 [[gnu::noinline]] LinearNode* LinearizeOperator(ExprNode* e) {
   CError_CheckNesting();
-  LinearNode* node = IsUnaryKind(e->kind)                  ? LinearizeUnary(e)
-                     : IsKindBetween(e->kind, EMUL, EBSET) ? LinearizeBinary(e)
-                                                           : LinearizeCall(e);
+  const LinearKind kind = NodeKindOf(e);
+  LinearNode* node = kind == Unary    ? LinearizeUnary(e)
+                     : kind == Binary ? LinearizeBinary(e)
+                                      : LinearizeCall(e);
   if (gIro.buildsWhileLinearizing && node->kind != Funccall) node->source = e;
   return Describe(node, e);
 }
 
 // Most nodes are leaves, which are made without the frame that an operator's recursion needs.
 LinearNode* IrOptimizer_LinearizeExpression(ExprNode* e) {
-  return IsOperator(e) ? LinearizeOperator(e) : Describe(LinearizeLeaf(e), e);
+  return NodeKindOf(e) != Operand ? LinearizeOperator(e) : Describe(LinearizeLeaf(e), e);
 }
 
 // Returns the statement's root, if it has one.
