@@ -57,9 +57,7 @@ bool HasHandlers() {
 }
 
 LinearNode* LinearizeLeaf(ExprNode* e) {
-  CError_Assert(IsKindBetween(e->kind, EINTCONST, ESTRINGCONST) || e->kind == EOBJREF ||
-                e->kind == EINSTRUCTION);
-  gIro.hasAssembly |= e->kind == EINSTRUCTION;
+  if (e->kind == EINSTRUCTION) gIro.hasAssembly = true;
   LinearNode* node = IrOptimizer_AppendLinearNode(Operand);
   node->expr = e;
   if (gIro.buildsWhileLinearizing && e->kind == EOBJREF) node->var = IroVars_EnterObject(e->object);
@@ -111,15 +109,18 @@ LinearNode* Describe(LinearNode* node, const ExprNode* e) {
   return node;
 }
 
-// The node that each kind of expression becomes; a leaf's kind is checked as it is made.
+// The node that each kind of expression becomes, and Nop for those that linear code can't hold.
 constexpr auto kNodeKinds = [] {
   std::array<LinearKind, kExprKindCount> kinds{};
   for (int i = 0; i < kExprKindCount; ++i) {
     const auto kind = static_cast<ExprKind>(i);
+    const bool isLeaf =
+        IsKindBetween(kind, EINTCONST, ESTRINGCONST) || kind == EOBJREF || kind == EINSTRUCTION;
     kinds[i] = IsUnaryKind(kind)                  ? Unary
                : IsKindBetween(kind, EMUL, EBSET) ? Binary
                : IsCallKind(kind)                 ? Funccall
-                                                  : Operand;
+               : isLeaf                           ? Operand
+                                                  : Nop;
   }
   return kinds;
 }();
@@ -131,6 +132,7 @@ LinearKind NodeKindOf(const ExprNode* e) { return kNodeKinds[static_cast<size_t>
 [[gnu::noinline]] LinearNode* LinearizeOperator(ExprNode* e) {
   CError_CheckNesting();
   const LinearKind kind = NodeKindOf(e);
+  CError_Assert(kind != Nop);
   LinearNode* node = kind == Unary    ? LinearizeUnary(e)
                      : kind == Binary ? LinearizeBinary(e)
                                       : LinearizeCall(e);
