@@ -174,8 +174,7 @@ void Operands_LoadConstant(Reg reg, int32_t value) {
   if (LowHalf(value)) PCode_EmitIntImmediate(Opcode::Addi, reg, reg, LowHalf(value));
 }
 
-Reg Operands_LoadGpr(Operand& operand, const TypeRecord* type, Reg target) {
-  if (operand.kind == OpGpr || operand.kind == OpGprPair) return operand.reg;
+Reg Operands_LoadIntoGpr(Operand& operand, const TypeRecord* type, Reg target) {
   if (Is64Bit(type)) {
     Operands_LoadGprPair(operand, type, target);
     return operand.reg;

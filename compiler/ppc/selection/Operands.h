@@ -131,8 +131,14 @@ Operand Operands_GlobalAddress(ObjectRecord* object);
 
 // Puts a constant into a register.
 void Operands_LoadConstant(Reg reg, int32_t value);
+// The same for a value that is in no general register yet.
+Reg Operands_LoadIntoGpr(Operand& operand, const TypeRecord* type, Reg target);
 // Brings the value into a general register, or a pair for a 64-bit type; returns the (low) one.
-Reg Operands_LoadGpr(Operand& operand, const TypeRecord* type, Reg target = kAnyReg);
+// Most values are there already, which is answered inline.
+inline Reg Operands_LoadGpr(Operand& operand, const TypeRecord* type, Reg target = kAnyReg) {
+  if (operand.kind == OpGpr || operand.kind == OpGprPair) return operand.reg;
+  return Operands_LoadIntoGpr(operand, type, target);
+}
 // Brings a 64-bit value into a pair.
 void Operands_LoadGprPair(Operand& operand, const TypeRecord* type, Hint target = {});
 // Brings the value into a floating-point register, and returns that.
