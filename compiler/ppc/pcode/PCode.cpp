@@ -137,6 +137,7 @@ PCode* PCode_MakeInstruction(Opcode opcode, const PCodeOperand (&args)[Count]) {
   PCodeArg* arg = instr->Args().data();
   uintptr_t target = 0;
   bool hasTarget = false;
+#pragma GCC unroll 6
   for (const PCodeOperand& operand : args) {
     *arg++ = operand.arg;
     hasTarget |= operand.arg.HasTarget();
