@@ -240,19 +240,8 @@ Operand GenIntOpAssign(const ExprNode* node, Hint hint) {
   return lvalue.Write(value, node->valueDiscarded);
 }
 
-}  // namespace
-
-std::optional<PostIncrement> InstrSelection_MatchPostIncRegister(const ExprNode* node) {
-  if ((node->kind != EPOSTINC && node->kind != EPOSTDEC) || !IsWordScalar(node->type)) return {};
-  ObjectRecord* variable = InstrSelection_RegisterVariable(node->operand->operand);
-  if (!variable) return {};
-  return PostIncrement{Operands_OfVariable(variable).reg, StepOf(node)};
-}
-
-Operand InstrSelection_GenIndirect(ExprNode* node, Hint hint) {
-  if (ObjectRecord* variable = InstrSelection_RegisterVariable(node->operand))
-    return Operands_OfVariable(variable);
-
+// Kept apart from the variables in registers, which most reads are and which need no frame.
+[[gnu::noinline]] Operand GenMemoryRead(ExprNode* node, Hint hint) {
   if (const auto pointer = MatchSteppedAccess(node)) {
     Operand value = MemoryAt(*pointer, node);
     Operands_Load(value, node->type, hint.reg == pointer->reg ? Hint() : hint);
@@ -265,6 +254,21 @@ Operand InstrSelection_GenIndirect(ExprNode* node, Hint hint) {
   if (!field) return memory;
   Operands_LoadGpr(memory, field->base);
   return Operands_ExtractBitField(memory, field, hint.reg);
+}
+
+}  // namespace
+
+std::optional<PostIncrement> InstrSelection_MatchPostIncRegister(const ExprNode* node) {
+  if ((node->kind != EPOSTINC && node->kind != EPOSTDEC) || !IsWordScalar(node->type)) return {};
+  ObjectRecord* variable = InstrSelection_RegisterVariable(node->operand->operand);
+  if (!variable) return {};
+  return PostIncrement{Operands_OfVariable(variable).reg, StepOf(node)};
+}
+
+Operand InstrSelection_GenIndirect(ExprNode* node, Hint hint) {
+  if (ObjectRecord* variable = InstrSelection_RegisterVariable(node->operand))
+    return Operands_OfVariable(variable);
+  return GenMemoryRead(node, hint);
 }
 
 Operand InstrSelection_GenPreIncDec(ExprNode* node, Hint hint) {
