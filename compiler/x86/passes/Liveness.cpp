@@ -66,19 +66,20 @@ struct Occurrence {
 // What the occurrences in the prologue name.
 const X86Instr kPrologue = {};
 
-// The occurrences of one register, in code order.
-struct Chain {
-  Occurrence* first = nullptr;
-  Occurrence* last = nullptr;
-  Moment firstDefinition = kNever;
-  bool occurs = false;  // also where the occurrences are not kept
-};
-
 // What the scan does with a register that an instruction names.
 enum class Tracking : uint8_t {
   Ignored,      // ESP, EBP as the frame pointer, and later all but the new scratch registers
   Occurs,       // a variable that is live throughout wherever it occurs
   Occurrences,  // the rest, followed one occurrence at a time
+};
+
+// The occurrences of one register, in code order, and what the scan does with the next.
+struct Chain {
+  Occurrence* first = nullptr;
+  Occurrence* last = nullptr;
+  Moment firstDefinition = kNever;
+  bool occurs = false;  // also where the occurrences are not kept
+  Tracking tracking = Tracking::Occurrences;
 };
 
 // Only the optimizer's lifetime analysis lets variables share a register, so that a debugger can
@@ -119,14 +120,11 @@ class LivenessFinder {
     jumps_.clear();
     chains_.assign(allocation.registers.size(), {});
     nextRelevant_.clear();
-    tracking_.resize(allocation.registers.size());
-    for (size_t reg = 0; reg < tracking_.size(); ++reg) {
-      const bool isVariable = allocation.registers[reg].variableSize != 0;
-      tracking_[reg] =
-          !variablesHaveLifetimes_ && isVariable ? Tracking::Occurs : Tracking::Occurrences;
-    }
-    tracking_[kEsp] = Tracking::Ignored;
-    if (gNewCG.useFramePointer) tracking_[kEbp] = Tracking::Ignored;
+    if (!variablesHaveLifetimes_)
+      for (size_t reg = 0; reg < chains_.size(); ++reg)
+        if (allocation.registers[reg].variableSize != 0) chains_[reg].tracking = Tracking::Occurs;
+    chains_[kEsp].tracking = Tracking::Ignored;
+    if (gNewCG.useFramePointer) chains_[kEbp].tracking = Tracking::Ignored;
   }
 
   // The flow graph and the occurrences
@@ -144,11 +142,10 @@ class LivenessFinder {
   }
 
   void Note(Occurrence::Kind kind, int32_t reg, Moment moment) {
-    const Tracking tracking = tracking_[reg];
-    if (tracking == Tracking::Ignored) return;
     Chain& chain = chains_[reg];
+    if (chain.tracking == Tracking::Ignored) return;
     chain.occurs = true;
-    if (tracking == Tracking::Occurs) return;
+    if (chain.tracking == Tracking::Occurs) return;
     auto* occurrence = optimizerPool.Copy(Occurrence{nullptr, instr_, currentBlock_, kind});
     chain.last = (chain.last ? chain.last->next : chain.first) = occurrence;
     if (kind == Occurrence::Definition)
@@ -379,8 +376,7 @@ class LivenessFinder {
     firstScratch_ = int32_t(chains_.size());
     const int32_t registerCount = int32_t(allocation.registers.size());
     chains_.resize(registerCount);
-    tracking_.assign(registerCount, Tracking::Ignored);
-    std::fill(tracking_.begin() + firstScratch_, tracking_.end(), Tracking::Occurrences);
+    for (int32_t reg = 0; reg < firstScratch_; ++reg) chains_[reg].tracking = Tracking::Ignored;
     for (Block& block : blocks_) block.liveOut = block.liveIn = block.defines = kNone;
     number_ = allocation.instructionCount;
     RenumberBlocks();
@@ -529,7 +525,6 @@ class LivenessFinder {
   List<int32_t> blockOfLabel_;
   List<std::pair<int32_t, int32_t>> jumps_;  // from a block to a label
   List<Chain> chains_;                       // by register
-  List<Tracking> tracking_;                  // by register
   int32_t firstScratch_ = 0;                 // the first register that the last spills added
   std::unordered_map<const ExceptionAction*, ExceptionAction*> nextRelevant_;
 

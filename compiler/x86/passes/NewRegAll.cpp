@@ -351,7 +351,7 @@ int32_t BytesPushedBy(const X86Instr& instr) {
   }
 }
 
-void ResolveFrameSlot(X86Operand& slot, int32_t pushDepth) {
+[[gnu::always_inline]] inline void ResolveFrameSlot(X86Operand& slot, int32_t pushDepth) {
   int32_t shift = slot.isParameter ? 0 : -gNewCG.calleeSavedBytes;
   // Without a frame pointer, no saved EBP lies between the frame and the parameters.
   if (!gNewCG.useFramePointer)
