@@ -4,6 +4,7 @@
 #include "compiler/x86/passes/NewRegAll.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <span>
 #include <utility>
@@ -24,6 +25,20 @@ namespace {
 using enum X86OperandKind;
 
 constexpr int32_t kColourPreference[] = {kEax, kEdx, kEcx, kEbx, kEsi, kEdi, kEbp};
+
+// The colour of the preference that each mask of forbidden registers leaves first, or none.
+constexpr auto kFirstFreeColour = [] {
+  std::array<int8_t, 256> first{};
+  for (int forbidden = 0; forbidden < int(first.size()); ++forbidden) {
+    first[forbidden] = kNoRegister;
+    for (int32_t colour : kColourPreference) {
+      if (forbidden & MaskOf(colour)) continue;
+      first[forbidden] = int8_t(colour);
+      break;
+    }
+  }
+  return first;
+}();
 constexpr uint8_t kWithoutByteForm = kMaskEsp | kMaskEbp | kMaskEsi | kMaskEdi;
 
 // What a spill adds to an instruction, before the weight of its loop.
@@ -292,9 +307,7 @@ int32_t ChooseColour(const RegInfo& info, uint8_t forbidden) {
     if (partner == kNoRegister || InfoOf(partner).state != RegState::Coloured) continue;
     if (!(forbidden & MaskOf(InfoOf(partner).location))) return InfoOf(partner).location;
   }
-  for (int32_t colour : kColourPreference)
-    if (!(forbidden & MaskOf(colour))) return colour;
-  return kNoRegister;
+  return kFirstFreeColour[forbidden];
 }
 
 std::vector<int32_t> OrderOfColouring(Allocator allocator, const Occupancy& occupancy) {
