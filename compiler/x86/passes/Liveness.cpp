@@ -180,11 +180,16 @@ class LivenessFinder {
                                           bool clears, bool onlySaves, OperandNotes& notes) {
     const X86Operand& operand = instr.operands[index];
     if (operand.Is(X86OperandKind::None)) return;
-    notes.namesLabel |= operand.Is(X86OperandKind::Label);
     if (operand.HasIndex()) NoteUse(operand.index);
-    if (Effects_HasBaseRegister(operand)) NoteUse(operand.reg);
-    if (!operand.IsRegister()) return;
-    const int32_t reg = Effects_WholeRegister(instr, info, index);
+    int32_t reg;
+    switch (operand.kind) {
+      case X86OperandKind::Label: notes.namesLabel = true; return;
+      case X86OperandKind::RegisterMemory:
+      case X86OperandKind::VirtualMemory: return NoteUse(operand.reg);
+      case X86OperandKind::VirtualRegister: reg = operand.reg; break;
+      case X86OperandKind::Register: reg = Effects_WholeRegister(instr, info, index); break;
+      default: return;
+    }
     const OperandAccess access = Effects_Access(instr, info, index);
     const bool isRead = access != OperandAccess::Write && !clears;
     if (isRead || KeepsRest(reg, Effects_OperandSize(instr, info, index))) NoteRead(reg, onlySaves);
