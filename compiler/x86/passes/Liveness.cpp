@@ -63,6 +63,17 @@ struct Occurrence {
   }
 };
 
+// The opcodes that NoteControlFlow looks at; most instructions are none of them.
+constexpr bool IsFlowOpcode(X86Opcode opcode) {
+  return opcode == X86Opcode::Label || opcode == X86Opcode::ExceptionMark ||
+         opcode == X86Opcode::Dd || Opcode_IsJump(opcode) || Opcode_IsReturn(opcode);
+}
+constexpr bool kIsFlowOpcode[] = {
+#define X86_OPCODE(name, ...) IsFlowOpcode(X86Opcode::name),
+#include "compiler/x86/instructions/Opcodes.def"
+#undef X86_OPCODE
+};
+
 // What the occurrences in the prologue name.
 const X86Instr kPrologue = {};
 
@@ -273,6 +284,10 @@ class LivenessFinder {
   // Returns whether the instruction ends its block. A jump table is a block that leads to each of
   // its entries.
   bool NoteControlFlow(const X86Instr& instr, bool namesLabel) {
+    if (!kIsFlowOpcode[int(instr.opcode)]) {
+      hasUnknownFlow_ |= namesLabel;
+      return false;
+    }
     const X86Operand& target = instr.operands[0];
     if (instr.opcode == X86Opcode::Label) return blockOfLabel_[target.reg] = currentBlock_, false;
     if (instr.opcode == X86Opcode::ExceptionMark) return NoteUnwinding(Oper_ActionsOf(target));
