@@ -105,10 +105,10 @@ class SymbolText {
       text_ = symbol.name->Text();
       return;
     }
-    CError_Assert(symbol.sectionPrefix.size() <= kPrefixRoom);
-    symbol.sectionPrefix.copy(room_, kPrefixRoom);
-    const char* end =
-        std::to_chars(room_ + symbol.sectionPrefix.size(), std::end(room_), symbol.section).ptr;
+    const std::string_view prefix = symbol.sectionPrefix;
+    CError_Assert(prefix.size() <= kPrefixRoom);
+    prefix.copy(room_, kPrefixRoom);
+    const char* end = std::to_chars(room_ + prefix.size(), std::end(room_), symbol.section).ptr;
     text_ = {room_, size_t(end - room_)};
   }
 

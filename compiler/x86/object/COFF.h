@@ -39,7 +39,7 @@ struct CoffSymbol {
   NameEntry* name = nullptr;
   // Without a name, the symbol is called this and the number of its section: there is one such
   // for each function, and as nothing looks them up by name they stay out of the name table.
-  std::string_view sectionPrefix;
+  const char* sectionPrefix = nullptr;
   COFFStorageClass storageClass = COFFStorageClass::External;
   int32_t section = 0;
   uint32_t value = 0;
