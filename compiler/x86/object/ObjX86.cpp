@@ -58,7 +58,7 @@ struct ObjRef {
 struct Unit {
   std::vector<ObjRef> references;
   std::unordered_map<const ObjectRecord*, int32_t> referenceOf;
-  std::unordered_map<int32_t, ObjectRecord*> objectOf;
+  std::vector<ObjectRecord*> objectOf;  // by reference; null where it names no object
   std::unordered_map<const NameEntry*, int32_t> plainReferenceOf;  // by the imported name
   std::unordered_set<const ObjectRecord*> importedObjects;  // whose reference is the import pointer
   // A fixup is kept as its section's relocation, which names the reference in place of a symbol
@@ -320,16 +320,16 @@ int32_t ObjX86_ObjectRef(ObjectRecord* object) {
   const auto [entry, isNew] = unit.referenceOf.try_emplace(object);
   if (isNew) {
     entry->second = ObjX86_NewNameRef(CMangler_GetLinkName(object), IsFunction(object->type));
-    unit.objectOf.emplace(entry->second, object);
+    if (unit.objectOf.size() <= size_t(entry->second)) unit.objectOf.resize(entry->second + 1);
+    unit.objectOf[entry->second] = object;
     if (isImported) unit.importedObjects.insert(object);
   }
   return entry->second;
 }
 
 ObjectRecord* ObjX86_RefObject(int32_t reference) {
-  const auto found = unit.objectOf.find(reference);
-  CError_Assert(found != unit.objectOf.end());
-  return found->second;
+  CError_Assert(size_t(reference) < unit.objectOf.size() && unit.objectOf[reference]);
+  return unit.objectOf[reference];
 }
 
 int32_t ObjX86_PlainRef(ObjectRecord* object) {
