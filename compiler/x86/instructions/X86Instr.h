@@ -112,7 +112,10 @@ struct X86Instr {
   // No pass may remove, merge or move it: inline assembly, an access to a volatile object, or the
   // store and reload that round a floating value.
   bool keep : 1 = false;
-  bool wordDestination : 1 = false;       // of a MOVSX or MOVZX, whose size is that of its source
+  bool wordDestination : 1 = false;  // of a MOVSX or MOVZX, whose size is that of its source
+  // Completes the byte of the fields above, so that a new instruction writes it whole rather than
+  // merging it with what was there. Always zero, as a stored instruction has it.
+  uint8_t spareBits : 4 = 0;
   int32_t position = 0;                   // its number, from register allocation on
   X86Operand operands[kX86OperandCount];  // the destination first
 };
