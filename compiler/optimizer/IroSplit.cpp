@@ -48,15 +48,23 @@ constexpr auto kSplitRoles = [] {
   return roles;
 }();
 
+SplitRole RoleOf(const ExprNode* e) { return kSplitRoles[static_cast<size_t>(e->kind)]; }
+
+// Whether the tree is a leaf or the value of a variable, as most operands are.
+bool IsSimple(const ExprNode* e) {
+  return RoleOf(e) == SplitRole::Leaf ||
+         (e->kind == EINDIRECT && RoleOf(e->operand) == SplitRole::Leaf);
+}
+
 // Whether the tree holds anything for the split to take out. Most hold nothing, and this look costs
 // far less than the split's walk, which visits the operands in the order of their evaluation.
 bool HoldsControlFlow(const ExprNode* e) {
   for (;;) {
-    switch (kSplitRoles[static_cast<size_t>(e->kind)]) {
+    switch (RoleOf(e)) {
       case SplitRole::Leaf: return false;
       case SplitRole::Unary: e = e->operand; break;
       case SplitRole::Binary:
-        if (HoldsControlFlow(e->left)) return true;
+        if (!IsSimple(e->left) && HoldsControlFlow(e->left)) return true;
         e = e->right;
         break;
       case SplitRole::Call:
