@@ -140,9 +140,18 @@ LinearKind NodeKindOf(const ExprNode* e) { return kNodeKinds[static_cast<size_t>
   return Describe(node, e);
 }
 
+// The value of a variable, the commonest operator, needs no recursion.
+[[gnu::noinline]] LinearNode* LinearizeObjectValue(ExprNode* e) {
+  LinearNode* node =
+      IrOptimizer_AppendLinearNode(Unary, Describe(LinearizeLeaf(e->operand), e->operand));
+  if (gIro.buildsWhileLinearizing) node->source = e;
+  return Describe(node, e);
+}
+
 // Most nodes are leaves, which are made without the frame that an operator's recursion needs.
 LinearNode* IrOptimizer_LinearizeExpression(ExprNode* e) {
-  return NodeKindOf(e) != Operand ? LinearizeOperator(e) : Describe(LinearizeLeaf(e), e);
+  if (NodeKindOf(e) == Operand) return Describe(LinearizeLeaf(e), e);
+  return IsObjectValue(e) ? LinearizeObjectValue(e) : LinearizeOperator(e);
 }
 
 // Returns the statement's root, if it has one.
