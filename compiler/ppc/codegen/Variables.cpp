@@ -46,10 +46,12 @@ void KeepInIncomingRegister(ObjectRecord* parameter, Reg incoming) {
     Registers_ReserveGprPairParameter(parameter, incoming + 1, incoming);
 }
 
-// Those who want a register, the parameters first and the TOC entries last.
-std::vector<ObjectRecord*> Candidates() {
+// Those who want a register, the parameters first and the TOC entries last. The list is kept from
+// one function to the next, so that it is not grown again for each.
+std::vector<ObjectRecord*>& Candidates() {
+  static std::vector<ObjectRecord*> candidates;
   const bool unlimited = gRegisters.useVirtualRegisters;
-  std::vector<ObjectRecord*> candidates;
+  candidates.clear();
   for (VariableList* list : {gBody.arguments, gBody.locals}) {
     for (; list; list = list->next) {
       ObjectRecord* variable = list->object;
@@ -146,7 +148,7 @@ void CodeGen_AssignRegisters() {
   if (gFunction.isLeaf && !gRegisters.useVirtualRegisters)
     CodeGen_ForEachParameterRegister(KeepInIncomingRegister);
 
-  std::vector<ObjectRecord*> candidates = Candidates();
+  std::vector<ObjectRecord*>& candidates = Candidates();
   if (!gRegisters.useVirtualRegisters) {
     // The heaviest first, and of equals the later.
     std::ranges::stable_sort(candidates, {},
