@@ -50,7 +50,10 @@ Range LimitsOf(const TypeRecord* type) {
 
 std::vector<Range> SortedCases(const TypeRecord* type, const SwitchCase* cases) {
   const Range limits = LimitsOf(type);
+  size_t count = 0;
+  for (const SwitchCase* each = cases; each; each = each->next) ++count;
   std::vector<Range> sorted;
+  sorted.reserve(count);
   for (; cases; cases = cases->next) {
     const int64_t value = Is64Bit(type) ? cases->value.Signed() : cases->value.SignedLow();
     if (value >= limits.first && value <= limits.last)
@@ -64,6 +67,7 @@ void Switch_BuildRanges(Switch& s, const SwitchCase* cases) {
   const std::vector<Range> sorted = SortedCases(s.type, cases);
   const Range limits = LimitsOf(s.type);
   std::vector<Range>& ranges = s.ranges;
+  ranges.reserve(2 * sorted.size() + 1);  // each case, a gap before it, and the rest
   auto uncovered = [&] { return ranges.empty() ? limits.first : ranges.back().last + 1; };
 
   for (const Range& single : sorted) {
