@@ -157,9 +157,10 @@ Reg Registers_AllocCrField() {
 }
 
 bool Registers_AreScarce() {
-  // A sum over the whole array, with no early exit, is a few vector instructions.
+  // A sum over the whole array, with no early exit, is a few vector instructions; kept in a byte,
+  // which holds the count of 32 registers, it needs no widening.
   auto isScarce = [](const RegisterFile& file) {
-    int available = 0;
+    uint8_t available = 0;
     for (RegState state : file.state) available += IsAvailable(state);
     return available < kPlentyOfRegisters;
   };
