@@ -74,9 +74,9 @@ void* MapBlock(size_t size, int descriptor = -1) {
 }
 
 // The entry of a mapped block, which leaves the list; none for a block of the heap, which is never
-// aligned as a large block is.
+// aligned as a large block is, nor for null, which every empty buffer frees.
 std::optional<MappedBlock> TakeMappedBlock(void* block) {
-  if (uintptr_t(block) % kLargeBlockAlignment != 0) return std::nullopt;
+  if (!block || uintptr_t(block) % kLargeBlockAlignment != 0) return std::nullopt;
   std::lock_guard hold(mappedLock);
   std::vector<MappedBlock>& blocks = MappedBlocks();
   auto found = std::ranges::find(blocks, block, &MappedBlock::block);
