@@ -210,11 +210,17 @@ bool IsInteger(const TypeRecord* type) { return IsIntegralOrEnum(type) || IsPoin
 // its only effect.
 void PrepareObjectValue(ExprNode* node) {
   const ObjectRecord* object = node->operand->object;
-  const bool isVolatile = NewCG_IsVolatileAccess(node);
+  // Most reads are at the object's own type, whose one look answers for the node and the object.
+  const bool sameType = node->type == object->type;
+  const bool isVolatile = sameType
+                              ? CParser_IsVolatileType(node->type, node->flags | object->qualifiers)
+                              : NewCG_IsVolatileAccess(node);
+  const bool reinterprets =
+      sameType ? IsFloating(node->type) : Reinterprets(node->type, object->type);
   node->containsCall = false;
   node->hasSideEffects = isVolatile;
   node->operand->containsCall = node->operand->hasSideEffects = false;
-  NewCG_NoteUse(object, isVolatile || Reinterprets(node->type, object->type));
+  NewCG_NoteUse(object, isVolatile || reinterprets);
 }
 
 }  // namespace
