@@ -88,8 +88,10 @@ ExprNode* NewCall(Routine routine, ExprNode* first, ExprNode* second, ExprNode* 
                             function->Function());
 }
 
-ExprNode* CallForResult(Routine routine, TypeRecord* type, ExprNode* left,
-                        ExprNode* right = nullptr) {
+// What builds nodes is kept out of line, so that the walk over the many trees that need none
+// runs without its frame.
+[[gnu::noinline]] ExprNode* CallForResult(Routine routine, TypeRecord* type, ExprNode* left,
+                                          ExprNode* right = nullptr) {
   ExprNode* address = CExpr_NewObjectRefNode(CIRTransform_GetTemp(type), true);
   ExprNode* call = NewCall(routine, address, left, right);
   ExprNode* result = CExpr_NewIndirectNode(call, type);
@@ -97,8 +99,8 @@ ExprNode* CallForResult(Routine routine, TypeRecord* type, ExprNode* left,
   return result;
 }
 
-ExprNode* NewComparison(ExprKind kind, Routine routine, ExprNode* left, ExprNode* right,
-                        TypeRecord* type) {
+[[gnu::noinline]] ExprNode* NewComparison(ExprKind kind, Routine routine, ExprNode* left,
+                                          ExprNode* right, TypeRecord* type) {
   ExprNode* zero = CExpr_NewIntConstNode(&TypeShort, 0);
   ExprNode* comparison = CExpr_NewBinaryNode(NewCall(routine, left, right), zero, kind);
   comparison->type = type;
@@ -117,7 +119,7 @@ ExprNode* ConvertedTo(TypeRecord* type, ExprNode* value) {
                                   : CExpr_NewConversionNode(value, type);
 }
 
-ExprNode* CIRTransform_LowerIncDec(ExprNode* node, bool used) {
+[[gnu::noinline]] ExprNode* CIRTransform_LowerIncDec(ExprNode* node, bool used) {
   CIRTransform target;
   CIRTransform_SetupLValue(target, node->operand);
   auto value = [&target] { return CIRTransform_MakeLValueRef(target); };
@@ -168,7 +170,7 @@ ExprNode* LowerBinary(ExprNode* node, bool used) {
 }
 
 // A routine can write its result straight into the target.
-ExprNode* LowerAssignment(ExprNode* node) {
+[[gnu::noinline]] ExprNode* LowerAssignment(ExprNode* node) {
   ExprNode* value = node->right;
   if (!Is64Bit(node->type) || value->kind != EINDIRECT || !IsCallKind(value->operand->kind) ||
       !(value->operand->flags & kExprHiddenResult) || CParser_IsVolatileNode(node->left))
@@ -186,7 +188,7 @@ ExprNode* CIRTransform_LowerIntToInt64(ExprNode* node) {
   return CallForResult(BySign(kWiden, from), node->type, ConvertedTo(word, node->operand));
 }
 
-ExprNode* LowerConversion(ExprNode* node) {
+[[gnu::noinline]] ExprNode* LowerConversion(ExprNode* node) {
   const TypeRecord *from = node->operand->type, *to = node->type;
   auto isSingle = [](const TypeRecord* type) { return type->size == TypeFloat.size; };
   if (Is64Bit(from) && IsFloating(to))
