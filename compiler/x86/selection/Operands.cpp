@@ -53,6 +53,27 @@ int32_t SignExtended(int32_t value, X86SizeCode size) {
                         : value;
 }
 
+// Whether the source has to be copied before an instruction of that size can take it: a
+// constant narrower than 32 bits, or memory where the destination is memory too.
+bool SourceChanges(const X86Operand& destination, const X86Operand& source, X86SizeCode size) {
+  if (source.IsConstant()) return size != Dword;
+  return source.IsMemory() && destination.IsMemory();
+}
+
+// The source as that size needs it. It is kept out of line, so that the common instruction is
+// appended without its frame.
+[[gnu::noinline]] void EmitChangedSource(X86Opcode opcode, const X86Operand& destination,
+                                         const X86Operand& source, X86SizeCode size) {
+  X86Operand changed;
+  if (source.Is(Kind::Immediate)) {
+    changed = source;
+    changed.disp = SignExtended(source.disp, size);
+  } else {
+    changed = NewCG_LoadTemporary(source, source.IsConstant() ? Dword : size);
+  }
+  InstrList_Append2(opcode, destination, changed, size);
+}
+
 X86Operand ThreadMemory(ObjectRecord* object) {
   auto runtime = [](RuntimeSymbol symbol) {
     return Oper_MakeSymbolMemory(NewCG_RuntimeReference(symbol));
@@ -127,20 +148,9 @@ void NewCG_Emit(X86Opcode opcode, const X86Operand& destination, const X86Operan
   if (destination.IsRegister() && !ReadsHighBits(opcode) &&
       (!hasSource || NewCG_CanWidenMove(source, size)))
     size = Dword;
-
-  // The source is copied only where it changes.
-  X86Operand changed;
-  const X86Operand* used = &changed;
-  if (source.Is(Kind::Immediate)) {
-    changed = source;
-    changed.disp = SignExtended(source.disp, size);
-  } else if (source.IsConstant() && size != Dword)
-    changed = NewCG_LoadTemporary(source);
-  else if (source.IsMemory() && destination.IsMemory())
-    changed = NewCG_LoadTemporary(source, size);
-  else
-    used = &source;
-  InstrList_Append2(opcode, destination, *used, size);
+  if (SourceChanges(destination, source, size))
+    return EmitChangedSource(opcode, destination, source, size);
+  InstrList_Append2(opcode, destination, source, size);
 }
 
 X86Operand NewCG_LoadTemporary(const X86Operand& source, X86SizeCode size) {
