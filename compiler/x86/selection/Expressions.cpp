@@ -38,6 +38,9 @@ void PrepareInstruction(const X86Instr* instruction) {
   gNewCG.usesMmx |= Opcode_IsMmx(instruction->opcode);
 }
 
+// The generators that NewCG_GenExpression dispatches to but few trees need are kept out of line, so
+// that the common kinds are generated without their frames.
+
 // Reading
 
 X86Operand GenIndirect(ExprNode* node) {
@@ -54,7 +57,7 @@ X86Operand GenIndirect(ExprNode* node) {
   }
 }
 
-X86Operand GenForceLoad(ExprNode* node) {
+[[gnu::noinline]] X86Operand GenForceLoad(ExprNode* node) {
   switch (NewCG_ValueClass(node->type)) {
     case ValueClass::Scalar:
       return NewCG_InTemporary(NewCG_GenValue(node->operand), NewCG_SizeCode(node->operand));
@@ -64,7 +67,7 @@ X86Operand GenForceLoad(ExprNode* node) {
   }
 }
 
-X86Operand GenString(const ExprNode* node) {
+[[gnu::noinline]] X86Operand GenString(const ExprNode* node) {
   const std::string_view text(node->string.bytes, node->string.length);
   return Oper_MakeSymbolAddress(ObjX86_AppendConstData(AsBytes(text), kWordBytes));
 }
@@ -83,7 +86,7 @@ X86Operand GenUnary(X86Opcode opcode, ExprNode* node) {
   return result;
 }
 
-X86Operand NewCG_GenConversion(ExprNode* node) {
+[[gnu::noinline]] X86Operand NewCG_GenConversion(ExprNode* node) {
   if (IsFloating(node->type) || IsFloating(node->operand->type))
     return NewCG_GenFloatConversion(node);
   if (NewCG_ValueClass(node->type) != ValueClass::Scalar) return NewCG_GenValue(node->operand);
@@ -102,7 +105,7 @@ void GenAlternative(ExprNode* branch, const TypeRecord* type, const X86Operand& 
   }
 }
 
-X86Operand GenConditional(ExprNode* node, bool valueNeeded) {
+[[gnu::noinline]] X86Operand GenConditional(ExprNode* node, bool valueNeeded) {
   const TypeRecord* type = valueNeeded ? node->type : &TypeVoid;
   const ValueClass valueClass = NewCG_ValueClass(type);
   const X86Operand otherwise = NewCG_NewLabel(), end = NewCG_NewLabel();
@@ -118,7 +121,7 @@ X86Operand GenConditional(ExprNode* node, bool valueNeeded) {
   return valueClass == ValueClass::Block ? NewCG_Dereference(result) : result;
 }
 
-X86Operand GenNullCheck(ExprNode* node, bool valueNeeded) {
+[[gnu::noinline]] X86Operand GenNullCheck(ExprNode* node, bool valueNeeded) {
   const X86Operand result = NewCG_InTemporary(NewCG_GenInteger(node->left));
   const X86Operand end = NewCG_NewLabel();
   NewCG_Emit(Cmp, result, kZero, Dword);
@@ -132,14 +135,14 @@ X86Operand GenNullCheck(ExprNode* node, bool valueNeeded) {
   return result;
 }
 
-X86Operand GenPrecomputed(const ExprNode* node) {
+[[gnu::noinline]] X86Operand GenPrecomputed(const ExprNode* node) {
   const PrecomputedValue* entry = gNewCG.precomputed;
   while (entry && entry->id != node->precompId) entry = entry->outer;
   CError_Assert(entry);
   return NewCG_LoadTemporary(entry->value);
 }
 
-void NewCG_GenInlineInstruction(const X86Instr* written) {
+[[gnu::noinline]] void NewCG_GenInlineInstruction(const X86Instr* written) {
   X86Instr* instruction = InstrList_Append(functionPool.Copy(*written));
   for (X86Operand& operand : instruction->operands) {
     const X86Operand reference = operand;
@@ -188,7 +191,7 @@ X86Operand GenPureValue(ExprNode* node) {
   }
 }
 
-void GenEffectsOfOperands(ExprNode* node) {
+[[gnu::noinline]] void GenEffectsOfOperands(ExprNode* node) {
   if (node->kind == ELAND || node->kind == ELOR) {
     const X86Operand end = NewCG_NewLabel();
     NewCG_GenBranch(node->left, end, node->kind == ELOR);
