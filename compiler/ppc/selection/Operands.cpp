@@ -119,12 +119,6 @@ Operand Operands_ResultRegisters(const TypeRecord* type) {
   return IsWordScalar(type) ? Operand::Gpr(kResultGpr) : Operand::Void();
 }
 
-Operand Operands_OfVariable(ObjectRecord* variable) {
-  const VarInfo* info = Registers_GetVarInfo(variable);
-  if (info->regClass == kFprClass) return Operand::Fpr(info->reg);
-  return info->regHi ? Operand::Pair(info->reg, info->regHi) : Operand::Gpr(info->reg);
-}
-
 void Operands_MoveGprs(std::span<GprMove> moves) {
   auto pending = [](const GprMove& move) { return move.to != move.from; };
   auto ready = [&](const GprMove& move) {

@@ -5,6 +5,7 @@
 // temporaries that it names until it is released or consumed by one of these operations.
 #pragma once
 
+#include "compiler/frontend/target/VarInfo.h"
 #include "compiler/ppc/pcode/PCodeEmit.h"
 #include "compiler/ppc/pcode/Registers.h"
 #include "compiler/ppc/selection/ValueClass.h"
@@ -96,8 +97,12 @@ void Operands_PreserveAcrossCall(Operand& operand);
 Operand Operands_NewRegisters(const TypeRecord* type, Hint hint = {}, bool callSafe = false);
 // The registers in which a function returns a value of the type; Void when there are none.
 Operand Operands_ResultRegisters(const TypeRecord* type);
-// The registers of a variable that lives in some.
-Operand Operands_OfVariable(ObjectRecord* variable);
+// The registers of a variable that lives in some. Selection asks at every read of one.
+inline Operand Operands_OfVariable(ObjectRecord* variable) {
+  const VarInfo* info = Registers_GetVarInfo(variable);
+  if (info->regClass == kFprClass) return Operand::Fpr(info->reg);
+  return info->regHi ? Operand::Pair(info->reg, info->regHi) : Operand::Gpr(info->reg);
+}
 
 // Moves between registers
 
