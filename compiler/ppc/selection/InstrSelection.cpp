@@ -216,10 +216,3 @@ void InstrSelection_Discard(ExprNode* node) {
     Operands_Load(value, node->type);
   Operands_Release(value);
 }
-
-ObjectRecord* InstrSelection_RegisterVariable(const ExprNode* address) {
-  if (address->kind != EOBJREF) return nullptr;
-  ObjectRecord* object = address->object;
-  if (object->dataKind != DataKind::Local && object->dataKind != DataKind::TocEntry) return nullptr;
-  return Registers_GetVarInfo(object)->reg ? object : nullptr;
-}

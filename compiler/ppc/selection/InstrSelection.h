@@ -41,8 +41,13 @@ std::pair<Operand, Operand> InstrSelection_GenOperands(ExprNode* left, ExprNode*
   return {generate(left), first};
 }
 
-// The variable in registers that an address names, or null.
-ObjectRecord* InstrSelection_RegisterVariable(const ExprNode* address);
+// The variable in registers that an address names, or null. Selection asks at every address.
+inline ObjectRecord* InstrSelection_RegisterVariable(const ExprNode* address) {
+  if (address->kind != EOBJREF) return nullptr;
+  ObjectRecord* object = address->object;
+  if (object->dataKind != DataKind::Local && object->dataKind != DataKind::TocEntry) return nullptr;
+  return Registers_GetVarInfo(object)->reg ? object : nullptr;
+}
 
 // `p++` or `p--` of a variable in a general register.
 struct PostIncrement {
