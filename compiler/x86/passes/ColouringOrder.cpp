@@ -3,7 +3,6 @@
 // register that left it with fewer than eight neighbours is sure to find a colour.
 #include <algorithm>
 #include <bit>
-#include <iterator>
 #include <limits>
 #include <queue>
 #include <utility>
@@ -225,6 +224,8 @@ std::vector<int32_t> ColouringOrder_ByPriority(const Allocation& allocation) {
   std::ranges::sort(ranked, [](const Ranked& a, const Ranked& b) {
     return a.priority > b.priority || (a.priority == b.priority && a.reg < b.reg);
   });
-  std::ranges::transform(ranked, std::back_inserter(order), &Ranked::reg);
+  const size_t leading = order.size();
+  order.resize(leading + ranked.size());
+  std::ranges::transform(ranked, order.begin() + leading, &Ranked::reg);
   return order;
 }

@@ -471,7 +471,13 @@ class LivenessFinder {
   }
 
   void StoreSpans(LiveSet& live) {
-    if (spans_.size() > 1) std::ranges::sort(spans_, {}, &Span::first);
+    // Most temporaries live in one span.
+    if (spans_.size() == 1) {
+      live.assign(1, spans_.front());
+      spans_.clear();
+      return;
+    }
+    std::ranges::sort(spans_, {}, &Span::first);
     live.reserve(spans_.size());
     for (const Span& span : spans_) {
       if (live.empty() || span.first > live.back().last + 1)
