@@ -11,11 +11,9 @@
 // instruction again.
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
 #include <unordered_map>
 #include <vector>
 
-#include "compiler/frontend/diagnostics/CError.h"
 #include "compiler/frontend/driver/CompilerOptions.h"
 #include "compiler/frontend/model/ExceptionAction.h"
 #include "compiler/frontend/model/Objects.h"
