@@ -88,8 +88,9 @@ uint8_t* FirstCodeAt(uint32_t offset) {
 }
 
 // What assembling does with an instruction, by its opcode. Jumps may become short, and some x87
-// instructions imply their operands; line numbers and exception marks make no bytes but note
-// where they lie, and labels and the other pseudo-instructions make nothing.
+// instructions imply their operands; these three, which are most of the code, come first. An .even
+// may become padding; line numbers and exception marks make no bytes but note where they lie, and
+// labels and the other pseudo-instructions make nothing.
 enum class Role : uint8_t { Bytes, Jump, ImpliedOperands, Even, Label, Mark, NoBytes };
 
 constexpr Role RoleOf(X86Opcode opcode, OpcodeForm form) {
@@ -110,7 +111,7 @@ constexpr Role kRoles[] = {
 #undef X86_OPCODE
 };
 
-// The jumps that may become short are on the branch list.
+// The jumps that may become short are on the branch list. They name a label, and so are sites.
 bool MayBecomeShort(Role role, const X86Instr& instr) {
   return role == Role::Jump && instr.size == X86SizeCode::Near &&
          Oper_IsPlainLabel(instr.operands[0]);
@@ -128,41 +129,45 @@ bool NamesPlace(const X86Instr& instr) {
          kPlacedKinds;
 }
 
+// A site that is on the branch list takes its place there too.
+void AddSite(X86Instr* instr, uint32_t offset, const Encoding& encoding, bool isBranchEntry) {
+  const uint32_t site = uint32_t(assembly.sites.size());
+  if (isBranchEntry) assembly.branches.push_back({site, int32_t(offset), instr->operands[0].reg});
+  assembly.sites.push_back({instr, offset, instr->opcode, encoding.length, encoding});
+}
+
 void EncodeAll(bool listsAll) {
   uint32_t offset = 0;
   for (X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
-    const X86Opcode opcode = instr->opcode;
-    const Role role = kRoles[static_cast<int>(opcode)];
+    const Role role = kRoles[static_cast<int>(instr->opcode)];
+    Encoding encoding;
+    if (role <= Role::ImpliedOperands) {
+      if (role == Role::ImpliedOperands) Encoder_CompleteOperands(*instr);
+      Encode(*instr, encoding);
+      if (listsAll || NamesPlace(*instr)) {
+        AddSite(instr, offset, encoding, MayBecomeShort(role, *instr));
+      } else {
+        // Copied whole, which is quicker than a copy of its own length; the next instruction
+        // takes the bytes beyond it.
+        std::memcpy(FirstCodeAt(offset), encoding.bytes, Encoding::kMaxLength);
+      }
+      offset += encoding.length;
+      continue;
+    }
+
     if (role == Role::Label) {
       const int32_t label = instr->operands[0].reg;
       LabelEntry(label) = int32_t(offset);
       assembly.branches.push_back({kLabelSite, int32_t(offset), label});
     }
-    const bool hasBytes = role != Role::Label && role != Role::Mark && role != Role::NoBytes;
-    if (!hasBytes && role != Role::Mark && !listsAll) continue;
-
-    Encoding encoding;
+    if ((role == Role::Label || role == Role::NoBytes) && !listsAll) continue;
     encoding.length = encoding.fieldCount = 0;
-    if (hasBytes) {
-      if (role == Role::ImpliedOperands) Encoder_CompleteOperands(*instr);
-      Encode(*instr, encoding);
-    }
     if (role == Role::Even) {
+      Encode(*instr, encoding);
       encoding.bytes[encoding.length++] = Opcode_Info(X86Opcode::Nop).code;
       assembly.isPadded = true;
     }
-    const bool mayBecomeShort = MayBecomeShort(role, *instr);
-    if (mayBecomeShort || role == Role::Even || role == Role::Mark || listsAll ||
-        NamesPlace(*instr)) {
-      const uint32_t site = uint32_t(assembly.sites.size());
-      if (mayBecomeShort || role == Role::Even)
-        assembly.branches.push_back({site, int32_t(offset), instr->operands[0].reg});
-      assembly.sites.push_back({instr, offset, opcode, encoding.length, encoding});
-    } else {
-      // Copied whole, which is quicker than a copy of its own length; the next instruction
-      // takes the bytes beyond it.
-      std::memcpy(FirstCodeAt(offset), encoding.bytes, Encoding::kMaxLength);
-    }
+    AddSite(instr, offset, encoding, role == Role::Even);
     offset += encoding.length;
   }
   assembly.firstSize = assembly.codeSize = offset;
