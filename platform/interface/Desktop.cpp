@@ -140,23 +140,32 @@ Surface* RecipientOf(Desktop& desktop, const Input& input) {
   return isClick ? SurfaceAt(desktop, input.where) : nullptr;
 }
 
+// Queues input for a window and tells it.
+void Enqueue(Surface& surface, const Input& input) {
+  if (!surface.input.Add(input)) return;
+  QoMessage notice(kInputWaiting);
+  notice.AddInt64("serial", input.serial);
+  surface.Post(notice);
+}
+
 void Deliver(Desktop& desktop, const Input& input) {
   Surface* surface = RecipientOf(desktop, input);
   if (!surface) return;
   const bool endsSomething = input.kind == Kind::MouseUp || input.kind == Kind::MouseLeft;
-  if (Surface* blocker = BlockerOf(desktop, *surface); blocker && !endsSomething) {
-    // A click or a key in a blocked window brings forward the window that blocks it; a key that
-    // is dropped is heard, too.
-    if (input.kind == Kind::MouseDown || input.kind == Kind::KeyDown) {
-      Display_Get().ActivateWindow(blocker->Id());
-    }
-    if (input.kind == Kind::KeyDown) Display_Get().Beep();
-    return;
+  Surface* blocker = endsSomething ? nullptr : BlockerOf(desktop, *surface);
+  if (!blocker) return Enqueue(*surface, input);
+
+  // A click or a key in a blocked window brings forward the window that blocks it.
+  if (input.kind == Kind::MouseDown || input.kind == Kind::KeyDown) {
+    Display_Get().ActivateWindow(blocker->Id());
   }
-  if (!surface->input.Add(input)) return;
-  QoMessage notice(kInputWaiting);
-  notice.AddInt64("serial", input.serial);
-  surface->Post(notice);
+  // The keyboard follows a moment later, and the keys typed meanwhile answer the modal window, as
+  // those typed after them do.
+  if (input.kind == Kind::KeyDown) {
+    Input forwarded = input;
+    forwarded.window = blocker->Id();
+    Enqueue(*blocker, forwarded);
+  }
 }
 
 // The mouse stays with the window where its button went down, but a drag concerns the one below it.

@@ -302,12 +302,12 @@ void Driver::HoldModifiers(uint32_t modifiers) {
   Send({.kind = Kind::KeyUp});
 }
 
-void Driver::SendKey(std::string text, uint32_t modifiers, int32_t keyCode) {
+void Driver::SendKey(std::string text, uint32_t modifiers, int32_t keyCode, WindowId window) {
   std::string_view rest = text;
   const char32_t character = Utf8_Take(rest);
   const bool isCapital = character >= 'A' && character <= 'Z';
   DisplayEvent event{.kind = Kind::KeyDown,
-                     .window = Offscreen().ActiveWindow(),
+                     .window = window ? window : Offscreen().ActiveWindow(),
                      .modifiers = modifiers | (isCapital ? QO_SHIFT_KEY : 0),
                      .key = keyCode,
                      .rawChar = isCapital ? std::tolower(character) : int32_t(character),
@@ -317,10 +317,13 @@ void Driver::SendKey(std::string text, uint32_t modifiers, int32_t keyCode) {
   Send({.kind = Kind::KeyUp, .window = event.window, .key = keyCode});
 }
 
-void Driver::Type(std::string_view text) {
+void Driver::Type(std::string_view text) { TypeInto(nullptr, text); }
+
+void Driver::TypeInto(QoWindow* window, std::string_view text) {
+  const WindowId id = window ? window->ScreenSurface().Id() : 0;
   for (std::string_view rest = text; !rest.empty(); text = rest) {
     Utf8_Take(rest);
-    SendKey(std::string(text.substr(0, text.size() - rest.size())), 0, QO_FIRST_HOST_KEY);
+    SendKey(std::string(text.substr(0, text.size() - rest.size())), 0, QO_FIRST_HOST_KEY, id);
   }
 }
 

@@ -93,6 +93,9 @@ class Driver {
   void HoldModifiers(uint32_t modifiers);
   void Type(std::string_view text);
   void PressKey(char character, uint32_t modifiers = 0, int32_t keyCode = QO_FIRST_HOST_KEY);
+  // Types into a window that need not be active, as a desktop does while the keyboard moves on to
+  // another.
+  void TypeInto(QoWindow* window, std::string_view text);
 
   // Menus
 
@@ -131,7 +134,7 @@ class Driver {
   QoWindow* AwaitAlertWindow();
   void Send(DisplayEvent event);
   void SendMouse(DisplayEvent event);
-  void SendKey(std::string text, uint32_t modifiers, int32_t keyCode);
+  void SendKey(std::string text, uint32_t modifiers, int32_t keyCode, WindowId window = 0);
 
   std::future<void> program_;
   QoPoint mouse_;

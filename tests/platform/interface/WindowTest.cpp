@@ -207,6 +207,25 @@ TEST_F(WindowTest, AWindowThatAnAlertBlocksBringsTheAlertForward) {
   EXPECT_EQ(journal_.Take(), "key n");
 }
 
+// The keyboard reaches an alert a moment after the alert shows or a blocked window is raised. The
+// keys that the blocked window gets meanwhile are the alert's, not lost.
+TEST_F(WindowTest, KeysThatReachAWindowThatAnAlertBlocksGoToTheAlert) {
+  view_->key = [&](std::string bytes) { journal_.Add("key " + bytes); };
+  QoWindow* window = Open(view_);
+  driver_.Locked(window, [&] { view_->MakeFocus(); });
+  auto answer = std::async([] {
+    auto* alert = new QoAlert(nullptr, "Go on?", "No", "Yes");
+    alert->SetShortcut(1, 'y');
+    return alert->Go();
+  });
+  EXPECT_EQ(driver_.AwaitAlert(), "Go on?");
+  driver_.TypeInto(window, "xy");
+  EXPECT_EQ(driver_.ShownAlert(), nullptr);
+  if (driver_.ShownAlert()) driver_.AnswerAlert("No");  // not to wait for good
+  EXPECT_EQ(answer.get(), 1);
+  EXPECT_EQ(journal_.Take(), "");
+}
+
 // A window may ask before it has a thread of its own.
 TEST_F(WindowTest, AnAlertRunsInsideAWindowsConstructor) {
   struct Asking : QoWindow {
