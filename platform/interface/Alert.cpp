@@ -79,7 +79,12 @@ class AlertWindow : public QoWindow {
     MoveTo(screen.Center().x - width / 2, screen.top + (screen.Height() - Frame().Height()) / 3);
   }
 
-  ~AlertWindow() override { release_sem(answer_->given); }
+  // Off the screen before it answers, so that the windows that it blocked take input again as
+  // soon as the answer is known.
+  ~AlertWindow() override {
+    Hide();
+    release_sem(answer_->given);
+  }
 
   void MessageReceived(QoMessage* message) override {
     if (message->what == kAbandoned) Quit();

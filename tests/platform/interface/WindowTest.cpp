@@ -226,6 +226,33 @@ TEST_F(WindowTest, KeysThatReachAWindowThatAnAlertBlocksGoToTheAlert) {
   EXPECT_EQ(journal_.Take(), "");
 }
 
+// When the caller has its answer, the alert blocks no other window, though its own thread may still
+// be taking it down: input that comes at once would otherwise go to a window that is closing.
+TEST_F(WindowTest, AnAlertHasLeftTheScreenWhenItAnswers) {
+  // The alert's views die after it has answered; this one holds the rest back until the caller has
+  // looked.
+  struct Lingering : QoView {
+    explicit Lingering(std::shared_future<void> looked)
+        : QoView({0, 0, 0, 0}, "lingering", QO_FOLLOW_NONE, 0), looked(std::move(looked)) {}
+    ~Lingering() override { looked.wait(); }
+    std::shared_future<void> looked;
+  };
+  std::promise<void> looked;
+  QoWindow* shownAfterwards = nullptr;
+  auto answer = std::async([&] {
+    const int32_t button = (new QoAlert(nullptr, "Go on?", "No", "Yes"))->Go();
+    shownAfterwards = driver_.ShownModal();
+    looked.set_value();
+    return button;
+  });
+  EXPECT_EQ(driver_.AwaitAlert(), "Go on?");
+  QoWindow* alert = driver_.ShownAlert();
+  driver_.Locked(alert, [&] { alert->AddChild(new Lingering(looked.get_future().share())); });
+  driver_.AnswerAlert("Yes");
+  EXPECT_EQ(answer.get(), 1);
+  EXPECT_EQ(shownAfterwards, nullptr);
+}
+
 // A window may ask before it has a thread of its own.
 TEST_F(WindowTest, AnAlertRunsInsideAWindowsConstructor) {
   struct Asking : QoWindow {
