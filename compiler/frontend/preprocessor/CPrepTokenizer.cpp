@@ -279,33 +279,40 @@ void BeginToken(TokenRecord& token) {
   }
 }
 
-// Most tokens are a name, a lone character, an operator or a number after a blank or none. Those
-// are read here with no call but a last one, so that the step saves no registers; anything else is
-// left to the general step.
+// Most tokens are a name, a lone character, an operator or a number after a blank or none, and most
+// lines end in a CR that gives no token. This step reads those, ending in a jump to whatever reads
+// the rest of the token, so that it keeps next to nothing in registers; anything else is left to
+// the general step.
 TokenCode ScanStep(TokenRecord& token) {
-  const char* p = SkipBlanks(gReader.pos);
-  const char c = *p;
-  if (MayBeginOtherSpace(c)) [[unlikely]]
-    return ScanAnyStep(token);
-  if (IsOfClass(c, kLetter)) {
+  for (;;) {
+    const char* p = SkipBlanks(gReader.pos);
+    const char c = *p;
+    if (IsOfClass(c, kLetter)) {
+      BeginToken(token);
+      return ScanWord(token);
+    }
+    // Comments, the markers of an expansion, splices and trigraphs.
+    if (IsOfClass(c, kSlash | kControl | kRespelled)) [[unlikely]]
+      return ScanAnyStep(token);
+    if (IsLoneToken(c)) {
+      BeginToken(token);
+      gReader.pos = p + 1;
+      return c;
+    }
+    if (IsOperatorCharacter(c)) {
+      BeginToken(token);
+      gReader.pos = p + 1;
+      return ScanOperator(c, token);
+    }
+    if (IsOfClass(c, kDigit)) {
+      BeginToken(token);
+      return CPrep_ScanNumber(token);
+    }
+    if (c != '\r') return ScanAnyStep(token);
     BeginToken(token);
-    return ScanWord(token);
+    const TokenCode code = ScanLineEnd();
+    if (code != kNoToken) return code;
   }
-  if (IsLoneToken(c)) {
-    BeginToken(token);
-    gReader.pos = p + 1;
-    return c;
-  }
-  if (IsOperatorCharacter(c)) {
-    BeginToken(token);
-    gReader.pos = p + 1;
-    return ScanOperator(c, token);
-  }
-  if (IsOfClass(c, kDigit)) {
-    BeginToken(token);
-    return CPrep_ScanNumber(token);
-  }
-  return ScanAnyStep(token);
 }
 
 }  // namespace
