@@ -208,10 +208,12 @@ ExprNode* LowerComma(ExprNode* node, bool used) {
 }
 
 // Whether a used operand stays as it is, seen without a call: a constant, a named object's read, or
-// an operator on two of those that works on less than 8 bytes.
+// an operator on two of those that works on less than 8 bytes, read or not through an indirection,
+// which lowers nothing itself.
 bool IsLoweredAlready(const ExprNode* operand) {
   auto isLeaf = [](const ExprNode* node) { return node->kind == EINTCONST || IsObjectValue(node); };
   if (isLeaf(operand)) return true;
+  if (operand->kind == EINDIRECT) operand = operand->operand;
   if (!IsKindBetween(operand->kind, EMUL, EOR) || !isLeaf(operand->left) || !isLeaf(operand->right))
     return false;
   return !Is64Bit(IsComparisonKind(operand->kind) ? operand->left->type : operand->type);
