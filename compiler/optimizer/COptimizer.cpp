@@ -181,7 +181,7 @@ void COptimizer_SimplifyJumps(Cleanup& cleanup) {
       COptimizer_SimplifyConditionalGoto(cleanup, statement);
     else if (statement->kind == Goto && FallsThroughTo(statement, statement->label))
       RemoveFallingGoto(cleanup, statement, lastCode);
-    else
+    else if (statement->kind == Goto)
       COptimizer_FollowGotoChains(cleanup, statement);
     if (!MakesNoCode(statement)) lastCode = statement;
   }
@@ -303,20 +303,25 @@ void COptimizer_CountExprUses(ExprNode* node, int32_t weight) {
   }
 }
 
-void COptimizer_WeightLocalUses(Statement* head) {
-  for (Statement* statement = head; statement; statement = statement->next) {
-    if (statement->HasExpression())
-      COptimizer_CountExprUses(statement->expr, gOptions.optimize_for_size ? 1 : statement->weight);
+void COptimizer_SplitTopComma(Statement* statement) {
+  while (statement->expr->kind == ECOMMA) {
+    InsertCopyAfter(statement)->expr = statement->expr->right;
+    statement->kind = Expression;
+    statement->expr = statement->expr->left;
   }
 }
 
-void COptimizer_SplitCommaStatements(Statement* head) {
-  for (Statement* statement = head; statement; statement = statement->next) {
-    while (statement->HasExpression() && statement->expr->kind == ECOMMA) {
-      InsertCopyAfter(statement)->expr = statement->expr->right;
-      statement->kind = Expression;
-      statement->expr = statement->expr->left;
+// The uses are counted before a comma at the top is split, in the same walk: the statements that
+// it becomes carry its weight, so they count what it counts.
+void COptimizer_WeighAndSplitStatements(Statement* head) {
+  for (Statement* statement = head; statement;) {
+    Statement* const next = statement->next;
+    if (statement->HasExpression()) {
+      COptimizer_CountExprUses(statement->expr, gOptions.optimize_for_size ? 1 : statement->weight);
+      for (Statement* piece = statement; piece != next; piece = piece->next)
+        COptimizer_SplitTopComma(piece);
     }
+    statement = next;
   }
 }
 
@@ -328,8 +333,7 @@ Statement* COptimizer_PrepareFunction(ObjectRecord* function, Statement* head,
   COptimizer_RemoveUnreachable(head, exitLabel);
   // An inline function was checked when it was stored.
   if (function && !(function->qualifiers & kQualInline)) COptimizer_CheckReturn(function, head);
-  COptimizer_WeightLocalUses(head);
-  COptimizer_SplitCommaStatements(head);
+  COptimizer_WeighAndSplitStatements(head);
   return head;
 }
 

@@ -267,12 +267,6 @@ bool IsExpandable(const Statement* statement) {
   return statement->HasExpression() && statement->kind <= StatementKind::Return;
 }
 
-// What the first pass leaves of a body in which no call can be expanded.
-void SimplifyStatements(Statement* head) {
-  for (Statement* statement = head; statement; statement = statement->next)
-    if (IsExpandable(statement)) SimplifyStatement(statement);
-}
-
 class FunctionExpander {
  public:
   explicit FunctionExpander(Statement* head) : head_(head) {}
@@ -410,9 +404,12 @@ class FunctionExpander {
   std::vector<ExprNode*> deferredCalls_;
 };
 
-void MarkBodyObjects(Statement* head) {
+// With `simplify`, each statement is first given what the expansion's first pass leaves of a body
+// in which no call can be expanded, in the same walk, while its tree is at hand.
+void MarkBodyObjects(Statement* head, bool simplify) {
   const ExceptionAction* marked = nullptr;
   for (Statement* statement = head; statement; statement = statement->next) {
+    if (simplify && IsExpandable(statement)) SimplifyStatement(statement);
     if (statement->actions != marked) CException_MarkActionsUsed(marked = statement->actions);
     if (statement->HasExpression())
       CInline_MarkExpressionObjects(statement->expr, statement->kind != StatementKind::Expression);
@@ -428,12 +425,9 @@ void CInline_ExpandFunction(Statement* head) {
     SuspendedBody suspended;
     CParser_RunDeferredWork(false);
   }
-  if (!gOptions.dont_inline && gOptions.inlineDepth >= 0) {
-    // Most C units store no body, so their trees need no walk in search of calls.
-    if (CInline_HasStoredBodies())
-      FunctionExpander(head).Run();
-    else
-      SimplifyStatements(head);
-  }
-  MarkBodyObjects(head);
+  const bool expands = !gOptions.dont_inline && gOptions.inlineDepth >= 0;
+  // Most C units store no body, so their trees need no walk in search of calls.
+  const bool searches = expands && CInline_HasStoredBodies();
+  if (searches) FunctionExpander(head).Run();
+  MarkBodyObjects(head, expands && !searches);
 }
