@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <span>
+#include <cstring>
 #include <utility>
 
 #include "common/support/ByteOrder.h"
@@ -261,7 +261,8 @@ void RemeasureRegisters() {
 
 // Colours
 
-// Which physical registers are taken at each moment.
+// Which physical registers are taken at each moment. With lifetimes a live set can be as long as
+// its function, so its moments are read and written a word at a time.
 class Occupancy {
  public:
   Occupancy() : taken_(WriteMoment(allocation.instructionCount) + 1) {
@@ -274,9 +275,17 @@ class Occupancy {
       takenThroughout_ |= MaskOf(colour);
       return;
     }
-    for (const Span& span : live)
-      for (uint8_t& taken : std::span(taken_).subspan(span.first, span.last - span.first + 1))
-        taken |= MaskOf(colour);
+    const uint8_t colourMask = MaskOf(colour);
+    for (const Span& span : live) {
+      Moment moment = span.first;
+      for (; span.last - moment >= kWordMoments; moment += kWordMoments) {
+        uint64_t word;
+        std::memcpy(&word, &taken_[moment], kWordMoments);
+        word |= kEveryMoment * colourMask;
+        std::memcpy(&taken_[moment], &word, kWordMoments);
+      }
+      for (; moment <= span.last; ++moment) taken_[moment] |= colourMask;
+    }
   }
 
   uint8_t ForbiddenFor(const RegInfo& info) const {
@@ -284,15 +293,32 @@ class Occupancy {
     if (info.needsByteRegister) mask |= kWithoutByteForm;
     if (IsWholeFunction(info.live)) return mask | used_;
     if (!info.live.empty()) mask |= takenThroughout_;
-    for (const Span& span : info.live)
-      for (Moment moment = span.first; moment <= span.last && mask != kMaskRegisters; ++moment)
-        mask |= taken_[moment];
+    for (const Span& span : info.live) {
+      Moment moment = span.first;
+      for (; span.last - moment >= kWordMoments && mask != kMaskRegisters; moment += kWordMoments) {
+        uint64_t word;
+        std::memcpy(&word, &taken_[moment], kWordMoments);
+        mask |= Folded(word);
+      }
+      for (; moment <= span.last && mask != kMaskRegisters; ++moment) mask |= taken_[moment];
+    }
     return mask;
   }
 
   uint8_t Used() const { return used_; }
 
  private:
+  static constexpr Moment kWordMoments = sizeof(uint64_t);
+  static constexpr uint64_t kEveryMoment = 0x0101010101010101;
+
+  // What the moments of a word have taken together.
+  static uint8_t Folded(uint64_t word) {
+    word |= word >> 32;
+    word |= word >> 16;
+    word |= word >> 8;
+    return uint8_t(word);
+  }
+
   static bool IsWholeFunction(const LiveSet& live) {
     return !live.empty() && live.front() == allocation.WholeFunction();
   }
