@@ -100,12 +100,19 @@ class InterferenceGraph {
 
   // A sweep over the spans in the order of their starts. An edge may be found more than once.
   EdgeList FindEdges() {
+    // Room is made at once for the pieces and a likely number of edges, which run to thousands in
+    // a long function.
     std::vector<Piece> pieces, active;
+    size_t pieceCount = 0;
+    for (int32_t reg : open_) pieceCount += registers_[reg].live.size();
+    pieces.reserve(pieceCount);
+    active.reserve(kMaxLiveInGraph + 1);
     for (int32_t reg : open_)
       for (const Span& span : registers_[reg].live) pieces.push_back({span, reg});
     std::ranges::stable_sort(pieces, {}, [](const Piece& piece) { return piece.span.first; });
 
     EdgeList edges;
+    edges.reserve(pieceCount * kColourCount);
     for (const Piece& piece : pieces) {
       if (isRemoved_[piece.reg]) continue;
       std::erase_if(active, [&](const Piece& other) { return other.span.last < piece.span.first; });
@@ -163,6 +170,7 @@ class InterferenceGraph {
   // same. A metric only rises as the graph shrinks, so a stale entry of the queue is put back.
   std::vector<int32_t> Simplify() {
     std::vector<int32_t> stack;
+    stack.reserve(open_.size());
     for (int32_t reg : open_)
       if (!isRemoved_[reg] && degrees_[reg] < kColourCount) Remove(reg, stack);
 
