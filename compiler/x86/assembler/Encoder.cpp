@@ -440,17 +440,14 @@ template <OpcodeForm kForm>
   return Encoder(instr, encoding).Run<kForm>();
 }
 
-using FormRoutine = bool (*)(const X86Instr&, Encoding&);
+}  // namespace
 
-// The routine of each opcode's form, so that an instruction reaches its form with one load.
-constexpr FormRoutine kFormRoutines[] = {
+const EncoderForm kEncoderForms[] = {
 #define X86_OPCODE(name, mnemonic, form, code, digit, pairing, access, reads, writes) \
   &EncodeAs<OpcodeForm::form>,
 #include "compiler/x86/instructions/Opcodes.def"
 #undef X86_OPCODE
 };
-
-}  // namespace
 
 void Encoder_CompleteOperands(X86Instr& instr) {
   const OpcodeForm form = Opcode_Info(instr.opcode).form;
@@ -472,8 +469,4 @@ void Encoder_CompleteOperands(X86Instr& instr) {
   } else if (form == OpcodeForm::FpuUnordered || instr.opcode == X86Opcode::Fxch) {
     first = Oper_MakeFpuStack(1);
   }
-}
-
-bool Encoder_Encode(const X86Instr& instr, Encoding& encoding) {
-  return kFormRoutines[static_cast<int>(instr.opcode)](instr, encoding);
 }

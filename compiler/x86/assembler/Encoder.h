@@ -38,5 +38,12 @@ constexpr bool Encoder_MayImplyOperands(X86Opcode opcode, OpcodeForm form) {
 }
 // Gives an x87 instruction the stack operands that it implies.
 void Encoder_CompleteOperands(X86Instr& instr);
+
+// The routine of each opcode's form, so that an instruction reaches its form with one load.
+using EncoderForm = bool (*)(const X86Instr& instr, Encoding& encoding);
+extern const EncoderForm kEncoderForms[];
+
 // Encodes an instruction; false when its opcode has no form for these operands.
-bool Encoder_Encode(const X86Instr& instr, Encoding& encoding);
+inline bool Encoder_Encode(const X86Instr& instr, Encoding& encoding) {
+  return kEncoderForms[static_cast<int>(instr.opcode)](instr, encoding);
+}
