@@ -157,11 +157,16 @@ TokenBufferSuspension::TokenBufferSuspension() { std::swap(buffer, suspended_); 
 TokenBufferSuspension::~TokenBufferSuspension() { std::swap(buffer, suspended_); }
 
 // Most tokens are read once, as they are scanned: such a token is made current from its record in
-// hand, with no second look at the buffer.
+// hand, with no second look at the buffer. Most of those are punctuators and keywords, whose
+// positive codes say at once that they have no value and need no finishing.
 TokenCode CPrep_NextToken() {
   if (buffer.next == buffer.tokens.size()) [[likely]] {
     TokenRecord& token = NewRecord();
     CPrep_ScanToken(token);
+    if (token.code > 0) {
+      ++buffer.next;
+      return gToken.code = token.code;
+    }
     if (!NeedsFinishing(token)) [[likely]] {
       ++buffer.next;
       return MakeCurrent(token);
