@@ -171,17 +171,27 @@ ExprNode* NewOperatorNode(const LinearNode* node) {
 // Statements
 
 // Code without a source statement counts as a part of the line before it. At -O0 each root comes
-// from a statement of its own, whose record the new statement takes over.
+// from a statement of its own, whose record the new statement takes over. The fields are stored one
+// by one: a record made whole first is put together on the stack from its bit fields and read back
+// in wider words, which must wait until the narrow stores have left for the cache.
 Statement* IrOptimizer_NewStatement(const LinearNode* root, const Statement* previous) {
   Statement* source = root->statement;
-  const Statement fresh = {
-      .flags = source ? source->flags : uint8_t{0},
-      .weight = static_cast<uint16_t>(std::min<uint32_t>(root->block->loopDepth + 1, UINT16_MAX)),
-      .sourceOffset = (source ? source : previous)->sourceOffset,
-      .actions = source ? source->actions : nullptr,
-  };
-  if (source && gIro.buildsWhileLinearizing) return &(*source = fresh);
-  return functionPool.Copy(fresh);
+  const uint8_t flags = source ? source->flags : uint8_t{0};
+  const int32_t sourceOffset = (source ? source : previous)->sourceOffset;
+  ExceptionAction* actions = source ? source->actions : nullptr;
+  Statement* statement =
+      source && gIro.buildsWhileLinearizing ? source : functionPool.New<Statement>();
+  statement->next = nullptr;
+  statement->kind = StatementKind{};
+  statement->flags = flags;
+  statement->mark = false;
+  statement->weight =
+      static_cast<uint16_t>(std::min<uint32_t>(root->block->loopDepth + 1, UINT16_MAX));
+  statement->sourceOffset = sourceOffset;
+  statement->expr = nullptr;
+  statement->label = nullptr;
+  statement->actions = actions;
+  return statement;
 }
 
 Statement* BuildStatement(const LinearNode* root, const Statement* previous) {
