@@ -231,6 +231,7 @@ struct IroFunction {
   uint32_t localUseCount = 0;
   bool notesLocalUses = false;  // the sets of the uninitialized-variable warning are ready
   IroVector<ExceptionAction*> actionChains;  // of the statement roots, when linearizing finds them
+  IroVector<LinearNode*> roots;              // the statements' roots, listed by the same walk
   IroVector<IroScan> scans;                  // by node index; a node never scanned has none
 
   Stamp now = 0;

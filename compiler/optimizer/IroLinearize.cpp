@@ -199,9 +199,10 @@ void IrOptimizer_LinearizeFunction(Statement* head) {
   for (Statement* statement = head->next; statement; statement = statement->next) {
     gIro.hasActions |= statement->actions != nullptr;
     gIro.linearizing = statement;
-    const LinearNode* root = LinearizeStatement(statement);
-    if (gIro.buildsWhileLinearizing && root && statement->actions)
-      gIro.actionChains.push_back(statement->actions);
+    LinearNode* root = LinearizeStatement(statement);
+    if (!gIro.buildsWhileLinearizing || !root) continue;
+    gIro.roots.push_back(root);
+    if (statement->actions) gIro.actionChains.push_back(statement->actions);
   }
   gIro.linearizing = nullptr;
   IrOptimizer_AppendLinearNode(End);

@@ -215,16 +215,20 @@ Statement* BuildStatement(const LinearNode* root, const Statement* previous) {
 }  // namespace
 
 // The weights are counted as the trees are built, since building reads nothing that they write.
-// Nodes that were appended as they were made are still numbered in the order of the list.
+// Code that was built while it was linearized is still numbered in the order of the list, and its
+// roots are listed, so that only the nodes of the trees are visited again.
 Statement* IrOptimizer_RebuildStatements() {
   Statement* head = functionPool.Copy(Statement{.kind = StatementKind::Nop, .weight = 1});
   Statement* tail = head;
-  uint32_t position = 0;
-  const bool renumbers = !gIro.buildsWhileLinearizing;
-  for (LinearNode* node : AllNodes()) {
-    if (renumbers) node->index = position++;
-    if (node->IsStatementRoot() && node->kind != End)
-      tail = tail->next = BuildStatement(node, tail);
+  if (gIro.buildsWhileLinearizing) {
+    for (const LinearNode* root : gIro.roots) tail = tail->next = BuildStatement(root, tail);
+  } else {
+    uint32_t position = 0;
+    for (LinearNode* node : AllNodes()) {
+      node->index = position++;
+      if (node->IsStatementRoot() && node->kind != End)
+        tail = tail->next = BuildStatement(node, tail);
+    }
   }
   tail->next = nullptr;
   return head;
