@@ -192,10 +192,24 @@ extern const char* gStackLimit;
 // Reports that the source nests too deeply and abandons the unit.
 [[noreturn]] void CError_NestingTooDeep();
 
+// The current depth of the stack. Reading the frame's address would make every caller keep a
+// frame pointer, so the hosts that have a stack pointer to read read that.
+inline const char* CError_StackPosition() {
+  const char* position;
+#if defined(__x86_64__)
+  asm("mov %%rsp, %0" : "=r"(position));
+#elif defined(__aarch64__)
+  asm("mov %0, sp" : "=r"(position));
+#else
+  position = static_cast<const char*>(__builtin_frame_address(0));
+#endif
+  return position;
+}
+
 // Called by every recursive function whose depth the source decides, so that the stack can't
 // overflow.
 inline void CError_CheckNesting() {
-  if (static_cast<const char*>(__builtin_frame_address(0)) < gStackLimit) [[unlikely]]
+  if (CError_StackPosition() < gStackLimit) [[unlikely]]
     CError_NestingTooDeep();
 }
 

@@ -39,8 +39,8 @@ void SetStackLimit() {
   getrlimit(RLIMIT_STACK, &limit);
   const rlimit wanted = {std::min(kWantedStackSize, limit.rlim_max), limit.rlim_max};
   if (limit.rlim_cur < wanted.rlim_cur && setrlimit(RLIMIT_STACK, &wanted) == 0) limit = wanted;
-  gStackLimit = static_cast<const char*>(__builtin_frame_address(0)) -
-                std::min(limit.rlim_cur, kWantedStackSize) / kCheckedShareOfStack;
+  gStackLimit =
+      CError_StackPosition() - std::min(limit.rlim_cur, kWantedStackSize) / kCheckedShareOfStack;
 }
 
 bool HostWantsToStop() {
