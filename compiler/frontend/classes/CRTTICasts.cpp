@@ -116,10 +116,13 @@ ExprNode* MakeDynamicCast(const Cast& cast) {
 
   if (to && (to == from || CClass_IsBaseOf(from, to))) return ExplicitCast(cast);
   if (!IsPolymorphic(from) || IsSOMClass(target)) return Fail(ErrorCode::IllegalTypeCast);
+  // Either description may be made here, and the order in which they are made lays out the data:
+  // the source class's comes first, whichever order the arguments are evaluated in.
+  ExprNode* fromInfo = TypeInfoAddress(from);
+  ExprNode* toInfo = to ? TypeInfoAddress(to) : CExpr_NewIntConstNode(&TypeLong, 0);
   ExprNode* call = CExpr2_NewFunctionCall6(
       gRuntime.dynamicCast, isReference ? CExpr_MakeAddressOf(cast.operand) : cast.operand,
-      VTablePointerOffset(from), to ? TypeInfoAddress(to) : CExpr_NewIntConstNode(&TypeLong, 0),
-      TypeInfoAddress(from), CExpr_NewIntConstNode(&TypeShort, isReference));
+      VTablePointerOffset(from), toInfo, fromInfo, CExpr_NewIntConstNode(&TypeShort, isReference));
   return Retype(call, cast);
 }
 
