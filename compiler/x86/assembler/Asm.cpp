@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int32_t kUndefinedLabel = -1;
 constexpr int kShortJumpLength = 2;
 
 // An instruction that the walks after encoding come back to: a jump that may become short, an
@@ -38,14 +37,25 @@ struct Site {
 // Each function writes its sites afresh, past the reach of the first-level cache.
 static_assert(sizeof(Site) == 40);
 
-// The site of a branch entry that is a label.
-constexpr uint32_t kLabelSite = UINT32_MAX;
-
-// A label, an .even, or a jump that may become short.
+// A jump that may become short, an .even, or the end of the code. Labels are not on the list: each
+// one lies just before an entry, as many bytes before it as when first encoded, since nothing
+// between them changes. The bytes that the walks save before an entry thus place its labels too.
 struct BranchEntry {
   uint32_t site;
-  int32_t offset;
-  int32_t label;  // the one it defines or jumps to
+  int32_t savedBefore;  // so far, by the entries before it
+  int32_t label;        // that a jump which may still become short goes to
+};
+
+// The site of the entry that ends the branch list.
+constexpr uint32_t kEndSite = UINT32_MAX;
+// The label of an entry that the shortening walks have nothing more to ask of.
+constexpr int32_t kSettled = -1;
+
+// Where a label was first encoded, and the entry of the branch list that follows it.
+struct LabelPlace {
+  int32_t start;
+  int32_t entry = kUndefinedEntry;
+  static constexpr int32_t kUndefinedEntry = -1;
 };
 
 // Of the function at hand; the buffers are kept for their room. The instructions are encoded into
@@ -58,13 +68,13 @@ struct Assembly {
   uint32_t firstSize = 0;
   std::vector<Site> sites;
   std::vector<BranchEntry> branches;
-  std::vector<int32_t> labels;
+  std::vector<LabelPlace> labels;
   uint32_t codeSize = 0;
   bool isPadded = false;  // has an .even
 };
 Assembly assembly;
 
-int32_t& LabelEntry(int32_t label) {
+LabelPlace& LabelEntry(int32_t label) {
   CError_Assert(size_t(label) < assembly.labels.size());
   return assembly.labels[label];
 }
@@ -132,7 +142,10 @@ bool NamesPlace(const X86Instr& instr) {
 // A site that is on the branch list takes its place there too.
 void AddSite(X86Instr* instr, uint32_t offset, const Encoding& encoding, bool isBranchEntry) {
   const uint32_t site = uint32_t(assembly.sites.size());
-  if (isBranchEntry) assembly.branches.push_back({site, int32_t(offset), instr->operands[0].reg});
+  if (isBranchEntry) {
+    const bool isJump = instr->opcode != X86Opcode::Even;
+    assembly.branches.push_back({site, 0, isJump ? instr->operands[0].reg : kSettled});
+  }
   assembly.sites.push_back({instr, offset, instr->opcode, encoding.length, encoding});
 }
 
@@ -155,11 +168,8 @@ void EncodeAll(bool listsAll) {
       continue;
     }
 
-    if (role == Role::Label) {
-      const int32_t label = instr->operands[0].reg;
-      LabelEntry(label) = int32_t(offset);
-      assembly.branches.push_back({kLabelSite, int32_t(offset), label});
-    }
+    if (role == Role::Label)
+      LabelEntry(instr->operands[0].reg) = {int32_t(offset), int32_t(assembly.branches.size())};
     if ((role == Role::Label || role == Role::NoBytes) && !listsAll) continue;
     encoding.length = encoding.fieldCount = 0;
     if (role == Role::Even) {
@@ -170,28 +180,18 @@ void EncodeAll(bool listsAll) {
     AddSite(instr, offset, encoding, role == Role::Even);
     offset += encoding.length;
   }
+  assembly.branches.push_back({kEndSite, 0, kSettled});
   assembly.firstSize = assembly.codeSize = offset;
 }
 
-// One walk over the branch list. `shrink` returns the bytes that it saves at an entry; as a
-// parameter of the template it is called directly, or inlined.
-template <auto shrink>
-int32_t WalkBranches() {
-  int32_t saved = 0;
-  for (BranchEntry& branch : assembly.branches) {
-    branch.offset -= saved;
-    if (branch.site == kLabelSite)
-      LabelEntry(branch.label) = branch.offset;
-    else
-      saved += shrink(assembly.sites[branch.site], branch, saved);
-  }
-  return saved;
+// Where the walks have moved a site on the branch list to.
+int32_t OffsetOf(const Site& site, const BranchEntry& branch) {
+  return int32_t(site.start) - branch.savedBefore;
 }
 
-// A jump that is short already has nothing more to give.
+// A jump becomes short once its label lies within the reach of a byte.
 int32_t ShortenJump(Site& jump, const BranchEntry& branch, int32_t savedSoFar) {
-  if (jump.opcode == X86Opcode::Even || jump.encoding.length == kShortJumpLength) return 0;
-  const int32_t offset = branch.offset;
+  const int32_t offset = OffsetOf(jump, branch);
   const int32_t gain = jump.encoding.length - kShortJumpLength;
   int32_t target = Asm_LabelOffset(branch.label);
   // This walk has not reached a label that lies ahead.
@@ -203,27 +203,56 @@ int32_t ShortenJump(Site& jump, const BranchEntry& branch, int32_t savedSoFar) {
   return gain;
 }
 
-int32_t DropNeedlessPadding(Site& site, const BranchEntry& branch, int32_t) {
-  if (site.opcode != X86Opcode::Even || branch.offset % 2 != 0) return 0;
-  site.encoding.length = 0;
-  return 1;
+// What a walk that shortens jumps leaves: the bytes that it saved, and whether a jump that may
+// still become short is left.
+struct ShorteningWalk {
+  int32_t saved = 0;
+  bool leavesLongJumps = false;
+};
+
+// One walk over the branch list that shortens what jumps it can. A label that lies behind the jump
+// at hand is placed by this walk; one ahead, by the last. A jump that has become short has nothing
+// more to give.
+ShorteningWalk ShortenJumps() {
+  ShorteningWalk walk;
+  for (BranchEntry& branch : assembly.branches) {
+    branch.savedBefore += walk.saved;
+    if (branch.label == kSettled) continue;
+    Site& jump = assembly.sites[branch.site];
+    walk.saved += ShortenJump(jump, branch, walk.saved);
+    if (jump.encoding.length == kShortJumpLength)
+      branch.label = kSettled;
+    else
+      walk.leavesLongJumps = true;
+  }
+  return walk;
 }
 
-// A jump that has become short has nothing more to give, and no later walk needs its offset.
-void ForgetShortJumps() {
-  std::erase_if(assembly.branches, [](const BranchEntry& branch) {
-    return branch.site != kLabelSite &&
-           assembly.sites[branch.site].encoding.length == kShortJumpLength;
-  });
+// An .even that falls on an even offset pads nothing.
+int32_t DropNeedlessPadding() {
+  int32_t saved = 0;
+  for (BranchEntry& branch : assembly.branches) {
+    branch.savedBefore += saved;
+    if (branch.site == kEndSite) break;
+    Site& site = assembly.sites[branch.site];
+    if (site.opcode != X86Opcode::Even || OffsetOf(site, branch) % 2 != 0) continue;
+    site.encoding.length = 0;
+    saved += 1;
+  }
+  return saved;
 }
 
+// Shortening a jump brings others closer to their labels, so the walks go on until one saves
+// nothing, or leaves no jump that could still become short: a walk after that would change no
+// offset.
 void Asm_ShortenBranches() {
-  while (const int32_t saved = WalkBranches<ShortenJump>()) {
-    assembly.codeSize -= saved;
-    ForgetShortJumps();
+  for (;;) {
+    const ShorteningWalk walk = ShortenJumps();
+    assembly.codeSize -= walk.saved;
+    if (walk.saved == 0 || !walk.leavesLongJumps) break;
   }
   // Without padding that walk would leave every offset as the last one did.
-  if (assembly.isPadded) assembly.codeSize -= WalkBranches<DropNeedlessPadding>();
+  if (assembly.isPadded) assembly.codeSize -= DropNeedlessPadding();
 }
 
 void CompleteLabelField(Encoding& encoding, const EncodedField& field, const X86Operand& label,
@@ -309,7 +338,7 @@ uint32_t Asm_AssembleFunction(int32_t labelCount, int32_t functionRef) {
   assembly.sites.clear();
   assembly.branches.clear();
   assembly.isPadded = false;
-  assembly.labels.assign(labelCount, kUndefinedLabel);
+  assembly.labels.assign(labelCount, {});
   EncodeAll(ListingX86_IsOpen());
   Asm_ShortenBranches();
 
@@ -323,7 +352,7 @@ uint32_t Asm_AssembleFunction(int32_t labelCount, int32_t functionRef) {
 uint32_t Asm_CodeSize() { return assembly.codeSize; }
 
 uint32_t Asm_LabelOffset(int32_t label) {
-  const int32_t offset = LabelEntry(label);
-  CError_Assert(offset != kUndefinedLabel);
-  return offset;
+  const LabelPlace& place = LabelEntry(label);
+  CError_Assert(place.entry != LabelPlace::kUndefinedEntry);
+  return place.start - assembly.branches[place.entry].savedBefore;
 }
