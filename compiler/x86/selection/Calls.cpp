@@ -118,6 +118,19 @@ X86Operand Hold(const X86Operand& value, const TypeRecord* type) {
   return slot;
 }
 
+// The arguments of a call that is made, and not replaced, are pushed from the last. The list may
+// start with a hidden result, `this` and a member pointer. That pointer has to end on top of the
+// stack, and `this` comes last.
+void OrderPushedArguments(const ExprNode* call, std::span<int32_t> order) {
+  std::iota(order.begin(), order.end(), 0);
+  const FunctionType* type = call->call.functionType;
+  if (CClass_TakesThisArgument(type) && CMachine_IsStructReturn(type)) {
+    std::swap(order[0], order[1]);
+    if (IsMemberPointerCall(call)) std::swap(order[1], order[2]);
+  }
+  std::ranges::reverse(order);
+}
+
 struct Argument {
   ExprNode* node;
   X86Operand held;  // its value, when it was evaluated ahead of the pushes
@@ -161,7 +174,7 @@ class CallBuilder {
       written[position++] = cell->expr;
     arguments_ = {functionPool.NewArray<Argument>(count), static_cast<size_t>(count)};
     const std::span order(functionPool.NewArray<int32_t>(count), arguments_.size());
-    NewCG_ArgumentOrder(call_, order);
+    OrderPushedArguments(call_, order);
     for (int32_t step = 0; step < count; ++step) arguments_[step] = {written[order[step]], {}};
   }
 
@@ -257,17 +270,9 @@ void NewCG_NoteCall() {
 }
 
 void NewCG_ArgumentOrder(const ExprNode* call, std::span<int32_t> order) {
-  std::iota(order.begin(), order.end(), 0);
-  if (NewCG_IntrinsicOf(call) != Intrinsic::None) return;
-
-  // The list may start with a hidden result, `this` and a member pointer. That pointer has to end
-  // on top of the stack, and `this` comes last.
-  const FunctionType* type = call->call.functionType;
-  if (CClass_TakesThisArgument(type) && CMachine_IsStructReturn(type)) {
-    std::swap(order[0], order[1]);
-    if (IsMemberPointerCall(call)) std::swap(order[1], order[2]);
-  }
-  std::ranges::reverse(order);
+  // An intrinsic takes its arguments as they are written.
+  if (NewCG_IntrinsicOf(call) != Intrinsic::None) return std::iota(order.begin(), order.end(), 0);
+  OrderPushedArguments(call, order);
 }
 
 X86Operand NewCG_GenCall(ExprNode* call, bool valueNeeded) {
