@@ -81,7 +81,7 @@ bool CParser_IsDeclarationStart(bool needDeclarator, bool mustBeAbstract, bool n
 }
 
 bool CParser_IsTypeIdAfterParen(bool mustBeAbstract) {
-  const TokenRecord next = CPrep_PeekTokenRecord();
+  const TokenRecord& next = CPrep_PeekTokenRecord();
   if (!CanStartDeclaration(next.code, next.code == Token::Identifier ? next.name : nullptr)) {
     return false;
   }

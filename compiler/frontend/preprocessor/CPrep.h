@@ -58,8 +58,10 @@ TokenCode CPrep_NextToken();
 // The code of the token after the current one. gToken does not change.
 TokenCode CPrep_PeekToken();
 
-// The token after the current one, with its value. gToken does not change.
-TokenRecord CPrep_PeekTokenRecord();
+// The token after the current one, with its value. gToken does not change. Valid until the next
+// token is read: the record has just been scanned, field by field, and a copy of it would wait for
+// those stores to land before it could load it whole.
+const TokenRecord& CPrep_PeekTokenRecord();
 
 // The record of the current token, or an empty one. Valid until the next token is read.
 const TokenRecord* CPrep_CurrentToken();

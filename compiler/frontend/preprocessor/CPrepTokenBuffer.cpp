@@ -178,7 +178,7 @@ TokenCode CPrep_NextToken() {
 
 TokenCode CPrep_PeekToken() { return Following().code; }
 
-TokenRecord CPrep_PeekTokenRecord() { return Following(); }
+const TokenRecord& CPrep_PeekTokenRecord() { return Following(); }
 
 const TokenRecord* CPrep_CurrentToken() { return &Current(); }
 
