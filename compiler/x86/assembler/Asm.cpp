@@ -28,6 +28,9 @@ constexpr int kShortJumpLength = 2;
 // .even, a line or an exception mark, or one with a field that a label or a symbol completes. With
 // a listing, every instruction is one. The bytes of the others are final once encoded.
 struct Site {
+  // The encoding is left to be written in place.
+  Site(X86Instr* instr, uint32_t start) : instr(instr), start(start), opcode(instr->opcode) {}
+
   X86Instr* instr;
   uint32_t start;       // in the code as first encoded, with near jumps
   X86Opcode opcode;     // the instruction's, so that the walks over the code need not visit it
@@ -81,6 +84,9 @@ LabelPlace& LabelEntry(int32_t label) {
 
 void Encode(const X86Instr& instr, Encoding& encoding) {
   CError_Assert(Encoder_Encode(instr, encoding));
+}
+void EncodeInto(const X86Instr& instr, Encoding& encoding, uint8_t* bytes) {
+  CError_Assert(Encoder_EncodeInto(instr, encoding, bytes));
 }
 
 // Where the bytes of an instruction at `offset` go, with room for the longest one. The sites
@@ -139,46 +145,48 @@ bool NamesPlace(const X86Instr& instr) {
          kPlacedKinds;
 }
 
-// A site that is on the branch list takes its place there too.
-void AddSite(X86Instr* instr, uint32_t offset, const Encoding& encoding, bool isBranchEntry) {
+// A site that is on the branch list takes its place there too. Its encoding is written in place,
+// since one built aside and copied in would be read back in wide loads just after the narrow
+// stores that wrote it.
+Site& AddSite(X86Instr* instr, uint32_t offset, bool isBranchEntry) {
   const uint32_t site = uint32_t(assembly.sites.size());
   if (isBranchEntry) {
     const bool isJump = instr->opcode != X86Opcode::Even;
     assembly.branches.push_back({site, 0, isJump ? instr->operands[0].reg : kSettled});
   }
-  assembly.sites.push_back({instr, offset, instr->opcode, encoding.length, encoding});
+  return assembly.sites.emplace_back(instr, offset);
 }
 
 void EncodeAll(bool listsAll) {
   uint32_t offset = 0;
   for (X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
     const Role role = kRoles[static_cast<int>(instr->opcode)];
-    Encoding encoding;
     if (role <= Role::ImpliedOperands) {
       if (role == Role::ImpliedOperands) Encoder_CompleteOperands(*instr);
-      Encode(*instr, encoding);
       if (listsAll || NamesPlace(*instr)) {
-        AddSite(instr, offset, encoding, MayBecomeShort(role, *instr));
+        Site& site = AddSite(instr, offset, MayBecomeShort(role, *instr));
+        Encode(*instr, site.encoding);
+        offset += site.firstLength = site.encoding.length;
       } else {
-        // Copied whole, which is quicker than a copy of its own length; the next instruction
-        // takes the bytes beyond it.
-        std::memcpy(FirstCodeAt(offset), encoding.bytes, Encoding::kMaxLength);
+        Encoding encoding;
+        EncodeInto(*instr, encoding, FirstCodeAt(offset));
+        offset += encoding.length;
       }
-      offset += encoding.length;
       continue;
     }
 
     if (role == Role::Label)
       LabelEntry(instr->operands[0].reg) = {int32_t(offset), int32_t(assembly.branches.size())};
     if ((role == Role::Label || role == Role::NoBytes) && !listsAll) continue;
+    Site& site = AddSite(instr, offset, role == Role::Even);
+    Encoding& encoding = site.encoding;
     encoding.length = encoding.fieldCount = 0;
     if (role == Role::Even) {
       Encode(*instr, encoding);
       encoding.bytes[encoding.length++] = Opcode_Info(X86Opcode::Nop).code;
       assembly.isPadded = true;
     }
-    AddSite(instr, offset, encoding, role == Role::Even);
-    offset += encoding.length;
+    offset += site.firstLength = encoding.length;
   }
   assembly.branches.push_back({kEndSite, 0, kSettled});
   assembly.firstSize = assembly.codeSize = offset;

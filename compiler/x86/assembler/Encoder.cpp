@@ -71,14 +71,15 @@ bool IsDirectMemory(const X86Operand& op) {
 
 class Encoder {
  public:
-  Encoder(const X86Instr& instr, Encoding& out)
+  Encoder(const X86Instr& instr, Encoding& out, uint8_t* bytes)
       : instr_(instr),
         info_(Opcode_Info(instr.opcode)),
         first_(instr.operands[0]),
         second_(instr.operands[1]),
         third_(instr.operands[2]),
         size_(instr.size),
-        out_(out) {}
+        out_(out),
+        bytes_(bytes) {}
 
   template <OpcodeForm kForm>
   bool Run() {
@@ -92,8 +93,8 @@ class Encoder {
   // Pieces. They return true, so that a form reads as one condition.
 
   bool Code(unsigned code) {
-    if (code > UINT8_MAX) out_.bytes[length_++] = code >> 8;
-    out_.bytes[length_++] = code;
+    if (code > UINT8_MAX) bytes_[length_++] = code >> 8;
+    bytes_[length_++] = code;
     return true;
   }
 
@@ -101,7 +102,7 @@ class Encoder {
     // Only 32 bits can hold an address.
     if (width < kWordBytes && role == Role::Value && !op.Is(Immediate)) valid_ = false;
     out_.fields[fieldCount_++] = {length_, uint8_t(width), role, uint8_t(&op - instr_.operands)};
-    uint8_t* bytes = out_.bytes + length_;
+    uint8_t* bytes = bytes_ + length_;
     if (width == kWordBytes) {
       ByteOrder_Store<uint32_t>(bytes, op.disp, Endian::Little);
     } else {
@@ -428,6 +429,7 @@ class Encoder {
   const X86Operand& third_;
   const X86SizeCode size_;
   Encoding& out_;
+  uint8_t* const bytes_;
   // Kept here rather than in `out_`, where every store of a byte could change them.
   uint8_t length_ = 0;
   uint8_t fieldCount_ = 0;
@@ -436,8 +438,8 @@ class Encoder {
 
 // The forms and their pieces are small, so each form's routine has them inlined.
 template <OpcodeForm kForm>
-[[gnu::flatten]] bool EncodeAs(const X86Instr& instr, Encoding& encoding) {
-  return Encoder(instr, encoding).Run<kForm>();
+[[gnu::flatten]] bool EncodeAs(const X86Instr& instr, Encoding& encoding, uint8_t* bytes) {
+  return Encoder(instr, encoding, bytes).Run<kForm>();
 }
 
 }  // namespace

@@ -39,11 +39,19 @@ constexpr bool Encoder_MayImplyOperands(X86Opcode opcode, OpcodeForm form) {
 // Gives an x87 instruction the stack operands that it implies.
 void Encoder_CompleteOperands(X86Instr& instr);
 
-// The routine of each opcode's form, so that an instruction reaches its form with one load.
-using EncoderForm = bool (*)(const X86Instr& instr, Encoding& encoding);
+// The routine of each opcode's form, so that an instruction reaches its form with one load. The
+// bytes go to `bytes`, which has room for the longest instruction; the rest to `encoding`.
+using EncoderForm = bool (*)(const X86Instr& instr, Encoding& encoding, uint8_t* bytes);
 extern const EncoderForm kEncoderForms[];
 
 // Encodes an instruction; false when its opcode has no form for these operands.
 inline bool Encoder_Encode(const X86Instr& instr, Encoding& encoding) {
-  return kEncoderForms[static_cast<int>(instr.opcode)](instr, encoding);
+  return kEncoderForms[static_cast<int>(instr.opcode)](instr, encoding, encoding.bytes);
+}
+
+// Encodes an instruction with its bytes straight into `bytes`, which has room for the longest
+// one, leaving `encoding.bytes` unwritten. Encoded on the side and copied, the bytes would be read
+// back in wide loads just after the narrow stores that wrote them, which must wait for those.
+inline bool Encoder_EncodeInto(const X86Instr& instr, Encoding& encoding, uint8_t* bytes) {
+  return kEncoderForms[static_cast<int>(instr.opcode)](instr, encoding, bytes);
 }
