@@ -37,10 +37,12 @@ constexpr uintptr_t kPageSize = 0x1000;
 
 int functionPoolHolds = 0;
 
-// What the optimizer pool keeps ready between functions: the uses of most functions. The pages of
-// a larger one go back, so that the code generator's records and those of the next passes, which
-// take far less, don't stand on top of them at the peak.
-constexpr size_t kKeptOptimizerBytes = 0x10000;
+// What the optimizer pool keeps ready between functions: more than most functions use. A page that
+// goes back is faulted in and cleared again by the next function that reaches it, so a bound that
+// usual functions pass would cost them that at every function. The pages of a larger one go back,
+// so that the code generator's records and those of the next passes, which take far less, don't
+// stand on top of them at the peak.
+constexpr size_t kKeptOptimizerBytes = 0x40000;
 
 }  // namespace
 
