@@ -95,6 +95,16 @@ void* NoteOutcome(void* block) {
   return block;
 }
 
+// A handle's data is written whole as soon as it is made, a file read into it, so its pages are
+// made ready in one request to the system, which costs less than the fault of each page.
+void MakeReadyToFill(void* data, size_t size) {
+  constexpr uintptr_t kPageSize = 0x1000;
+  constexpr size_t kSmallestMadeReady = 4 * kPageSize;
+  if (size < kSmallestMadeReady) return;
+  const uintptr_t from = uintptr_t(data) & ~(kPageSize - 1);
+  madvise(reinterpret_cast<void*>(from), uintptr_t(data) + size - from, MADV_POPULATE_WRITE);
+}
+
 // The C heap may answer a request for nothing with null, which would read as a failure.
 size_t AtLeastOne(size_t size) { return size ? size : 1; }
 
@@ -114,7 +124,11 @@ MemHandle MakeHandle(size_t size, Allocate allocate) {
 }  // namespace
 
 MemHandle CLHandle_New(size_t size) {
-  return MakeHandle(size, [](size_t room) { return CLMemory_AllocAtLeast(room); });
+  return MakeHandle(size, [](size_t room) {
+    void* data = CLMemory_AllocAtLeast(room);
+    if (data) MakeReadyToFill(data, room);
+    return data;
+  });
 }
 
 MemHandle CLHandle_MapFile(int descriptor, size_t size) {
