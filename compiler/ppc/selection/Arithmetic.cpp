@@ -68,12 +68,13 @@ Operand GenFloatOperator(Opcode doubleForm, const ExprNode* node, Reg hint) {
                                        hint);
 }
 
-// An operand of a sum stays a constant or an address for as long as it can.
+// An operand of a sum stays a constant or an address for as long as it can. Every path returns the
+// one operand, so that it is made in the caller's place and never copied.
 Operand GenAddend(ExprNode* node, int32_t size) {
-  if (node->type->size < size || Is64Bit(node->type))
-    return InstrSelection_GenWordOrConstant(node, size);
-  Operand addend = InstrSelection_Generate(node);
-  if (addend.IsMemory()) Operands_LoadGpr(addend, node->type);
+  const bool asWord = node->type->size < size || Is64Bit(node->type);
+  Operand addend =
+      asWord ? InstrSelection_GenWordOrConstant(node, size) : InstrSelection_Generate(node);
+  if (!asWord && addend.IsMemory()) Operands_LoadGpr(addend, node->type);
   return addend;
 }
 
@@ -193,10 +194,10 @@ Operand InstrSelection_GenAdd(ExprNode* node, Hint hint) {
     const auto fused = GenFused(node, {Opcode::Fmadd, Opcode::Fmadd}, hint.reg);
     return fused ? *fused : GenFloatOperator(Opcode::Fadd, node, hint.reg);
   }
-  const auto [x, y] = InstrSelection_GenOperands(node->left, node->right, [=](ExprNode* addend) {
+  auto [x, y] = InstrSelection_GenOperands(node->left, node->right, [=](ExprNode* addend) {
     return GenAddend(addend, node->type->size);
   });
-  return Operands_AddAddress(x, y, hint.reg);
+  return Operands_AddAddress(std::move(x), std::move(y), hint.reg);
 }
 
 Operand InstrSelection_GenSub(ExprNode* node, Hint hint) {

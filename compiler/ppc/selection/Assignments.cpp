@@ -29,12 +29,8 @@ class LValue {
  public:
   // `acrossCall` says that a call comes between the read and the write.
   explicit LValue(ExprNode* node, bool acrossCall = false)
-      : type_(node->type), field_(BitfieldOf(node)) {
-    if (ObjectRecord* variable = InstrSelection_RegisterVariable(node->operand)) {
-      place_ = Operands_OfVariable(variable);
-      return;
-    }
-    place_ = GenMemory(node);
+      : type_(node->type), field_(BitfieldOf(node)), place_(PlaceOf(node)) {
+    if (!place_.IsMemory()) return;
     if (acrossCall) Operands_PreserveAcrossCall(place_);
     Operands_Lock(place_);
     if (!field_) return;
@@ -81,6 +77,13 @@ class LValue {
   }
 
  private:
+  // A variable in registers, or the memory. It is made where it stays, since a copy straight after
+  // would wait for the narrow stores that made it.
+  static Operand PlaceOf(ExprNode* node) {
+    ObjectRecord* variable = InstrSelection_RegisterVariable(node->operand);
+    return variable ? Operands_OfVariable(variable) : GenMemory(node);
+  }
+
   const TypeRecord* type_;
   const BitfieldType* field_;
   Operand place_;
@@ -240,20 +243,19 @@ Operand GenIntOpAssign(const ExprNode* node, Hint hint) {
   return lvalue.Write(value, node->valueDiscarded);
 }
 
-// Kept apart from the variables in registers, which most reads are and which need no frame.
+// Kept apart from the variables in registers, which most reads are and which need no frame. Every
+// path returns the one operand, so that it is made in the caller's place and never copied.
 [[gnu::noinline]] Operand GenMemoryRead(ExprNode* node, Hint hint) {
-  if (const auto pointer = MatchSteppedAccess(node)) {
-    Operand value = MemoryAt(*pointer, node);
+  const auto pointer = MatchSteppedAccess(node);
+  Operand value = pointer ? MemoryAt(*pointer, node) : GenMemory(node);
+  if (pointer) {
     Operands_Load(value, node->type, hint.reg == pointer->reg ? Hint() : hint);
     InstrSelection_GenAddImmediate(pointer->reg, pointer->reg, pointer->step);
-    return value;
+  } else if (const BitfieldType* field = BitfieldOf(node)) {
+    Operands_LoadGpr(value, field->base);
+    value = Operands_ExtractBitField(value, field, hint.reg);
   }
-
-  Operand memory = GenMemory(node);
-  const BitfieldType* field = BitfieldOf(node);
-  if (!field) return memory;
-  Operands_LoadGpr(memory, field->base);
-  return Operands_ExtractBitField(memory, field, hint.reg);
+  return value;
 }
 
 }  // namespace

@@ -196,15 +196,17 @@ Operand InstrSelection_GenValue(ExprNode* node, Hint hint) {
   return value;
 }
 
+// One value in one place: the handler builds it where the caller wants it, field by field, and
+// a copy straight after would wait for those narrow stores.
 Operand InstrSelection_GenWord(ExprNode* node, int32_t size, Reg hint) {
-  if (node->type->size >= size) {
-    Operand value = InstrSelection_GenValue(node, hint);
+  const bool extends = node->type->size < size;
+  Operand value = extends ? InstrSelection_Generate(node) : InstrSelection_GenValue(node, hint);
+  if (extends) {
+    Operands_Extend(value, node->type, hint);
+  } else {
     Operands_DropHighWord(value);
     CError_Assert(value.kind == OpGpr);
-    return value;
   }
-  Operand value = InstrSelection_Generate(node);
-  Operands_Extend(value, node->type, hint);
   return value;
 }
 

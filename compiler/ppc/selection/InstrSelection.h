@@ -25,20 +25,25 @@ Operand InstrSelection_GenWord(ExprNode* node, int32_t size = kWordSize, Reg hin
 // Evaluates a node for its effects, of which the read of a volatile object is one.
 void InstrSelection_Discard(ExprNode* node);
 
+// The operands of a binary node, left and right. Each is made in its place: a handler builds its
+// operand field by field, and a copy straight after, as a pair's constructor makes, would wait for
+// those narrow stores.
+struct OperandPair {
+  Operand first;
+  Operand second;
+};
+
 // Evaluates two operands with `generate`, in the order that calls require. A long sum nests to the
 // right, so when registers run out the costlier operand goes first.
 template <typename Generator>
-std::pair<Operand, Operand> InstrSelection_GenOperands(ExprNode* left, ExprNode* right,
-                                                       Generator&& generate) {
+OperandPair InstrSelection_GenOperands(ExprNode* left, ExprNode* right, Generator&& generate) {
   const bool savesRegisters =
       right->cost > left->cost && !left->containsCall && Registers_AreScarce();
-  if (!right->containsCall && !savesRegisters) {
-    const Operand first = generate(left);
-    return {first, generate(right)};
-  }
-  Operand first = generate(right);
-  if (left->containsCall) Operands_PreserveAcrossCall(first);
-  return {generate(left), first};
+  // The elements of a braced list are evaluated in order.
+  if (!right->containsCall && !savesRegisters) return {generate(left), generate(right)};
+  Operand second = generate(right);
+  if (left->containsCall) Operands_PreserveAcrossCall(second);
+  return {generate(left), second};
 }
 
 // The variable in registers that an address names, or null. Selection asks at every address.

@@ -16,7 +16,7 @@ Operand GenPair(ExprNode* node) {
   return value;
 }
 
-std::pair<Operand, Operand> GenPairs(const ExprNode* node) {
+OperandPair GenPairs(const ExprNode* node) {
   return InstrSelection_GenOperands(node->left, node->right, GenPair);
 }
 

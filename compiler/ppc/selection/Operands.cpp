@@ -80,8 +80,8 @@ Operand LoadPairFromMemory(Operand memory, Hint target) {
 
 void Operands_Release(const Operand& operand) { ChangeState(operand, RegHeld, RegFree); }
 
-Operand Operands_Finish(const Operand& result, std::initializer_list<Operand> sources) {
-  for (const Operand& source : sources) Operands_Release(source);
+Operand Operands_Finish(const Operand& result, std::initializer_list<OperandRef> sources) {
+  for (const OperandRef& source : sources) Operands_Release(source.operand);
   ChangeState(result, RegFree, RegHeld);
   return result;
 }

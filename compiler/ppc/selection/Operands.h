@@ -85,8 +85,14 @@ struct Operand {
 
 // Gives back the operand's temporaries.
 void Operands_Release(const Operand& operand);
+// An operand named in a list without being copied into it: a source has often just been made,
+// field by field, and a copy straight after would wait for those narrow stores.
+struct OperandRef {
+  const Operand& operand;
+  OperandRef(const Operand& named) : operand(named) {}  // NOLINT: any operand can be named
+};
 // Releases the sources of a computed result, except for what the result has taken over.
-Operand Operands_Finish(const Operand& result, std::initializer_list<Operand> sources);
+Operand Operands_Finish(const Operand& result, std::initializer_list<OperandRef> sources);
 // Protects the operand's temporaries from being released or overwritten.
 void Operands_Lock(const Operand& operand);
 // Undoes Operands_Lock.
@@ -123,8 +129,9 @@ Operand Operands_Move(const Operand& to, const Operand& from);
 void Operands_SetAccessFlags(Operand& operand, const ExprNode* node);
 // Turns a pointer into the memory that it points to, which is the lvalue `node`, if given.
 void Operands_Indirect(Operand& operand, const ExprNode* node);
-// The sum of two operands that are not in memory, in the cheapest form.
-Operand Operands_AddAddress(Operand a, Operand b, Reg target);
+// The sum of two operands that are not in memory, in the cheapest form. It works on the operands
+// where they lie, since one has often just been made there.
+Operand Operands_AddAddress(Operand&& a, Operand&& b, Reg target);
 // Gives an operand that names only an object its base: the frame base or the TOC pointer.
 void Operands_ResolveObject(Operand& operand);
 // Computes the address of a memory operand into a register.

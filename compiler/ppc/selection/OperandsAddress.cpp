@@ -76,7 +76,7 @@ void Operands_Indirect(Operand& operand, const ExprNode* node) {
   Operands_SetAccessFlags(operand, node);
 }
 
-Operand Operands_AddAddress(Operand a, Operand b, Reg target) {
+Operand Operands_AddAddress(Operand&& a, Operand&& b, Reg target) {
   CError_Assert(!a.IsMemory() && !b.IsMemory());
   Operands_ResolveObject(a);
   Operands_ResolveObject(b);

@@ -210,7 +210,7 @@ void Switch_GenerateJumpTable(const Switch& s, ExprNode* expression) {
   Operands_LoadGpr(entry, &TypeVoidPtr);
   index =
       InstrSelection_GenIntOperation(EMUL, &TypeInt, index, Operand::Immediate(kWordSize), kAnyReg);
-  entry = Operands_AddAddress(entry, index, kAnyReg);
+  entry = Operands_AddAddress(std::move(entry), std::move(index), kAnyReg);
   Operands_Indirect(entry, nullptr);
   PCode_EmitMoveToCtr(Operands_LoadGpr(entry, &TypeVoidPtr));
   Operands_Release(entry);
