@@ -66,6 +66,38 @@ double Priority(const Allocation& allocation, const RegInfo& info) {
   return SpillMetric(SpillWeight(info, length), kColourCount + int32_t(share * kLengthScale));
 }
 
+// A register and its place in the order of priority.
+struct Ranked {
+  double priority;
+  int32_t reg;
+};
+
+// The higher priority first. The register breaks a tie, as the order of numbers that a stable sort
+// would keep; no metric is NaN, so the order is total.
+bool RanksBefore(const Ranked& a, const Ranked& b) {
+  return a.priority > b.priority || (a.priority == b.priority && a.reg < b.reg);
+}
+
+// Most functions rank a few dozen registers, which an insertion sort orders with about one wrong
+// guess of a branch for each, where a general sort makes three. They come from the highest number
+// down, which leaves fewer of them out of order than the other way round, and a register that ties
+// goes before those already placed, which have higher numbers.
+constexpr size_t kMaxInsertionSorted = 64;
+
+void SortByRank(std::vector<Ranked>& ranked) {
+  if (ranked.size() > kMaxInsertionSorted) {
+    std::ranges::sort(ranked, RanksBefore);
+    return;
+  }
+  for (size_t next = 1; next < ranked.size(); ++next) {
+    const Ranked moving = ranked[next];
+    size_t place = next;
+    for (; place > 0 && ranked[place - 1].priority <= moving.priority; --place)
+      ranked[place] = ranked[place - 1];
+    ranked[place] = moving;
+  }
+}
+
 class InterferenceGraph {
  public:
   InterferenceGraph(const Allocation& allocation, const std::vector<uint8_t>& forbidden)
@@ -207,20 +239,15 @@ std::vector<int32_t> ColouringOrder_ByGraph(const Allocation& allocation,
   return InterferenceGraph(allocation, forbidden).Order();
 }
 
-// Every function asks for this order in each round. The register breaks a tie, as the order of
-// numbers that a stable sort would keep; no metric is NaN, so the order is total. A scratch
-// register's metric is infinite, so the scratch registers of a later round, and any other register
-// as high, lead in the order of their numbers, and only the rest need sorting.
+// Every function asks for this order in each round. A scratch register's metric is infinite, so
+// the scratch registers of a later round, and any other register as high, lead in the order of
+// their numbers, and only the rest need sorting.
 std::vector<int32_t> ColouringOrder_ByPriority(const Allocation& allocation) {
-  struct Ranked {
-    double priority;
-    int32_t reg;
-  };
   std::vector<int32_t> order;
   std::vector<Ranked> ranked;
   order.reserve(allocation.registers.size() - kFirstVirtualRegister);
   ranked.reserve(allocation.registers.size() - kFirstVirtualRegister);
-  for (size_t reg = kFirstVirtualRegister; reg < allocation.registers.size(); ++reg) {
+  for (size_t reg = allocation.registers.size(); reg-- > size_t(kFirstVirtualRegister);) {
     const RegInfo& info = allocation.registers[reg];
     if (info.state != RegState::Open) continue;
     const double priority = info.isScratch ? kInfinity : Priority(allocation, info);
@@ -229,9 +256,8 @@ std::vector<int32_t> ColouringOrder_ByPriority(const Allocation& allocation) {
     else
       ranked.push_back({priority, int32_t(reg)});
   }
-  std::ranges::sort(ranked, [](const Ranked& a, const Ranked& b) {
-    return a.priority > b.priority || (a.priority == b.priority && a.reg < b.reg);
-  });
+  std::ranges::reverse(order);
+  SortByRank(ranked);
   const size_t leading = order.size();
   order.resize(leading + ranked.size());
   std::ranges::transform(ranked, order.begin() + leading, &Ranked::reg);
