@@ -1,10 +1,12 @@
 // The names that the compiler makes up, and the names and precedences of operators.
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <string>
 
+#include "common/support/MemPool.h"
 #include "common/support/NameTable.h"
 #include "compiler/frontend/declarations/CDecl.h"
 #include "compiler/frontend/declarations/CParser.h"
@@ -20,6 +22,15 @@ namespace {
 constexpr size_t kMaxNameLength = 255;
 constexpr size_t kMaxPrefixLength = 240;
 constexpr size_t kMaxFilePrefixLength = 200;
+
+// "@" and a number of the unit, which no other text of a name has.
+using UniqueText = std::array<char, sizeof "@4294967295">;
+
+std::string_view SpellUnique(UniqueText& text) {
+  text[0] = '@';
+  const char* end = std::to_chars(&text[1], text.data() + text.size(), CParser_NewPrecompId()).ptr;
+  return {text.data(), end};
+}
 
 std::string Numbered(std::string_view prefix, char separator) {
   return std::string(prefix) + separator + std::to_string(CParser_NewPrecompId());
@@ -50,9 +61,20 @@ bool SkipClosingHalf(TokenCode token) {
 uint32_t CParser_NewPrecompId() { return gParser.uniqueCounter++; }
 
 NameEntry* CParser_GetUniqueName() {
-  char text[sizeof "@4294967295"] = "@";
-  return NameTable_Intern(
-      {text, std::to_chars(text + 1, std::end(text), CParser_NewPrecompId()).ptr});
+  UniqueText text;
+  return NameTable_Intern(SpellUnique(text));
+}
+
+NameEntry* CParser_NewTempName() {
+  UniqueText text;
+  const std::string_view spelled = SpellUnique(text);
+  // Room for the words of a short name, as the table gives its own entries.
+  auto* entry = permanentPool.New<NameEntry>(kMaxShortName);
+  entry->id = kNoNameId;
+  entry->length = uint32_t(spelled.size());
+  entry->hash = NameTable_Hash(spelled);
+  spelled.copy(entry->name, spelled.size());
+  return entry;
 }
 
 NameEntry* CParser_GetUniqueNameWithPrefix(std::string_view prefix) {

@@ -33,6 +33,7 @@ struct BodyState {
   bool cLinkage;               // The function is defined inside `extern "C"`.
   bool hasActions;
   bool exceptionMagic;  // The state object of a try statement is visible to the source.
+  bool isEmitted;       // It is being expanded and generated, and nothing of it is stored.
 };
 
 extern BodyState gBody;

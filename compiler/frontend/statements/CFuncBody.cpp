@@ -252,6 +252,7 @@ void CFunc_GenerateFunction(Statement* head, ObjectRecord* function, bool oldSty
 }
 
 void CFunc_EmitFunction(Statement* head, ObjectRecord* function, bool oldStyle) {
+  const ScopedValue emitted(gBody.isEmitted, true);
   CInline_ExpandFunction(head);
   if (gErrors.errorsOccurred) return;
   if (function) function->useFlags |= kUseEmitted;

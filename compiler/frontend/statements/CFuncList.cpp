@@ -229,7 +229,8 @@ ObjectRecord* CFunc_NewVariable(NameEntry* name, TypeRecord* type, Qualifiers qu
 }
 
 ObjectRecord* CFunc_NewTempObject(TypeRecord* type) {
-  ObjectRecord* object = CFunc_NewVariable(CParser_GetUniqueName(), type);
+  NameEntry* name = gBody.isEmitted ? CParser_NewTempName() : CParser_GetUniqueName();
+  ObjectRecord* object = CFunc_NewVariable(name, type);
   CFunc_AddLocal(object);
   return object;
 }
