@@ -124,9 +124,11 @@ MemHandle MakeHandle(size_t size, Allocate allocate) {
 }  // namespace
 
 MemHandle CLHandle_New(size_t size) {
-  return MakeHandle(size, [](size_t room) {
+  return MakeHandle(size, [](size_t length) {
+    // A large block's room is rounded up, and the pages beyond the handle's end are never written.
+    size_t room = length;
     void* data = CLMemory_AllocAtLeast(room);
-    if (data) MakeReadyToFill(data, room);
+    if (data) MakeReadyToFill(data, length);
     return data;
   });
 }

@@ -212,6 +212,22 @@ TEST_F(Support, ATrimmedPoolGivesBackThePagesBeyondWhatItKeeps) {
   }
 }
 
+// A new handle is read into at once, so its pages are ready before it is written; those of a large
+// block's room beyond the handle's end are not, since nothing writes them.
+TEST_F(Support, ANewHandleHasItsPagesReadyAndNoMore) {
+  CLMemory_ReserveHeap();
+  constexpr size_t kPage = 0x1000;
+  for (size_t size : {size_t(0x40000), size_t(0x180000)}) {
+    OwnedHandle handle(CLHandle_New(size));
+    ASSERT_NE(handle, nullptr);
+    for (size_t offset = 0; offset < size; offset += kPage)
+      ASSERT_TRUE(IsResident(handle->data + offset)) << size << " " << offset;
+    if (size < 0x100000) continue;
+    for (size_t offset = AlignUp(size, kPage); offset < 0x200000; offset += kPage)
+      ASSERT_FALSE(IsResident(handle->data + offset)) << size << " " << offset;
+  }
+}
+
 // Records of every size class, some not a multiple of the alignment, and one with a default value.
 template <size_t Size>
 struct Bytes {
