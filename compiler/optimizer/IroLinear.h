@@ -222,6 +222,7 @@ struct IroFunction {
   bool handlersSought = false;    // hasHandlers holds for the whole function
 
   IroVector<FlowNode*> blocks;         // by id, which is the order of the code
+  bool hasLoopDepths = false;          // a loop has been found, so a block may lie within one
   IroVector<FlowNode*> reachedBlocks;  // in reverse postorder
   uint32_t visitCount = 0;
 

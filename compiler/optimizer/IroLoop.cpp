@@ -159,6 +159,7 @@ class Loop {
 
     const FlowNode* beforeLatches =
         DominatorOfAll([this](const FlowNode* next) { return next == header_; });
+    gIro.hasLoopDepths = true;
     for (FlowNode* block : body_) {
       ++block->loopDepth;
       block->mustReach = IroFlowgraph_Dominates(block, beforeLatches);

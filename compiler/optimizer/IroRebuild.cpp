@@ -57,8 +57,13 @@ void IrOptimizer_WeightVarUse(const LinearNode* reference, int32_t weight) {
   if (!info->addressTaken) info->addressTaken = !isDirect || !IsPlainAccess(reference, access);
 }
 
+// Until a loop is found every block lies at depth 0, and the block need not be read.
+uint32_t LoopDepthOf(const LinearNode* node) {
+  return gIro.hasLoopDepths ? node->block->loopDepth : 0;
+}
+
 int32_t WeightOf(const LinearNode* node) {
-  return kWeightAtDepth[std::min<size_t>(node->block->loopDepth, std::size(kWeightAtDepth) - 1)];
+  return kWeightAtDepth[std::min<size_t>(LoopDepthOf(node), std::size(kWeightAtDepth) - 1)];
 }
 
 // The use that a reference makes. With the sets of the uninitialized-variable warning ready, one of
@@ -185,8 +190,7 @@ Statement* IrOptimizer_NewStatement(const LinearNode* root, const Statement* pre
   statement->kind = StatementKind{};
   statement->flags = flags;
   statement->mark = false;
-  statement->weight =
-      static_cast<uint16_t>(std::min<uint32_t>(root->block->loopDepth + 1, UINT16_MAX));
+  statement->weight = static_cast<uint16_t>(std::min<uint32_t>(LoopDepthOf(root) + 1, UINT16_MAX));
   statement->sourceOffset = sourceOffset;
   statement->expr = nullptr;
   statement->label = nullptr;

@@ -56,7 +56,11 @@ bool IroVars_BeginUninitializedCheck();
 // Notes a reference to a local in the sets of its block. Taking the address counts as an
 // assignment.
 inline void IroVars_NoteLocalUse(const LinearNode* reference) {
-  const LinearNode* access = IroUtil_DirectAccessOf(reference);
+  // A local never lies at a fixed address, and an access of the type that was last found plain
+  // covers it exactly: such an access is direct without a look at the object and its type.
+  const LinearNode* access = reference->consumer;
+  if (!access || !access->Is(EINDIRECT) || access->type != reference->var->plainAccessType)
+    access = IroUtil_DirectAccessOf(reference);
   FlowNode* block = reference->block;
   IroBitVect_Set(reference->var->index,
                  access && IroUtil_IsRead(access) ? block->inSet : block->genSet);
