@@ -139,12 +139,32 @@ void NumberDominatorTree(std::span<FlowNode*> laterBlocks) {
 
 }  // namespace
 
+// A block is made every few nodes, and its fields are stored one by one: cleared whole, a record
+// of this size becomes a string instruction, which starts slowly.
+static_assert(sizeof(FlowNode) == 128, "each field of a new block is stored below");
 FlowNode* IroFlowgraph_NewNode(LinearNode* first) {
-  FlowNode* block = optimizerPool.New<FlowNode>();
+  auto* block = static_cast<FlowNode*>(optimizerPool.Alloc(sizeof(FlowNode)));
   block->id = static_cast<uint32_t>(gIro.blocks.size());
+  block->loopDepth = 0;
   block->first = first;
+  block->last = nullptr;
+  block->next = nullptr;
+  block->throwingCall = nullptr;
+  block->succ = {};
+  block->pred = {};
+  block->reached = false;
+  block->jumpedTo = false;
   block->isExternalEntry = first->kind == Label && first->statement &&
                            (first->statement->flags & kStatementExternalEntry);
+  block->mustReach = false;
+  block->rank = 0;
+  block->visit = 0;
+  block->dominator = nullptr;
+  block->domFirst = 0;
+  block->domEnd = 0;
+  block->inSet = nullptr;
+  block->outSet = nullptr;
+  block->genSet = nullptr;
   if (!gIro.blocks.empty()) gIro.blocks.back()->next = block;
   gIro.blocks.push_back(block);
   return block;
