@@ -21,16 +21,6 @@ size_t CommonWords(const IroBitVect* a, const IroBitVect* b) {
   return std::min(a->wordCount, b->wordCount);
 }
 
-// Combines the words that both sets have, and returns the rest of the destination.
-template <typename Operation>
-std::span<Word> Combine(const IroBitVect* source, IroBitVect* destination, Operation operation) {
-  const size_t count = CommonWords(source, destination);
-  const Word* from = source->Words().data();
-  Word* to = destination->Words().data();
-  for (size_t i = 0; i < count; ++i) to[i] = operation(to[i], from[i]);
-  return destination->Words().subspan(count);
-}
-
 bool IsEmptyFrom(size_t word, const IroBitVect* set) {
   return std::ranges::all_of(set->Words().subspan(word), [](Word bits) { return !bits; });
 }
@@ -62,31 +52,13 @@ IroBitVect* IroBitVect_Following(IroBitVect* set) {
   return reinterpret_cast<IroBitVect*>(reinterpret_cast<char*>(set) + StrideOf(set->wordCount));
 }
 
-void IroBitVect_Set(uint32_t bit, IroBitVect* set) { WordOf(bit, set) |= IroBitVect::MaskOf(bit); }
-
 void IroBitVect_Clear(uint32_t bit, IroBitVect* set) {
   WordOf(bit, set) &= ~IroBitVect::MaskOf(bit);
 }
 
-void IroBitVect_Or(const IroBitVect* source, IroBitVect* destination) {
-  Combine(source, destination, [](Word to, Word from) { return to | from; });
-}
-
-bool IroBitVect_Merge(const IroBitVect* source, IroBitVect* destination) {
-  Word added = 0;
-  Combine(source, destination, [&](Word to, Word from) {
-    added |= from & ~to;
-    return to | from;
-  });
-  return added != 0;
-}
-
-void IroBitVect_AndNot(const IroBitVect* source, IroBitVect* destination) {
-  Combine(source, destination, [](Word to, Word from) { return to & ~from; });
-}
-
 void IroBitVect_Copy(const IroBitVect* source, IroBitVect* destination) {
-  std::ranges::fill(Combine(source, destination, [](Word, Word from) { return from; }), 0);
+  IroBitVect_Combine(source, destination, [](Word, Word from) { return from; });
+  std::ranges::fill(destination->Words().subspan(CommonWords(source, destination)), 0);
 }
 
 bool IroBitVect_Equal(const IroBitVect* a, const IroBitVect* b) {

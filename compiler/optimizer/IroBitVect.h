@@ -4,9 +4,12 @@
 // and the destination second. The sets may differ in size; words that a source lacks read as 0.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <span>
+
+#include "compiler/frontend/diagnostics/CError.h"
 
 struct IroBitVect {
   using Word = uint32_t;
@@ -29,7 +32,11 @@ IroBitVect* IroBitVect_AllocMany(uint32_t count, uint32_t size);
 IroBitVect* IroBitVect_Following(IroBitVect* set);
 
 // Adds a member; one beyond the set's size is an internal error.
-void IroBitVect_Set(uint32_t bit, IroBitVect* set);
+inline void IroBitVect_Set(uint32_t bit, IroBitVect* set) {
+  const uint32_t word = bit / IroBitVect::kWordBits;
+  CError_Assert(word < set->wordCount);
+  set->Words()[word] |= IroBitVect::MaskOf(bit);
+}
 // Removes a member; one beyond the set's size is an internal error.
 void IroBitVect_Clear(uint32_t bit, IroBitVect* set);
 // Whether the bit is a member; false beyond the set's size.
@@ -38,12 +45,35 @@ inline bool IroBitVect_Test(uint32_t bit, const IroBitVect* set) {
   return word < set->wordCount && (set->Words()[word] & IroBitVect::MaskOf(bit));
 }
 
+// Combines the words that both sets have, in place in the destination. The flow analyses run
+// these for every block and edge, so they are inline.
+template <typename Operation>
+void IroBitVect_Combine(const IroBitVect* source, IroBitVect* destination, Operation operation) {
+  const uint32_t count = std::min(source->wordCount, destination->wordCount);
+  const IroBitVect::Word* from = source->Words().data();
+  IroBitVect::Word* to = destination->Words().data();
+  for (uint32_t i = 0; i < count; ++i) to[i] = operation(to[i], from[i]);
+}
+
 // destination |= source
-void IroBitVect_Or(const IroBitVect* source, IroBitVect* destination);
+inline void IroBitVect_Or(const IroBitVect* source, IroBitVect* destination) {
+  IroBitVect_Combine(source, destination,
+                     [](IroBitVect::Word to, IroBitVect::Word from) { return to | from; });
+}
 // destination |= source, and whether that added a member.
-bool IroBitVect_Merge(const IroBitVect* source, IroBitVect* destination);
+inline bool IroBitVect_Merge(const IroBitVect* source, IroBitVect* destination) {
+  IroBitVect::Word added = 0;
+  IroBitVect_Combine(source, destination, [&](IroBitVect::Word to, IroBitVect::Word from) {
+    added |= from & ~to;
+    return to | from;
+  });
+  return added != 0;
+}
 // destination &= ~source
-void IroBitVect_AndNot(const IroBitVect* source, IroBitVect* destination);
+inline void IroBitVect_AndNot(const IroBitVect* source, IroBitVect* destination) {
+  IroBitVect_Combine(source, destination,
+                     [](IroBitVect::Word to, IroBitVect::Word from) { return to & ~from; });
+}
 // destination = source
 void IroBitVect_Copy(const IroBitVect* source, IroBitVect* destination);
 // Whether the sets have the same members.
