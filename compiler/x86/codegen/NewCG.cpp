@@ -56,32 +56,42 @@ void PrepareActions(ExceptionAction* actions, const ExceptionAction* prepared) {
   }
 }
 
-// A run of labels shares one number, so that a switch sees that their cases are alike.
-void NumberLabels(Statement* head) {
-  const CodeLabel* run = nullptr;
-  for (Statement* statement = head; statement; statement = statement->next) {
-    if (statement->kind != StatementKind::Label) {
-      run = nullptr;
-    } else if (run) {
-      statement->label->backEndBlock = run->backEndBlock;
-      statement->kind = StatementKind::Nop;
-    } else {
-      NewCG_LabelOperand(statement->label);
-      run = statement->label;
-    }
+// A run of labels shares one number, so that a switch sees that their cases are alike. `run` is the
+// label that leads the run that the statement may continue.
+void NumberLabel(Statement* statement, const CodeLabel*& run) {
+  if (statement->kind != StatementKind::Label) {
+    run = nullptr;
+  } else if (run) {
+    statement->label->backEndBlock = run->backEndBlock;
+    statement->kind = StatementKind::Nop;
+  } else {
+    NewCG_LabelOperand(statement->label);
+    run = statement->label;
   }
 }
 
-Statement* PrepareStatements(Statement* head) {
-  CIRTransform_LowerFunction(head);
-  head = IrOptimizer_OptimizeFunction(gNewCG.object, head);
-  NumberLabels(head);
+// The handlers' labels are numbered after all the statements' ones.
+void PrepareAllActions(const Statement* head) {
   const ExceptionAction* prepared = nullptr;
-  for (Statement* statement = head; statement; statement = statement->next) {
-    if (statement->HasExpression()) NewCG_PrepareExpression(statement->expr);
+  for (const Statement* statement = head; statement; statement = statement->next) {
     PrepareActions(statement->actions, prepared);
     prepared = statement->actions;
   }
+}
+
+// The labels are numbered and the expressions prepared in one walk of the statements; only a
+// function with actions takes a second one.
+Statement* PrepareStatements(Statement* head) {
+  CIRTransform_LowerFunction(head);
+  head = IrOptimizer_OptimizeFunction(gNewCG.object, head);
+  const CodeLabel* run = nullptr;
+  bool hasActions = false;
+  for (Statement* statement = head; statement; statement = statement->next) {
+    NumberLabel(statement, run);
+    if (statement->HasExpression()) NewCG_PrepareExpression(statement->expr);
+    hasActions |= statement->actions != nullptr;
+  }
+  if (hasActions) PrepareAllActions(head);
   return head;
 }
 
