@@ -390,32 +390,43 @@ int32_t BytesPushedBy(const X86Instr& instr) {
   }
 }
 
-[[gnu::always_inline]] inline void ResolveFrameSlot(X86Operand& slot, int32_t pushDepth) {
-  int32_t shift = slot.isParameter ? 0 : -gNewCG.calleeSavedBytes;
-  // Without a frame pointer, no saved EBP lies between the frame and the parameters.
-  if (!gNewCG.useFramePointer)
-    shift += gNewCG.calleeSavedBytes - gNewCG.frameSize + pushDepth -
-             (slot.isParameter ? kWordBytes : 0);
-  slot = slot.Displaced(shift);
-  slot.kind = RegisterMemory;
-  slot.reg = gNewCG.useFramePointer ? kEbp : kEsp;
-}
+// What placing does with an operand of each kind: which of its fields come from the colour of its
+// register and from its frame slot, as masks, and what kind it becomes. The kinds are as good as
+// random from one operand to the next, so the masks select the fields without a branch: any other
+// operand reads the colour of register 0, EAX, and keeps its own register and offset.
+struct Placement {
+  int32_t fromColour, fromSlot, kept;
+  X86OperandKind kind;
+};
 
-[[gnu::always_inline]] inline void PlaceOperand(X86Operand& operand, int32_t slotDepth) {
+constexpr auto kPlacements = [] {
+  std::array<Placement, size_t(LabelRef) + 1> placements{};
+  for (size_t kind = 0; kind < placements.size(); ++kind)
+    placements[kind] = {0, 0, -1, X86OperandKind(kind)};
+  placements[size_t(VirtualRegister)] = {-1, 0, 0, Register};
+  placements[size_t(VirtualMemory)] = {-1, 0, 0, RegisterMemory};
+  placements[size_t(FrameSlot)] = {0, -1, 0, RegisterMemory};
+  return placements;
+}();
+
+// Where the frame slots are, at one instruction: the register they are based on, and how far they
+// move from the offsets they were given.
+struct FramePlace {
+  int32_t base;
+  int32_t localShift, parameterShift;
+};
+
+[[gnu::always_inline]] inline void PlaceOperand(X86Operand& operand, const FramePlace& frame) {
+  static_assert(kEax == 0);
   if (operand.Is(None)) return;
   if (operand.HasIndex()) operand.index = InfoOf(operand.index).location;
-  switch (operand.kind) {
-    case VirtualRegister:
-      operand.kind = Register;
-      operand.reg = InfoOf(operand.reg).location;
-      break;
-    case VirtualMemory:
-      operand.kind = RegisterMemory;
-      operand.reg = InfoOf(operand.reg).location;
-      break;
-    case FrameSlot: ResolveFrameSlot(operand, slotDepth); break;
-    default: break;
-  }
+  const Placement& placement = kPlacements[size_t(operand.kind)];
+  const int32_t colour = InfoOf(operand.reg & placement.fromColour).location;
+  const int32_t shift = operand.isParameter ? frame.parameterShift : frame.localShift;
+  operand.reg = (colour & placement.fromColour) | (frame.base & placement.fromSlot) |
+                (operand.reg & placement.kept);
+  operand.disp = int32_t(uint32_t(operand.disp) + uint32_t(shift & placement.fromSlot));
+  operand.kind = placement.kind;
 }
 
 // Gives each register operand its colour and each frame slot its place, in one walk, and unlinks
@@ -423,6 +434,14 @@ int32_t BytesPushedBy(const X86Instr& instr) {
 void PlaceOperands() {
   static_assert(kX86OperandCount == 3);
   const bool tracksPushes = !gNewCG.useFramePointer;
+  // Without a frame pointer, no saved EBP lies between the frame and the parameters, and a slot
+  // moves with what is pushed.
+  FramePlace function = {kEbp, -gNewCG.calleeSavedBytes, 0};
+  if (tracksPushes) {
+    function.base = kEsp;
+    function.localShift += gNewCG.calleeSavedBytes - gNewCG.frameSize;
+    function.parameterShift += gNewCG.calleeSavedBytes - gNewCG.frameSize - kWordBytes;
+  }
   int32_t depth = 0;
   X86Instr* tail = nullptr;
   for (X86Instr** link = &gInstrList.head; X86Instr* instr = *link;) {
@@ -430,9 +449,11 @@ void PlaceOperands() {
     if (tracksPushes) depth += BytesPushedBy(*instr);
     // POP works out its address after it has moved ESP.
     const int32_t slotDepth = instr->opcode == X86Opcode::Pop ? depth : depthBefore;
-    PlaceOperand(instr->operands[0], slotDepth);
-    PlaceOperand(instr->operands[1], slotDepth);
-    PlaceOperand(instr->operands[2], slotDepth);
+    const FramePlace frame = {function.base, function.localShift + slotDepth,
+                              function.parameterShift + slotDepth};
+    PlaceOperand(instr->operands[0], frame);
+    PlaceOperand(instr->operands[1], frame);
+    PlaceOperand(instr->operands[2], frame);
     if (DoesNothing(*instr)) {
       *link = instr->next;
     } else {
