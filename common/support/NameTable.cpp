@@ -6,6 +6,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "common/support/ByteWriter.h"
 #include "common/support/MemPool.h"
@@ -60,6 +62,22 @@ inline bool SameShortText(const char* a, const char* b, size_t size) {
 // Compared as views: an empty text may point at no bytes at all, which memcmp may not be given.
 bool HasText(const NameEntry* entry, std::string_view text) { return entry->Text() == text; }
 
+// The number of a serial name: '@' and a decimal number of 32 bits, written without leading zeros,
+// so that each number has one text.
+std::optional<uint32_t> SerialNumberOf(std::string_view text) {
+  constexpr size_t kMostDigits = 10;
+  if (text.size() < 2 || text.size() > 1 + kMostDigits || text[0] != '@') return std::nullopt;
+  if (text[1] == '0' && text.size() > 2) return std::nullopt;
+  uint64_t number = 0;
+  for (char c : text.substr(1)) {
+    const auto digit = uint8_t(c - '0');
+    if (digit > 9) return std::nullopt;
+    number = number * 10 + digit;
+  }
+  if (number > UINT32_MAX) return std::nullopt;
+  return uint32_t(number);
+}
+
 }  // namespace
 
 constinit NameTable unitNames;
@@ -77,9 +95,7 @@ uint16_t NameTable_Hash(std::string_view text, int hashBits) {
 NameTable::NameTable(MemPool& pool, int hashBits)
     : pool_(&pool),
       hashBits_(hashBits),
-      slots_(pool.NewArray<Slot>(kFirstSlotCount), kFirstSlotCount),
-      heads_(kNameBucketCount),
-      tails_(kNameBucketCount) {}
+      slots_(pool.NewArray<Slot>(kFirstSlotCount), kFirstSlotCount) {}
 
 // The slot that holds the text, or the free one where it belongs.
 inline size_t NameTable::SlotOf(std::string_view text, uint32_t key) const {
@@ -91,12 +107,13 @@ inline size_t NameTable::SlotOf(std::string_view text, uint32_t key) const {
   }
 }
 
-// The first slot from the text's own on that is free or holds a name of the same key and length.
-inline const NameTable::Slot& NameTable::FirstCandidate(std::string_view text, uint32_t key) const {
+// The index of the first slot from the text's own on that is free or holds a name of the same key
+// and length.
+inline size_t NameTable::FirstCandidate(std::string_view text, uint32_t key) const {
   const size_t mask = slots_.size() - 1;
   for (size_t index = key & mask;; index = (index + 1) & mask) {
     const Slot& slot = slots_[index];
-    if (!slot.entry || (slot.key == key && slot.entry->length == text.size())) return slot;
+    if (!slot.entry || (slot.key == key && slot.entry->length == text.size())) return index;
   }
 }
 
@@ -112,8 +129,9 @@ inline bool NameTable::IsSameShortName(const NameEntry& entry, size_t size, uint
 }
 
 NameEntry* NameTable::Find(std::string_view text) const {
+  if (const auto number = SerialNumberOf(text)) return FindSerial(*number);
   const uint32_t key = KeyOf(text);
-  const Slot& slot = FirstCandidate(text, key);
+  const Slot& slot = slots_[FirstCandidate(text, key)];
   if (!slot.entry || IsShortMatch(slot, text)) return slot.entry;
   return slots_[SlotOf(text, key)].entry;
 }
@@ -121,8 +139,10 @@ NameEntry* NameTable::Find(std::string_view text) const {
 // Nearly every text that is looked up is short, and the first slot of its key and length holds it:
 // that case is settled without a call, and everything else searches again out of line.
 NameEntry* NameTable::Intern(std::string_view text) {
+  if (text.starts_with('@')) [[unlikely]]
+    return InternSearched(text, 0);
   const uint32_t key = KeyOf(text);
-  const Slot& slot = FirstCandidate(text, key);
+  const Slot& slot = slots_[FirstCandidate(text, key)];
   if (slot.entry && IsShortMatch(slot, text)) return slot.entry;
   return InternSearched(text, key);
 }
@@ -138,15 +158,29 @@ NameEntry* NameTable::InternShort(std::string_view text, uint64_t low, uint64_t 
   return InternShortSearched(text, key, low, high);
 }
 
+// A name that the tokenizer reads once it mostly reads again soon, so one that is found past its
+// own slot takes that slot, where the quick look finds it. The name that held it goes where this
+// one was, which the search from its own slot still reaches, since no slot between is free.
 NameEntry* NameTable::InternShortSearched(std::string_view text, uint32_t key, uint64_t low,
                                           uint64_t high) {
-  const Slot& slot = FirstCandidate(text, key);
-  if (slot.entry && slot.hasWords && IsSameShortName(*slot.entry, text.size(), low, high))
-    return slot.entry;
-  return InternSearched(text, key);
+  Slot& slot = slots_[FirstCandidate(text, key)];
+  if (!slot.entry || !slot.hasWords || !IsSameShortName(*slot.entry, text.size(), low, high))
+    return InternSearched(text, key);
+  Slot& own = slots_[key & (slots_.size() - 1)];
+  std::swap(slot, own);
+  return own.entry;
 }
 
+// `key` is the text's, unless the text begins with '@'.
 NameEntry* NameTable::InternSearched(std::string_view text, uint32_t key) {
+  if (text.starts_with('@')) {
+    if (const auto number = SerialNumberOf(text)) {
+      NameEntry*& entry = SerialEntry(*number);
+      if (!entry) entry = Chain(NewEntry(text, NameTable_Hash(text, hashBits_)));
+      return entry;
+    }
+    key = KeyOf(text);
+  }
   if (NameEntry* entry = slots_[SlotOf(text, key)].entry) return entry;
   return Insert(NewEntry(text, NameTable_Hash(text, hashBits_)), key, true);
 }
@@ -156,6 +190,11 @@ NameEntry* NameTable::InternNumbered(std::string_view text) {
 }
 
 NameEntry* NameTable::InternWithHash(std::string_view text, uint16_t hash) {
+  if (const auto number = SerialNumberOf(text)) {
+    NameEntry*& entry = SerialEntry(*number);
+    if (!entry) GetId(entry = Chain(NewEntry(text, hash)));
+    return entry;
+  }
   uint32_t key = KeyOf(text);
   if (NameEntry* entry = slots_[SlotOf(text, key)].entry) return entry;
   NameEntry* entry = Insert(NewEntry(text, hash), key, true);
@@ -180,19 +219,43 @@ void NameTable::Write(ByteBuffer& buffer) const {
   writer.Align(2);
 }
 
+std::span<NameEntry* const> NameTable::Buckets() const {
+  if (heads_.empty()) {
+    heads_.resize(kNameBucketCount);
+    tails_.resize(kNameBucketCount);
+  }
+  for (NameEntry* entry = firstUnchained_; entry;) {
+    NameEntry* const following = std::exchange(entry->next, nullptr);
+    const size_t bucket = entry->hash % kNameBucketCount;
+    (tails_[bucket] ? tails_[bucket]->next : heads_[bucket]) = entry;
+    tails_[bucket] = entry;
+    entry = following;
+  }
+  firstUnchained_ = lastUnchained_ = nullptr;
+  return heads_;
+}
+
 void NameTable::Reserve(size_t count) {
   const size_t needed = (count_ + count) * 2;
   if (needed > slots_.size()) Rehash(std::bit_ceil(needed));
 }
 
 NameEntry* NameTable::Adopt(NameEntry* stored) {
+  const auto reset = [stored] {
+    stored->next = nullptr;
+    stored->binding = nullptr;
+    stored->id = kNoNameId;
+    stored->tag = 0;
+    return stored;
+  };
+  if (const auto number = SerialNumberOf(stored->Text())) {
+    NameEntry*& entry = SerialEntry(*number);
+    if (!entry) entry = Chain(reset());
+    return entry;
+  }
   const uint32_t key = KeyOf(stored->Text());
   if (NameEntry* entry = slots_[SlotOf(stored->Text(), key)].entry) return entry;
-  stored->next = nullptr;
-  stored->binding = nullptr;
-  stored->id = kNoNameId;
-  stored->tag = 0;
-  return Insert(stored, key, false);
+  return Insert(reset(), key, false);
 }
 
 NameEntry* NameTable::NewEntry(std::string_view text, uint16_t hash) {
@@ -211,10 +274,14 @@ NameEntry* NameTable::Insert(NameEntry* entry, uint32_t key, bool hasWords) {
   Reserve(1);
   ++count_;
   slots_[SlotOf(entry->Text(), key)] = {entry, key, hasWords};
+  return Chain(entry);
+}
 
-  size_t bucket = entry->hash % kNameBucketCount;
-  (tails_[bucket] ? tails_[bucket]->next : heads_[bucket]) = entry;
-  return tails_[bucket] = entry;
+// Appends a new entry to those that Buckets has yet to link.
+NameEntry* NameTable::Chain(NameEntry* entry) {
+  // The last name made is still at hand.
+  (lastUnchained_ ? lastUnchained_->next : firstUnchained_) = entry;
+  return lastUnchained_ = entry;
 }
 
 void NameTable::Rehash(size_t slotCount) {
@@ -226,4 +293,19 @@ void NameTable::Rehash(size_t slotCount) {
     while (slots_[index].entry) index = (index + 1) & mask;
     slots_[index] = slot;
   }
+}
+
+NameEntry* NameTable::FindSerial(uint32_t number) const {
+  const auto row = std::ranges::lower_bound(serialNames_, number, {}, &SerialName::number);
+  return row != serialNames_.end() && row->number == number ? row->entry : nullptr;
+}
+
+// The entry of a serial name, null until the caller makes it.
+NameEntry*& NameTable::SerialEntry(uint32_t number) {
+  if (serialNames_.empty() || serialNames_.back().number < number)
+    return serialNames_.emplace_back(number, nullptr).entry;
+  auto row = std::ranges::lower_bound(serialNames_, number, {}, &SerialName::number);
+  if (row == serialNames_.end() || row->number != number)
+    row = serialNames_.insert(row, {number, nullptr});
+  return row->entry;
 }

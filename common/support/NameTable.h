@@ -16,7 +16,7 @@ struct ByteBuffer;
 constexpr int32_t kNoNameId = -1;
 
 struct NameEntry {
-  NameEntry* next;  // the next younger name with the same `hash`
+  NameEntry* next;  // the next younger name with the same `hash` (see NameTable::Buckets)
   void* binding;    // free for the table's owner; the preprocessor keeps the name's macro here
   int32_t id;       // kNoNameId until the name is numbered
   uint32_t length;
@@ -68,8 +68,10 @@ class NameTable {
   // and a byte of padding if the buffer's length is then odd.
   void Write(ByteBuffer& buffer) const;
 
-  // For each stored hash, the oldest name that has it.
-  std::span<NameEntry* const> Buckets() const { return heads_; }
+  // For each stored hash, the oldest name that has it. The names made since the last call are
+  // linked into these chains here, not as each is made, which would write to the last name of its
+  // hash, an old record that is seldom in the cache; so no two threads may ask at once.
+  std::span<NameEntry* const> Buckets() const;
   // Makes room for `count` more names.
   void Reserve(size_t count);
   // The entry of a stored name's text. If there is none, the stored record becomes it, unnumbered.
@@ -86,8 +88,14 @@ class NameTable {
     bool hasWords;
   };
 
+  // A name that is '@' and a number, as the compiler names its temporaries.
+  struct SerialName {
+    uint32_t number;
+    NameEntry* entry;
+  };
+
   size_t SlotOf(std::string_view text, uint32_t key) const;
-  const Slot& FirstCandidate(std::string_view text, uint32_t key) const;
+  size_t FirstCandidate(std::string_view text, uint32_t key) const;
   static bool IsShortMatch(const Slot& slot, std::string_view text);
   static bool IsSameShortName(const NameEntry& entry, size_t size, uint64_t low, uint64_t high);
   // InternShort's search past the text's own slot.
@@ -97,15 +105,25 @@ class NameTable {
   [[gnu::noinline]] NameEntry* InternSearched(std::string_view text, uint32_t key);
   NameEntry* NewEntry(std::string_view text, uint16_t hash);
   NameEntry* Insert(NameEntry* entry, uint32_t key, bool hasWords);
+  NameEntry* Chain(NameEntry* entry);
+  NameEntry* FindSerial(uint32_t number) const;
+  NameEntry*& SerialEntry(uint32_t number);
   void Rehash(size_t slotCount);
 
   MemPool* pool_ = nullptr;
   int hashBits_ = kNameHashBits;
   size_t count_ = 0;
   std::span<Slot> slots_;  // in the pool, whose large blocks have cheap pages
-  std::vector<NameEntry*> heads_;
-  std::vector<NameEntry*> tails_;
+  // A unit makes thousands of serial names, each once, and seldom looks one up again. Hashed, each
+  // would take a slot at random, in a table that they would make several times as large; here they
+  // are in the order of their numbers, which is mostly the order in which they come.
+  std::vector<SerialName> serialNames_;
   std::vector<NameEntry*> numbered_;
+  // The names not yet in a chain, from the oldest on, linked by `next` in the order they came.
+  mutable NameEntry* firstUnchained_ = nullptr;
+  mutable NameEntry* lastUnchained_ = nullptr;
+  mutable std::vector<NameEntry*> heads_;
+  mutable std::vector<NameEntry*> tails_;
 };
 
 // The table of the translation unit, whose entries come from the permanent pool; usable from

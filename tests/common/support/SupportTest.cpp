@@ -285,9 +285,16 @@ TEST_F(Support, TheStoredNameHash) {
   NameEntry* first = NameTable_Intern(name);
   name.back() = 'y';
   EXPECT_EQ(first->hash, NameTable_Hash(name.substr(0, 44)));
-  EXPECT_EQ(first->next, nullptr);
+  NameTable_Intern("between");
   NameEntry* second = NameTable_Intern(name);
+  EXPECT_EQ(unitNames.Buckets()[first->hash], first);
   EXPECT_EQ(first->next, second);
+  EXPECT_EQ(second->next, nullptr);
+  // A name made later joins the end of its chain at the next look.
+  name.back() = 'z';
+  NameEntry* third = NameTable_Intern(name);
+  EXPECT_EQ(unitNames.Buckets()[first->hash], first);
+  EXPECT_EQ(second->next, third);
 }
 
 TEST_F(Support, NamesAreWrittenInIdOrder) {
@@ -356,6 +363,71 @@ TEST_F(Support, NamesOfOneKeyAreTold) {
     EXPECT_EQ(unitNames.Find(first), entry);
     EXPECT_EQ(NameTable_Intern(second), other);
   }
+}
+
+// The tokenizer's look-up, which moves a name found past its own slot into that slot.
+NameEntry* InternShort(std::string_view text) {
+  uint64_t words[2] = {};
+  text.copy(reinterpret_cast<char*>(words), text.size());
+  return unitNames.InternShort(text, words[0], words[1]);
+}
+
+TEST_F(Support, ShortNamesOfOneKeyAreFoundWhereverTheyMove) {
+  std::vector<std::pair<std::string, NameEntry*>> interned;
+  for (auto [first, second] : {std::pair{"EOW", "Rdz"}, {"aio5", "aszK"}, {"e3Adefg", "rGQdefg"}}) {
+    interned.emplace_back(first, InternShort(first));
+    interned.emplace_back(second, InternShort(second));
+  }
+  for (int i = 0; i < 3000; ++i) {
+    const std::string text = Text_Format("n%d", i);
+    interned.emplace_back(text, InternShort(text));
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (auto it = interned.rbegin(); it != interned.rend(); ++it) {
+      ASSERT_EQ(InternShort(it->first), it->second) << it->first;
+      ASSERT_EQ(NameTable_Intern(it->first), it->second) << it->first;
+      ASSERT_EQ(unitNames.Find(it->first), it->second) << it->first;
+    }
+  }
+  for (const auto& [text, entry] : interned) ASSERT_EQ(entry->Text(), text);
+}
+
+// Names of '@' and a number, which the compiler gives its temporaries, are kept apart from the
+// others; every way to a name reaches them all the same.
+TEST_F(Support, SerialNamesAreOneEntryEach) {
+  NameEntry* twelve = NameTable_Intern("@12");
+  NameEntry* five = NameTable_Intern("@5");
+  EXPECT_EQ(twelve->Text(), "@12");
+  EXPECT_EQ(NameTable_Intern("@12"), twelve);
+  EXPECT_EQ(unitNames.Find("@5"), five);
+  EXPECT_EQ(unitNames.Find("@6"), nullptr);
+  EXPECT_EQ(NameTable_InternNumbered("@5"), five);
+  EXPECT_EQ(five->id, kNoNameId);
+  EXPECT_EQ(five->hash, NameTable_Hash("@5"));
+
+  // Each text at the edges of that form has one entry too, whichever way it is kept.
+  for (std::string_view text : {"@", "@012", "@0", "@1x", "@4294967295", "@4294967296", "@-1"}) {
+    NameEntry* entry = NameTable_Intern(text);
+    EXPECT_EQ(entry->Text(), text);
+    EXPECT_EQ(NameTable_Intern(std::string(text)), entry) << text;
+    EXPECT_EQ(unitNames.Find(text), entry) << text;
+  }
+  EXPECT_NE(NameTable_Intern("@012"), twelve);
+
+  NameEntry* numbered = NameTable_InternNumbered("@7");
+  EXPECT_EQ(numbered->id, 1);
+  EXPECT_EQ(NameTable_Intern("@7"), numbered);
+
+  NameTable header(permanentPool);
+  EXPECT_EQ(unitNames.Adopt(header.Intern("@12")), twelve);
+  NameEntry* stored = header.Intern("@9");
+  EXPECT_EQ(unitNames.Adopt(stored), stored);
+  EXPECT_EQ(NameTable_Intern("@9"), stored);
+
+  // They are in the chains of their hashes, in the order in which they came.
+  NameEntry* chained = unitNames.Buckets()[twelve->hash];
+  while (chained && chained != twelve) chained = chained->next;
+  EXPECT_EQ(chained, twelve);
 }
 
 TEST_F(Support, AdoptedNamesJoinTheOldOnes) {
