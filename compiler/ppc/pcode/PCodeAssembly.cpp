@@ -226,6 +226,9 @@ struct PendingRelocations {
   PendingRelocation** end = &first;
 
   void Add(int32_t offset, const EncodedInstruction& encoded) {
+    // The target's name is read again when the relocation is written, once the code is; its
+    // entry has seldom been touched since the function began, so it is fetched meanwhile.
+    __builtin_prefetch(encoded.target->linkName);
     *end =
         functionPool.Copy(PendingRelocation{nullptr, offset, encoded.relocation, encoded.target});
     end = &(*end)->next;
