@@ -86,6 +86,26 @@ ObjectRecord* NewCompanion(ObjectRecord* original, DataKind kind, TypeRecord* ty
   return original->backEndData = companion;
 }
 
+// Calls `write` with each object from the last to the first. The objects of a unit lie all over its
+// memory, and each is read once here, so the record a few steps on is fetched meanwhile, with its
+// companion and its name a little later, once the record is there to say where they are.
+template <typename Writer>
+void WriteEachFromLast(const std::vector<ObjectRecord*>& objects, Writer write) {
+  constexpr size_t kAhead = 8;
+  for (size_t i = objects.size(); i--;) {
+    if (i >= kAhead) {
+      __builtin_prefetch(objects[i - kAhead]);
+      __builtin_prefetch(&objects[i - kAhead]->backEndData);
+    }
+    if (i >= kAhead / 2) {
+      const ObjectRecord* soon = objects[i - kAhead / 2];
+      __builtin_prefetch(soon->backEndData);
+      __builtin_prefetch(soon->linkName);
+    }
+    write(objects[i]);
+  }
+}
+
 bool TOC_NeedsTransitionVector(ObjectRecord* function) {
   if (!(function->useFlags & kUseEmitted)) return false;
   return !(function->useFlags & kUseInternal) || (function->useFlags & kUseNeeded) ||
@@ -104,12 +124,13 @@ void TOC_SetTransitionVectors(bool on) { toc.transitionVectors = on; }
 void TOC_Write() {
   for (ObjectRecord* constant : toc.constants | std::views::reverse)
     ObjGen_WriteFloatConstant(constant);
-  for (ObjectRecord* function : toc.vectorFunctions | std::views::reverse) {
+  WriteEachFromLast(toc.vectorFunctions, [](ObjectRecord* function) {
     if (TOC_NeedsTransitionVector(function))
       ObjGen_WriteTransitionVector(function->backEndData, function);
-  }
-  for (ObjectRecord* target : toc.entryTargets | std::views::reverse)
+  });
+  WriteEachFromLast(toc.entryTargets, [](ObjectRecord* target) {
     ObjGen_WriteTocEntry(target->backEndData, target);
+  });
   ObjGen_WriteTocAnchor();
 }
 
