@@ -167,12 +167,8 @@ ObjectRecord* CParser_FindOperatorDelete(TypeRecord* type, bool isArray, bool us
 
 // The next number of the unit.
 uint32_t CParser_NewPrecompId();
-// "@12".
+// "@12". While a body is emitted, the name is kept out of the unit's table: no one looks it up.
 NameEntry* CParser_GetUniqueName();
-// The same for a temporary of a body that is being emitted, which no one looks up by its text and
-// no precompiled header stores: it is made without a search and kept out of the unit's table, so
-// that the many that the code generators ask for don't crowd its slots.
-NameEntry* CParser_NewTempName();
 // "prefix$12".
 NameEntry* CParser_GetUniqueNameWithPrefix(std::string_view prefix);
 // "prefix$12$.1f0c93ab_main_c", a name of this unit made from the path of its file. What it names

@@ -1,7 +1,6 @@
 // The names that the compiler makes up, and the names and precedences of operators.
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -22,15 +21,6 @@ namespace {
 constexpr size_t kMaxNameLength = 255;
 constexpr size_t kMaxPrefixLength = 240;
 constexpr size_t kMaxFilePrefixLength = 200;
-
-// "@" and a number of the unit, which no other text of a name has.
-using UniqueText = std::array<char, sizeof "@4294967295">;
-
-std::string_view SpellUnique(UniqueText& text) {
-  text[0] = '@';
-  const char* end = std::to_chars(&text[1], text.data() + text.size(), CParser_NewPrecompId()).ptr;
-  return {text.data(), end};
-}
 
 std::string Numbered(std::string_view prefix, char separator) {
   return std::string(prefix) + separator + std::to_string(CParser_NewPrecompId());
@@ -61,14 +51,13 @@ bool SkipClosingHalf(TokenCode token) {
 uint32_t CParser_NewPrecompId() { return gParser.uniqueCounter++; }
 
 NameEntry* CParser_GetUniqueName() {
-  UniqueText text;
-  return NameTable_Intern(SpellUnique(text));
-}
-
-NameEntry* CParser_NewTempName() {
-  UniqueText text;
-  const std::string_view spelled = SpellUnique(text);
-  // Room for the words of a short name, as the table gives its own entries.
+  char text[sizeof "@4294967295"] = "@";
+  const std::string_view spelled{
+      text, std::to_chars(text + 1, std::end(text), CParser_NewPrecompId()).ptr};
+  // What a body that is being emitted makes is stored in no precompiled header, and its names are
+  // new and looked up by no one, so they need nothing of the table but an entry of their own, made
+  // here with room for the words of a short name, as the table's own are.
+  if (!gBody.isEmitted) return NameTable_Intern(spelled);
   auto* entry = permanentPool.New<NameEntry>(kMaxShortName);
   entry->id = kNoNameId;
   entry->length = uint32_t(spelled.size());

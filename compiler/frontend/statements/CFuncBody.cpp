@@ -252,7 +252,8 @@ void CFunc_GenerateFunction(Statement* head, ObjectRecord* function, bool oldSty
 }
 
 void CFunc_EmitFunction(Statement* head, ObjectRecord* function, bool oldStyle) {
-  const ScopedValue emitted(gBody.isEmitted, true);
+  // A header generates no code, but whatever would reach it must keep its names in the table.
+  const ScopedValue emitted(gBody.isEmitted, !gContext.precompiling);
   CInline_ExpandFunction(head);
   if (gErrors.errorsOccurred) return;
   if (function) function->useFlags |= kUseEmitted;

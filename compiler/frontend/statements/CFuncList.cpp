@@ -229,8 +229,7 @@ ObjectRecord* CFunc_NewVariable(NameEntry* name, TypeRecord* type, Qualifiers qu
 }
 
 ObjectRecord* CFunc_NewTempObject(TypeRecord* type) {
-  NameEntry* name = gBody.isEmitted ? CParser_NewTempName() : CParser_GetUniqueName();
-  ObjectRecord* object = CFunc_NewVariable(name, type);
+  ObjectRecord* object = CFunc_NewVariable(CParser_GetUniqueName(), type);
   CFunc_AddLocal(object);
   return object;
 }
