@@ -1,7 +1,7 @@
 // The one path by which data reaches the code generator, and the objects of string literals.
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/support/MemPool.h"
@@ -23,26 +23,73 @@
 
 namespace {
 
-// Literals by their contents.
+// Literals by their contents. Most literals of a unit differ from those before them, so most
+// look-ups fail: an open table that keeps each literal's hash beside it settles one with a look at
+// a slot or two, where a map of lists took a division and a node or two to chase. Its order is
+// never seen.
 class StringTable {
  public:
   PooledString* Find(std::string_view bytes, bool isPascal) const {
     if (gOptions.dont_reuse_strings) return nullptr;
-    auto found = entries_[isPascal].find(bytes);
-    return found == entries_[isPascal].end() ? nullptr : found->second;
+    return slots_[SlotOf(bytes, isPascal, HashOf(bytes, isPascal))].entry;
   }
 
+  // A literal that the table holds already is held by the new entry from then on.
   PooledString* Add(std::string_view bytes, bool isPascal, ObjectRecord* object, int32_t offset) {
     const char* copy = permanentPool.CopyText(bytes);
     newest_ = permanentPool.Copy(
         PooledString{newest_, object, offset, int32_t(bytes.size()), copy, isPascal});
-    return entries_[isPascal][{copy, bytes.size()}] = newest_;
+    if (2 * (count_ + 1) > slots_.size()) Grow();
+    const uint32_t hash = HashOf(bytes, isPascal);
+    Slot& slot = slots_[SlotOf(bytes, isPascal, hash)];
+    if (!slot.entry) ++count_;
+    slot = {hash, newest_};
+    return newest_;
   }
 
   const PooledString* Newest() const { return newest_; }
 
  private:
-  std::unordered_map<std::string_view, PooledString*> entries_[2];
+  struct Slot {
+    uint32_t hash;
+    PooledString* entry;
+  };
+  static constexpr size_t kFirstSize = 64;  // a power of two
+
+  // FNV-1a over the bytes and the kind.
+  static uint32_t HashOf(std::string_view bytes, bool isPascal) {
+    uint32_t hash = 2166136261u ^ uint32_t(isPascal);
+    for (char c : bytes) hash = (hash ^ uint8_t(c)) * 16777619u;
+    return hash;
+  }
+
+  // The slot that holds the literal, or the free one where it belongs.
+  size_t SlotOf(std::string_view bytes, bool isPascal, uint32_t hash) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t index = (hash * 0x9E3779B9u) & mask;; index = (index + 1) & mask) {
+      const Slot& slot = slots_[index];
+      if (!slot.entry) return index;
+      const PooledString& entry = *slot.entry;
+      if (slot.hash == hash && entry.isPascal == isPascal &&
+          std::string_view(entry.bytes, size_t(entry.length)) == bytes)
+        return index;
+    }
+  }
+
+  void Grow() {
+    std::vector<Slot> old(2 * slots_.size());
+    std::swap(old, slots_);
+    for (const Slot& slot : old) {
+      if (!slot.entry) continue;
+      const size_t mask = slots_.size() - 1;
+      size_t index = (slot.hash * 0x9E3779B9u) & mask;
+      while (slots_[index].entry) index = (index + 1) & mask;
+      slots_[index] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_ = std::vector<Slot>(kFirstSize);
+  size_t count_ = 0;
   PooledString* newest_ = nullptr;
 };
 
