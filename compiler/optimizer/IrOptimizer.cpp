@@ -22,6 +22,7 @@ void BuildLinearCode(Statement* head, bool optimizing) {
   if (optimizing) IroMath_SimplifyTrees(head);
   gIro.buildsWhileLinearizing = !optimizing && !IroDump_IsOpen();
   gIro.takesOverTrees = gIro.buildsWhileLinearizing && kOptimizerTarget.followsLinearOrder;
+  gIro.findsPredecessors = optimizing || IroDump_IsOpen();
   IrOptimizer_LinearizeFunction(head);
   if (optimizing) IroMath_SimplifyLinear();
   IroFlowgraph_Build();

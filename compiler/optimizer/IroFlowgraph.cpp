@@ -189,7 +189,7 @@ void IroFlowgraph_Build() {
 
 void IroFlowgraph_BuildEdges() {
   BuildSuccessors();
-  BuildPredecessors();
+  if (gIro.findsPredecessors) BuildPredecessors();
   IroJump_MarkReachable();
 }
 

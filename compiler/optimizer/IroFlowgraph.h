@@ -5,7 +5,8 @@
 
 // Cuts the linear code into new blocks, unless linearizing has just formed them, and links them.
 void IroFlowgraph_Build();
-// Links the blocks anew and finds those that are reached. A pass that changes jumps calls it.
+// Links the blocks anew, with predecessors when gIro.findsPredecessors asks for them, and finds
+// those that are reached. A pass that changes jumps calls it.
 void IroFlowgraph_BuildEdges();
 // Builds the dominator tree of the reached blocks from the present edges.
 void IroFlowgraph_ComputeDominators();

@@ -2,8 +2,8 @@
 
 #include "compiler/optimizer/IroVars.h"
 
-#include <algorithm>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "common/support/MemPool.h"
@@ -52,22 +52,24 @@ void ListLocalUse(const LinearNode* reference) {
                                           access && IroUtil_IsRead(access)};
 }
 
-// Whether a block that the walk in reverse postorder has passed reads what the block assigns.
-bool FeedsEarlierBlock(const FlowNode* block) {
-  return std::ranges::any_of(
-      block->succ, [&](const FlowNode* successor) { return successor->rank <= block->rank; });
-}
-
-// Each genSet comes to hold what is assigned on some path from the entry to the block's end. A walk
-// in reverse postorder passes a block's other predecessors before it, so only a change that flows
-// back along a loop needs another walk.
+// Each genSet of a reached block comes to hold what is assigned on some path from the entry to the
+// block's end; a block that is not reached adds only its own assignments to the blocks that follow
+// it. Each block hands its set on to its successors, so that no predecessors are needed. A walk in
+// reverse postorder passes a block's other predecessors before it, so only a change that flows back
+// along a loop needs another walk.
 void SpreadAssignments() {
+  for (const FlowNode* block : gIro.blocks) {
+    if (block->reached) continue;
+    for (FlowNode* successor : block->succ) {
+      if (successor->reached) IroBitVect_Merge(block->genSet, successor->genSet);
+    }
+  }
   for (bool again = true; std::exchange(again, false);) {
-    for (FlowNode* block : gIro.reachedBlocks) {
-      bool changed = false;
-      for (const FlowNode* predecessor : block->pred)
-        changed |= IroBitVect_Merge(predecessor->genSet, block->genSet);
-      if (changed && FeedsEarlierBlock(block)) again = true;
+    for (const FlowNode* block : gIro.reachedBlocks) {
+      for (FlowNode* successor : block->succ) {
+        if (IroBitVect_Merge(block->genSet, successor->genSet) && successor->rank <= block->rank)
+          again = true;
+      }
     }
   }
 }
