@@ -97,6 +97,25 @@ void HomeInRegisters(ObjectRecord* parameter, Reg incoming) {
   }
 }
 
+// The order in which the candidates get registers: the heaviest first, and of equals the later.
+// Most lists are short, and sorting them by insertion needs no buffer, unlike a stable sort.
+void RankByWeight(std::vector<ObjectRecord*>& candidates) {
+  constexpr size_t kShortList = 32;
+  auto weight = [](const ObjectRecord* object) { return object->varInfo->useWeight; };
+  std::ranges::reverse(candidates);
+  if (candidates.size() > kShortList) {
+    std::ranges::stable_sort(candidates, std::ranges::greater{}, weight);
+    return;
+  }
+  for (size_t i = 1; i < candidates.size(); ++i) {
+    ObjectRecord* const moving = candidates[i];
+    size_t place = i;
+    for (; place > 0 && weight(candidates[place - 1]) < weight(moving); --place)
+      candidates[place] = candidates[place - 1];
+    candidates[place] = moving;
+  }
+}
+
 }  // namespace
 
 void CodeGen_SetupParameters() {
@@ -149,12 +168,7 @@ void CodeGen_AssignRegisters() {
     CodeGen_ForEachParameterRegister(KeepInIncomingRegister);
 
   std::vector<ObjectRecord*>& candidates = Candidates();
-  if (!gRegisters.useVirtualRegisters) {
-    // The heaviest first, and of equals the later.
-    std::ranges::stable_sort(candidates, {},
-                             [](const ObjectRecord* object) { return object->varInfo->useWeight; });
-    std::ranges::reverse(candidates);
-  }
+  if (!gRegisters.useVirtualRegisters) RankByWeight(candidates);
   for (ObjectRecord* variable : candidates) CodeGen_AssignIfAffordable(variable);
 
   for (VariableList* cell = gBody.locals; cell; cell = cell->next) {
