@@ -263,8 +263,9 @@ void Asm_ShortenBranches() {
   if (assembly.isPadded) assembly.codeSize -= DropNeedlessPadding();
 }
 
-void CompleteLabelField(Encoding& encoding, const EncodedField& field, const X86Operand& label,
-                        uint32_t start) {
+// `bytes` are the instruction's, placed at `start`.
+void CompleteLabelField(const Encoding& encoding, const EncodedField& field,
+                        const X86Operand& label, uint32_t start, uint8_t* bytes) {
   uint32_t value = Asm_LabelOffset(label.reg) + label.disp;
   if (field.role == EncodedField::Role::Distance)
     value -= start + encoding.length;
@@ -272,17 +273,19 @@ void CompleteLabelField(Encoding& encoding, const EncodedField& field, const X86
     ObjX86_AddFixup(ObjX86_CodeSection(), start + field.offset, ObjX86_CodeRef());
 
   if (field.width == kWordBytes)
-    return ByteOrder_Store<uint32_t>(encoding.bytes + field.offset, value, Endian::Little);
+    return ByteOrder_Store<uint32_t>(bytes + field.offset, value, Endian::Little);
   if (int32_t(value) != int8_t(value)) CError_Error(ErrorCode::NumberOutOfRange);
-  encoding.bytes[field.offset] = value;
+  bytes[field.offset] = value;
 }
 
-void CompleteFields(Site& site, uint32_t start) {
+void CompleteFields(const Site& site, uint32_t start, uint8_t* bytes) {
   for (const EncodedField& field : site.encoding.Fields()) {
     const X86Operand& operand = site.instr->operands[field.operand];
     FixupKind kind = FixupKind::SectionOffset;
     switch (operand.kind) {
-      case X86OperandKind::Label: CompleteLabelField(site.encoding, field, operand, start); break;
+      case X86OperandKind::Label:
+        CompleteLabelField(site.encoding, field, operand, start, bytes);
+        break;
       case X86OperandKind::SymbolAddress:
       case X86OperandKind::SymbolMemory:
         kind =
@@ -304,7 +307,9 @@ void Asm_RecordLine(int32_t position, uint32_t offset) {
 
 // The code is written in place: the runs of final bytes between the sites as they were first
 // encoded, and each site as it is now. A site's encoding is copied whole, which is quicker than a
-// copy of its own length, and the room left past the end takes the bytes beyond the last.
+// copy of its own length, and the room left past the end takes the bytes beyond the last. Its
+// fields are completed where it is placed, after the copy: completed in the encoding, they would
+// be read back by the copy's wide loads just after the narrow stores that wrote them.
 void EmitAll(ByteBuffer& code) {
   uint8_t* const bytes = ByteBuffer_Extend(code, assembly.codeSize + Encoding::kMaxLength);
   const uint8_t* const firstCode = assembly.firstCode.get();
@@ -325,9 +330,13 @@ void EmitAll(ByteBuffer& code) {
     }
     if (site.opcode == X86Opcode::ExceptionMark)
       ExceptX86_AddRange(offset, Oper_ActionsOf(site.instr->operands[0]));
-    CompleteFields(site, offset);
-    if (isListed) ListingX86_Instruction(*site.instr, offset, site.encoding);
-    std::memcpy(bytes + offset, site.encoding.bytes, Encoding::kMaxLength);
+    uint8_t* const placed = bytes + offset;
+    std::memcpy(placed, site.encoding.bytes, Encoding::kMaxLength);
+    CompleteFields(site, offset, placed);
+    if (isListed) {
+      std::memcpy(site.encoding.bytes, placed, site.encoding.length);
+      ListingX86_Instruction(*site.instr, offset, site.encoding);
+    }
     from += site.firstLength;
     offset += site.encoding.length;
   }

@@ -56,9 +56,11 @@ class DataStore {
       blocks_[released_++] = {};
       releasedUpTo_ = released_ < blocks_.size() ? blocks_[released_].data() : nullptr;
     }
+    // Pages go back sixteen at a time: each call to the system costs more than holding a few
+    // pages a little longer.
     const uintptr_t from = uintptr_t(releasedUpTo_);
     const uintptr_t to = uintptr_t(end) & ~(kPageSize - 1);
-    if (to <= from) return;
+    if (to < from + kReleaseStep) return;
     madvise(releasedUpTo_, to - from, MADV_DONTNEED);
     releasedUpTo_ = reinterpret_cast<uint8_t*>(to);
   }
@@ -66,6 +68,7 @@ class DataStore {
  private:
   static constexpr size_t kBlockSize = size_t(1) << 20;
   static constexpr uintptr_t kPageSize = 0x1000;
+  static constexpr uintptr_t kReleaseStep = 16 * kPageSize;
 
   static bool Within(std::span<uint8_t> block, const uint8_t* end) {
     return end >= block.data() && end <= block.data() + block.size();

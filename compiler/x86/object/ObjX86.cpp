@@ -306,17 +306,19 @@ bool WouldImport(const ObjectRecord* object) {
 
 bool ObjX86_IsImported(const ObjectRecord* object) {
   while (object->dataKind == DataKind::Alias) object = object->aliased;
+  // Most objects are not imported at all, and are answered without a look at the tables.
+  if (!WouldImport(object)) return false;
   // Code already compiled reaches the object by its plain name: a later declaration that imports
   // it leaves the reference as it is.
-  const bool isPlain = unit.referenceOf.contains(object) && !unit.importedObjects.contains(object);
-  return WouldImport(object) && !isPlain;
+  return !unit.referenceOf.contains(object) || unit.importedObjects.contains(object);
 }
 
 int32_t ObjX86_ObjectRef(ObjectRecord* object) {
   while (object->dataKind == DataKind::Alias) object = object->aliased;
   const bool isImported = WouldImport(object);
   // The unit has defined an object since it was last referred to as imported.
-  if (!isImported && unit.importedObjects.contains(object)) StopImporting(object);
+  if (!isImported && !unit.importedObjects.empty() && unit.importedObjects.contains(object))
+    StopImporting(object);
   const auto [entry, isNew] = unit.referenceOf.try_emplace(object);
   if (isNew) {
     entry->second = ObjX86_NewNameRef(CMangler_GetLinkName(object), IsFunction(object->type));
