@@ -292,11 +292,13 @@ X86Operand NewCG_GenExpression(ExprNode* node, bool valueNeeded) {
   }
 }
 
+// The value that serves as it is, the common case, is returned straight from where it is made: a
+// merge with the extended one would pass it through memory, by the narrow stores that made it.
 X86Operand NewCG_GenInteger(ExprNode* node, X86SizeCode size) {
   if (node->kind == EINTCONST) return Oper_MakeImmediate(node->intValue.SignedLow());
-  const X86Operand value = NewCG_GenValue(node);
-  return NewCG_SizeCode(node) < size && IsInteger(node->type) ? NewCG_Extend(value, node->type)
-                                                              : value;
+  if (NewCG_SizeCode(node) < size && IsInteger(node->type))
+    return NewCG_Extend(NewCG_GenValue(node), node->type);
+  return NewCG_GenValue(node);
 }
 
 Halves NewCG_GenHalves(ExprNode* node) {
