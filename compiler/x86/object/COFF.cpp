@@ -10,13 +10,13 @@
 #include <ctime>
 #include <deque>
 #include <iterator>
-#include <unordered_map>
 
 #include "common/formats/Record.h"
 #include "common/support/MemHandle.h"
 #include "common/support/NameTable.h"
 #include "common/support/OutOfMemory.h"
 #include "compiler/frontend/diagnostics/CError.h"
+#include "compiler/x86/object/AddressMap.h"
 
 namespace {
 
@@ -95,8 +95,8 @@ struct Object {
   std::deque<CoffSection> sections;
   DataStore store;
   std::vector<CoffSymbol> symbols;
-  std::unordered_map<const NameEntry*, uint32_t> byLinkName;
-  uint32_t lastFile = 0;  // the first symbol is one too
+  AddressMap<NameEntry, uint32_t, 0> byLinkName;  // 0: no symbol yet, as it is the first file's
+  uint32_t lastFile = 0;                          // the first symbol is one too
 };
 Object object;
 

@@ -3,7 +3,6 @@
 #include "compiler/x86/object/ObjX86.h"
 
 #include <algorithm>
-#include <bit>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "compiler/optimizer/IrOptimizer.h"
 #include "compiler/x86/assembler/ListingX86.h"
 #include "compiler/x86/codegen/NewCG.h"
+#include "compiler/x86/object/AddressMap.h"
 #include "compiler/x86/object/COFF.h"
 #include "compiler/x86/object/CodeView.h"
 #include "compiler/x86/object/SourceText.h"
@@ -56,78 +56,9 @@ struct ObjRef {
   NameEntry* name = nullptr;
 };
 
-// The reference of each object that has one, by the object's address, in open addressing: a look
-// reads one slot, where a map of nodes reads a bucket and then a node, each a miss of its own in a
-// table of thousands, after a division. Nothing depends on the order of the slots.
-class ReferenceTable {
- public:
-  // The object's reference, or kNoReference.
-  int32_t Find(const ObjectRecord* object) const {
-    return slots_.empty() ? kNoReference : slots_[SlotOf(object)].reference;
-  }
-
-  void Add(const ObjectRecord* object, int32_t reference) {
-    if (2 * (count_ + 1) > slots_.size()) Grow();
-    Slot& slot = slots_[SlotOf(object)];
-    CError_Assert(!slot.object);
-    slot = {object, reference};
-    ++count_;
-  }
-
-  // Removes the object, which the table holds, and returns its reference.
-  int32_t Take(const ObjectRecord* object) {
-    size_t hole = SlotOf(object);
-    const int32_t reference = slots_[hole].reference;
-    CError_Assert(reference != kNoReference);
-    // An entry after the hole moves into it when its search would otherwise stop there.
-    const size_t mask = slots_.size() - 1;
-    for (size_t next = (hole + 1) & mask; slots_[next].object; next = (next + 1) & mask) {
-      const size_t home = HomeOf(slots_[next].object);
-      if (((next - home) & mask) < ((next - hole) & mask)) continue;
-      slots_[hole] = slots_[next];
-      hole = next;
-    }
-    slots_[hole] = {};
-    --count_;
-    return reference;
-  }
-
- private:
-  struct Slot {
-    const ObjectRecord* object = nullptr;
-    int32_t reference = kNoReference;
-  };
-
-  static constexpr size_t kFirstSize = 1024;
-
-  size_t HomeOf(const ObjectRecord* object) const {
-    return (uint64_t(uintptr_t(object)) * 0x9E3779B97F4A7C15u) >> shift_;
-  }
-
-  // The slot that holds the object, or the free one where it would go.
-  size_t SlotOf(const ObjectRecord* object) const {
-    const size_t mask = slots_.size() - 1;
-    size_t slot = HomeOf(object);
-    while (slots_[slot].object && slots_[slot].object != object) slot = (slot + 1) & mask;
-    return slot;
-  }
-
-  void Grow() {
-    std::vector<Slot> old(std::max(2 * slots_.size(), kFirstSize));
-    old.swap(slots_);
-    shift_ = 64 - std::countr_zero(slots_.size());
-    for (const Slot& slot : old)
-      if (slot.object) slots_[SlotOf(slot.object)] = slot;
-  }
-
-  std::vector<Slot> slots_;
-  size_t count_ = 0;
-  int shift_ = 0;
-};
-
 struct Unit {
   std::vector<ObjRef> references;
-  ReferenceTable referenceOf;
+  AddressMap<ObjectRecord, int32_t, kNoReference> referenceOf;
   std::vector<ObjectRecord*> objectOf;  // by reference; null where it names no object
   std::unordered_map<const NameEntry*, int32_t> plainReferenceOf;  // by the imported name
   std::unordered_set<const ObjectRecord*> importedObjects;  // whose reference is the import pointer
@@ -392,7 +323,7 @@ int32_t ObjX86_ObjectRef(ObjectRecord* object) {
   if (const int32_t known = unit.referenceOf.Find(object); known != kNoReference) return known;
   const int32_t reference =
       ObjX86_NewNameRef(CMangler_GetLinkName(object), IsFunction(object->type));
-  unit.referenceOf.Add(object, reference);
+  unit.referenceOf[object] = reference;
   if (unit.objectOf.size() <= size_t(reference)) unit.objectOf.resize(reference + 1);
   unit.objectOf[reference] = object;
   if (isImported) unit.importedObjects.insert(object);
