@@ -88,6 +88,9 @@ struct Chain {
   Occurrence* last = nullptr;
   Moment firstDefinition = kNever;
   bool occurs = false;  // also where the occurrences are not kept
+  // Every span of a virtual register runs from a definition in its block: the register is never
+  // live where a block starts.
+  bool staysInBlocks = false;
   Tracking tracking = Tracking::Occurrences;
 };
 
@@ -144,7 +147,10 @@ class LivenessFinder {
   }
 
   void StartBlock(bool isFallenInto) {
-    blocks_.push_back({.span = {ReadMoment(number_), ReadMoment(number_)}});
+    // Made in place, field by field: a copy of a record just put together on the stack would wait
+    // for the narrower stores that made it.
+    Block& block = blocks_.emplace_back();
+    block.span.first = block.span.last = ReadMoment(number_);
     ++currentBlock_;
     if (isFallenInto) AddEdge(currentBlock_ - 1, currentBlock_);
     unreadWrites_ = 0;
@@ -152,9 +158,8 @@ class LivenessFinder {
 
   void Note(Occurrence::Kind kind, int32_t reg, Moment moment) {
     Chain& chain = chains_[reg];
-    if (chain.tracking == Tracking::Ignored) return;
-    chain.occurs = true;
-    if (chain.tracking == Tracking::Occurs) return;
+    chain.occurs |= chain.tracking != Tracking::Ignored;
+    if (chain.tracking != Tracking::Occurrences) return;
     auto* occurrence = optimizerPool.Copy(Occurrence{nullptr, instr_, currentBlock_, kind});
     chain.last = (chain.last ? chain.last->next : chain.first) = occurrence;
     if (kind == Occurrence::Definition)
@@ -207,7 +212,7 @@ class LivenessFinder {
   }
 
   // Assembly saves registers without caring what they hold.
-  void NoteRead(int32_t reg, bool onlySaves) {
+  [[gnu::always_inline]] void NoteRead(int32_t reg, bool onlySaves) {
     if (onlySaves && reg < kFirstVirtualRegister)
       return Note(Occurrence::Touch, reg, ReadMoment(number_));
     NoteUse(reg);
@@ -345,13 +350,15 @@ class LivenessFinder {
   }
 
   // A block starts where the moves in front of its first instruction start, and ends where the
-  // next one starts.
+  // next one starts. What it noted of the registers of the round before goes.
   void RenumberBlocks() {
     const std::vector<int32_t>& newStarts = allocation_->newStarts;
+    blocks_[0].liveOut = blocks_[0].liveIn = blocks_[0].defines = kNone;
     for (size_t index = 1; index < blocks_.size(); ++index) {
-      Span& span = blocks_[index].span;
-      span.first = ReadMoment(newStarts[span.first / 2]);
-      blocks_[index - 1].span.last = span.first - 1;
+      Block& block = blocks_[index];
+      block.liveOut = block.liveIn = block.defines = kNone;
+      block.span.first = ReadMoment(newStarts[block.span.first / 2]);
+      blocks_[index - 1].span.last = block.span.first - 1;
     }
     blocks_.back().span.last = WriteMoment(number_);
   }
@@ -378,7 +385,7 @@ class LivenessFinder {
   }
 
   // The registers that the spill code took out no longer occur. The occurrences of the others
-  // follow their instructions to the new numbers.
+  // follow their instructions to the new numbers, and the scan leaves them out.
   void MoveOccurrences() {
     for (int32_t reg = 0; reg < firstScratch_; ++reg) {
       Chain& chain = chains_[reg];
@@ -386,6 +393,7 @@ class LivenessFinder {
         chain = {};
       else if (chain.firstDefinition != kNever)
         chain.firstDefinition = NewMoment(chain.firstDefinition);
+      chain.tracking = Tracking::Ignored;
     }
   }
 
@@ -394,12 +402,10 @@ class LivenessFinder {
     firstScratch_ = int32_t(chains_.size());
     const int32_t registerCount = int32_t(allocation.registers.size());
     chains_.resize(registerCount);
-    for (int32_t reg = 0; reg < firstScratch_; ++reg) chains_[reg].tracking = Tracking::Ignored;
-    for (Block& block : blocks_) block.liveOut = block.liveIn = block.defines = kNone;
     number_ = allocation.instructionCount;
+    MoveOccurrences();
     RenumberBlocks();
     ScanScratchStretches();
-    MoveOccurrences();
   }
 
   // The live set of one register
@@ -443,6 +449,7 @@ class LivenessFinder {
       } else {
         AddSpan(block.span.first, moment);
         ReachBlockStart(reg, occurrence.block);
+        chains_[reg].staysInBlocks = false;
       }
     }
   }
@@ -495,6 +502,7 @@ class LivenessFinder {
     // Only a variable can bring a value round a loop to a place before its first definition.
     earliest_ = chains_[reg].firstDefinition;
     if (isVariable || (earliest_ == kNever && reg >= kFirstVirtualRegister)) earliest_ = 0;
+    chains_[reg].staysInBlocks = reg >= kFirstVirtualRegister;
     FollowWithinBlocks(reg);
     FollowAcrossBlocks(reg);
     StoreSpans(info.live);
@@ -511,8 +519,11 @@ class LivenessFinder {
   // Following a register again gives its spans of the round before at the new numbers, as long as
   // the spill code added nothing within them or next to them: a span that starts where a block
   // starts, or ends where one ends, would take in the moves at that end of the block, and two
-  // spans that touch would part at a move between them.
-  bool MovesWithNumbers(const LiveSet& live) const {
+  // spans that touch would part at a move between them. The spans of a register that stays in
+  // its blocks start and end at its own instructions, and touch only within one, so they move
+  // with the numbers wherever the spill code added moves.
+  bool MovesWithNumbers(const Chain& chain, const LiveSet& live) const {
+    if (chain.staysInBlocks) return true;
     if (live.empty()) return false;
     const int32_t first = live.front().first / 2 - 1, last = live.back().last / 2 + 1;
     return first >= 0 && NewNumber(last) - NewNumber(first) == last - first;
@@ -527,7 +538,7 @@ class LivenessFinder {
     for (size_t reg = 0; reg < chains_.size(); ++reg) {
       LiveSet& live = allocation_->registers[reg].live;
       const bool isKept = isRenumbered && int32_t(reg) < firstScratch_ && chains_[reg].occurs;
-      if (isKept && MovesWithNumbers(live)) {
+      if (isKept && MovesWithNumbers(chains_[reg], live)) {
         RenumberSpans(live);
         continue;
       }
