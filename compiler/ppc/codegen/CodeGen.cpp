@@ -266,7 +266,7 @@ void CodeGen_BeginFunction(ObjectRecord* function) {
   CodeGen_ResetTemporaries();
   Exceptions_InitFunction();
   TOC_ResetEntries();
-  PCode_InitFunction();
+  PCode_InitFunction(gOptions.peephole);
 }
 
 PCodeLabel* CodeGen_GetLabel(CodeLabel* label) {

@@ -16,21 +16,26 @@
 
 PCodeFunction gPCode;
 
-namespace {
-
 // What making an instruction of an opcode needs to know, in four bytes rather than a row of the
 // opcode table, since selection makes one after another of every kind.
 struct AllocationPlan {
   PCodeFlags flags;
-  // The XER of a carrying opcode, and the XER and CR0 of a record form.
+  // The XER of a carrying opcode; and, where the function allows record forms, the XER and CR0
+  // of a record form.
   uint8_t spareArgs;
   // The target word of those with a field for an immediate, which may be a symbol, and of every
   // branch and call; and the exception actions of a call.
   uint8_t frontWords;
 };
 
-const std::array<AllocationPlan, kOpcodeCount> kAllocationPlans = [] {
-  std::array<AllocationPlan, kOpcodeCount> plans{};
+namespace {
+
+using AllocationPlans = std::array<AllocationPlan, kOpcodeCount>;
+
+// Without record forms an instruction needs no room for them, and the function's lie closer.
+template <bool recordForms>
+const AllocationPlans kAllocationPlans = [] {
+  AllocationPlans plans{};
   for (size_t opcode = 0; opcode < kOpcodeCount; ++opcode) {
     const OpcodeInfo& info = kOpcodeTable[opcode];
     const bool mayHaveTarget = (info.flags & (kPCodeBranch | kPCodeCall)) ||
@@ -39,9 +44,9 @@ const std::array<AllocationPlan, kOpcodeCount> kAllocationPlans = [] {
                                });
     const bool isCall = info.flags & kPCodeCall;
     plans[opcode] = {info.flags,
-                     uint8_t(info.flags & kPCodeHasRecordForm ? 2
-                             : info.flags & kPCodeCarry       ? 1
-                                                              : 0),
+                     uint8_t(recordForms && (info.flags & kPCodeHasRecordForm) ? 2
+                             : info.flags & kPCodeCarry                        ? 1
+                                                                               : 0),
                      uint8_t((mayHaveTarget ? 1 : 0) + (isCall ? 1 : 0))};
   }
   return plans;
@@ -52,7 +57,7 @@ constexpr size_t kMostFrontWords = 2;
 static_assert(sizeof(PCode) >= kMostFrontWords * sizeof(void*));
 
 const AllocationPlan& PlanOf(Opcode opcode) {
-  return kAllocationPlans[static_cast<size_t>(opcode)];
+  return gPCode.allocationPlans[static_cast<size_t>(opcode)];
 }
 
 // An instruction is never resized, so it has room for every argument that it may gain. Its
@@ -122,7 +127,10 @@ void FallThroughTo(PCodeLabel* label) {
 
 }  // namespace
 
-void PCode_InitFunction() { gPCode = {}; }
+void PCode_InitFunction(bool recordForms) {
+  gPCode = {.allocationPlans =
+                (recordForms ? kAllocationPlans<true> : kAllocationPlans<false>).data()};
+}
 
 PCode* PCode_NewInstruction(Opcode opcode, int32_t argCount) {
   return NewInstruction(opcode, argCount);
@@ -182,6 +190,7 @@ void PCode_ChangeOpcode(PCode* instr, Opcode opcode) {
 }
 
 void PCode_SetRecordForm(PCode* instr) {
+  CError_Assert(gPCode.allocationPlans == kAllocationPlans<true>.data());
   switch (instr->opcode) {
     case Opcode::AndiRecord:
     case Opcode::AndisRecord:

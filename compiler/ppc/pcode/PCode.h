@@ -9,6 +9,7 @@
 #include "compiler/ppc/pcode/Opcodes.h"
 
 struct ActionRecord;
+struct AllocationPlan;
 struct ObjectRecord;
 struct PCodeBlock;
 struct PCodeLabel;
@@ -197,14 +198,17 @@ struct PCodeFunction {
   int32_t labelCount = 0;
   int32_t weight = 1;                      // of new blocks
   std::span<PCodeBlock*> depthFirstOrder;  // see PCode_DepthFirstOrder
+  // By opcode: whether its instructions have room to become record forms, which only the peephole
+  // pass and the comparisons that it would otherwise remove make, among other things.
+  const AllocationPlan* allocationPlans = nullptr;
 };
 extern PCodeFunction gPCode;
 
-// Starts a function without blocks.
-void PCode_InitFunction();
+// Starts a function without blocks, whose instructions may become record forms if so told.
+void PCode_InitFunction(bool recordForms);
 
 // An unlinked instruction whose first `argCount` arguments the caller fills. The XER argument of a
-// carrying opcode is added, and room is left for PCode_SetRecordForm.
+// carrying opcode is added, and room is left for PCode_SetRecordForm where the function allows it.
 PCode* PCode_NewInstruction(Opcode opcode, int32_t argCount);
 // The same with the arguments given. Each call fixes how many, from one to six, so that they are
 // copied without a loop, whose length would change from one call to the next.
@@ -220,7 +224,7 @@ void PCode_SetArg(PCode* instr, size_t index, const PCodeOperand& operand);
 PCode* PCode_CopyInstruction(const PCode* instr);
 // Gives an instruction another opcode. The caller adapts the arguments.
 void PCode_ChangeOpcode(PCode* instr, Opcode opcode);
-// Makes the instruction set CR0 from its result.
+// Makes the instruction set CR0 from its result, in a function whose instructions have the room.
 void PCode_SetRecordForm(PCode* instr);
 
 // Adds an instruction at the end of a block.
