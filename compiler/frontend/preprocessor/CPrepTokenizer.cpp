@@ -222,28 +222,45 @@ bool MayBeginOtherSpace(char c) {
   return IsOfClass(c, kSlash | kControl | kRespelled) || c == kEndOfFileChar;
 }
 
-// The position after the blanks at `p`, which becomes the reader's. Tokens are mostly apart by
-// one blank or by none, which is taken without a branch, as no guess would be right for long.
-const char* SkipBlanks(const char* p) {
-  const bool isBlank = IsOfClass(*p, kBlank);
-  gReader.blankSeen |= isBlank;
-  p += isBlank;
-  if (IsOfClass(*p, kBlank)) [[unlikely]]
+// A character of the text, where it lies, and its classes.
+struct ClassedChar {
+  const char* p;
+  char c;
+  uint8_t classes;
+
+  bool Is(unsigned someClasses) const { return classes & someClasses; }
+};
+
+// The first character after the blanks at `p`, where the reader moves. Tokens are mostly apart by
+// one space or by none, which is taken without a branch, as no guess would be right for long, and
+// told by the character itself rather than by its classes, which would be one more load for every
+// token to wait for; any other blanks take the loop. The character is read before the reader's
+// state is written: the compiler can't tell that a store leaves the text as it was, and would
+// read the character and its classes again after it.
+[[gnu::always_inline]] inline ClassedChar SkipBlanks(const char* p) {
+  bool blankSeen = *p == ' ';
+  p += blankSeen;
+  if (IsOfClass(*p, kBlank)) [[unlikely]] {
     p = SkipWhile(p + 1, kBlank);
-  return gReader.pos = p;
+    blankSeen = true;
+  }
+  const ClassedChar next{p, *p, kCharClasses[uint8_t(*p)]};
+  gReader.blankSeen |= blankSeen;
+  gReader.pos = p;
+  return next;
 }
 
 // Blanks are by far the most common space, so they are skipped without a call, and so are the
 // markers between the tokens of an expansion, which come next.
 SourceChar SkipToToken() {
-  const char* p = SkipBlanks(gReader.pos);
-  if (!MayBeginOtherSpace(*p)) return {p + 1, *p, 1};
-  while (IsMarker(*p) && gReader.expansionDepth > 0) {
-    gReader.pos = ++p;
+  ClassedChar next = SkipBlanks(gReader.pos);
+  if (!MayBeginOtherSpace(next.c)) return {next.p + 1, next.c, 1};
+  while (IsMarker(next.c) && gReader.expansionDepth > 0) {
+    gReader.pos = next.p + 1;
     gReader.edgeSeen = true;
-    p = SkipBlanks(p);
+    next = SkipBlanks(next.p + 1);
   }
-  return MayBeginOtherSpace(*p) ? Reader_SkipSpace() : SourceChar{p + 1, *p, 1};
+  return MayBeginOtherSpace(next.c) ? Reader_SkipSpace() : SourceChar{next.p + 1, next.c, 1};
 }
 
 // Where the token at the read position begins, for its position and for messages.
@@ -283,28 +300,28 @@ void BeginToken(TokenRecord& token) {
 // lines end in a CR that gives no token. This step reads those, ending in a jump to whatever reads
 // the rest of the token, so that it keeps next to nothing in registers; anything else is left to
 // the general step.
-TokenCode ScanStep(TokenRecord& token) {
+[[gnu::always_inline]] inline TokenCode ScanStep(TokenRecord& token) {
   for (;;) {
-    const char* p = SkipBlanks(gReader.pos);
-    const char c = *p;
-    if (IsOfClass(c, kLetter)) {
+    const ClassedChar next = SkipBlanks(gReader.pos);
+    const char c = next.c;
+    if (next.Is(kLetter)) {
       BeginToken(token);
       return ScanWord(token);
     }
     // Comments, the markers of an expansion, splices and trigraphs.
-    if (IsOfClass(c, kSlash | kControl | kRespelled)) [[unlikely]]
+    if (next.Is(kSlash | kControl | kRespelled)) [[unlikely]]
       return ScanAnyStep(token);
     if (IsLoneToken(c)) {
       BeginToken(token);
-      gReader.pos = p + 1;
+      gReader.pos = next.p + 1;
       return c;
     }
     if (IsOperatorCharacter(c)) {
       BeginToken(token);
-      gReader.pos = p + 1;
+      gReader.pos = next.p + 1;
       return ScanOperator(c, token);
     }
-    if (IsOfClass(c, kDigit)) {
+    if (next.Is(kDigit)) {
       BeginToken(token);
       return CPrep_ScanNumber(token);
     }
