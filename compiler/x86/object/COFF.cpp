@@ -124,6 +124,15 @@ class SymbolText {
   std::string_view text_;
 };
 
+// The walks over the symbols read each one's name, which lies apart from the others' in the name
+// table: each name is fetched while the symbols before it are handled.
+constexpr size_t kNameFetchDistance = 8;
+
+const NameEntry* NameAhead(size_t ordinal) {
+  const size_t ahead = ordinal + kNameFetchDistance;
+  return ahead < object.symbols.size() ? object.symbols[ahead].name : nullptr;
+}
+
 uint32_t AuxCount(const CoffSymbol& symbol) {
   if (symbol.aux == Aux::File) return symbol.fileName->length / COFFSymbol::kSize + 1;
   return symbol.aux != Aux::None;
@@ -153,7 +162,10 @@ class ImageWriter {
     object.sections = std::deque<CoffSection>();
     CLMemory_ReleaseFreePages();
     CError_Assert(out_.Position() == header_.symbolsOffset);
-    for (const CoffSymbol& symbol : object.symbols) WriteSymbol(symbol);
+    for (size_t ordinal = 0; ordinal < object.symbols.size(); ++ordinal) {
+      if (const NameEntry* name = NameAhead(ordinal)) __builtin_prefetch(name);
+      WriteSymbol(object.symbols[ordinal]);
+    }
     out_.U32(kCOFFStringTableHeaderSize + strings_.size);
     out_.Bytes(strings_.Bytes());
     Record_Patch(out_, 0, header_);
@@ -203,8 +215,9 @@ class ImageWriter {
     header_.symbolsOffset = position;
 
     size_t names = 0;
-    for (const CoffSymbol& symbol : object.symbols) {
-      const size_t length = SymbolText(symbol).Text().size();
+    for (size_t ordinal = 0; ordinal < object.symbols.size(); ++ordinal) {
+      if (const NameEntry* name = NameAhead(ordinal)) __builtin_prefetch(name);
+      const size_t length = SymbolText(object.symbols[ordinal]).Text().size();
       if (length > COFFName::kSize) names += length + 1;
     }
     const size_t symbols = size_t(header_.symbolCount) * COFFSymbol::kSize;
@@ -220,11 +233,13 @@ class ImageWriter {
       if (entry.line == 0) entry.offset = indexes_[entry.offset];
       Record_Write(out_, entry);
     }
-    for (COFFRelocation relocation : section.relocations) {
+    // The indexes are all changed before any record is written: written one by one, each record
+    // would be read back whole just after the narrow store that changed it.
+    for (COFFRelocation& relocation : section.relocations) {
       CError_Assert(relocation.symbolIndex > 0 && relocation.symbolIndex < indexes_.size());
       relocation.symbolIndex = indexes_[relocation.symbolIndex];
-      Record_Write(out_, relocation);
     }
+    for (const COFFRelocation& relocation : section.relocations) Record_Write(out_, relocation);
 
     if (section.stored.data()) {
       CError_Assert(section.data.size == 0);
