@@ -82,6 +82,13 @@ LabelPlace& LabelEntry(int32_t label) {
   return assembly.labels[label];
 }
 
+// Where a label lies once the walks so far have shortened the code before it.
+[[gnu::always_inline]] inline uint32_t LabelOffset(int32_t label) {
+  const LabelPlace& place = LabelEntry(label);
+  CError_Assert(place.entry != LabelPlace::kUndefinedEntry);
+  return place.start - assembly.branches[place.entry].savedBefore;
+}
+
 void Encode(const X86Instr& instr, Encoding& encoding) {
   CError_Assert(Encoder_Encode(instr, encoding));
 }
@@ -201,7 +208,7 @@ int32_t OffsetOf(const Site& site, const BranchEntry& branch) {
 int32_t ShortenJump(Site& jump, const BranchEntry& branch, int32_t savedSoFar) {
   const int32_t offset = OffsetOf(jump, branch);
   const int32_t gain = jump.encoding.length - kShortJumpLength;
-  int32_t target = Asm_LabelOffset(branch.label);
+  int32_t target = LabelOffset(branch.label);
   // This walk has not reached a label that lies ahead.
   if (target > offset) target -= savedSoFar + gain;
   const int32_t distance = target - offset - kShortJumpLength;
@@ -266,7 +273,7 @@ void Asm_ShortenBranches() {
 // `bytes` are the instruction's, placed at `start`.
 void CompleteLabelField(const Encoding& encoding, const EncodedField& field,
                         const X86Operand& label, uint32_t start, uint8_t* bytes) {
-  uint32_t value = Asm_LabelOffset(label.reg) + label.disp;
+  uint32_t value = LabelOffset(label.reg) + label.disp;
   if (field.role == EncodedField::Role::Distance)
     value -= start + encoding.length;
   else
@@ -368,8 +375,4 @@ uint32_t Asm_AssembleFunction(int32_t labelCount, int32_t functionRef) {
 
 uint32_t Asm_CodeSize() { return assembly.codeSize; }
 
-uint32_t Asm_LabelOffset(int32_t label) {
-  const LabelPlace& place = LabelEntry(label);
-  CError_Assert(place.entry != LabelPlace::kUndefinedEntry);
-  return place.start - assembly.branches[place.entry].savedBefore;
-}
+uint32_t Asm_LabelOffset(int32_t label) { return LabelOffset(label); }
