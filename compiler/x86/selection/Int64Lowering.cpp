@@ -253,6 +253,27 @@ ExprNode* CIRTransform_LowerInt64(ExprNode* node, bool used) {
   }
 }
 
+// Whether lowering would leave the tree as it is, as it leaves most: no node in it works on 8
+// bytes, and no conversion or comparison whose value is not used is dropped. The walk only reads,
+// so that such a tree is neither written again nor walked with the lowering's frame.
+bool NeedsNoLowering(ExprNode* node, bool used) {
+  CError_CheckNesting();
+  if (Is64Bit(node->type)) return false;
+  const ExprKind kind = node->kind;
+  if (kind == ECOMMA) {
+    return NeedsNoLowering(node->left, false) && NeedsNoLowering(node->right, used) &&
+           (used || node->type == node->right->type);
+  }
+  if (!used && (kind == ETYPCON || IsComparisonKind(kind))) return false;
+  bool unchanged = true;
+  ForEachOperand(node, [&unchanged](ExprNode* operand) {
+    // A constant or a named object's read has no operand that lowering could change.
+    const bool isLeaf = operand->kind == EINTCONST || IsObjectValue(operand);
+    unchanged = unchanged && (isLeaf ? !Is64Bit(operand->type) : NeedsNoLowering(operand, true));
+  });
+  return unchanged;
+}
+
 }  // namespace
 
 void CInt64_Init() { lowering = {}; }
@@ -263,9 +284,11 @@ void CIRTransform_LowerFunction(Statement* head) {
   lowering.temps.clear();
   for (Statement* statement = head; statement; statement = statement->next) {
     if (!statement->HasExpression()) continue;
-    for (ResultTemp& temp : lowering.temps) temp.inUse = false;
     ExprNode*& expr = statement->expr;
-    expr = CIRTransform_LowerInt64(expr, statement->kind != StatementKind::Expression);
+    const bool used = statement->kind != StatementKind::Expression;
+    if (NeedsNoLowering(expr, used)) continue;
+    for (ResultTemp& temp : lowering.temps) temp.inUse = false;
+    expr = CIRTransform_LowerInt64(expr, used);
     if (statement->IsConditionalJump()) expr = CIRTransform_TestNonZero(expr);
   }
 }
