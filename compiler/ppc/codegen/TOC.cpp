@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <map>
 #include <ranges>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/support/MemPool.h"
@@ -37,12 +37,25 @@ struct JumpTable {
   std::span<PCodeLabel*> labels;
 };
 
+// A floating constant by its kind and its bits. The constants are found among all of the unit's,
+// long after the last was touched, so they are hashed: a tree would miss at every level.
+struct FloatConstantKey {
+  IntegralKind kind;
+  uint64_t bits;
+  bool operator==(const FloatConstantKey&) const = default;
+};
+struct FloatConstantHash {
+  size_t operator()(const FloatConstantKey& key) const {
+    return std::hash<uint64_t>{}(key.bits) ^ static_cast<size_t>(key.kind);
+  }
+};
+
 struct TocState {
   bool transitionVectors = false;
   std::vector<ObjectRecord*> entryTargets;
   std::vector<ObjectRecord*> vectorFunctions;
   std::vector<ObjectRecord*> constants;
-  std::map<std::pair<IntegralKind, uint64_t>, ObjectRecord*> constantByValue;
+  std::unordered_map<FloatConstantKey, ObjectRecord*, FloatConstantHash> constantByValue;
 
   // Of the current function.
   std::vector<ObjectRecord*> usedEntries;
