@@ -223,16 +223,6 @@ class ImageWriter {
     const size_t symbols = size_t(header_.symbolCount) * COFFSymbol::kSize;
     ByteBuffer_Init(strings_, names);
     ByteBuffer_Init(image_, position + symbols + kCOFFStringTableHeaderSize + names);
-    MakeReadyToFill(image_);
-  }
-
-  // The image is written whole, so its pages are made ready in one request to the system, which
-  // costs less than the fault of each page. A system without the request faults them as before.
-  static void MakeReadyToFill(const ByteBuffer& buffer) {
-    constexpr uintptr_t kPageSize = 0x1000;
-    const uintptr_t from = uintptr_t(buffer.data) & ~(kPageSize - 1);
-    const uintptr_t to = uintptr_t(buffer.data) + buffer.capacity;
-    madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
   }
 
   // Once a section is in the image its data, lines and relocations are given back, and the pages
