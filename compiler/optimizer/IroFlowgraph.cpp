@@ -42,6 +42,7 @@ void ForEachSuccessorLabel(const FlowNode* block, Visitor&& visit) {
 }
 
 // The array is sized by a first look at the labels, which logs nothing.
+template <bool marksJumpTargets>
 void BuildSuccessors(FlowNode* block) {
   const bool fallsThrough = block->last->FallsThrough();
   size_t count = fallsThrough;
@@ -55,14 +56,18 @@ void BuildSuccessors(FlowNode* block) {
       return IroDump_Log("Oh, oh, missing label successor, From: %d, label: %s\n", block->id,
                          IroDump_LabelName(label));
     }
-    label->linearNode->block->jumpedTo = true;
+    if (marksJumpTargets) label->linearNode->block->jumpedTo = true;
     *successor++ = label->linearNode->block;
   });
 }
 
-void BuildSuccessors() {
+void BuildSuccessors(bool marksJumpTargets) {
+  if (!marksJumpTargets) {
+    for (FlowNode* block : gIro.blocks) BuildSuccessors<false>(block);
+    return;
+  }
   for (FlowNode* block : gIro.blocks) block->jumpedTo = block->isExternalEntry;
-  for (FlowNode* block : gIro.blocks) BuildSuccessors(block);
+  for (FlowNode* block : gIro.blocks) BuildSuccessors<true>(block);
 }
 
 void BuildPredecessors() {
@@ -187,9 +192,13 @@ void IroFlowgraph_Build() {
   IroFlowgraph_BuildEdges();
 }
 
+// At -O0 only the uninitialized-variable warning reads the edges, and it finds the reached blocks
+// itself; the labels that are jumped to, the predecessors and the order of the reached blocks are
+// for the passes and the dump.
 void IroFlowgraph_BuildEdges() {
-  BuildSuccessors();
-  if (gIro.findsPredecessors) BuildPredecessors();
+  BuildSuccessors(gIro.findsPredecessors);
+  if (!gIro.findsPredecessors) return;
+  BuildPredecessors();
   IroJump_MarkReachable();
 }
 

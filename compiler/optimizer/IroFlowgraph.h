@@ -5,8 +5,9 @@
 
 // Cuts the linear code into new blocks, unless linearizing has just formed them, and links them.
 void IroFlowgraph_Build();
-// Links the blocks anew, with predecessors when gIro.findsPredecessors asks for them, and finds
-// those that are reached. A pass that changes jumps calls it.
+// Links the blocks anew. When gIro.findsPredecessors asks for them, it gives the edges
+// predecessors too, notes the labels that are jumped to, and finds the blocks that are reached.
+// A pass that changes jumps calls it.
 void IroFlowgraph_BuildEdges();
 // Builds the dominator tree of the reached blocks from the present edges.
 void IroFlowgraph_ComputeDominators();

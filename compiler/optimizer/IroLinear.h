@@ -217,7 +217,8 @@ struct IroFunction {
   // Then nothing reads the old statements and trees once they are linearized, and the rebuilt
   // ones take their place. Trees need positions for that.
   bool takesOverTrees = false;
-  // Whether the edges are given predecessors. Only the passes above -O0 and the dump read them.
+  // Whether the edges are given predecessors, jump targets and the reached blocks. Only the passes
+  // above -O0 and the dump read them.
   bool findsPredecessors = true;
   FlowNode* openBlock = nullptr;  // the block that the next node joins; null when it starts one
   bool blocksFormed = false;      // every node is in its block, and only the edges are missing

@@ -2,6 +2,7 @@
 
 #include "compiler/optimizer/IroVars.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -52,26 +53,40 @@ void ListLocalUse(const LinearNode* reference) {
                                           access && IroUtil_IsRead(access)};
 }
 
+// Hands each reached block's set on to its successors until nothing grows, in the order of the
+// code, where a block's predecessors come before it but for those that lead back along a loop. A
+// change or a first reach that flows back resumes the walk there, so that a loop is walked again
+// until it settles, and the code before it is not.
+void SpreadFromReached(uint32_t reached) {
+  for (uint32_t next = 0; next < gIro.blocks.size();) {
+    const FlowNode* block = gIro.blocks[next++];
+    if (block->visit != reached) continue;
+    for (FlowNode* successor : block->succ) {
+      const bool reachedFirst = std::exchange(successor->visit, reached) != reached;
+      if (IroBitVect_Merge(block->genSet, successor->genSet) || reachedFirst)
+        next = std::min(next, successor->id);
+    }
+  }
+}
+
 // Each genSet of a reached block comes to hold what is assigned on some path from the entry to the
 // block's end; a block that is not reached adds only its own assignments to the blocks that follow
-// it. Each block hands its set on to its successors, so that no predecessors are needed. A walk in
-// reverse postorder passes a block's other predecessors before it, so only a change that flows back
-// along a loop needs another walk.
-void SpreadAssignments() {
+// it. Each block hands its set on to its successors, so that no predecessors are needed, and the
+// spreading finds the reached blocks as it goes: it marks them with the visit that it returns.
+uint32_t SpreadAssignments() {
+  const uint32_t reached = IroFlowgraph_NewVisit();
+  gIro.blocks.front()->visit = reached;
+  SpreadFromReached(reached);
+  // Only a reached block's set has grown, so these are still the blocks' own assignments.
+  bool grew = false;
   for (const FlowNode* block : gIro.blocks) {
-    if (block->reached) continue;
+    if (block->visit == reached) continue;
     for (FlowNode* successor : block->succ) {
-      if (successor->reached) IroBitVect_Merge(block->genSet, successor->genSet);
+      if (successor->visit == reached) grew |= IroBitVect_Merge(block->genSet, successor->genSet);
     }
   }
-  for (bool again = true; std::exchange(again, false);) {
-    for (const FlowNode* block : gIro.reachedBlocks) {
-      for (FlowNode* successor : block->succ) {
-        if (IroBitVect_Merge(block->genSet, successor->genSet) && successor->rank <= block->rank)
-          again = true;
-      }
-    }
-  }
+  if (grew) SpreadFromReached(reached);
+  return reached;
 }
 
 // The compiler's own variables have names that begin with '@'.
@@ -189,9 +204,10 @@ bool IroVars_BeginUninitializedCheck() {
 
 void IroVars_FinishUninitializedCheck() {
   if (!std::exchange(gIro.notesLocalUses, false)) return;
-  SpreadAssignments();
+  const uint32_t reached = SpreadAssignments();
   IroBitVect* suspicious = IroVars_NewSet();
-  for (FlowNode* block : gIro.reachedBlocks) {
+  for (FlowNode* block : gIro.blocks) {
+    if (block->visit != reached) continue;
     IroBitVect_AndNot(block->genSet, block->inSet);
     IroBitVect_Or(block->inSet, suspicious);
   }
