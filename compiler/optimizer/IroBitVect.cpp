@@ -27,11 +27,6 @@ bool IsEmptyFrom(size_t word, const IroBitVect* set) {
 
 uint32_t WordCountFor(uint32_t size) { return size / IroBitVect::kWordBits + 1; }
 
-// The bytes of a set, rounded as the pool rounds them.
-size_t StrideOf(uint32_t wordCount) {
-  return AlignUp(sizeof(IroBitVect) + wordCount * sizeof(Word), MemPool::kAlignment);
-}
-
 }  // namespace
 
 void IroBitVect_Alloc(IroBitVect** set, uint32_t size) {
@@ -42,14 +37,12 @@ void IroBitVect_Alloc(IroBitVect** set, uint32_t size) {
 
 IroBitVect* IroBitVect_AllocMany(uint32_t count, uint32_t size) {
   const uint32_t wordCount = WordCountFor(size);
-  char* memory = static_cast<char*>(optimizerPool.AllocZeroed(count * StrideOf(wordCount)));
+  char* memory =
+      static_cast<char*>(optimizerPool.AllocZeroed(count * IroBitVect_StrideOf(wordCount)));
   for (uint32_t i = 0; i < count; ++i)
-    reinterpret_cast<IroBitVect*>(memory + i * StrideOf(wordCount))->wordCount = wordCount;
+    reinterpret_cast<IroBitVect*>(memory + i * IroBitVect_StrideOf(wordCount))->wordCount =
+        wordCount;
   return reinterpret_cast<IroBitVect*>(memory);
-}
-
-IroBitVect* IroBitVect_Following(IroBitVect* set) {
-  return reinterpret_cast<IroBitVect*>(reinterpret_cast<char*>(set) + StrideOf(set->wordCount));
 }
 
 void IroBitVect_Clear(uint32_t bit, IroBitVect* set) {

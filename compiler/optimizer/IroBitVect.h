@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <span>
 
+#include "common/support/ByteOrder.h"
+#include "common/support/MemPool.h"
 #include "compiler/frontend/diagnostics/CError.h"
 
 struct IroBitVect {
@@ -29,7 +31,16 @@ struct IroBitVect {
 void IroBitVect_Alloc(IroBitVect** set, uint32_t size);
 // `count` such sets in one piece of the pool; IroBitVect_Following steps from one to the next.
 IroBitVect* IroBitVect_AllocMany(uint32_t count, uint32_t size);
-IroBitVect* IroBitVect_Following(IroBitVect* set);
+
+// The bytes of a set, rounded as the pool rounds them.
+constexpr size_t IroBitVect_StrideOf(uint32_t wordCount) {
+  return AlignUp(sizeof(IroBitVect) + wordCount * sizeof(IroBitVect::Word), MemPool::kAlignment);
+}
+// Inline, as the sets of every block are handed out in one walk.
+inline IroBitVect* IroBitVect_Following(IroBitVect* set) {
+  return reinterpret_cast<IroBitVect*>(reinterpret_cast<char*>(set) +
+                                       IroBitVect_StrideOf(set->wordCount));
+}
 
 // Adds a member; one beyond the set's size is an internal error.
 inline void IroBitVect_Set(uint32_t bit, IroBitVect* set) {
