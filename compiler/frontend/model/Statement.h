@@ -37,6 +37,9 @@ constexpr uint8_t kStatementExternalEntry = 0x01;  // A label reached by unwindi
 constexpr uint8_t kStatementConstructs = 0x02;     // Builds the object of its own first action.
 constexpr uint8_t kStatementLoopTest = 0x04;       // The conditional jump that closes a loop.
 constexpr uint8_t kStatementAfterNoReturn = 0x08;  // A return reached only past no-return calls.
+// Its tree holds no control flow for the optimizer to split out: set by a back end that read the
+// tree just before, and cleared by the split.
+constexpr uint8_t kStatementNoControlFlow = 0x10;
 
 struct CodeLabel {
   Statement* statement;    // Null until the label is defined.
