@@ -44,10 +44,6 @@ struct RegInfo {
 struct Allocation {
   std::vector<RegInfo> registers;  // by number, the physical ones included
   int32_t instructionCount = 0;
-  // What the last spill code changed: the instructions that it rewrote as they were before, and
-  // those that it left and added in their place.
-  std::vector<X86Instr> replaced;
-  std::vector<const X86Instr*> placed;
   // How it numbered the instructions afresh, by their numbers of the round before: the new number
   // of each, and that of the first of the moves that it put in front of it, or its own.
   std::vector<int32_t> newNumbers, newStarts;
@@ -66,6 +62,9 @@ struct Allocation {
 // Numbers the instructions and finds the live set of every register that isn't spilled. After the
 // first round it keeps what it found of the instructions that the spill code leaves alone.
 void Liveness_Compute(Allocation& allocation);
+// The first round, which also measures the registers of every instruction that it reads, and lists
+// the moves between registers.
+void Liveness_ComputeAndMeasure(Allocation& allocation);
 // Frees what it keeps between rounds, once the function's registers are allocated.
 void Liveness_Discard();
 // Whether two live sets have a moment in common.
@@ -79,6 +78,7 @@ std::vector<int32_t> ColouringOrder_ByGraph(const Allocation& allocation,
 std::vector<int32_t> ColouringOrder_ByPriority(const Allocation& allocation);
 
 // Replaces the spilled registers by their slots, through scratch registers where that is needed.
-// It numbers the instructions afresh, and notes where the scratch registers occur, so that the next
-// round of liveness reads those instructions alone.
+// It numbers the instructions afresh, notes where the scratch registers occur, so that the next
+// round of liveness reads those instructions alone, and corrects the measures of the registers
+// for the instructions that it rewrites and adds.
 void SpillCode_Insert(Allocation& allocation);

@@ -20,6 +20,7 @@
 #include "compiler/frontend/target/VarInfo.h"
 #include "compiler/x86/codegen/NewCG.h"
 #include "compiler/x86/passes/Allocation.h"
+#include "compiler/x86/passes/Measures.h"
 
 namespace {
 
@@ -103,7 +104,8 @@ bool VariablesHaveLifetimes() {
 
 class LivenessFinder {
  public:
-  void Run(Allocation& allocation) {
+  void Run(Allocation& allocation, bool measures) {
+    measures_ = measures;
     const bool isRenumbered = allocation.keepsLiveness;
     if (isRenumbered) {
       Renumber(allocation);
@@ -334,6 +336,7 @@ class LivenessFinder {
         blocks_.back().span.last = WriteMoment(number_ - 1);
         StartBlock(!previous || FallsThrough(*previous));
       }
+      if (measures_) Measure_Instruction(*allocation_, *instr, Measure_IsRegisterMove(*instr));
       const bool namesLabel = NoteInstruction(*instr, Opcode_Info(instr->opcode));
       endsBlock = NoteControlFlow(*instr, namesLabel);
     }
@@ -554,6 +557,7 @@ class LivenessFinder {
   ResourceMask unreadWrites_ = 0;  // the physical registers that this block has set but not read
   bool hasUnknownFlow_ = false;    // assembly computes with the address of a label
   bool variablesHaveLifetimes_ = false;
+  bool measures_ = false;  // the registers, as the scan reads each instruction
 
   List<Block> blocks_;
   List<Edge> edges_;
@@ -576,7 +580,9 @@ LiveSet::const_iterator FirstEndingAtOrAfter(const LiveSet& live, Moment moment)
 
 }  // namespace
 
-void Liveness_Compute(Allocation& allocation) { finder.Run(allocation); }
+void Liveness_Compute(Allocation& allocation) { finder.Run(allocation, false); }
+
+void Liveness_ComputeAndMeasure(Allocation& allocation) { finder.Run(allocation, true); }
 
 void Liveness_Discard() { MemPool_ResetOptimizerPool(); }
 

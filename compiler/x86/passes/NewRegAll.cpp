@@ -19,6 +19,7 @@
 #include "compiler/x86/assembler/ListingX86.h"
 #include "compiler/x86/codegen/NewCG.h"
 #include "compiler/x86/passes/Allocation.h"
+#include "compiler/x86/passes/Measures.h"
 
 namespace {
 
@@ -41,9 +42,6 @@ constexpr auto kFirstFreeColour = [] {
 }();
 constexpr uint8_t kWithoutByteForm = kMaskEsp | kMaskEbp | kMaskEsi | kMaskEdi;
 
-// What a spill adds to an instruction, before the weight of its loop.
-constexpr int kPlainUseCost = 1, kExtraMoveCost = 3, kAddressCost = 8;
-
 enum class Allocator { Colouring, Simple };
 
 Allocation allocation;
@@ -62,16 +60,9 @@ bool IsVirtual(const X86Operand& operand) {
   return operand.Is(VirtualRegister) || operand.Is(VirtualMemory);
 }
 
-// Asked of every instruction in several walks. Its parts are as good as random, so they are
-// combined without a branch for each.
-bool IsRegisterMove(const X86Instr& instr) {
-  return (instr.opcode == X86Opcode::Mov) & !instr.keep & instr.operands[0].IsRegister() &
-         instr.operands[1].IsRegister();
-}
-
 // The registers are compared first, since they seldom agree.
 bool DoesNothing(const X86Instr& instr) {
-  return instr.operands[0].reg == instr.operands[1].reg && IsRegisterMove(instr);
+  return instr.operands[0].reg == instr.operands[1].reg && Measure_IsRegisterMove(instr);
 }
 
 // Lets `rewrite` see each operand, and unlinks the moves that then do nothing.
@@ -102,6 +93,7 @@ bool FitsRegister(const ObjectRecord* variable) {
 void DescribeVariables() {
   allocation.registers.clear();
   allocation.registers.resize(gNewCG.registerCount);
+  allocation.moves.clear();
   allocation.keepsLiveness = false;
   for (int32_t reg = 0; reg < kFirstVirtualRegister; ++reg) {
     InfoOf(reg).state = RegState::Coloured;
@@ -139,52 +131,6 @@ bool TryToMerge(int32_t destination, int32_t source) {
 
 // Costs
 
-// A use's cost, and whether it needs a byte register, come from its instruction alone. So a round
-// after spills takes back what the instructions that the spill code rewrote counted, and counts
-// what it left in their place; every other instruction is as it was. The partners depend on the
-// order of the moves, and are found afresh from the moves of the round before that still are ones.
-template <int sign>
-void CountUse(int32_t reg, int cost, const X86Instr& instr) {
-  InfoOf(reg).useCount += sign;
-  InfoOf(reg).spillCost += sign * (cost << 2 * instr.loopDepth);
-}
-
-template <int sign, int index>
-[[gnu::always_inline]] inline void CountOperandUses(const X86Instr& instr) {
-  const X86Operand& operand = instr.operands[index];
-  if (operand.Is(None)) return;
-  if (operand.HasIndex()) CountUse<sign>(operand.index, kAddressCost, instr);
-  if (operand.Is(VirtualMemory)) CountUse<sign>(operand.reg, kAddressCost, instr);
-  if (!operand.Is(VirtualRegister)) return;
-
-  const X86Operand& other = instr.operands[index == 0];
-  int cost = kPlainUseCost;
-  if (other.Is(VirtualRegister)) cost += kPlainUseCost;
-  if (other.IsMemory() && index > 0) cost += kExtraMoveCost;
-  CountUse<sign>(operand.reg, cost, instr);
-  // What is taken back occurs elsewhere too, or in none of the instructions any more.
-  if (sign > 0) InfoOf(operand.reg).needsByteRegister |= Effects_IsByteOperand(instr, index);
-}
-
-template <int sign>
-[[gnu::always_inline]] inline void CountUses(const X86Instr& instr) {
-  static_assert(kX86OperandCount == 3);
-  CountOperandUses<sign, 0>(instr);
-  CountOperandUses<sign, 1>(instr);
-  CountOperandUses<sign, 2>(instr);
-}
-
-void NotePartner(int32_t reg, int32_t partner) {
-  int32_t* partners = InfoOf(reg).partners;
-  partners[partners[0] != kNoRegister] = partner;
-}
-
-void NotePartners(const X86Instr& move) {
-  for (int index = 0; index < kX86OperandCount; ++index)
-    if (move.operands[index].Is(VirtualRegister))
-      NotePartner(move.operands[index].reg, Effects_WholeRegister(move, index == 0));
-}
-
 void ClearMeasures() {
   for (size_t reg = kFirstVirtualRegister; reg < allocation.registers.size(); ++reg) {
     RegInfo& info = InfoOf(reg);
@@ -197,42 +143,25 @@ void ClearMeasures() {
   allocation.moves.clear();
 }
 
-[[gnu::always_inline]] inline void MeasureInstruction(const X86Instr& instr, bool isRegisterMove) {
-  CountUses<1>(instr);
-  if (isRegisterMove) {
-    NotePartners(instr);
-    allocation.moves.push_back(&instr);
-  }
-}
-
 void MeasureRegisters() {
   ClearMeasures();
   for (const X86Instr* instr = gInstrList.head; instr; instr = instr->next)
-    MeasureInstruction(*instr, IsRegisterMove(*instr));
+    Measure_Instruction(allocation, *instr, Measure_IsRegisterMove(*instr));
 }
 
-// Merges the registers of moves, and measures the registers in the same walk. Most functions merge
-// nothing and have no move that does nothing, and then the measures stand; otherwise the
-// instructions change, and are measured again. Liveness has to read them again too.
-void CoalesceAndMeasure() {
-  ClearMeasures();
+// Merges the registers of the moves that the first scan of liveness found as it measured the
+// registers. Most functions merge nothing and have no move that does nothing, and then the measures
+// stand; otherwise the instructions change, and are measured again. Liveness has to read them
+// again too.
+void Coalesce() {
   bool hasMerged = false, hasSelfMoves = false;
-  X86Instr* last = nullptr;
-  for (X86Instr* instr = gInstrList.head; instr; instr = instr->next) {
-    const bool isRegisterMove = IsRegisterMove(*instr);
-    if (isRegisterMove) {
-      const X86Operand &to = instr->operands[0], &from = instr->operands[1];
-      if (to.Is(VirtualRegister) && from.Is(VirtualRegister))
-        hasMerged |= TryToMerge(Representative(to.reg), Representative(from.reg));
-      hasSelfMoves |= to.reg == from.reg;
-    }
-    MeasureInstruction(*instr, isRegisterMove);
-    last = instr;
+  for (const X86Instr* move : allocation.moves) {
+    const X86Operand &to = move->operands[0], &from = move->operands[1];
+    if (to.Is(VirtualRegister) && from.Is(VirtualRegister))
+      hasMerged |= TryToMerge(Representative(to.reg), Representative(from.reg));
+    hasSelfMoves |= to.reg == from.reg;
   }
-  if (!hasMerged && !hasSelfMoves) {
-    gInstrList.tail = last;
-    return;
-  }
+  if (!hasMerged && !hasSelfMoves) return;
   const auto rename = [](X86Operand& operand) {
     if (IsVirtual(operand)) operand.reg = Representative(operand.reg);
     if (operand.HasIndex()) operand.index = Representative(operand.index);
@@ -245,18 +174,15 @@ void CoalesceAndMeasure() {
   MeasureRegisters();
 }
 
-// After spills. The spilled registers no longer occur; all that they counted is taken back.
-void RemeasureRegisters() {
+// After spills. The spill code has taken back what the instructions that it rewrote counted, and
+// counted what it left in their place, and has found the partners afresh from the moves of the
+// round before that still are ones; every other instruction is as it was.
+void ResetColours() {
   for (size_t reg = kFirstVirtualRegister; reg < allocation.registers.size(); ++reg) {
     RegInfo& info = InfoOf(reg);
     if (info.state == RegState::Coloured) info.state = RegState::Open;
     if (info.state == RegState::Spilled) info.needsByteRegister = false;
-    std::ranges::fill(info.partners, kNoRegister);
   }
-  for (const X86Instr& replaced : allocation.replaced) CountUses<-1>(replaced);
-  for (const X86Instr* placed : allocation.placed) CountUses<1>(*placed);
-  std::erase_if(allocation.moves, [](const X86Instr* move) { return !IsRegisterMove(*move); });
-  for (const X86Instr* move : allocation.moves) NotePartners(*move);
 }
 
 // Colours
@@ -466,12 +392,12 @@ void PlaceOperands() {
 
 void Allocate(Allocator allocator) {
   DescribeVariables();
-  Liveness_Compute(allocation);
-  CoalesceAndMeasure();
+  Liveness_ComputeAndMeasure(allocation);
+  Coalesce();
   while (!ColourRegisters(allocator)) {
     SpillCode_Insert(allocation);
     Liveness_Compute(allocation);
-    RemeasureRegisters();
+    ResetColours();
   }
   Liveness_Discard();
   LayOutFrame();

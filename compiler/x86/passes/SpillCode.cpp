@@ -1,11 +1,14 @@
 // A spilled register becomes its frame slot wherever the instruction can take a memory operand.
 // Elsewhere a new scratch register stands in for it, loaded before and stored after as needed; the
-// next round of allocation finds that a physical register.
+// next round of allocation finds that a physical register. Each instruction that it rewrites takes
+// back what it counted in the measures of the registers, and counts again as it is left, while it
+// is at hand.
 #include <algorithm>
 
 #include "common/support/MemPool.h"
 #include "compiler/x86/codegen/NewCG.h"
 #include "compiler/x86/passes/Allocation.h"
+#include "compiler/x86/passes/Measures.h"
 
 namespace {
 
@@ -30,19 +33,18 @@ class SpillRewriter {
   explicit SpillRewriter(Allocation& allocation)
       : allocation_(allocation),
         registers_(allocation.registers),
-        replaced_(allocation.replaced),
-        placed_(allocation.placed),
         registerCount_(uint32_t(registers_.size())),
         isSpilled_(registerCount_ + 1) {
-    for (size_t reg = kFirstVirtualRegister; reg < registerCount_; ++reg)
+    for (size_t reg = kFirstVirtualRegister; reg < registerCount_; ++reg) {
       isSpilled_[reg] = registers_[reg].state == RegState::Spilled;
-    replaced_.clear();
-    placed_.clear();
+      std::ranges::fill(registers_[reg].partners, kNoRegister);
+    }
     allocation.scratchStretches.clear();
     // Each instruction still carries its number of the round before, and the moves added carry 0.
     allocation.newNumbers.resize(allocation.instructionCount + 1);
     allocation.newStarts.resize(allocation.instructionCount + 1);
     allocation.newNumbers[0] = allocation.newStarts[0] = 0;  // the prologue
+    nextMove_ = allocation.moves.empty() ? nullptr : allocation.moves.front();
   }
 
   void Run() {
@@ -64,6 +66,7 @@ class SpillRewriter {
           instr->position = newNumbers[old] = newStarts[old] = ++number;
         }
         hasPrefixes = false;
+        if (instr == nextMove_) PassMove(true);
         gInstrList.tail = instr;
         start = &instr->next;
         continue;
@@ -72,11 +75,12 @@ class SpillRewriter {
       const size_t registerCount = registers_.size();
       instr_ = last_ = instr;
       beforeInstr_ = start;
-      replaced_.push_back(*instr);
+      Measure_CountUses<-1>(registers_.data(), *instr);
       for (X86Operand& operand : instr->operands)
         if (!operand.Is(None)) RewriteAddress(operand);
       for (int i = 0; i < kX86OperandCount; ++i) RewriteRegister(i);
-      placed_.push_back(instr);
+      Measure_CountUses<1>(registers_.data(), *instr);
+      if (instr == nextMove_) PassMove(Measure_IsRegisterMove(*instr));
       number = NumberStretch(*start, last_, number);
       // The next round of liveness reads again the instructions that name a scratch register.
       if (registers_.size() != registerCount)
@@ -85,9 +89,23 @@ class SpillRewriter {
       start = &instr->next;
     }
     allocation_.instructionCount = number;
+    allocation_.moves.resize(movesKept_);
   }
 
  private:
+  // The moves between registers come in the order of the list, and the spill code adds none. Those
+  // that still are moves between registers once they are rewritten stay on the list, and give
+  // their registers their partners afresh, in that order.
+  void PassMove(bool isKept) {
+    std::vector<const X86Instr*>& moves = allocation_.moves;
+    if (isKept) {
+      moves[movesKept_++] = nextMove_;
+      Measure_NotePartners(registers_.data(), *nextMove_);
+    }
+    ++movesRead_;
+    nextMove_ = movesRead_ < moves.size() ? moves[movesRead_] : nullptr;
+  }
+
   // The scratch registers, which are added as the rewrite goes on, are never spilled. They and
   // kNoRegister read the last entry, which is false.
   bool IsSpilled(int32_t reg) const {
@@ -138,7 +156,7 @@ class SpillRewriter {
     move->loopDepth = instr_->loopDepth;
     move->operands[0] = to;
     move->operands[1] = from;
-    placed_.push_back(move);
+    Measure_CountUses<1>(registers_.data(), *move);
     return move;
   }
 
@@ -190,13 +208,13 @@ class SpillRewriter {
 
   Allocation& allocation_;
   std::vector<RegInfo>& registers_;
-  std::vector<X86Instr>& replaced_;
-  std::vector<const X86Instr*>& placed_;
   const uint32_t registerCount_;    // before the scratch registers
   std::vector<uint8_t> isSpilled_;  // by register, as the round of colouring left them
   X86Instr* instr_ = nullptr;
   X86Instr** beforeInstr_ = nullptr;  // where its reloads go
   X86Instr* last_ = nullptr;          // the instruction, or the last store after it
+  size_t movesRead_ = 0, movesKept_ = 0;
+  const X86Instr* nextMove_;  // the move that the walk comes to next, if any
 };
 
 }  // namespace
