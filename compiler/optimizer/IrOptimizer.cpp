@@ -106,10 +106,10 @@ Statement* IrOptimizer_OptimizeFunction(ObjectRecord* function, Statement* head)
   COptimizer_DumpStatements(head);
   IroDump_StartFunction();
   BuildLinearCode(head, optimizing);
-  if (gIro.buildsWhileLinearizing)
+  if (gIro.buildsWhileLinearizing && !gIro.takesOverTrees)
     IroVars_BeginUninitializedCheck();  // the rebuild notes the uses
   else
-    IroVars_FindUninitialized();
+    IroVars_FindUninitialized();  // they are listed
 
   // The flow graph shows neither what assembly does nor the second return of setjmp.
   if (optimizing && !gIro.hasAssembly && !gIro.callsSetjmp) {

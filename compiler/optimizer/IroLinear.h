@@ -96,7 +96,6 @@ struct LinearNode {
   IroVar* var;  // of an EOBJREF that names a variable
   union {
     ExprNode* expr;
-    ExprNode* source;  // of a Unary or Binary at -O0: the tree node that it was made from
     CodeLabel* label;
     SwitchInfo* switchInfo;
     LinearCall* call;
@@ -214,8 +213,9 @@ struct IroFunction {
   // uses of locals for the warning. No pass runs that could change the code, and no dump shows the
   // variables before the blocks.
   bool buildsWhileLinearizing = false;
-  // Then nothing reads the old statements and trees once they are linearized, and the rebuilt
-  // ones take their place. Trees need positions for that.
+  // Then the linear code of an expression would only be rebuilt, and a target that reads positions
+  // has its trees annotated in place instead: only the statements that are no expressions, and the
+  // nodes that open or end a block, are made.
   bool takesOverTrees = false;
   // Whether the edges are given predecessors, jump targets and the reached blocks. Only the passes
   // above -O0 and the dump read them.
@@ -231,11 +231,11 @@ struct IroFunction {
 
   IroVector<IroVar*> vars;  // by index, less 1
   IroVarIndex varOfObject;
-  IroLocalUse* localUses = nullptr;  // room for one a node, until the warning is given
-  uint32_t localUseCount = 0;
-  bool notesLocalUses = false;  // the sets of the uninitialized-variable warning are ready
+  IroVector<IroLocalUse> localUses;  // in the order of the code, until the warning is given
+  bool notesLocalUses = false;       // the sets of the uninitialized-variable warning are ready
   IroVector<ExceptionAction*> actionChains;  // of the statement roots, when linearizing finds them
   IroVector<LinearNode*> roots;              // the statements' roots, listed by the same walk
+  IroVector<Statement*> statements;          // those that are kept, when the trees are annotated
   IroVector<IroScan> scans;                  // by node index; a node never scanned has none
 
   Stamp now = 0;
@@ -301,8 +301,20 @@ void IrOptimizer_SplitStatements(Statement* head);
 // Builds the linear code of statements that have been split. It ends with an End node.
 void IrOptimizer_LinearizeFunction(Statement* head);
 // Builds statements from the linear code, in the function pool, and returns their head. On the way
-// it counts the uses of locals into their VarInfo records, weighted by the depth of loops.
+// it counts the uses of locals into their VarInfo records, weighted by the depth of loops. Trees
+// that were annotated in place have been counted, and their statements are only taken over.
 Statement* IrOptimizer_RebuildStatements();
+
+// The cost of a rebuilt binary node, from those of its operands.
+inline uint8_t IrOptimizer_BinaryCost(const ExprNode* e) {
+  // What a division or a shift needs beyond other operators.
+  constexpr int kFixedRegisterCost = 2;
+  const int left = e->left->cost, right = e->right->cost;
+  int cost = left == right ? left + 1 : left > right ? left : right;
+  if (e->kind == EDIV || e->kind == EMODULO || e->kind == ESHL || e->kind == ESHR)
+    cost += kFixedRegisterCost;
+  return static_cast<uint8_t>(cost < kMaxCost ? cost : kMaxCost);
+}
 
 // A numbered node that is not yet in the list, and the consumer of the operands given.
 LinearNode* IrOptimizer_NewLinearNode(LinearKind kind, LinearNode* left = nullptr,

@@ -1,4 +1,11 @@
 // Flattens statements and their expression trees into the linear code.
+//
+// At -O0, with no dump open, on a target that reads positions, the linear code of an expression
+// would only be rebuilt into the same tree: each node would take over its own record, with the
+// position, swap flag and cost that its linear node decided. So the tree is annotated in place
+// instead, in one walk in the order of evaluation that does what linearizing and the rebuild would
+// do at each node, and only the statements that are no expressions keep linear nodes, the skeleton
+// that the flow graph is made of.
 
 #include <algorithm>
 #include <array>
@@ -7,8 +14,11 @@
 #include "common/support/MemPool.h"
 #include "common/support/NameTable.h"
 #include "compiler/frontend/diagnostics/CError.h"
+#include "compiler/frontend/statements/BodyState.h"
+#include "compiler/frontend/target/VarInfo.h"
 #include "compiler/optimizer/IroFlowgraph.h"
 #include "compiler/optimizer/IroOrder.h"
+#include "compiler/optimizer/IroTarget.h"
 #include "compiler/optimizer/IroVars.h"
 
 IroFunction gIro;
@@ -136,7 +146,6 @@ LinearKind NodeKindOf(const ExprNode* e) { return kNodeKinds[static_cast<size_t>
   LinearNode* node = kind == Unary    ? LinearizeUnary(e)
                      : kind == Binary ? LinearizeBinary(e)
                                       : LinearizeCall(e);
-  if (gIro.buildsWhileLinearizing && node->kind != Funccall) node->source = e;
   return Describe(node, e);
 }
 
@@ -144,7 +153,6 @@ LinearKind NodeKindOf(const ExprNode* e) { return kNodeKinds[static_cast<size_t>
 [[gnu::noinline]] LinearNode* LinearizeObjectValue(ExprNode* e) {
   LinearNode* node =
       IrOptimizer_AppendLinearNode(Unary, Describe(LinearizeLeaf(e->operand), e->operand));
-  if (gIro.buildsWhileLinearizing) node->source = e;
   return Describe(node, e);
 }
 
@@ -154,12 +162,242 @@ LinearNode* IrOptimizer_LinearizeExpression(ExprNode* e) {
   return IsObjectValue(e) ? LinearizeObjectValue(e) : LinearizeOperator(e);
 }
 
-// Returns the statement's root, if it has one.
-LinearNode* LinearizeStatement(const Statement* statement) {
-  LinearNode* value =
-      statement->HasExpression() ? IrOptimizer_LinearizeExpression(statement->expr) : nullptr;
-  if (statement->kind == StatementKind::Expression) return value;
+// Trees annotated in place
 
+// Where a node stands in an address, for the weights of the variables that it is made of.
+enum class AddressRole : uint8_t {
+  None,
+  Whole,  // the address of an access, or a term of a sum that is one
+  Part,   // an index, or a term that is no sum: a variable's value here counts once more
+};
+
+// A node on the way from the statement's root to the one being annotated: what a linear node
+// would know as its consumer, and the consumer's consumer.
+struct Ancestor {
+  const ExprNode* node;  // null above the root
+  const Ancestor* up;
+  bool isLeft;         // the node is the left operand of `up`, a unary node's operand, or a callee
+  bool isAddressPart;  // the value of a variable that an address is made of
+};
+
+constexpr Ancestor kAboveRoot = {};
+
+ExprNode* AnnotateOperator(ExprNode* e, const Ancestor& up, bool isLeft, AddressRole role);
+ExprNode* AnnotateObjectValue(ExprNode* e, const Ancestor& up, bool isLeft, AddressRole role);
+ExprNode* Annotate(ExprNode* e, const Ancestor& up, bool isLeft, AddressRole role);
+
+[[gnu::noinline]] int32_t AppendNodeAt(LinearKind kind) {
+  return static_cast<int32_t>(IrOptimizer_AppendLinearNode(kind)->index);
+}
+
+// The position of the node that linearizing would append next. It joins the open block: only a node
+// that opens one is made, and it stands for the nodes of expressions that join the block after it,
+// which fall through and jump nowhere, as it does.
+[[gnu::always_inline]] inline int32_t NextPosition(LinearKind kind) {
+  if (!gIro.openBlock) [[unlikely]]
+    return AppendNodeAt(kind);
+  return static_cast<int32_t>(gIro.nodeCount++);
+}
+
+// Whether the access, a node on the way, is the target of an assignment, or loads.
+bool IsAssigned(const Ancestor& access) {
+  const ExprNode* consumer = access.up->node;
+  if (!consumer || !access.isLeft) return false;
+  const ExprKind kind = consumer->kind;
+  return IsIncDecKind(kind) || IsAssignmentKind(kind) || kind == EBCLR || kind == EBSET;
+}
+bool IsRead(const Ancestor& access) {
+  const ExprNode* consumer = access.up->node;
+  return !consumer || !access.isLeft || consumer->kind != EASS;
+}
+
+// Whether a direct access reads the variable's bits as they are declared, and not as volatile. The
+// answer depends on the access's type and flags alone, so the last plain pair is remembered.
+bool IsPlainAccess(const ExprNode* access, const ObjectRecord* object, IroVar* var) {
+  if (var && access->type == var->plainAccessType && access->flags == var->plainAccessFlags)
+    return true;
+  if (IroUtil_Reinterprets(access->type, object->type)) return false;
+  // The flag on an access of a pointer may speak of the pointer's target.
+  const bool isDeclaredVolatile = var ? var->declaredVolatile : CParser_IsVolatileObject(object);
+  const bool isVolatile =
+      CParser_IsVolatileType(access->type, access->flags) ||
+      (IsPointer(object->type) ? isDeclaredVolatile
+                               : (access->flags & kExprVolatile) || isDeclaredVolatile);
+  if (isVolatile) return false;
+  if (var) {
+    var->plainAccessType = access->type;
+    var->plainAccessFlags = access->flags;
+  }
+  return true;
+}
+
+// Counts a use of a local into its record, as the rebuild would. Before the passes that find
+// loops, every block lies at depth 0, where a use weighs 1.
+[[gnu::always_inline]] inline void WeighUse(const Ancestor& reference, IroVar* var) {
+  const ObjectRecord* object = reference.node->object;
+  CError_Assert(var || object->dataKind != DataKind::Alias);
+  VarInfo* info = var                                   ? var->localInfo
+                  : object->dataKind == DataKind::Local ? object->varInfo
+                                                        : nullptr;
+  if (!info) return;
+
+  const Ancestor& access = *reference.up;
+  const bool isDirect = access.node && access.node->kind == EINDIRECT;
+  const bool isUpdate = isDirect && IsAssigned(access) && IsRead(access);
+  info->used = true;
+  info->useWeight += isUpdate ? 2 : 1;
+  if (!info->addressTaken)
+    info->addressTaken = !isDirect || !IsPlainAccess(access.node, object, var);
+}
+
+bool IsObjectPlusOffset(const ExprNode* e) {
+  return e->kind == EADD && e->left->kind == EOBJREF && e->right->kind == EINTCONST;
+}
+
+// Whether a direct access, of known bytes within the variable, reads the local: the
+// uninitialized-variable warning counts any other use as an assignment.
+bool IsReadDirectly(const Ancestor& reference, const IroVar* var) {
+  const Ancestor* access = reference.up;
+  if (access->node && IsObjectPlusOffset(access->node)) access = access->up;
+  const ExprNode* e = access->node;
+  // Variables at fixed addresses may overlap anything.
+  if (!e || e->kind != EINDIRECT || var->object->dataKind == DataKind::Absolute) return false;
+  const int32_t offset = e->operand->kind == EADD ? e->operand->right->intValue.SignedLow() : 0;
+  return offset >= 0 && offset <= var->object->type->size - e->type->size && IsRead(*access);
+}
+
+// A reference enters its object, weighs its use, and lists that of a local for the warning.
+[[gnu::noinline]] void NoteReference(const ExprNode* e, const Ancestor& up, bool isLeft) {
+  IroVar* var = IroVars_EnterObject(e->object);
+  const Ancestor reference = {e, &up, isLeft, false};
+  WeighUse(reference, var);
+  if (up.isAddressPart) WeighUse(reference, var);
+  if (gBody.locals && var && !var->isGlobal)
+    gIro.localUses.push_back({gIro.openBlock, var->index, IsReadDirectly(reference, var)});
+}
+
+// A leaf keeps its record and its cost.
+[[gnu::always_inline]] inline ExprNode* AnnotateLeaf(ExprNode* e, const Ancestor& up, bool isLeft) {
+  if (e->kind == EINSTRUCTION) gIro.hasAssembly = true;
+  const int32_t position = NextPosition(Operand);
+  if (e->kind == EOBJREF) NoteReference(e, up, isLeft);
+  e->flags &= ~kExprSwapped;
+  e->position = position;
+  return e;
+}
+
+// An operator's record is cleared but for its kind, type, flags and operands, as a new one would
+// be.
+void FinishOperator(ExprNode* e, int32_t position, uint8_t cost, bool rightFirst) {
+  e->cost = cost;
+  e->flags = (e->flags & ~kExprSwapped) | (rightFirst ? kExprSwapped : 0);
+  e->valueDiscarded = e->containsCall = e->hasSideEffects = false;
+  e->memberIsList = e->memberIsQualified = e->memberAddressTaken = e->memberIsAmbiguous = false;
+  e->position = position;
+  e->precompId = 0;
+}
+
+ExprNode* AnnotateUnary(ExprNode* e, const Ancestor& up, bool isLeft) {
+  ExprNode* operand = e->operand;
+  AddressRole operandRole = AddressRole::None;
+  if (e->kind == EINDIRECT && NodeKindOf(operand) != Operand) {
+    if (operand->kind == EADD) IroTarget_ReassociateAddress(operand);
+    operandRole = AddressRole::Whole;
+  }
+  const Ancestor self = {e, &up, isLeft, false};
+  e->operand = Annotate(operand, self, true, operandRole);
+  FinishOperator(e, NextPosition(Unary), std::max<uint8_t>(e->operand->cost, 1), false);
+  e->right = nullptr;
+  return e;
+}
+
+ExprNode* AnnotateBinary(ExprNode* e, const Ancestor& up, bool isLeft, AddressRole role) {
+  const bool hasFixedOrder = e->kind == ELESSEQU || e->kind == EGREATEREQU;
+  const bool rightFirst = hasFixedOrder ? e->kind == EGREATEREQU : IroOrder_IsRightFirst(e);
+  AddressRole leftRole = AddressRole::None, rightRole = AddressRole::None;
+  if (role == AddressRole::Whole && e->kind == EADD)
+    leftRole = rightRole = AddressRole::Whole;
+  else if (role == AddressRole::Whole && IrOptimizer_IsScaledIndex(e))
+    leftRole = AddressRole::Part;
+  const Ancestor self = {e, &up, isLeft, false};
+  if (rightFirst) e->right = Annotate(e->right, self, false, rightRole);
+  e->left = Annotate(e->left, self, true, leftRole);
+  if (!rightFirst) e->right = Annotate(e->right, self, false, rightRole);
+  FinishOperator(e, NextPosition(Binary), IrOptimizer_BinaryCost(e), rightFirst);
+  return e;
+}
+
+// A call gets a new record and new cells for its arguments. One whose statement has actions may
+// throw to a handler, which ends its block, so it keeps its linear node.
+ExprNode* AnnotateCall(ExprNode* e, const Ancestor& up, bool isLeft) {
+  size_t count = 0;
+  for (const ExprList* cell = e->call.arguments; cell; cell = cell->next) ++count;
+  ExprList* cells = functionPool.NewArray<ExprList>(count);
+  for (size_t i = 1; i < count; ++i) cells[i - 1].next = &cells[i];
+  const Ancestor self = {e, &up, isLeft, false};
+  IroOrder_ForEachArgument(e, [&](ExprNode* argument, int32_t position) {
+    cells[position].expr = Annotate(argument, self, false, AddressRole::None);
+  });
+  ExprNode* callee = Annotate(e->call.callee, self, true, AddressRole::None);
+  const bool mayThrow = gIro.linearizing->actions && HasHandlers();
+  const int32_t position = mayThrow ? AppendNodeAt(Funccall) : NextPosition(Funccall);
+  gIro.callsSetjmp |= IsSetjmp(e->call.callee);
+
+  ExprNode* call = functionPool.New<ExprNode>();
+  call->kind = e->kind;
+  call->type = e->type;
+  call->flags = e->flags & ~kExprSwapped;
+  call->position = position;
+  call->call = {callee, count ? cells : nullptr, e->call.functionType};
+  call->cost = kMaxCost;
+  return call;
+}
+
+[[gnu::noinline]] ExprNode* AnnotateOperator(ExprNode* e, const Ancestor& up, bool isLeft,
+                                             AddressRole role) {
+  CError_CheckNesting();
+  const LinearKind kind = NodeKindOf(e);
+  CError_Assert(kind != Nop);
+  return kind == Unary    ? AnnotateUnary(e, up, isLeft)
+         : kind == Binary ? AnnotateBinary(e, up, isLeft, role)
+                          : AnnotateCall(e, up, isLeft);
+}
+
+// The value of a variable, the commonest operator, needs no recursion.
+[[gnu::noinline]] ExprNode* AnnotateObjectValue(ExprNode* e, const Ancestor& up, bool isLeft,
+                                                AddressRole role) {
+  const Ancestor self = {e, &up, isLeft, role != AddressRole::None};
+  AnnotateLeaf(e->operand, self, true);
+  FinishOperator(e, NextPosition(Unary), std::max<uint8_t>(e->operand->cost, 1), false);
+  e->right = nullptr;
+  return e;
+}
+
+[[gnu::noinline]] ExprNode* AnnotateCopy(ExprNode* e, const Ancestor& up, bool isLeft,
+                                         AddressRole role);
+
+// The front end leaves every position 0, and one that is not has been annotated already: a tree
+// that is reached twice becomes two, as linear code would. Most nodes are leaves, which are
+// annotated without the frame that an operator's recursion needs.
+[[gnu::always_inline]] inline ExprNode* Annotate(ExprNode* e, const Ancestor& up, bool isLeft,
+                                                 AddressRole role) {
+  if (e->position != 0) [[unlikely]]
+    return AnnotateCopy(e, up, isLeft, role);
+  if (NodeKindOf(e) == Operand) return AnnotateLeaf(e, up, isLeft);
+  return IsObjectValue(e) ? AnnotateObjectValue(e, up, isLeft, role)
+                          : AnnotateOperator(e, up, isLeft, role);
+}
+
+ExprNode* AnnotateCopy(ExprNode* e, const Ancestor& up, bool isLeft, AddressRole role) {
+  ExprNode* copy = functionPool.Copy(*e);
+  copy->position = 0;
+  return Annotate(copy, up, isLeft, role);
+}
+
+// Statements
+
+// The node of a statement that is no expression, after that of its expression.
+LinearNode* AppendStatementNode(const Statement* statement, LinearNode* value) {
   const StatementForm* form = kStatementFormIndex.ofStatement[static_cast<size_t>(statement->kind)];
   CError_Assert(form);
   LinearNode* node = IrOptimizer_AppendLinearNode(form->node, value);
@@ -173,7 +411,24 @@ LinearNode* LinearizeStatement(const Statement* statement) {
     gIro.hasHandlers |= statement->flags & kStatementExternalEntry;
   }
   gIro.hasAssembly |= node->kind == Passthrough;
+  return node;
+}
+
+// Returns the statement's root, if it has one.
+LinearNode* LinearizeStatement(const Statement* statement) {
+  LinearNode* value =
+      statement->HasExpression() ? IrOptimizer_LinearizeExpression(statement->expr) : nullptr;
+  if (statement->kind == StatementKind::Expression) return value;
+  LinearNode* node = AppendStatementNode(statement, value);
   return node->kind == Nop ? nullptr : node;
+}
+
+// Returns whether the rebuild keeps the statement.
+bool AnnotateStatement(Statement* statement) {
+  if (statement->HasExpression())
+    statement->expr = Annotate(statement->expr, kAboveRoot, false, AddressRole::None);
+  if (statement->kind == StatementKind::Expression) return statement->expr;
+  return AppendStatementNode(statement, nullptr)->kind != Nop;
 }
 
 }  // namespace
@@ -199,6 +454,12 @@ void IrOptimizer_LinearizeFunction(Statement* head) {
   for (Statement* statement = head->next; statement; statement = statement->next) {
     gIro.hasActions |= statement->actions != nullptr;
     gIro.linearizing = statement;
+    if (gIro.takesOverTrees) {
+      if (!AnnotateStatement(statement)) continue;
+      gIro.statements.push_back(statement);
+      if (statement->actions) gIro.actionChains.push_back(statement->actions);
+      continue;
+    }
     LinearNode* root = LinearizeStatement(statement);
     if (!gIro.buildsWhileLinearizing || !root) continue;
     gIro.roots.push_back(root);

@@ -2,7 +2,6 @@
 // generator chooses its register variables.
 
 #include <algorithm>
-#include <cstring>
 
 #include "common/support/MemPool.h"
 #include "compiler/frontend/diagnostics/CError.h"
@@ -89,18 +88,7 @@ void IrOptimizer_WeightAddressUse(const LinearNode* address, int32_t weight) {
 
 // Trees
 
-// What a division or a shift needs beyond other operators.
-constexpr int kFixedRegisterCost = 2;
-
 inline ExprNode* BuildExpr(const LinearNode* node);
-
-uint8_t BinaryCost(const ExprNode* e) {
-  int cost =
-      e->left->cost == e->right->cost ? e->left->cost + 1 : std::max(e->left->cost, e->right->cost);
-  if (e->kind == EDIV || e->kind == EMODULO || e->kind == ESHL || e->kind == ESHR)
-    cost += kFixedRegisterCost;
-  return static_cast<uint8_t>(std::min<int>(cost, kMaxCost));
-}
 
 [[gnu::noinline]] void BuildCall(ExprNode* e, const LinearNode* node) {
   e->call.callee = BuildExpr(node->left);
@@ -125,17 +113,6 @@ ExprNode* Describe(ExprNode* e, const LinearNode* node) {
   return e;
 }
 
-// Whether the rebuilt tree may take the place of the old node. Positions show which are free: the
-// front end leaves them 0, and the rebuild gives each node the index of its linear node, which is
-// never 0. A tree node that two linear nodes were made from thus goes to the first that is rebuilt.
-bool IsFree(const ExprNode* e) { return gIro.takesOverTrees && e->position == 0; }
-
-// An operator's node, as cleared as a new one. A call's is always new.
-ExprNode* NewOperatorNode(const LinearNode* node) {
-  if (node->kind == Funccall || !IsFree(node->source)) return functionPool.New<ExprNode>();
-  return static_cast<ExprNode*>(std::memset(node->source, 0, sizeof(ExprNode)));
-}
-
 [[noreturn, gnu::noinline]] void RejectNode(const LinearNode* node) {
   IroDump_Log("Oh, oh, bad expression type in BuildExpr at: %d\n", node->index);
   CError_InternalError();
@@ -144,7 +121,7 @@ ExprNode* NewOperatorNode(const LinearNode* node) {
 // Kept out of line, so that a leaf's way through BuildExpr saves no registers; a call's arguments
 // and an error are further out, so that a unary or binary node saves few.
 [[gnu::noinline]] ExprNode* BuildOperator(const LinearNode* node) {
-  ExprNode* e = Describe(NewOperatorNode(node), node);
+  ExprNode* e = Describe(functionPool.New<ExprNode>(), node);
   switch (node->kind) {
     case Unary:
       // An address that is a leaf adds no use to the one that its reference makes.
@@ -156,7 +133,7 @@ ExprNode* NewOperatorNode(const LinearNode* node) {
     case Binary:
       e->left = BuildExpr(node->left);
       e->right = BuildExpr(node->right);
-      e->cost = BinaryCost(e);
+      e->cost = IrOptimizer_BinaryCost(e);
       break;
     case Funccall: BuildCall(e, node); break;
     default: RejectNode(node);
@@ -165,12 +142,12 @@ ExprNode* NewOperatorNode(const LinearNode* node) {
 }
 
 // Most nodes are leaves, whose copies are made without the frame that an operator's recursion
-// needs, right where an operand is built. A copy keeps every field of its expression, the cost too;
-// a free leaf is its own copy. An EOBJREF is always an Operand, and an EINDIRECT always Unary.
+// needs, right where an operand is built. A copy keeps every field of its expression, the cost too.
+// An EOBJREF is always an Operand, and an EINDIRECT always Unary.
 [[gnu::always_inline]] inline ExprNode* BuildExpr(const LinearNode* node) {
   if (node->kind != Operand) return BuildOperator(node);
   if (node->op == EOBJREF) WeightReference(node);
-  return Describe(IsFree(node->expr) ? node->expr : functionPool.Copy(*node->expr), node);
+  return Describe(functionPool.Copy(*node->expr), node);
 }
 
 // Statements
@@ -216,6 +193,22 @@ Statement* BuildStatement(const LinearNode* root, const Statement* previous) {
   return statement;
 }
 
+// An annotated statement keeps its tree and its record, and takes the other fields that a rebuilt
+// one would have: its weight at depth 0, no mark, and a label or switch only if its kind has one.
+Statement* TakeOverStatement(Statement* statement) {
+  using enum StatementKind;
+  const StatementKind kind = statement->kind;
+  if (kind == Asm) return statement;
+  statement->mark = false;
+  statement->weight = 1;
+  if (!statement->HasExpression()) statement->expr = nullptr;
+  if (kind == Label) statement->label->statement = statement;
+  const bool hasTarget =
+      kind == Label || kind == Goto || kind == IfGoto || kind == IfNotGoto || kind == Switch;
+  if (!hasTarget) statement->label = nullptr;
+  return statement;
+}
+
 }  // namespace
 
 // The weights are counted as the trees are built, since building reads nothing that they write.
@@ -224,7 +217,9 @@ Statement* BuildStatement(const LinearNode* root, const Statement* previous) {
 Statement* IrOptimizer_RebuildStatements() {
   Statement* head = functionPool.Copy(Statement{.kind = StatementKind::Nop, .weight = 1});
   Statement* tail = head;
-  if (gIro.buildsWhileLinearizing) {
+  if (gIro.takesOverTrees) {
+    for (Statement* statement : gIro.statements) tail = tail->next = TakeOverStatement(statement);
+  } else if (gIro.buildsWhileLinearizing) {
     for (const LinearNode* root : gIro.roots) tail = tail->next = BuildStatement(root, tail);
   } else {
     uint32_t position = 0;

@@ -18,6 +18,8 @@ extern const OptimizerTraits kOptimizerTarget;
 
 // Whether an address can absorb this multiplication or shift as a scaled index.
 bool IrOptimizer_IsScaledIndex(const LinearNode* node);
+// The same, of a tree's node.
+bool IrOptimizer_IsScaledIndex(const ExprNode* e);
 // Stores for each step which of the call's arguments is evaluated in it.
 void IroTarget_ArgumentOrder(const ExprNode* call, std::span<int32_t> order);
 // Reshapes, in place, an EADD that is about to be used as an address.

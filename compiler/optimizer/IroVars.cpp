@@ -42,15 +42,13 @@ void IroUtil_AddActionVars(std::span<ExceptionAction* const> chains) {
 
 // A node makes one use at most.
 void MakeRoomForLocalUses() {
-  if (!gBody.locals) return;
-  gIro.localUses =
-      static_cast<IroLocalUse*>(optimizerPool.Alloc(gIro.nodeCount * sizeof(IroLocalUse)));
+  if (gBody.locals) gIro.localUses.reserve(gIro.nodeCount);
 }
 
 void ListLocalUse(const LinearNode* reference) {
   const LinearNode* access = IroUtil_DirectAccessOf(reference);
-  gIro.localUses[gIro.localUseCount++] = {reference->block, reference->var->index,
-                                          access && IroUtil_IsRead(access)};
+  gIro.localUses.push_back(
+      {reference->block, reference->var->index, access && IroUtil_IsRead(access)});
 }
 
 // Hands each reached block's set on to its successors until nothing grows, in the order of the
@@ -221,7 +219,7 @@ void IroVars_FinishUninitializedCheck() {
 
 void IroVars_FindUninitialized() {
   if (!IroVars_BeginUninitializedCheck()) return;
-  for (const IroLocalUse& use : std::span(gIro.localUses, gIro.localUseCount))
+  for (const IroLocalUse& use : gIro.localUses)
     IroBitVect_Set(use.var, use.reads ? use.block->inSet : use.block->genSet);
   IroVars_FinishUninitializedCheck();
 }

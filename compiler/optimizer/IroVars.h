@@ -5,8 +5,8 @@
 
 // Builds the table, and links each reference in the linear code to its entry. It also lists the
 // uses of locals for IroVars_FindUninitialized, which must come before the code changes. When the
-// linearizer has entered the references, it adds those of the exception actions alone, and the
-// rebuild notes the uses.
+// linearizer has entered the references, it adds those of the exception actions alone; then the
+// rebuild notes the uses, or the walk that annotates the trees has listed them.
 void IroUtil_CollectVars();
 // Whether the object is one that the table holds.
 inline bool IroVars_IsVariable(const ObjectRecord* object) {
@@ -67,5 +67,5 @@ inline void IroVars_NoteLocalUse(const LinearNode* reference) {
 }
 // Gives the warnings, after the uses have been noted.
 void IroVars_FinishUninitializedCheck();
-// All three, for the uses that IroUtil_CollectVars listed.
+// All three, for the uses that IroUtil_CollectVars or the annotating walk listed.
 void IroVars_FindUninitialized();

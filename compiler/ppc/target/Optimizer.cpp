@@ -8,6 +8,7 @@
 const OptimizerTraits kOptimizerTarget = {.followsLinearOrder = false};
 
 bool IrOptimizer_IsScaledIndex(const LinearNode*) { return false; }
+bool IrOptimizer_IsScaledIndex(const ExprNode*) { return false; }
 
 void IroTarget_ArgumentOrder(const ExprNode*, std::span<int32_t> order) {
   std::iota(order.rbegin(), order.rend(), 0);
