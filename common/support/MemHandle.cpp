@@ -95,14 +95,13 @@ void* NoteOutcome(void* block) {
   return block;
 }
 
+constexpr uintptr_t kPageSize = 0x1000;
+
 // A handle's data is written whole as soon as it is made, a file read into it, so its pages are
-// made ready in one request to the system, which costs less than the fault of each page.
+// made ready at once.
 void MakeReadyToFill(void* data, size_t size) {
-  constexpr uintptr_t kPageSize = 0x1000;
   constexpr size_t kSmallestMadeReady = 4 * kPageSize;
-  if (size < kSmallestMadeReady) return;
-  const uintptr_t from = uintptr_t(data) & ~(kPageSize - 1);
-  madvise(reinterpret_cast<void*>(from), uintptr_t(data) + size - from, MADV_POPULATE_WRITE);
+  if (size >= kSmallestMadeReady) CLMemory_MakeReady(data, size);
 }
 
 // The C heap may answer a request for nothing with null, which would read as a failure.
@@ -201,6 +200,11 @@ void CLMemory_Free(void* block) {
   else
     std::free(block);
   lastError = QO_OK;
+}
+
+void CLMemory_MakeReady(void* start, size_t size) {
+  const uintptr_t from = uintptr_t(start) & ~(kPageSize - 1);
+  madvise(reinterpret_cast<void*>(from), uintptr_t(start) + size - from, MADV_POPULATE_WRITE);
 }
 
 status_t CLMemory_LastError() { return lastError; }

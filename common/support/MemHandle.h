@@ -52,6 +52,10 @@ void* CLMemory_AllocAtLeast(size_t& size, bool filled = false);
 void* CLMemory_AllocZeroed(size_t size);
 void* CLMemory_Reallocate(void* block, size_t size);
 void CLMemory_Free(void* block);
+// Makes the pages that hold `size` bytes at `start` ready to be written, in one request to the
+// system, which costs less than the fault of each page. Where the system can't, they fault as
+// before.
+void CLMemory_MakeReady(void* start, size_t size);
 // Gives a process that may fill megabytes of the heap a reserve of it at once, so that the heap
 // seldom grows, in small pages. For a compiler, before anything else.
 void CLMemory_ReserveHeap();

@@ -104,8 +104,7 @@ void MemPool::MakeReady(size_t need) {
   char* const end = current_->Data() + current_->size;
   char* ready = std::max(cursor_ + need + 1, limit_ + kReadyStep);
   ready = std::min(end, reinterpret_cast<char*>(AlignUp(uintptr_t(ready), kPageSize)));
-  const uintptr_t from = uintptr_t(limit_) & ~(kPageSize - 1);
-  madvise(reinterpret_cast<void*>(from), uintptr_t(ready) - from, MADV_POPULATE_WRITE);
+  CLMemory_MakeReady(limit_, size_t(ready - limit_));
   limit_ = ready;
   current_->ready = size_t(ready - current_->Data());
 }

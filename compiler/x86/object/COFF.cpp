@@ -32,6 +32,7 @@ class DataStore {
     std::swap(blocks_, other.blocks_);
     std::swap(cursor_, other.cursor_);
     std::swap(end_, other.end_);
+    std::swap(ready_, other.ready_);
     std::swap(released_, other.released_);
     std::swap(releasedUpTo_, other.releasedUpTo_);
     return *this;
@@ -42,6 +43,7 @@ class DataStore {
 
   std::span<uint8_t> Add(std::span<const uint8_t> bytes) {
     if (bytes.size() > size_t(end_ - cursor_)) NewBlock(bytes.size());
+    if (bytes.size() > size_t(ready_ - cursor_)) MakeReady(bytes.size());
     uint8_t* const start = cursor_;
     if (!bytes.empty()) std::memcpy(start, bytes.data(), bytes.size());
     cursor_ += bytes.size();
@@ -69,6 +71,7 @@ class DataStore {
   static constexpr size_t kBlockSize = size_t(1) << 20;
   static constexpr uintptr_t kPageSize = 0x1000;
   static constexpr uintptr_t kReleaseStep = 16 * kPageSize;
+  static constexpr size_t kReadyStep = 16 * kPageSize;
 
   static bool Within(std::span<uint8_t> block, const uint8_t* end) {
     return end >= block.data() && end <= block.data() + block.size();
@@ -80,14 +83,23 @@ class DataStore {
     if (!block) OutOfMemory_Raise();
     if (blocks_.empty()) releasedUpTo_ = block;
     blocks_.push_back({block, size});
-    cursor_ = block;
+    cursor_ = ready_ = block;
     end_ = block + size;
+  }
+
+  // The pages ahead of the cursor are made ready a step at a time, as a pool makes its own.
+  void MakeReady(size_t need) {
+    const auto wanted = uintptr_t(std::max(cursor_ + need, ready_ + kReadyStep));
+    uint8_t* const ready = std::min(end_, reinterpret_cast<uint8_t*>(AlignUp(wanted, kPageSize)));
+    CLMemory_MakeReady(ready_, size_t(ready - ready_));
+    ready_ = ready;
   }
 
   std::vector<std::span<uint8_t>> blocks_;
   uint8_t* cursor_ = nullptr;
   uint8_t* end_ = nullptr;
-  size_t released_ = 0;  // the blocks before it are freed
+  uint8_t* ready_ = nullptr;  // the pages before it are ready
+  size_t released_ = 0;       // the blocks before it are freed
   uint8_t* releasedUpTo_ = nullptr;
 };
 
