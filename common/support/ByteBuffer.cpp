@@ -25,6 +25,19 @@ void ByteBuffer_Init(ByteBuffer& buffer, size_t capacity) {
   SetCapacity(buffer, capacity);
 }
 
+bool ByteBuffer_InitMapped(ByteBuffer& buffer, size_t capacity) {
+  size_t room = capacity;
+  void* block = capacity <= kMaxHandleSize ? CLMemory_AllocMapped(room) : nullptr;
+  if (!block) {
+    ByteBuffer_Init(buffer, capacity);
+    return false;
+  }
+  ByteBuffer_Free(buffer);
+  buffer.data = static_cast<uint8_t*>(block);
+  buffer.capacity = uint32_t(capacity);
+  return true;
+}
+
 void ByteBuffer_Free(ByteBuffer& buffer) { buffer = ByteBuffer(); }
 
 void ByteBuffer_Grow(ByteBuffer& buffer, size_t count) {
@@ -36,7 +49,8 @@ void ByteBuffer_Grow(ByteBuffer& buffer, size_t count) {
 }
 
 MemHandle ByteBuffer_Detach(ByteBuffer& buffer) {
-  SetCapacity(buffer, buffer.size);
+  // A buffer that is already of its size keeps its block, which may be mapped on its own.
+  if (!buffer.data || buffer.capacity != buffer.size) SetCapacity(buffer, buffer.size);
   MemHandle handle = CLHandle_New(0);
   if (!handle) OutOfMemory_Raise();
   std::swap(handle->data, buffer.data);

@@ -30,6 +30,9 @@ struct ByteBuffer {
 
 // Empties the buffer and gives it room for `capacity` bytes.
 void ByteBuffer_Init(ByteBuffer& buffer, size_t capacity);
+// The same, in a block mapped on its own where blocks are mapped so (CLMemory_AllocMapped), so
+// that pages can move into it; returns whether it is.
+bool ByteBuffer_InitMapped(ByteBuffer& buffer, size_t capacity);
 // Empties the buffer and frees its memory.
 void ByteBuffer_Free(ByteBuffer& buffer);
 // Makes room for `count` more bytes.

@@ -178,6 +178,14 @@ void* CLMemory_AllocAtLeast(size_t& size, bool filled) {
   return NoteOutcome(block);
 }
 
+void* CLMemory_AllocMapped(size_t& size) {
+  if (!heapReserved) return nullptr;
+  size = AlignUp(std::max<size_t>(size, 1), kLargeBlockAlignment);
+  void* block = MapBlock(size);
+  if (block) KeepSmallPages(block, size);
+  return block;
+}
+
 void* CLMemory_AllocZeroed(size_t size) { return NoteOutcome(std::calloc(AtLeastOne(size), 1)); }
 
 void* CLMemory_Reallocate(void* block, size_t size) {
@@ -205,6 +213,10 @@ void CLMemory_Free(void* block) {
 void CLMemory_MakeReady(void* start, size_t size) {
   const uintptr_t from = uintptr_t(start) & ~(kPageSize - 1);
   madvise(reinterpret_cast<void*>(from), uintptr_t(start) + size - from, MADV_POPULATE_WRITE);
+}
+
+bool CLMemory_MovePages(void* from, size_t size, void* to) {
+  return mremap(from, size, size, MREMAP_MAYMOVE | MREMAP_FIXED, to) != MAP_FAILED;
 }
 
 status_t CLMemory_LastError() { return lastError; }

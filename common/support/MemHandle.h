@@ -49,6 +49,9 @@ void* CLMemory_Alloc(size_t size);
 // A large block is mapped on its own, so that only the pages that it writes take memory, and `size`
 // grows to fit. One that the caller fills at once may take huge pages, which cost far fewer faults.
 void* CLMemory_AllocAtLeast(size_t& size, bool filled = false);
+// A block mapped on its own whatever its size, as a large one is, so that pages can move into it
+// (CLMemory_MovePages); null where blocks are not mapped so, or on failure. `size` grows to fit.
+void* CLMemory_AllocMapped(size_t& size);
 void* CLMemory_AllocZeroed(size_t size);
 void* CLMemory_Reallocate(void* block, size_t size);
 void CLMemory_Free(void* block);
@@ -56,6 +59,10 @@ void CLMemory_Free(void* block);
 // system, which costs less than the fault of each page. Where the system can't, they fault as
 // before.
 void CLMemory_MakeReady(void* start, size_t size);
+// Moves the memory of the whole pages that hold `size` bytes at `from` to `to`, where a block of
+// CLMemory_AllocMapped has pages that were never written: nothing is cleared or copied, and the
+// pages at `from` are gone. False where the system refuses, which leaves both as they were.
+bool CLMemory_MovePages(void* from, size_t size, void* to);
 // Gives a process that may fill megabytes of the heap a reserve of it at once, so that the heap
 // seldom grows, in small pages. For a compiler, before anything else.
 void CLMemory_ReserveHeap();

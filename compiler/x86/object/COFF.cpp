@@ -22,6 +22,12 @@ namespace {
 
 using Aux = CoffSymbol::Aux;
 
+// The pages at the end of the image that nothing has written yet.
+struct FreshPages {
+  uint8_t* next = nullptr;
+  uint8_t* end = nullptr;
+};
+
 // The finished sections' data, in blocks that are mapped on their own: the image takes their place
 // as it copies them, page by page, where the small blocks of the heap would keep their pages.
 class DataStore {
@@ -50,21 +56,28 @@ class DataStore {
     return {start, bytes.size()};
   }
 
-  // The image has copied all data before `end`, which lies in the store.
-  void Release(const uint8_t* end) {
+  // The image has copied all data before `end`, which lies in the store. Its whole pages move to
+  // the image's fresh pages as far as they have room, so that the system neither clears pages for
+  // the image nor frees these, and the rest go back.
+  void Release(const uint8_t* end, FreshPages& fresh) {
     while (!Within(blocks_[released_], end)) {
       CError_Assert(released_ + 1 < blocks_.size());
       CLMemory_Free(blocks_[released_].data());
       blocks_[released_++] = {};
       releasedUpTo_ = released_ < blocks_.size() ? blocks_[released_].data() : nullptr;
     }
-    // Pages go back sixteen at a time: each call to the system costs more than holding a few
-    // pages a little longer.
-    const uintptr_t from = uintptr_t(releasedUpTo_);
-    const uintptr_t to = uintptr_t(end) & ~(kPageSize - 1);
-    if (to < from + kReleaseStep) return;
-    madvise(releasedUpTo_, to - from, MADV_DONTNEED);
-    releasedUpTo_ = reinterpret_cast<uint8_t*>(to);
+    // Pages go a step at a time: each call to the system costs more than holding a few pages a
+    // little longer.
+    auto* const to = reinterpret_cast<uint8_t*>(uintptr_t(end) & ~(kPageSize - 1));
+    if (to < releasedUpTo_ + kReleaseStep) return;
+    const size_t count = size_t(to - releasedUpTo_);
+    size_t moved = fresh.next < fresh.end ? std::min(count, size_t(fresh.end - fresh.next)) : 0;
+    if (moved && CLMemory_MovePages(releasedUpTo_, moved, fresh.next))
+      fresh.next += moved;
+    else
+      moved = 0;
+    if (moved < count) madvise(releasedUpTo_ + moved, count - moved, MADV_DONTNEED);
+    releasedUpTo_ = to;
   }
 
  private:
@@ -234,7 +247,10 @@ class ImageWriter {
     }
     const size_t symbols = size_t(header_.symbolCount) * COFFSymbol::kSize;
     ByteBuffer_Init(strings_, names);
-    ByteBuffer_Init(image_, position + symbols + kCOFFStringTableHeaderSize + names);
+    const size_t size = position + symbols + kCOFFStringTableHeaderSize + names;
+    if (ByteBuffer_InitMapped(image_, size))
+      fresh_ = {image_.data,
+                reinterpret_cast<uint8_t*>(AlignUp(uintptr_t(image_.data) + size, kPageSize))};
   }
 
   // Once a section is in the image its data, lines and relocations are given back, and the pages
@@ -255,7 +271,10 @@ class ImageWriter {
 
     if (section.stored.data()) {
       CError_Assert(section.data.size == 0);
-      object.store.Release(section.stored.data() + section.stored.size());
+      const auto written =
+          reinterpret_cast<uint8_t*>(AlignUp(uintptr_t(image_.data) + image_.size, kPageSize));
+      fresh_.next = std::max(fresh_.next, written);
+      object.store.Release(section.stored.data() + section.stored.size(), fresh_);
       section.stored = {};
     }
     freed_ += section.data.capacity + section.lines.capacity() * sizeof(COFFLineNumber) +
@@ -325,7 +344,10 @@ class ImageWriter {
     COFFSelection selection;
   };
 
+  static constexpr uintptr_t kPageSize = 0x1000;
+
   ByteBuffer image_, strings_;
+  FreshPages fresh_;  // none where the image is not mapped on its own
   size_t freed_ = 0;  // since the last release
   ByteWriter out_{image_, Endian::Little};
   COFFFileHeader header_;

@@ -228,6 +228,34 @@ TEST_F(Support, ANewHandleHasItsPagesReadyAndNoMore) {
   }
 }
 
+// Pages written elsewhere move into a buffer's block with their bytes, in place of pages that it
+// never wrote, and the buffer hands its block over as it is once it is full.
+TEST_F(Support, AMappedBufferTakesMovedPagesAndKeepsItsBlock) {
+  CLMemory_ReserveHeap();
+  constexpr size_t kPage = 0x1000;
+  ByteBuffer buffer;
+  ASSERT_TRUE(ByteBuffer_InitMapped(buffer, 3 * kPage + 5));
+  uint8_t* const block = buffer.data;
+  ByteBuffer_Skip(buffer, 10);
+  EXPECT_FALSE(IsResident(block + kPage));
+
+  size_t size = 0x100000;
+  auto* written = static_cast<uint8_t*>(CLMemory_AllocAtLeast(size));
+  ASSERT_NE(written, nullptr);
+  std::memset(written, 0x77, 2 * kPage);
+  ASSERT_TRUE(CLMemory_MovePages(written, 2 * kPage, block + kPage));
+  EXPECT_TRUE(IsResident(block + kPage));
+  EXPECT_EQ(block[kPage], 0x77);
+  EXPECT_EQ(block[3 * kPage - 1], 0x77);
+  CLMemory_Free(written);
+
+  ByteBuffer_Skip(buffer, 3 * kPage - 5);
+  OwnedHandle handle(ByteBuffer_Detach(buffer));
+  EXPECT_EQ(handle->data, block);
+  EXPECT_EQ(handle->size, 3 * kPage + 5);
+  EXPECT_TRUE(std::all_of(handle->data, handle->data + handle->size, [](uint8_t b) { return !b; }));
+}
+
 // Records of every size class, some not a multiple of the alignment, and one with a default value.
 template <size_t Size>
 struct Bytes {
