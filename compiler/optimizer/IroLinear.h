@@ -235,8 +235,10 @@ struct IroFunction {
   bool notesLocalUses = false;       // the sets of the uninitialized-variable warning are ready
   IroVector<ExceptionAction*> actionChains;  // of the statement roots, when linearizing finds them
   IroVector<LinearNode*> roots;              // the statements' roots, listed by the same walk
-  IroVector<Statement*> statements;          // those that are kept, when the trees are annotated
-  IroVector<IroScan> scans;                  // by node index; a node never scanned has none
+  // When the trees are annotated, the statements that are kept, linked as they are taken over.
+  Statement* keptHead = nullptr;
+  Statement* keptTail = nullptr;
+  IroVector<IroScan> scans;  // by node index; a node never scanned has none
 
   Stamp now = 0;
   Stamp clobberedAt = 0;      // the last call or store through a pointer

@@ -213,9 +213,8 @@ bool IsRead(const Ancestor& access) {
 
 // Whether a direct access reads the variable's bits as they are declared, and not as volatile. The
 // answer depends on the access's type and flags alone, so the last plain pair is remembered.
-bool IsPlainAccess(const ExprNode* access, const ObjectRecord* object, IroVar* var) {
-  if (var && access->type == var->plainAccessType && access->flags == var->plainAccessFlags)
-    return true;
+[[gnu::noinline]] bool FindPlainAccess(const ExprNode* access, const ObjectRecord* object,
+                                       IroVar* var) {
   if (IroUtil_Reinterprets(access->type, object->type)) return false;
   // The flag on an access of a pointer may speak of the pointer's target.
   const bool isDeclaredVolatile = var ? var->declaredVolatile : CParser_IsVolatileObject(object);
@@ -230,57 +229,67 @@ bool IsPlainAccess(const ExprNode* access, const ObjectRecord* object, IroVar* v
   }
   return true;
 }
+bool IsPlainAccess(const ExprNode* access, const ObjectRecord* object, IroVar* var) {
+  if (var && access->type == var->plainAccessType && access->flags == var->plainAccessFlags)
+    return true;
+  return FindPlainAccess(access, object, var);
+}
 
-// Counts a use of a local into its record, as the rebuild would. Before the passes that find
-// loops, every block lies at depth 0, where a use weighs 1.
-[[gnu::always_inline]] inline void WeighUse(const Ancestor& reference, IroVar* var) {
-  const ObjectRecord* object = reference.node->object;
+// Counts a use of a local into its record, as the rebuild would.
+void WeighUse(const ExprNode* reference, IroVar* var, const ExprNode* access, bool isDirect,
+              int32_t weight) {
+  const ObjectRecord* object = reference->object;
   CError_Assert(var || object->dataKind != DataKind::Alias);
   VarInfo* info = var                                   ? var->localInfo
                   : object->dataKind == DataKind::Local ? object->varInfo
                                                         : nullptr;
   if (!info) return;
-
-  const Ancestor& access = *reference.up;
-  const bool isDirect = access.node && access.node->kind == EINDIRECT;
-  const bool isUpdate = isDirect && IsAssigned(access) && IsRead(access);
   info->used = true;
-  info->useWeight += isUpdate ? 2 : 1;
-  if (!info->addressTaken)
-    info->addressTaken = !isDirect || !IsPlainAccess(access.node, object, var);
+  info->useWeight += weight;
+  if (!info->addressTaken) info->addressTaken = !isDirect || !IsPlainAccess(access, object, var);
 }
 
 bool IsObjectPlusOffset(const ExprNode* e) {
   return e->kind == EADD && e->left->kind == EOBJREF && e->right->kind == EINTCONST;
 }
 
-// Whether a direct access, of known bytes within the variable, reads the local: the
-// uninitialized-variable warning counts any other use as an assignment.
-bool IsReadDirectly(const Ancestor& reference, const IroVar* var) {
-  const Ancestor* access = reference.up;
-  if (access->node && IsObjectPlusOffset(access->node)) access = access->up;
-  const ExprNode* e = access->node;
-  // Variables at fixed addresses may overlap anything.
-  if (!e || e->kind != EINDIRECT || var->object->dataKind == DataKind::Absolute) return false;
-  const int32_t offset = e->operand->kind == EADD ? e->operand->right->intValue.SignedLow() : 0;
-  return offset >= 0 && offset <= var->object->type->size - e->type->size && IsRead(*access);
+// Whether a direct access at the offset reads known bytes within the variable. Variables at fixed
+// addresses may overlap anything.
+bool Covers(const IroVar* var, const ExprNode* access, int32_t offset) {
+  return var->object->dataKind != DataKind::Absolute && offset >= 0 &&
+         offset <= var->object->type->size - access->type->size;
 }
 
-// A reference enters its object, weighs its use, and lists that of a local for the warning.
-[[gnu::noinline]] void NoteReference(const ExprNode* e, const Ancestor& up, bool isLeft) {
+// Whether the reference, which is no direct access's operand, is the address of one at an offset
+// within the variable that reads it.
+bool IsReadAtOffset(const Ancestor& up, const IroVar* var) {
+  if (!up.node || !IsObjectPlusOffset(up.node)) return false;
+  const ExprNode* access = up.up->node;
+  return access && access->kind == EINDIRECT &&
+         Covers(var, access, up.node->right->intValue.SignedLow()) && IsRead(*up.up);
+}
+
+// A reference enters its object, weighs its use, and lists that of a local for the warning, which
+// counts any use but a read by a direct access as an assignment. Before the passes that find
+// loops, every block lies at depth 0, where a use weighs 1; one that is read and assigned at once,
+// or that an address is made of, counts twice.
+[[gnu::noinline]] void NoteReference(const ExprNode* e, const Ancestor& up) {
   IroVar* var = IroVars_EnterObject(e->object);
-  const Ancestor reference = {e, &up, isLeft, false};
-  WeighUse(reference, var);
-  if (up.isAddressPart) WeighUse(reference, var);
-  if (gBody.locals && var && !var->isGlobal)
-    gIro.localUses.push_back({gIro.openBlock, var->index, IsReadDirectly(reference, var)});
+  const ExprNode* access = up.node;
+  const bool isDirect = access && access->kind == EINDIRECT;
+  const bool isRead = !isDirect || IsRead(up);
+  const bool isUpdate = isDirect && isRead && IsAssigned(up);
+  WeighUse(e, var, access, isDirect, (isUpdate ? 2 : 1) * (up.isAddressPart ? 2 : 1));
+  if (!gBody.locals || !var || var->isGlobal) return;
+  const bool reads = isDirect ? isRead && Covers(var, access, 0) : IsReadAtOffset(up, var);
+  gIro.localUses.push_back({gIro.openBlock, var->index, reads});
 }
 
 // A leaf keeps its record and its cost.
-[[gnu::always_inline]] inline ExprNode* AnnotateLeaf(ExprNode* e, const Ancestor& up, bool isLeft) {
+[[gnu::always_inline]] inline ExprNode* AnnotateLeaf(ExprNode* e, const Ancestor& up) {
   if (e->kind == EINSTRUCTION) gIro.hasAssembly = true;
   const int32_t position = NextPosition(Operand);
-  if (e->kind == EOBJREF) NoteReference(e, up, isLeft);
+  if (e->kind == EOBJREF) NoteReference(e, up);
   e->flags &= ~kExprSwapped;
   e->position = position;
   return e;
@@ -367,7 +376,7 @@ ExprNode* AnnotateCall(ExprNode* e, const Ancestor& up, bool isLeft) {
 [[gnu::noinline]] ExprNode* AnnotateObjectValue(ExprNode* e, const Ancestor& up, bool isLeft,
                                                 AddressRole role) {
   const Ancestor self = {e, &up, isLeft, role != AddressRole::None};
-  AnnotateLeaf(e->operand, self, true);
+  AnnotateLeaf(e->operand, self);
   FinishOperator(e, NextPosition(Unary), std::max<uint8_t>(e->operand->cost, 1), false);
   e->right = nullptr;
   return e;
@@ -383,7 +392,7 @@ ExprNode* AnnotateCall(ExprNode* e, const Ancestor& up, bool isLeft) {
                                                  AddressRole role) {
   if (e->position != 0) [[unlikely]]
     return AnnotateCopy(e, up, isLeft, role);
-  if (NodeKindOf(e) == Operand) return AnnotateLeaf(e, up, isLeft);
+  if (NodeKindOf(e) == Operand) return AnnotateLeaf(e, up);
   return IsObjectValue(e) ? AnnotateObjectValue(e, up, isLeft, role)
                           : AnnotateOperator(e, up, isLeft, role);
 }
@@ -431,6 +440,23 @@ bool AnnotateStatement(Statement* statement) {
   return AppendStatementNode(statement, nullptr)->kind != Nop;
 }
 
+// A statement that is kept takes the fields that a rebuilt one would have, while it is at hand:
+// its weight at depth 0, no mark, and a label or switch only if its kind has one. It is linked
+// after the statement kept before it; its own link still leads the walk of the old list.
+void TakeOverStatement(Statement* statement) {
+  using enum StatementKind;
+  gIro.keptTail = gIro.keptTail->next = statement;
+  const StatementKind kind = statement->kind;
+  if (kind == Asm) return;
+  statement->mark = false;
+  statement->weight = 1;
+  if (!statement->HasExpression()) statement->expr = nullptr;
+  if (kind == Label) statement->label->statement = statement;
+  const bool hasTarget =
+      kind == Label || kind == Goto || kind == IfGoto || kind == IfNotGoto || kind == Switch;
+  if (!hasTarget) statement->label = nullptr;
+}
+
 }  // namespace
 
 LinearNode* IrOptimizer_NewLinearNode(LinearKind kind, LinearNode* left, LinearNode* right) {
@@ -450,14 +476,22 @@ void IrOptimizer_RenumberNodes() {
 }
 
 void IrOptimizer_LinearizeFunction(Statement* head) {
+  if (gIro.takesOverTrees) {
+    gIro.keptHead = gIro.keptTail =
+        functionPool.Copy(Statement{.kind = StatementKind::Nop, .weight = 1});
+    // Room for the uses of most functions, so that the list seldom moves; the pool's pages are
+    // touched only as it fills.
+    constexpr size_t kLocalUsesAtFirst = 1024;
+    if (gBody.locals) gIro.localUses.reserve(kLocalUsesAtFirst);
+  }
   IrOptimizer_AppendLinearNode(Nop);
   for (Statement* statement = head->next; statement; statement = statement->next) {
     gIro.hasActions |= statement->actions != nullptr;
     gIro.linearizing = statement;
     if (gIro.takesOverTrees) {
       if (!AnnotateStatement(statement)) continue;
-      gIro.statements.push_back(statement);
       if (statement->actions) gIro.actionChains.push_back(statement->actions);
+      TakeOverStatement(statement);
       continue;
     }
     LinearNode* root = LinearizeStatement(statement);

@@ -193,33 +193,19 @@ Statement* BuildStatement(const LinearNode* root, const Statement* previous) {
   return statement;
 }
 
-// An annotated statement keeps its tree and its record, and takes the other fields that a rebuilt
-// one would have: its weight at depth 0, no mark, and a label or switch only if its kind has one.
-Statement* TakeOverStatement(Statement* statement) {
-  using enum StatementKind;
-  const StatementKind kind = statement->kind;
-  if (kind == Asm) return statement;
-  statement->mark = false;
-  statement->weight = 1;
-  if (!statement->HasExpression()) statement->expr = nullptr;
-  if (kind == Label) statement->label->statement = statement;
-  const bool hasTarget =
-      kind == Label || kind == Goto || kind == IfGoto || kind == IfNotGoto || kind == Switch;
-  if (!hasTarget) statement->label = nullptr;
-  return statement;
-}
-
 }  // namespace
 
 // The weights are counted as the trees are built, since building reads nothing that they write.
 // Code that was built while it was linearized is still numbered in the order of the list, and its
 // roots are listed, so that only the nodes of the trees are visited again.
 Statement* IrOptimizer_RebuildStatements() {
+  if (gIro.takesOverTrees) {
+    gIro.keptTail->next = nullptr;
+    return gIro.keptHead;
+  }
   Statement* head = functionPool.Copy(Statement{.kind = StatementKind::Nop, .weight = 1});
   Statement* tail = head;
-  if (gIro.takesOverTrees) {
-    for (Statement* statement : gIro.statements) tail = tail->next = TakeOverStatement(statement);
-  } else if (gIro.buildsWhileLinearizing) {
+  if (gIro.buildsWhileLinearizing) {
     for (const LinearNode* root : gIro.roots) tail = tail->next = BuildStatement(root, tail);
   } else {
     uint32_t position = 0;
