@@ -6,6 +6,7 @@
 // rewritten in place into a load of the temporary.
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "common/support/MemPool.h"
@@ -13,7 +14,6 @@
 #include "compiler/frontend/expressions/CExpr.h"
 #include "compiler/frontend/statements/CFunc.h"
 #include "compiler/optimizer/IroOrder.h"
-#include "compiler/optimizer/IroSplit.h"
 #include "compiler/optimizer/IroUtil.h"
 
 namespace {
@@ -28,17 +28,42 @@ bool BranchesItself(const ExprNode* condition) {
   return IsShortCircuit(condition);
 }
 
+// What the look for control flow does with a node of each kind. Other stands for the kinds that
+// the split takes out, and for those that it rejects.
+enum class SplitRole : uint8_t { Other, Leaf, Unary, Binary, Call };
+
+constexpr auto kSplitRoles = [] {
+  std::array<SplitRole, kExprKindCount> roles{};
+  for (int i = 0; i < kExprKindCount; ++i) {
+    const auto kind = static_cast<ExprKind>(i);
+    if (IsControlFlowKind(kind))
+      roles[i] = SplitRole::Other;
+    else if (IsKindBetween(kind, EINTCONST, ESTRINGCONST) || kind == EOBJREF ||
+             kind == EINSTRUCTION)
+      roles[i] = SplitRole::Leaf;
+    else if (IsUnaryKind(kind))
+      roles[i] = SplitRole::Unary;
+    else if (IsCallKind(kind))
+      roles[i] = SplitRole::Call;
+    else
+      roles[i] = SplitRole::Binary;
+  }
+  return roles;
+}();
+
+SplitRole RoleOf(const ExprNode* e) { return kSplitRoles[static_cast<size_t>(e->kind)]; }
+
 // Whether the tree is a leaf or the value of a variable, as most operands are.
 bool IsSimple(const ExprNode* e) {
-  return IroSplit_RoleOf(e) == SplitRole::Leaf ||
-         (e->kind == EINDIRECT && IroSplit_RoleOf(e->operand) == SplitRole::Leaf);
+  return RoleOf(e) == SplitRole::Leaf ||
+         (e->kind == EINDIRECT && RoleOf(e->operand) == SplitRole::Leaf);
 }
 
 // Whether the tree holds anything for the split to take out. Most hold nothing, and this look costs
 // far less than the split's walk, which visits the operands in the order of their evaluation.
 bool HoldsControlFlow(const ExprNode* e) {
   for (;;) {
-    switch (IroSplit_RoleOf(e)) {
+    switch (RoleOf(e)) {
       case SplitRole::Leaf: return false;
       case SplitRole::Unary: e = e->operand; break;
       case SplitRole::Binary:
@@ -59,7 +84,7 @@ bool HoldsControlFlow(const ExprNode* e) {
 class Splitter {
  public:
   void SplitStatement(Statement* previous, Statement* statement) {
-    // A back end that has just read the whole tree may have found it free of control flow.
+    // The walk that marked the tree's objects may have found it free of control flow.
     if (statement->flags & kStatementNoControlFlow) {
       statement->flags &= ~kStatementNoControlFlow;
       return;

@@ -45,6 +45,9 @@ void CInline_ExpandFunction(Statement* head);
 void CInline_MarkObjectUsed(ObjectRecord* object);
 // Does so for every object of the tree.
 void CInline_MarkExpressionObjects(ExprNode* expression, bool valueIsUsed = true);
+// Does so for the tree of a statement, and notes in its flags what the tree holds, for a target
+// that asks (TargetTraits::notesStatementContents).
+void CInline_MarkStatementObjects(Statement* statement);
 // Takes the newest stored function that is needed out of line; null when there is none.
 ObjectRecord* CInline_PopNeededFunction();
 // Generates a stored function out of line.

@@ -411,7 +411,10 @@ void MarkBodyObjects(Statement* head, bool simplify) {
   for (Statement* statement = head; statement; statement = statement->next) {
     if (simplify && IsExpandable(statement)) SimplifyStatement(statement);
     if (statement->actions != marked) CException_MarkActionsUsed(marked = statement->actions);
-    if (statement->HasExpression())
+    if (!statement->HasExpression()) continue;
+    if (kTarget.notesStatementContents)
+      CInline_MarkStatementObjects(statement);
+    else
       CInline_MarkExpressionObjects(statement->expr, statement->kind != StatementKind::Expression);
   }
 }

@@ -1,5 +1,6 @@
 // Constants, inline functions and virtual tables are emitted only when code or data that is itself
 // emitted refers to them. This is where such references are noticed.
+#include <array>
 #include <vector>
 
 #include "compiler/frontend/data/CInit.h"
@@ -10,6 +11,7 @@
 #include "compiler/frontend/inlining/CInline.h"
 #include "compiler/frontend/model/InlineFunction.h"
 #include "compiler/frontend/model/Objects.h"
+#include "compiler/frontend/model/Statement.h"
 
 namespace {
 
@@ -71,8 +73,30 @@ void CInline_MarkObjectUsed(ObjectRecord* object) {
   }
 }
 
+namespace {
+
+// What the walk finds in a tree, for the flags of its statement. It is gathered here rather than
+// returned, so that the walk keeps no more registers than it does without it.
+constexpr uint8_t kHoldsControlFlow = 0x01;
+constexpr uint8_t kHoldsEightByteInteger = 0x02;
+uint8_t findings = 0;
+
+constexpr auto kControlFlowKinds = [] {
+  std::array<uint8_t, kExprKindCount> kinds{};
+  for (int i = 0; i < kExprKindCount; ++i)
+    kinds[i] = IsControlFlowKind(static_cast<ExprKind>(i)) ? kHoldsControlFlow : 0;
+  return kinds;
+}();
+
+template <bool kNotes>
+void NoteType(const TypeRecord* type) {
+  if (kNotes && IsEightByteInteger(type)) findings |= kHoldsEightByteInteger;
+}
+
 // Names that were never called or converted are removed on the way: no code generator knows them.
-void CInline_MarkExpressionObjects(ExprNode* e, bool valueIsUsed) {
+// With `kNotes` the walk also gathers its findings.
+template <bool kNotes>
+void MarkTree(ExprNode* e, bool valueIsUsed) {
   CError_CheckNesting();
   switch (e->kind) {
     case EOBJREF: MarkReference(e); break;
@@ -82,20 +106,39 @@ void CInline_MarkExpressionObjects(ExprNode* e, bool valueIsUsed) {
       break;
     case EMEMBER:
       *e = e->member.object ? *e->member.object : *CExpr_NewErrorNode();
-      CInline_MarkExpressionObjects(e, valueIsUsed);
-      break;
+      return MarkTree<kNotes>(e, valueIsUsed);
     case EMFPOINTER: e->kind = ECOMMA; [[fallthrough]];
     case ECOMMA:
-      CInline_MarkExpressionObjects(e->left, false);
-      CInline_MarkExpressionObjects(e->right, valueIsUsed);
+      MarkTree<kNotes>(e->left, false);
+      MarkTree<kNotes>(e->right, valueIsUsed);
       break;
-    case ETYPCON: CInline_MarkExpressionObjects(e->operand, !IsVoid(e->type)); break;
+    case ETYPCON: MarkTree<kNotes>(e->operand, !IsVoid(e->type)); break;
     default:
       ForEachOperand(e, [](ExprNode* operand) {
         // Constants and plain variables, which most operands are, are settled here.
-        if (operand->kind == EINTCONST) return;
-        if (IsObjectValue(operand)) return MarkReference(operand->operand);
-        CInline_MarkExpressionObjects(operand, true);
+        if (operand->kind == EINTCONST) return NoteType<kNotes>(operand->type);
+        if (IsObjectValue(operand)) {
+          NoteType<kNotes>(operand->type);
+          return MarkReference(operand->operand);
+        }
+        MarkTree<kNotes>(operand, true);
       });
   }
+  if (kNotes) findings |= kControlFlowKinds[static_cast<size_t>(e->kind)];
+  NoteType<kNotes>(e->type);
+}
+
+}  // namespace
+
+void CInline_MarkExpressionObjects(ExprNode* e, bool valueIsUsed) {
+  MarkTree<false>(e, valueIsUsed);
+}
+
+void CInline_MarkStatementObjects(Statement* statement) {
+  findings = 0;
+  MarkTree<true>(statement->expr, statement->kind != StatementKind::Expression);
+  uint8_t flags = statement->flags & ~(kStatementNoControlFlow | kStatementNoEightByteIntegers);
+  if (!(findings & kHoldsControlFlow)) flags |= kStatementNoControlFlow;
+  if (!(findings & kHoldsEightByteInteger)) flags |= kStatementNoEightByteIntegers;
+  statement->flags = flags;
 }

@@ -241,6 +241,18 @@ constexpr bool IsCompoundAssignmentKind(ExprKind kind) {
 }
 constexpr bool IsCallKind(ExprKind kind) { return kind == EFUNCCALL || kind == EFUNCCALLP; }
 
+// Whether a node of the kind moves control within its tree, as `&&`, `||`, `?:`, a comma and a null
+// check do. For this question so does every kind that is neither a leaf, nor an operator that
+// evaluates all of its operands, nor a call. The optimizer moves such control out of the tree.
+constexpr bool IsControlFlowKind(ExprKind kind) {
+  const bool isLeaf =
+      IsKindBetween(kind, EINTCONST, ESTRINGCONST) || kind == EOBJREF || kind == EINSTRUCTION;
+  const bool evaluatesAll =
+      IsUnaryKind(kind) || IsCallKind(kind) ||
+      (IsKindBetween(kind, EMUL, EBSET) && kind != ELAND && kind != ELOR && kind != ECOMMA);
+  return !isLeaf && !evaluatesAll;
+}
+
 // The kinds whose value is always 0 or 1.
 constexpr bool IsLogicalKind(ExprKind kind) {
   return IsComparisonKind(kind) || kind == ELOGNOT || kind == ELAND || kind == ELOR;

@@ -37,9 +37,12 @@ constexpr uint8_t kStatementExternalEntry = 0x01;  // A label reached by unwindi
 constexpr uint8_t kStatementConstructs = 0x02;     // Builds the object of its own first action.
 constexpr uint8_t kStatementLoopTest = 0x04;       // The conditional jump that closes a loop.
 constexpr uint8_t kStatementAfterNoReturn = 0x08;  // A return reached only past no-return calls.
-// Its tree holds no control flow for the optimizer to split out: set by a back end that read the
-// tree just before, and cleared by the split.
+// What the walk that marks the objects of a body finds in a statement's tree, for the passes that
+// come next to ask without a walk of their own. The first says that no node is of a kind that moves
+// control (IsControlFlowKind): a pass that adds such nodes clears it, and so does the optimizer's
+// split, which reads it. The second says that no node's type is an 8-byte integer.
 constexpr uint8_t kStatementNoControlFlow = 0x10;
+constexpr uint8_t kStatementNoEightByteIntegers = 0x20;
 
 struct CodeLabel {
   Statement* statement;    // Null until the label is defined.

@@ -307,6 +307,11 @@ inline bool IsReference(const TypeRecord* t) {
 }
 inline bool IsIntegralOrEnum(const TypeRecord* t) { return IsIntegral(t) || IsEnum(t); }
 inline bool IsArithmetic(const TypeRecord* t) { return IsIntegralOrEnum(t) || IsFloating(t); }
+// Whether the type is an integer as wide as `long long`. The size is tested first: few types have
+// it.
+inline bool IsEightByteInteger(const TypeRecord* t) {
+  return t->size == TypeLongLong.size && IsIntegralOrEnum(t);
+}
 inline bool IsStructOrClass(const TypeRecord* t) { return IsStruct(t) || IsClass(t); }
 inline bool IsSOMClass(const TypeRecord* t) {
   return IsClass(t) && static_cast<const ClassType*>(t)->som;

@@ -53,6 +53,9 @@ struct TargetTraits {
   // The most bytes of variables that expansions may leave in one function. It is below the largest
   // frame, so that saved registers, spills and outgoing arguments still find room.
   int64_t largestInlinedVariables;
+  // The walk that marks a body's objects notes in each statement's flags whether its tree holds
+  // control flow or 8-byte integers, for a code generator that asks before the optimizer runs.
+  bool notesStatementContents;
 };
 
 extern const TargetTraits kTarget;

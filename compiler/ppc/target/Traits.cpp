@@ -22,4 +22,5 @@ const TargetTraits kTarget = {
     .hasMemberCallForResult = true,
     .memberSlotBias = 0,
     .largestInlinedVariables = kLargestFrame / 2,
+    .notesStatementContents = false,
 };

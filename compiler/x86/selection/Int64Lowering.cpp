@@ -15,7 +15,6 @@
 #include "compiler/frontend/model/Objects.h"
 #include "compiler/frontend/model/Statement.h"
 #include "compiler/frontend/statements/CFunc.h"
-#include "compiler/optimizer/IroSplit.h"
 
 namespace {
 
@@ -51,10 +50,7 @@ struct {
 
 ExprNode* CIRTransform_LowerInt64(ExprNode* node, bool used);
 
-// The size is tested first: few types have it.
-bool Is64Bit(const TypeRecord* type) {
-  return type->size == TypeLongLong.size && IsIntegralOrEnum(type);
-}
+bool Is64Bit(const TypeRecord* type) { return IsEightByteInteger(type); }
 
 Routine BySign(Routine unsignedRoutine, const TypeRecord* type) {
   return static_cast<Routine>(unsignedRoutine + !CParser_IsUnsignedType(type));
@@ -254,37 +250,35 @@ ExprNode* CIRTransform_LowerInt64(ExprNode* node, bool used) {
   }
 }
 
-// What a walk that only reads finds in a tree. Lowering leaves most trees as they are: no node in
-// them works on 8 bytes, and no conversion or comparison whose value is not used is dropped. Such
-// a tree is neither written again nor walked with the lowering's frame. Since the walk then reads
-// every node, it also tells the optimizer's split, which comes next, whether the tree holds any
-// control flow, while its nodes are still in the cache.
-constexpr uint8_t kNeedsLowering = 0x01;
-constexpr uint8_t kHoldsControlFlow = 0x02;
-
-uint8_t SurveyTree(ExprNode* node, bool used) {
+// Whether lowering would leave the tree as it is, as it leaves most: no node in it works on 8
+// bytes, and no conversion or comparison whose value is not used is dropped. The walk only reads,
+// so that such a tree is neither written again nor walked with the lowering's frame.
+bool NeedsNoLowering(ExprNode* node, bool used) {
   CError_CheckNesting();
-  if (Is64Bit(node->type)) return kNeedsLowering;
+  if (Is64Bit(node->type)) return false;
   const ExprKind kind = node->kind;
-  uint8_t found = IroSplit_RoleOf(node) == SplitRole::Other ? kHoldsControlFlow : 0;
   if (kind == ECOMMA) {
-    found |= SurveyTree(node->left, false);
-    if (found & kNeedsLowering) return found;
-    found |= SurveyTree(node->right, used);
-    return used || node->type == node->right->type ? found : found | kNeedsLowering;
+    return NeedsNoLowering(node->left, false) && NeedsNoLowering(node->right, used) &&
+           (used || node->type == node->right->type);
   }
-  if (!used && (kind == ETYPCON || IsComparisonKind(kind))) return kNeedsLowering;
-  ForEachOperand(node, [&found](ExprNode* operand) {
-    if (found & kNeedsLowering) return;
-    // A constant or a named object's read has no operand that lowering could change, and holds no
-    // control flow.
+  if (!used && (kind == ETYPCON || IsComparisonKind(kind))) return false;
+  bool unchanged = true;
+  ForEachOperand(node, [&unchanged](ExprNode* operand) {
+    // A constant or a named object's read has no operand that lowering could change.
     const bool isLeaf = operand->kind == EINTCONST || IsObjectValue(operand);
-    if (!isLeaf)
-      found |= SurveyTree(operand, true);
-    else if (Is64Bit(operand->type))
-      found |= kNeedsLowering;
+    unchanged = unchanged && (isLeaf ? !Is64Bit(operand->type) : NeedsNoLowering(operand, true));
   });
-  return found;
+  return unchanged;
+}
+
+// The walk that marked the objects of the body found most trees to hold neither a node of 8 bytes
+// nor one that moves control, such as a comma. Of such a tree lowering drops at most the top node,
+// a conversion or a comparison whose value is not used.
+bool NeedsNoLowering(const Statement* statement, bool used) {
+  constexpr uint8_t kPlain = kStatementNoEightByteIntegers | kStatementNoControlFlow;
+  if ((statement->flags & kPlain) != kPlain) return NeedsNoLowering(statement->expr, used);
+  const ExprKind kind = statement->expr->kind;
+  return used || !(kind == ETYPCON || IsComparisonKind(kind));
 }
 
 }  // namespace
@@ -299,11 +293,9 @@ void CIRTransform_LowerFunction(Statement* head) {
     if (!statement->HasExpression()) continue;
     ExprNode*& expr = statement->expr;
     const bool used = statement->kind != StatementKind::Expression;
-    const uint8_t found = SurveyTree(expr, used);
-    if (!(found & kNeedsLowering)) {
-      if (!(found & kHoldsControlFlow)) statement->flags |= kStatementNoControlFlow;
-      continue;
-    }
+    if (NeedsNoLowering(statement, used)) continue;
+    // What the lowering makes may move control, as a comma does.
+    statement->flags &= ~kStatementNoControlFlow;
     for (ResultTemp& temp : lowering.temps) temp.inUse = false;
     expr = CIRTransform_LowerInt64(expr, used);
     if (statement->IsConditionalJump()) expr = CIRTransform_TestNonZero(expr);

@@ -25,4 +25,5 @@ const TargetTraits kTarget = {
     .hasMemberCallForResult = false,
     .memberSlotBias = 8,
     .largestInlinedVariables = kLargestFrame / 2,
+    .notesStatementContents = true,
 };
