@@ -181,12 +181,14 @@ class ImageWriter {
     header_.timeStamp = uint32_t(std::time(nullptr));
     NumberSymbols();
     LayOut();
+    MakeReady(HeaderOffset(header_.sectionCount + 1));
     out_.Zeros(COFFFileHeader::kSize);
     for (const COFFSectionHeader& header : headers_) Record_Write(out_, header);
     for (CoffSection& section : object.sections) WriteSection(section);
     object.sections = std::deque<CoffSection>();
     CLMemory_ReleaseFreePages();
     CError_Assert(out_.Position() == header_.symbolsOffset);
+    MakeReady(image_.capacity - image_.size);
     for (size_t ordinal = 0; ordinal < object.symbols.size(); ++ordinal) {
       if (const NameEntry* name = NameAhead(ordinal)) __builtin_prefetch(name);
       WriteSymbol(object.symbols[ordinal]);
@@ -253,9 +255,23 @@ class ImageWriter {
                 reinterpret_cast<uint8_t*>(AlignUp(uintptr_t(image_.data) + size, kPageSize))};
   }
 
+  // The pages that the writer reaches before any of the store's have moved there are made ready a
+  // step at a time, as a pool makes its own, rather than fault one by one.
+  void MakeReady(size_t need) {
+    uint8_t* const wanted = image_.data + image_.size + need;
+    if (!fresh_.end || wanted <= fresh_.next) return;
+    const auto step = uintptr_t(std::max(wanted, fresh_.next + kReadyStep));
+    uint8_t* const ready =
+        std::min(fresh_.end, reinterpret_cast<uint8_t*>(AlignUp(step, kPageSize)));
+    CLMemory_MakeReady(fresh_.next, size_t(ready - fresh_.next));
+    fresh_.next = ready;
+  }
+
   // Once a section is in the image its data, lines and relocations are given back, and the pages
   // that they free are released every so often.
   void WriteSection(CoffSection& section) {
+    MakeReady(section.Data().size() + section.lines.size() * COFFLineNumber::kSize +
+              section.relocations.size() * COFFRelocation::kSize);
     out_.Bytes(section.Data());
     for (COFFLineNumber entry : section.lines) {
       if (entry.line == 0) entry.offset = indexes_[entry.offset];
@@ -345,6 +361,7 @@ class ImageWriter {
   };
 
   static constexpr uintptr_t kPageSize = 0x1000;
+  static constexpr size_t kReadyStep = 16 * kPageSize;
 
   ByteBuffer image_, strings_;
   FreshPages fresh_;  // none where the image is not mapped on its own
