@@ -88,6 +88,15 @@ std::optional<MappedBlock> TakeMappedBlock(void* block) {
 
 void Unmap(const MappedBlock& entry) { munmap(entry.mapping, entry.size + kLargeBlockAlignment); }
 
+// The size of a block mapped on its own, or 0 for any other.
+size_t MappedSize(const void* block) {
+  if (!block || uintptr_t(block) % kLargeBlockAlignment != 0) return 0;
+  std::lock_guard hold(mappedLock);
+  const std::vector<MappedBlock>& blocks = MappedBlocks();
+  auto found = std::ranges::find(blocks, block, &MappedBlock::block);
+  return found == blocks.end() ? 0 : found->size;
+}
+
 thread_local status_t lastError = QO_OK;
 
 void* NoteOutcome(void* block) {
@@ -96,6 +105,11 @@ void* NoteOutcome(void* block) {
 }
 
 constexpr uintptr_t kPageSize = 0x1000;
+
+// A growing array moves off the heap once it needs this much, and is made ready this much at a
+// time after that.
+constexpr size_t kSmallestMappedArray = 0x10000;
+constexpr size_t kArrayReadyStep = 0x10000;
 
 // A handle's data is written whole as soon as it is made, a file read into it, so its pages are
 // made ready at once.
@@ -213,6 +227,32 @@ void CLMemory_Free(void* block) {
 void CLMemory_MakeReady(void* start, size_t size) {
   const uintptr_t from = uintptr_t(start) & ~(kPageSize - 1);
   madvise(reinterpret_cast<void*>(from), uintptr_t(start) + size - from, MADV_POPULATE_WRITE);
+}
+
+void* CLMemory_GrowArray(void* block, size_t used, size_t& room, size_t more) {
+  const size_t needed = used + more;
+  const size_t mapped = MappedSize(block);
+  if (needed <= mapped) {
+    const size_t ready = std::min(mapped, AlignUp(needed + kArrayReadyStep, kPageSize));
+    CLMemory_MakeReady(static_cast<uint8_t*>(block) + room, ready - room);
+    room = ready;
+    return block;
+  }
+  const size_t wanted = std::max({2 * room, needed, size_t(64)});
+  size_t size = std::max(2 * mapped, wanted);
+  void* larger = wanted < kSmallestMappedArray ? nullptr : CLMemory_AllocMapped(size);
+  if (!larger) {
+    void* grown = CLMemory_Reallocate(block, wanted);
+    if (grown) room = wanted;
+    return grown;
+  }
+  const bool moved = mapped && CLMemory_MovePages(block, used, larger);
+  const size_t kept = moved ? AlignUp(used, kPageSize) : 0;
+  room = std::min(size, AlignUp(needed + kArrayReadyStep, kPageSize));
+  CLMemory_MakeReady(static_cast<uint8_t*>(larger) + kept, room - kept);
+  if (!moved && used) std::memcpy(larger, block, used);
+  CLMemory_Free(block);
+  return larger;
 }
 
 bool CLMemory_MovePages(void* from, size_t size, void* to) {

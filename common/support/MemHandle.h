@@ -69,6 +69,12 @@ void CLMemory_ReserveHeap();
 // Tells the system that the pages of the heap's free blocks are no longer needed, so that they
 // stop counting against the process until they are used again. The heap keeps its reserve.
 void CLMemory_ReleaseFreePages();
+// Gives a growing array room for `more` bytes after the `used` bytes at `block`, and returns where
+// it lies now; `room` is the bytes that it may fill, before and after, and null a failure that
+// leaves it be. A small array grows on the heap. A large one lives in a block mapped on its own,
+// which it fills a step of pages made ready at a time, and whose pages move to a block twice as
+// large once it is full: no byte is copied, and no block is left behind for the heap to keep.
+void* CLMemory_GrowArray(void* block, size_t used, size_t& room, size_t more);
 
 // The outcome of the last handle or block operation.
 status_t CLMemory_LastError();

@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "common/formats/Record.h"
+#include "common/support/GrowingArray.h"
 #include "common/support/MemHandle.h"
 #include "common/support/NameTable.h"
 #include "common/support/OutOfMemory.h"
@@ -119,7 +120,7 @@ class DataStore {
 struct Object {
   std::deque<CoffSection> sections;
   DataStore store;
-  std::vector<CoffSymbol> symbols;
+  GrowingArray<CoffSymbol> symbols;
   AddressMap<NameEntry, uint32_t, 0> byLinkName;  // 0: no symbol yet, as it is the first file's
   uint32_t lastFile = 0;                          // the first symbol is one too
 };

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/support/GrowingArray.h"
 #include "common/support/MemHandle.h"
 #include "common/support/MemPool.h"
 #include "common/support/NameTable.h"
@@ -57,7 +58,7 @@ struct ObjRef {
 };
 
 struct Unit {
-  std::vector<ObjRef> references;
+  GrowingArray<ObjRef> references;
   AddressMap<ObjectRecord, int32_t, kNoReference> referenceOf;
   std::vector<ObjectRecord*> objectOf;  // by reference; null where it names no object
   std::unordered_map<const NameEntry*, int32_t> plainReferenceOf;  // by the imported name

@@ -16,6 +16,7 @@
 
 #include "common/support/ByteReader.h"
 #include "common/support/ByteWriter.h"
+#include "common/support/GrowingArray.h"
 #include "common/support/MemPool.h"
 #include "common/support/NameTable.h"
 #include "common/support/ScopeGuards.h"
@@ -254,6 +255,28 @@ TEST_F(Support, AMappedBufferTakesMovedPagesAndKeepsItsBlock) {
   EXPECT_EQ(handle->data, block);
   EXPECT_EQ(handle->size, 3 * kPage + 5);
   EXPECT_TRUE(std::all_of(handle->data, handle->data + handle->size, [](uint8_t b) { return !b; }));
+}
+
+// An array keeps its records as it grows from the heap into a mapped block and on to larger ones,
+// even when the record that it appends lies in it.
+TEST_F(Support, AGrowingArrayKeepsItsRecords) {
+  CLMemory_ReserveHeap();
+  struct Record {
+    uint64_t number, twice, thrice;
+    bool operator==(const Record&) const = default;
+  };
+  GrowingArray<Record> records;
+  std::vector<Record> expected;
+  for (uint64_t number = 0; number < 200'000; ++number) {  // past two blocks of 2 MB
+    if (number % 4099 == 1) {
+      records.push_back(records[records.size() - 1]);
+      expected.push_back(expected.back());
+    }
+    records.push_back({number, 2 * number, 3 * number});
+    expected.push_back({number, 2 * number, 3 * number});
+  }
+  ASSERT_EQ(records.size(), expected.size());
+  EXPECT_TRUE(std::equal(records.begin(), records.end(), expected.begin()));
 }
 
 // Records of every size class, some not a multiple of the alignment, and one with a default value.
