@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr size_t kSmallestCapacity = 64;
-
 void SetCapacity(ByteBuffer& buffer, size_t capacity) {
   void* data = capacity <= kMaxHandleSize ? CLMemory_Reallocate(buffer.data, capacity) : nullptr;
   if (!data) OutOfMemory_Raise();
@@ -43,14 +41,20 @@ void ByteBuffer_Free(ByteBuffer& buffer) { buffer = ByteBuffer(); }
 void ByteBuffer_Grow(ByteBuffer& buffer, size_t count) {
   if (count > kMaxHandleSize - buffer.size) OutOfMemory_Raise();
   if (buffer.size + count <= buffer.capacity) return;
-  // Doubling keeps a long series of appends linear.
-  size_t doubled = std::min(size_t(buffer.capacity) * 2, kMaxHandleSize);
-  SetCapacity(buffer, std::max({buffer.size + count, doubled, kSmallestCapacity}));
+  // A buffer grows as an array does, so that a long series of appends stays linear and a large one
+  // copies none of its bytes.
+  size_t room = buffer.capacity;
+  void* data = CLMemory_GrowArray(buffer.data, buffer.size, room, count);
+  if (!data) OutOfMemory_Raise();
+  buffer.data = static_cast<uint8_t*>(data);
+  buffer.capacity = uint32_t(std::min(room, kMaxHandleSize));
 }
 
 MemHandle ByteBuffer_Detach(ByteBuffer& buffer) {
-  // A buffer that is already of its size keeps its block, which may be mapped on its own.
-  if (!buffer.data || buffer.capacity != buffer.size) SetCapacity(buffer, buffer.size);
+  // A block mapped on its own is handed over as it is: only the pages that the buffer wrote hold
+  // memory, and fitting it would copy them.
+  if (!buffer.data || (buffer.capacity != buffer.size && !CLMemory_IsMapped(buffer.data)))
+    SetCapacity(buffer, buffer.size);
   MemHandle handle = CLHandle_New(0);
   if (!handle) OutOfMemory_Raise();
   std::swap(handle->data, buffer.data);

@@ -106,8 +106,9 @@ void* NoteOutcome(void* block) {
 
 constexpr uintptr_t kPageSize = 0x1000;
 
-// A growing array moves off the heap once it needs this much, and is made ready this much at a
-// time after that.
+// A growing array starts with the first of these on the heap, moves to a block of its own once it
+// needs the second, and there has its pages made ready the third at a time.
+constexpr size_t kSmallestArray = 64;
 constexpr size_t kSmallestMappedArray = 0x10000;
 constexpr size_t kArrayReadyStep = 0x10000;
 
@@ -200,6 +201,8 @@ void* CLMemory_AllocMapped(size_t& size) {
   return block;
 }
 
+bool CLMemory_IsMapped(const void* block) { return MappedSize(block) != 0; }
+
 void* CLMemory_AllocZeroed(size_t size) { return NoteOutcome(std::calloc(AtLeastOne(size), 1)); }
 
 void* CLMemory_Reallocate(void* block, size_t size) {
@@ -238,7 +241,7 @@ void* CLMemory_GrowArray(void* block, size_t used, size_t& room, size_t more) {
     room = ready;
     return block;
   }
-  const size_t wanted = std::max({2 * room, needed, size_t(64)});
+  const size_t wanted = std::max({2 * room, needed, kSmallestArray});
   size_t size = std::max(2 * mapped, wanted);
   void* larger = wanted < kSmallestMappedArray ? nullptr : CLMemory_AllocMapped(size);
   if (!larger) {

@@ -52,6 +52,8 @@ void* CLMemory_AllocAtLeast(size_t& size, bool filled = false);
 // A block mapped on its own whatever its size, as a large one is, so that pages can move into it
 // (CLMemory_MovePages); null where blocks are not mapped so, or on failure. `size` grows to fit.
 void* CLMemory_AllocMapped(size_t& size);
+// Whether a block is mapped on its own.
+bool CLMemory_IsMapped(const void* block);
 void* CLMemory_AllocZeroed(size_t size);
 void* CLMemory_Reallocate(void* block, size_t size);
 void CLMemory_Free(void* block);

@@ -258,7 +258,7 @@ TEST_F(Support, AMappedBufferTakesMovedPagesAndKeepsItsBlock) {
 }
 
 // An array keeps its records as it grows from the heap into a mapped block and on to larger ones,
-// even when the record that it appends lies in it.
+// even when the record that it appends lies in it, and so does a buffer its bytes.
 TEST_F(Support, AGrowingArrayKeepsItsRecords) {
   CLMemory_ReserveHeap();
   struct Record {
@@ -277,6 +277,19 @@ TEST_F(Support, AGrowingArrayKeepsItsRecords) {
   }
   ASSERT_EQ(records.size(), expected.size());
   EXPECT_TRUE(std::equal(records.begin(), records.end(), expected.begin()));
+
+  // A buffer grows the same way, and hands its block over as it is.
+  ByteBuffer buffer;
+  std::string text;
+  for (int line = 0; text.size() < 0x500000; ++line) {
+    const std::string row = std::to_string(line) + " of the lines\n";
+    ByteBuffer_AppendText(buffer, row);
+    text += row;
+  }
+  const uint8_t* const data = buffer.data;
+  OwnedHandle handle(ByteBuffer_Detach(buffer));
+  EXPECT_EQ(handle->data, data);
+  EXPECT_EQ(AsText(handle->Bytes()), text);
 }
 
 // Records of every size class, some not a multiple of the alignment, and one with a default value.
