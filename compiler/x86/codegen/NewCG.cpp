@@ -4,6 +4,7 @@
 #include "compiler/x86/codegen/NewCG.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "common/host/CLMain.h"
 #include "common/support/MemPool.h"
@@ -79,18 +80,27 @@ void PrepareAllActions(const Statement* head) {
   }
 }
 
-// The labels are numbered and the expressions prepared in one walk of the statements; only a
-// function with actions takes a second one.
+// The statements' trees, as the walk that numbers the labels finds them.
+std::vector<ExprNode*> treesToPrepare;
+
+// The labels are numbered in the order of the statements; only a function with actions takes a
+// second walk. Preparing a tree sets flags of its nodes and of variables, whatever the order, and
+// the optimizer has just walked the trees from the first statement to the last, so they are
+// prepared from the last, whose nodes are still in the cache; selection then begins with the trees
+// that were touched last.
 Statement* PrepareStatements(Statement* head) {
   CIRTransform_LowerFunction(head);
   head = IrOptimizer_OptimizeFunction(gNewCG.object, head);
   const CodeLabel* run = nullptr;
   bool hasActions = false;
+  treesToPrepare.clear();
   for (Statement* statement = head; statement; statement = statement->next) {
     NumberLabel(statement, run);
-    if (statement->HasExpression()) NewCG_PrepareExpression(statement->expr);
+    if (statement->HasExpression()) treesToPrepare.push_back(statement->expr);
     hasActions |= statement->actions != nullptr;
   }
+  for (auto tree = treesToPrepare.rbegin(); tree != treesToPrepare.rend(); ++tree)
+    NewCG_PrepareExpression(*tree);
   if (hasActions) PrepareAllActions(head);
   return head;
 }
