@@ -251,7 +251,9 @@ class ImageWriter {
     const size_t symbols = size_t(header_.symbolCount) * COFFSymbol::kSize;
     ByteBuffer_Init(strings_, names);
     const size_t size = position + symbols + kCOFFStringTableHeaderSize + names;
-    if (ByteBuffer_InitMapped(image_, size))
+    if (size < kSmallestMappedImage)
+      ByteBuffer_Init(image_, size);
+    else if (ByteBuffer_InitMapped(image_, size))
       fresh_ = {image_.data,
                 reinterpret_cast<uint8_t*>(AlignUp(uintptr_t(image_.data) + size, kPageSize))};
   }
@@ -363,6 +365,9 @@ class ImageWriter {
 
   static constexpr uintptr_t kPageSize = 0x1000;
   static constexpr size_t kReadyStep = 16 * kPageSize;
+  // A smaller image stays on the heap: it has too few pages for the store's to move to, and a block
+  // of its own would cost more calls to the system than it saves.
+  static constexpr size_t kSmallestMappedImage = 16 * kPageSize;
 
   ByteBuffer image_, strings_;
   FreshPages fresh_;  // none where the image is not mapped on its own
