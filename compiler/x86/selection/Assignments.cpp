@@ -15,15 +15,23 @@ using enum X86Opcode;
 // From this many string instructions on, a repeated one is shorter.
 constexpr uint32_t kRepeatThreshold = 8;
 
-// The target of an assignment as `left`, and its scalar right side.
+// The target of an assignment as `left`, and its scalar right side. Each goes into the result as
+// soon as it is made, and is protected only where the other side has effects: an operand kept in
+// registers across the other's evaluation was loaded back at once from the narrower stores that
+// had built it, and waited for them.
 OperandPair EvalTargetAndValue(ExprNode* node, X86SizeCode size) {
+  OperandPair result;
   if (IsSwapped(node)) {
-    const X86Operand value =
-        NewCG_ProtectValue(NewCG_GenInteger(node->right, size), size, node->left->operand);
-    return {NewCG_GenLvalue(node->left), value};
+    result.right = NewCG_GenInteger(node->right, size);
+    if (node->left->operand->hasSideEffects)
+      result.right = NewCG_ProtectValue(result.right, size, node->left->operand);
+    result.left = NewCG_GenLvalue(node->left);
+  } else {
+    result.left = NewCG_GenLvalue(node->left);
+    if (node->right->hasSideEffects) result.left = NewCG_ProtectPlace(result.left, node->right);
+    result.right = NewCG_GenInteger(node->right, size);
   }
-  const X86Operand target = NewCG_ProtectPlace(NewCG_GenLvalue(node->left), node->right);
-  return {target, NewCG_GenInteger(node->right, size)};
+  return result;
 }
 
 bool IsIncrement(ExprKind kind) { return kind == EPOSTINC || kind == EPREINC; }
