@@ -244,7 +244,9 @@ std::vector<int32_t> ColouringOrder_ByGraph(const Allocation& allocation,
 // their numbers, and only the rest need sorting.
 std::vector<int32_t> ColouringOrder_ByPriority(const Allocation& allocation) {
   std::vector<int32_t> order;
-  std::vector<Ranked> ranked;
+  // The list that is ranked takes the room of the round before, rather than a block of its own.
+  static std::vector<Ranked> ranked;
+  ranked.clear();
   order.reserve(allocation.registers.size() - kFirstVirtualRegister);
   ranked.reserve(allocation.registers.size() - kFirstVirtualRegister);
   for (size_t reg = allocation.registers.size(); reg-- > size_t(kFirstVirtualRegister);) {

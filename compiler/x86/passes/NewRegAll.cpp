@@ -191,9 +191,14 @@ void ResetColours() {
 // its function, so its moments are read and written a word at a time.
 class Occupancy {
  public:
-  Occupancy() : taken_(WriteMoment(allocation.instructionCount) + 1) {
+  // Each round's moments take the room of the round before, rather than a block of their own.
+  Occupancy() : taken_(std::move(spareMoments_)) {
+    taken_.assign(WriteMoment(allocation.instructionCount) + 1, 0);
     for (int32_t reg = 0; reg < kFirstVirtualRegister; ++reg) Take(reg, InfoOf(reg).live);
   }
+  ~Occupancy() { spareMoments_ = std::move(taken_); }
+  Occupancy(const Occupancy&) = delete;
+  Occupancy& operator=(const Occupancy&) = delete;
 
   void Take(int32_t colour, const LiveSet& live) {
     if (!live.empty()) used_ |= MaskOf(colour);
@@ -249,6 +254,7 @@ class Occupancy {
     return !live.empty() && live.front() == allocation.WholeFunction();
   }
 
+  static inline std::vector<uint8_t> spareMoments_;
   std::vector<uint8_t> taken_;
   uint8_t takenThroughout_ = 0;  // these are left out of `taken_`
   uint8_t used_ = 0;
