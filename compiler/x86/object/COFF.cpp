@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <ctime>
@@ -117,14 +118,33 @@ class DataStore {
   uint8_t* releasedUpTo_ = nullptr;
 };
 
+struct SectionName {
+  const char* text = nullptr;
+  size_t size = 0;
+  NameEntry* entry = nullptr;
+};
+
 struct Object {
   std::deque<CoffSection> sections;
   DataStore store;
   GrowingArray<CoffSymbol> symbols;
+  // The names of the sections' own symbols, by the text that their sections were given: every
+  // function gives two sections of its own a symbol, and the name table's slots have left the
+  // cache by then. They lie beside the symbols, which each new one reads.
+  std::array<SectionName, 6> sectionNames;
   AddressMap<NameEntry, uint32_t, 0> byLinkName;  // 0: no symbol yet, as it is the first file's
   uint32_t lastFile = 0;                          // the first symbol is one too
 };
 Object object;
+
+// The same text of a name is the same literal of one caller, so its address finds it.
+NameEntry* SectionSymbolName(std::string_view name) {
+  for (SectionName& known : object.sectionNames) {
+    if (known.text == name.data() && known.size == name.size()) return known.entry;
+    if (!known.text) return (known = {name.data(), name.size(), NameTable_Intern(name)}).entry;
+  }
+  return NameTable_Intern(name);
+}
 
 // The text of a symbol's name; one that its section numbers is spelled out here.
 class SymbolText {
@@ -405,7 +425,7 @@ ByteBuffer COFF_StoreData(CoffSection* section) {
 }
 
 CoffSection* COFF_AddSectionSymbol(CoffSection* section) {
-  section->symbol = COFF_NewSymbol({.name = NameTable_Intern(section->name),
+  section->symbol = COFF_NewSymbol({.name = SectionSymbolName(section->name),
                                     .storageClass = COFFStorageClass::Static,
                                     .section = section->number,
                                     .aux = Aux::Section});
