@@ -192,6 +192,8 @@ uint16_t Count16(size_t count, const char* message, size_t limit = UINT16_MAX) {
 
 class ImageWriter {
  public:
+  explicit ImageWriter(std::span<const CoffTarget> targets) : targets_(targets) {}
+
   // The image is laid out from the sizes of its parts first, so that the headers precede the
   // sections. Each section, and then the whole list of them, gives its room back once it is in
   // the image, before the symbols follow: the image takes the place of the records that it
@@ -293,19 +295,16 @@ class ImageWriter {
   // Once a section is in the image its data, lines and relocations are given back, and the pages
   // that they free are released every so often.
   void WriteSection(CoffSection& section) {
-    MakeReady(section.Data().size() + section.lines.size() * COFFLineNumber::kSize +
+    const std::span<const uint8_t> bytes = section.Data();
+    MakeReady(bytes.size() + section.lines.size() * COFFLineNumber::kSize +
               section.relocations.size() * COFFRelocation::kSize);
-    out_.Bytes(section.Data());
+    const size_t start = out_.Position();
+    out_.Bytes(bytes);
     for (COFFLineNumber entry : section.lines) {
       if (entry.line == 0) entry.offset = indexes_[entry.offset];
       Record_Write(out_, entry);
     }
-    // The indexes are all changed before any record is written: written one by one, each record
-    // would be read back whole just after the narrow store that changed it.
-    for (COFFRelocation& relocation : section.relocations) {
-      CError_Assert(relocation.symbolIndex > 0 && relocation.symbolIndex < indexes_.size());
-      relocation.symbolIndex = indexes_[relocation.symbolIndex];
-    }
+    ResolveRelocations(section, {image_.data + start, bytes.size()});
     for (const COFFRelocation& relocation : section.relocations) Record_Write(out_, relocation);
 
     if (section.stored.data()) {
@@ -325,6 +324,31 @@ class ImageWriter {
       CLMemory_ReleaseFreePages();
       freed_ = 0;
     }
+  }
+
+  // A field that refers to a place holds the place's offset in its section as well: it is added
+  // to the copy in the image, which was just written, rather than to the section's own bytes, long
+  // out of the cache. The indexes are all changed before any record is written: written one by
+  // one, each record would be read back whole just after the narrow store that changed it.
+  void ResolveRelocations(CoffSection& section, std::span<uint8_t> data) const {
+    // Held apart, as the stores to the relocations could otherwise change them for the compiler.
+    const std::span<const CoffTarget> targets = targets_;
+    const std::span<const uint32_t> indexes = indexes_;
+    for (COFFRelocation& relocation : section.relocations) {
+      CError_Assert(relocation.symbolIndex < targets.size());
+      const CoffTarget& target = targets[relocation.symbolIndex];
+      if (target.isPlace && relocation.type != COFFRelocationType::SectionNumber) {
+        CError_Assert(uint64_t{relocation.offset} + 4 <= data.size());
+        AddToWord(data.data() + relocation.offset, target.offset);
+      }
+      CError_Assert(target.symbol > 0 && target.symbol < indexes.size());
+      relocation.symbolIndex = indexes[target.symbol];
+    }
+  }
+
+  static void AddToWord(uint8_t* word, uint32_t addend) {
+    ByteOrder_Store<uint32_t>(word, ByteOrder_Load<uint32_t>(word, Endian::Little) + addend,
+                              Endian::Little);
   }
 
   COFFName NameField(std::string_view name) {
@@ -389,6 +413,7 @@ class ImageWriter {
   // of its own would cost more calls to the system than it saves.
   static constexpr size_t kSmallestMappedImage = 16 * kPageSize;
 
+  std::span<const CoffTarget> targets_;
   ByteBuffer image_, strings_;
   FreshPages fresh_;  // none where the image is not mapped on its own
   size_t freed_ = 0;  // since the last release
@@ -432,10 +457,6 @@ CoffSection* COFF_AddSectionSymbol(CoffSection* section) {
   return section;
 }
 
-void COFF_ForEachSection(void (*visit)(CoffSection& section)) {
-  for (CoffSection& section : object.sections) visit(section);
-}
-
 uint32_t COFF_NewSymbol(const CoffSymbol& symbol) {
   object.symbols.push_back(symbol);
   return uint32_t(object.symbols.size() - 1);
@@ -471,11 +492,11 @@ void COFF_AddFileSymbol(NameEntry* path) {
   object.lastFile = ordinal;
 }
 
-ByteBuffer COFF_BuildImage() {
+ByteBuffer COFF_BuildImage(std::span<const CoffTarget> targets) {
   // No symbol is looked up by name once the object is laid out; its room goes to the image.
   object.byLinkName = {};
   CLMemory_ReleaseFreePages();
-  return ImageWriter().Write();
+  return ImageWriter(targets).Write();
 }
 
 CoffSizes COFF_Sizes() {

@@ -26,7 +26,7 @@ struct CoffSection {
   std::span<uint8_t> stored;  // the data, once it has moved to the unit's store
   uint32_t uninitializedSize = 0;
   std::vector<COFFLineNumber> lines;        // the first names a symbol by its ordinal
-  std::vector<COFFRelocation> relocations;  // and so do these, once the unit is finished
+  std::vector<COFFRelocation> relocations;  // each names its target by number
 
   std::span<uint8_t> Data() const { return stored.data() ? stored : data.Bytes(); }
   uint32_t Size() const { return uint32_t(Data().size()) + uninitializedSize; }
@@ -53,6 +53,14 @@ struct CoffSymbol {
   uint32_t replacedBy = 0;        // the definition that took the place of this reference
 };
 
+// What a relocation's target comes to once the unit is finished: a symbol, and for a place within
+// a section the place's offset, which the field holds beside its addend.
+struct CoffTarget {
+  uint32_t symbol = 0;  // by ordinal
+  uint32_t offset = 0;
+  bool isPlace = false;
+};
+
 struct CoffSizes {
   uint32_t code = 0, initializedData = 0, uninitializedData = 0;
 };
@@ -71,8 +79,6 @@ CoffSection* COFF_AddSectionSymbol(CoffSection* section);
 // store, where the finished sections lie packed one after the other, away from the heap's small
 // records, and hands its buffer back empty, for the next section to fill.
 ByteBuffer COFF_StoreData(CoffSection* section);
-// Calls `visit` for each section, in the order of their numbers.
-void COFF_ForEachSection(void (*visit)(CoffSection& section));
 
 // Appends a symbol and returns its ordinal.
 uint32_t COFF_NewSymbol(const CoffSymbol& symbol);
@@ -86,6 +92,7 @@ void COFF_AddFileSymbol(NameEntry* path);
 
 // The sizes of what the object adds to a program.
 CoffSizes COFF_Sizes();
-// Lays the object out, and gives back the room of its records as they go into the image: the
-// object is left without sections or symbols.
-ByteBuffer COFF_BuildImage();
+// Lays the object out, with each relocation's target by its number in `targets`, and gives back
+// the room of its records as they go into the image: the object is left without sections or
+// symbols.
+ByteBuffer COFF_BuildImage(std::span<const CoffTarget> targets);

@@ -98,29 +98,26 @@ int32_t Define(ObjectRecord* object, const ObjRef& definition) {
   return reference;
 }
 
-void ResolveExternals() {
-  for (ObjRef& reference : unit.references) {
-    if (!reference.name) continue;
-    const uint32_t ordinal =
-        COFF_FindOrAddSymbol({.name = reference.name, .value = reference.value});
-    reference = {ObjRef::Kind::Symbol, ordinal};
+// What each reference comes to: an external name becomes a symbol now, and a place is its
+// section's symbol and its offset there. The fixups keep their references until the image is
+// made, which resolves them as it writes each section.
+std::vector<CoffTarget> ResolveReferences() {
+  std::vector<CoffTarget> targets;
+  targets.reserve(unit.references.size());
+  for (const ObjRef& reference : unit.references) {
+    if (reference.name)
+      targets.push_back({COFF_FindOrAddSymbol({.name = reference.name, .value = reference.value})});
+    else if (reference.kind == ObjRef::Kind::Place)
+      targets.push_back({reference.section->symbol, reference.value, true});
+    else
+      targets.push_back({reference.value});
   }
+  return targets;
 }
 
 void AddToWord(uint8_t* word, uint32_t addend) {
   ByteOrder_Store<uint32_t>(word, ByteOrder_Load<uint32_t>(word, Endian::Little) + addend,
                             Endian::Little);
-}
-
-// A field that refers to a place holds the place's offset in its section as well.
-void ResolveFixups(CoffSection& section) {
-  for (COFFRelocation& relocation : section.relocations) {
-    const ObjRef& target = unit.references[relocation.symbolIndex];
-    const bool isPlace = target.kind == ObjRef::Kind::Place;
-    if (isPlace && relocation.type != COFFRelocationType::SectionNumber)
-      AddToWord(section.Data().data() + relocation.offset, target.value);
-    relocation.symbolIndex = isPlace ? target.section->symbol : target.value;
-  }
 }
 
 // Hands the current code section its fixups, and the rest of its data to the unit's store.
@@ -409,14 +406,13 @@ void BackEnd_FinishObject() {
   CInit_DeclarePooledStrings();
   Sym_FinishUnit();
   FinishCodeSection();
-  ResolveExternals();
-  COFF_ForEachSection(ResolveFixups);
+  const std::vector<CoffTarget> targets = ResolveReferences();
   // The references have done their work, and their room goes to the image.
   unit = {};
   MemPool_ReleaseFunctionPools();
 
   const CoffSizes sizes = COFF_Sizes();
-  ByteBuffer image = COFF_BuildImage();
+  ByteBuffer image = COFF_BuildImage(targets);
   gContext.results.objectData = ByteBuffer_Detach(image);
   gContext.results.codeSize = sizes.code;
   gContext.results.initializedDataSize = sizes.initializedData;
