@@ -210,8 +210,8 @@ struct IroFunction {
 
   // At -O0 with the log closed, each node goes into its block and each reference into the table of
   // variables as it is appended, while the node is fresh in the cache, and the rebuild notes the
-  // uses of locals for the warning. No pass runs that could change the code, and no dump shows the
-  // variables before the blocks.
+  // uses of locals for the warning, or the walk that annotates the trees lists them. No pass runs
+  // that could change the code, and no dump shows the variables before the blocks.
   bool buildsWhileLinearizing = false;
   // Then the linear code of an expression would only be rebuilt, and a target that reads positions
   // has its trees annotated in place instead: only the statements that are no expressions, and the
