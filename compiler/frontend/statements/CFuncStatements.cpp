@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "common/support/MemPool.h"
+#include "common/support/PoolVector.h"
 #include "compiler/frontend/declarations/CParser.h"
 #include "compiler/frontend/diagnostics/CError.h"
 #include "compiler/frontend/driver/CompilerOptions.h"
@@ -21,7 +22,11 @@
 
 struct SwitchBuilder {
   SwitchInfo* info;
-  std::unordered_set<uint64_t> values;
+  // The values of the cases so far, which tell a duplicate. They live in the function's pool, as
+  // its statements do, rather than in a block of the heap for each.
+  std::unordered_set<uint64_t, std::hash<uint64_t>, std::equal_to<uint64_t>,
+                     PoolAllocator<uint64_t, functionPool>>
+      values;
 };
 
 namespace {

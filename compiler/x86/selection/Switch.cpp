@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <unordered_map>
-#include <vector>
 
+#include "common/support/PoolVector.h"
 #include "compiler/frontend/driver/CompilerOptions.h"
 #include "compiler/frontend/model/Statement.h"
 #include "compiler/x86/selection/Selection.h"
@@ -31,11 +31,15 @@ struct CaseRange {
   CInt64 Span() const { return CInt64_Sub(high, low); }
 };
 
+// A switch's lists live in the function's pool, as its instructions do, rather than in blocks of
+// the heap.
+using CaseRanges = PoolVector<CaseRange, functionPool>;
+
 struct SwitchBuilder {
   bool isSigned;
   bool isPair;
   X86Operand defaultLabel;
-  std::vector<CaseRange> ranges = {};  // ascending
+  CaseRanges ranges = {};  // ascending
   Halves value = {};
 
   CInt64 Span() const { return CInt64_Sub(ranges.back().high, ranges.front().low); }
@@ -51,12 +55,14 @@ void CompareAndJump(const X86Operand& value, const X86Operand& constant, X86Opco
 }
 
 // Labels that stand together share a number, so their cases join.
-std::vector<CaseRange> CollectRanges(const SwitchCase* cases, bool isSigned) {
+CaseRanges CollectRanges(const SwitchCase* cases, bool isSigned) {
   size_t count = 0;
   for (const SwitchCase* counted = cases; counted; counted = counted->next) ++count;
-  std::vector<CaseRange> values;
+  CaseRanges values;
   values.reserve(count);
-  std::unordered_map<int32_t, int32_t> ranks;
+  std::unordered_map<int32_t, int32_t, std::hash<int32_t>, std::equal_to<int32_t>,
+                     PoolAllocator<std::pair<const int32_t, int32_t>, functionPool>>
+      ranks;
   ranks.reserve(count);
   for (; cases; cases = cases->next) {
     const int32_t label = NewCG_LabelOperand(cases->label).reg;
@@ -65,7 +71,7 @@ std::vector<CaseRange> CollectRanges(const SwitchCase* cases, bool isSigned) {
   }
   std::ranges::sort(values, isSigned ? CInt64_Less : CInt64_LessU, &CaseRange::low);
 
-  std::vector<CaseRange> ranges;
+  CaseRanges ranges;
   ranges.reserve(values.size());
   for (const CaseRange& next : values) {
     if (!ranges.empty() && ranges.back().label == next.label &&
