@@ -72,10 +72,12 @@ bool Liveness_Intersect(const LiveSet& a, const LiveSet& b);
 // Adds a live set to one that it doesn't intersect.
 void Liveness_Merge(const LiveSet& source, LiveSet& destination);
 
-// The open registers in the order in which each allocator gives them their colours.
+// The open registers in the order in which each allocator gives them their colours; the second
+// fills the room of an order that is done with, if it is given one.
 std::vector<int32_t> ColouringOrder_ByGraph(const Allocation& allocation,
                                             const std::vector<uint8_t>& forbidden);
-std::vector<int32_t> ColouringOrder_ByPriority(const Allocation& allocation);
+std::vector<int32_t> ColouringOrder_ByPriority(const Allocation& allocation,
+                                               std::vector<int32_t> room = {});
 
 // Replaces the spilled registers by their slots, through scratch registers where that is needed.
 // It numbers the instructions afresh, notes where the scratch registers occur, so that the next

@@ -242,8 +242,10 @@ std::vector<int32_t> ColouringOrder_ByGraph(const Allocation& allocation,
 // Every function asks for this order in each round. A scratch register's metric is infinite, so
 // the scratch registers of a later round, and any other register as high, lead in the order of
 // their numbers, and only the rest need sorting.
-std::vector<int32_t> ColouringOrder_ByPriority(const Allocation& allocation) {
-  std::vector<int32_t> order;
+std::vector<int32_t> ColouringOrder_ByPriority(const Allocation& allocation,
+                                               std::vector<int32_t> room) {
+  std::vector<int32_t> order = std::move(room);
+  order.clear();
   // The list that is ranked takes the room of the round before, rather than a block of its own.
   static std::vector<Ranked> ranked;
   ranked.clear();

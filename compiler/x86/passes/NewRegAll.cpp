@@ -268,8 +268,12 @@ int32_t ChooseColour(const RegInfo& info, uint8_t forbidden) {
   return kFirstFreeColour[forbidden];
 }
 
+// Each round's order takes the room of the round before, rather than a block of its own.
+std::vector<int32_t> spareOrder;
+
 std::vector<int32_t> OrderOfColouring(Allocator allocator, const Occupancy& occupancy) {
-  if (allocator == Allocator::Simple) return ColouringOrder_ByPriority(allocation);
+  if (allocator == Allocator::Simple)
+    return ColouringOrder_ByPriority(allocation, std::move(spareOrder));
   std::vector<uint8_t> forbidden(allocation.registers.size());
   for (size_t reg = kFirstVirtualRegister; reg < forbidden.size(); ++reg)
     forbidden[reg] = occupancy.ForbiddenFor(InfoOf(reg));
@@ -280,7 +284,8 @@ std::vector<int32_t> OrderOfColouring(Allocator allocator, const Occupancy& occu
 bool ColourRegisters(Allocator allocator) {
   Occupancy occupancy;
   bool isComplete = true;
-  for (int32_t reg : OrderOfColouring(allocator, occupancy)) {
+  std::vector<int32_t> order = OrderOfColouring(allocator, occupancy);
+  for (int32_t reg : order) {
     RegInfo& info = InfoOf(reg);
     info.location = ChooseColour(info, occupancy.ForbiddenFor(info));
     if (info.location != kNoRegister) {
@@ -295,6 +300,7 @@ bool ColourRegisters(Allocator allocator) {
     isComplete = false;
   }
   gNewCG.usedRegisters = occupancy.Used();
+  spareOrder = std::move(order);
   return isComplete;
 }
 

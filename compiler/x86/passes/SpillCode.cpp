@@ -34,7 +34,8 @@ class SpillRewriter {
       : allocation_(allocation),
         registers_(allocation.registers),
         registerCount_(uint32_t(registers_.size())),
-        isSpilled_(registerCount_ + 1) {
+        isSpilled_(std::move(spareMarks_)) {
+    isSpilled_.assign(registerCount_ + 1, false);
     for (size_t reg = kFirstVirtualRegister; reg < registerCount_; ++reg) {
       isSpilled_[reg] = registers_[reg].state == RegState::Spilled;
       std::ranges::fill(registers_[reg].partners, kNoRegister);
@@ -46,6 +47,10 @@ class SpillRewriter {
     allocation.newNumbers[0] = allocation.newStarts[0] = 0;  // the prologue
     nextMove_ = allocation.moves.empty() ? nullptr : allocation.moves.front();
   }
+
+  ~SpillRewriter() { spareMarks_ = std::move(isSpilled_); }
+  SpillRewriter(const SpillRewriter&) = delete;
+  SpillRewriter& operator=(const SpillRewriter&) = delete;
 
   void Run() {
     int32_t* const newNumbers = allocation_.newNumbers.data();
@@ -208,7 +213,9 @@ class SpillRewriter {
 
   Allocation& allocation_;
   std::vector<RegInfo>& registers_;
-  const uint32_t registerCount_;    // before the scratch registers
+  const uint32_t registerCount_;  // before the scratch registers
+  // Each round's marks take the room of the round before, rather than a block of their own.
+  static inline std::vector<uint8_t> spareMarks_;
   std::vector<uint8_t> isSpilled_;  // by register, as the round of colouring left them
   X86Instr* instr_ = nullptr;
   X86Instr** beforeInstr_ = nullptr;  // where its reloads go
