@@ -68,7 +68,12 @@ X86Operand NewCG_ApplyOperation(ExprKind kind, const TypeRecord* type,
   CError_Assert(size <= Dword);
   if (IsDivision(kind)) return NewCG_GenDivide(kind, type, destination, right);
   if (kind == EMUL) return GenMultiply(destination, right, size);
-  NewCG_Emit(OpcodeOf(kind, type), destination, IsShift(kind) ? ShiftCount(right) : right, size);
+  // The right operand is handed on where it lies: a copy of it would wait for its stores.
+  const X86Opcode opcode = OpcodeOf(kind, type);
+  if (IsShift(kind))
+    NewCG_Emit(opcode, destination, ShiftCount(right), size);
+  else
+    NewCG_Emit(opcode, destination, right, size);
   return destination;
 }
 
