@@ -229,13 +229,21 @@ TEST_F(Support, ANewHandleHasItsPagesReadyAndNoMore) {
   }
 }
 
+// A sanitizer's heap is its own, and beside it the process maps no blocks on their own.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kBlocksOfTheirOwn = false;
+#else
+constexpr bool kBlocksOfTheirOwn = true;
+#endif
+
 // Pages written elsewhere move into a buffer's block with their bytes, in place of pages that it
 // never wrote, and the buffer hands its block over as it is once it is full.
 TEST_F(Support, AMappedBufferTakesMovedPagesAndKeepsItsBlock) {
   CLMemory_ReserveHeap();
   constexpr size_t kPage = 0x1000;
   ByteBuffer buffer;
-  ASSERT_TRUE(ByteBuffer_InitMapped(buffer, 3 * kPage + 5));
+  ASSERT_EQ(ByteBuffer_InitMapped(buffer, 3 * kPage + 5), kBlocksOfTheirOwn);
+  if (!kBlocksOfTheirOwn) GTEST_SKIP();
   uint8_t* const block = buffer.data;
   ByteBuffer_Skip(buffer, 10);
   EXPECT_FALSE(IsResident(block + kPage));
@@ -287,8 +295,11 @@ TEST_F(Support, AGrowingArrayKeepsItsRecords) {
     text += row;
   }
   const uint8_t* const data = buffer.data;
+  EXPECT_EQ(CLMemory_IsMapped(data), kBlocksOfTheirOwn);
   OwnedHandle handle(ByteBuffer_Detach(buffer));
-  EXPECT_EQ(handle->data, data);
+  if (kBlocksOfTheirOwn) {
+    EXPECT_EQ(handle->data, data);
+  }
   EXPECT_EQ(AsText(handle->Bytes()), text);
 }
 
