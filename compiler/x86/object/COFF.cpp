@@ -198,7 +198,7 @@ class ImageWriter {
   // sections. Each section, and then the whole list of them, gives its room back once it is in
   // the image, before the symbols follow: the image takes the place of the records that it
   // copies, rather than adding to them.
-  ByteBuffer Write() {
+  CoffImage Write() {
     header_.sectionCount =
         Count16(object.sections.size(), GeneralMessage::kTooManySections, INT16_MAX);
     header_.timeStamp = uint32_t(std::time(nullptr));
@@ -219,7 +219,7 @@ class ImageWriter {
     out_.U32(kCOFFStringTableHeaderSize + strings_.size);
     out_.Bytes(strings_.Bytes());
     Record_Patch(out_, 0, header_);
-    return std::move(image_);
+    return {std::move(image_), sizes_};
   }
 
  private:
@@ -251,6 +251,7 @@ class ImageWriter {
       header.name = section.name;
       header.flags = section.flags;
       header.size = section.Size();
+      AddToSizes(section.flags, header.size);
       // Readers take an offset for a promise of bytes.
       if (!(section.flags & kCOFFUninitializedData)) header.dataOffset = position;
       position += uint32_t(section.Data().size());
@@ -290,6 +291,13 @@ class ImageWriter {
         std::min(fresh_.end, reinterpret_cast<uint8_t*>(AlignUp(step, kPageSize)));
     CLMemory_MakeReady(fresh_.next, size_t(ready - fresh_.next));
     fresh_.next = ready;
+  }
+
+  void AddToSizes(uint32_t flags, uint32_t size) {
+    if (flags & kCOFFDiscardable) return;
+    if (flags & kCOFFCode) sizes_.code += size;
+    if (flags & kCOFFInitializedData) sizes_.initializedData += size;
+    if (flags & kCOFFUninitializedData) sizes_.uninitializedData += size;
   }
 
   // Once a section is in the image its data, lines and relocations are given back, and the pages
@@ -419,6 +427,7 @@ class ImageWriter {
   size_t freed_ = 0;  // since the last release
   ByteWriter out_{image_, Endian::Little};
   COFFFileHeader header_;
+  CoffSizes sizes_;
   std::vector<COFFSectionHeader> headers_;
   std::vector<SectionLink> links_;
   std::vector<uint32_t> indexes_;  // in the symbol table, by ordinal
@@ -492,20 +501,9 @@ void COFF_AddFileSymbol(NameEntry* path) {
   object.lastFile = ordinal;
 }
 
-ByteBuffer COFF_BuildImage(std::span<const CoffTarget> targets) {
+CoffImage COFF_BuildImage(std::span<const CoffTarget> targets) {
   // No symbol is looked up by name once the object is laid out; its room goes to the image.
   object.byLinkName = {};
   CLMemory_ReleaseFreePages();
   return ImageWriter(targets).Write();
-}
-
-CoffSizes COFF_Sizes() {
-  CoffSizes sizes;
-  for (const CoffSection& section : object.sections) {
-    if (section.flags & kCOFFDiscardable) continue;
-    if (section.flags & kCOFFCode) sizes.code += section.Size();
-    if (section.flags & kCOFFInitializedData) sizes.initializedData += section.Size();
-    if (section.flags & kCOFFUninitializedData) sizes.uninitializedData += section.Size();
-  }
-  return sizes;
 }

@@ -90,9 +90,12 @@ CoffSymbol& COFF_Symbol(uint32_t ordinal);
 // Appends a ".file" symbol, unless the last one has this name.
 void COFF_AddFileSymbol(NameEntry* path);
 
-// The sizes of what the object adds to a program.
-CoffSizes COFF_Sizes();
+struct CoffImage {
+  ByteBuffer bytes;
+  CoffSizes sizes;  // of what the object adds to a program
+};
+
 // Lays the object out, with each relocation's target by its number in `targets`, and gives back
 // the room of its records as they go into the image: the object is left without sections or
 // symbols.
-ByteBuffer COFF_BuildImage(std::span<const CoffTarget> targets);
+CoffImage COFF_BuildImage(std::span<const CoffTarget> targets);

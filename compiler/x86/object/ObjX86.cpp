@@ -411,12 +411,11 @@ void BackEnd_FinishObject() {
   unit = {};
   MemPool_ReleaseFunctionPools();
 
-  const CoffSizes sizes = COFF_Sizes();
-  ByteBuffer image = COFF_BuildImage(targets);
-  gContext.results.objectData = ByteBuffer_Detach(image);
-  gContext.results.codeSize = sizes.code;
-  gContext.results.initializedDataSize = sizes.initializedData;
-  gContext.results.uninitializedDataSize = sizes.uninitializedData;
+  CoffImage image = COFF_BuildImage(targets);
+  gContext.results.objectData = ByteBuffer_Detach(image.bytes);
+  gContext.results.codeSize = image.sizes.code;
+  gContext.results.initializedDataSize = image.sizes.initializedData;
+  gContext.results.uninitializedDataSize = image.sizes.uninitializedData;
 }
 
 void BackEnd_FreeObject() {
