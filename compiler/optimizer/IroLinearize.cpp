@@ -492,6 +492,7 @@ void IrOptimizer_LinearizeFunction(Statement* head) {
       if (!AnnotateStatement(statement)) continue;
       if (statement->actions) gIro.actionChains.push_back(statement->actions);
       TakeOverStatement(statement);
+      if (statement->HasExpression()) IroTarget_PrepareTakenTree(statement->expr);
       continue;
     }
     LinearNode* root = LinearizeStatement(statement);

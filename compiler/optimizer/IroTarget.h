@@ -24,3 +24,6 @@ bool IrOptimizer_IsScaledIndex(const ExprNode* e);
 void IroTarget_ArgumentOrder(const ExprNode* call, std::span<int32_t> order);
 // Reshapes, in place, an EADD that is about to be used as an address.
 void IroTarget_ReassociateAddress(ExprNode* sum);
+// Readies for selection the tree of a statement that the annotation walk has just taken over, while
+// its nodes are still in the cache.
+void IroTarget_PrepareTakenTree(ExprNode* tree);

@@ -15,3 +15,4 @@ void IroTarget_ArgumentOrder(const ExprNode*, std::span<int32_t> order) {
 }
 
 void IroTarget_ReassociateAddress(ExprNode*) {}
+void IroTarget_PrepareTakenTree(ExprNode*) {}

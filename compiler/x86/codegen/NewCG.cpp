@@ -83,20 +83,23 @@ void PrepareAllActions(const Statement* head) {
 // The statements' trees, as the walk that numbers the labels finds them.
 std::vector<ExprNode*> treesToPrepare;
 
-// The labels are numbered in the order of the statements; only a function with actions takes a
-// second walk. Preparing a tree sets flags of its nodes and of variables, whatever the order, and
-// the optimizer has just walked the trees from the first statement to the last, so they are
-// prepared from the last, whose nodes are still in the cache; selection then begins with the trees
-// that were touched last.
+// At -O0 the optimizer has had each tree prepared as it took the statement over, while the tree was
+// in the cache, and only the labels are left. Otherwise they are numbered in the order of the
+// statements, and only a function with actions takes a second walk. Preparing a tree sets flags of
+// its nodes and of variables, whatever the order, and the optimizer has just walked the trees from
+// the first statement to the last, so they are prepared from the last, whose nodes are still in the
+// cache; selection then begins with the trees that were touched last.
 Statement* PrepareStatements(Statement* head) {
   CIRTransform_LowerFunction(head);
   head = IrOptimizer_OptimizeFunction(gNewCG.object, head);
+  const bool treesPrepared = gNewCG.preparingTakenTrees;
+  NewCG_WeighTakenLocals();
   const CodeLabel* run = nullptr;
   bool hasActions = false;
   treesToPrepare.clear();
   for (Statement* statement = head; statement; statement = statement->next) {
     NumberLabel(statement, run);
-    if (statement->HasExpression()) treesToPrepare.push_back(statement->expr);
+    if (!treesPrepared && statement->HasExpression()) treesToPrepare.push_back(statement->expr);
     hasActions |= statement->actions != nullptr;
   }
   for (auto tree = treesToPrepare.rbegin(); tree != treesToPrepare.rend(); ++tree)

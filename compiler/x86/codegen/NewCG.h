@@ -27,6 +27,8 @@ struct NewCGFunction {
   bool usesAlloca = false;
   bool usesMmx = false;
   bool noCallSeen = true;
+  // The optimizer prepares each tree as it takes it over, before the weights of locals are final.
+  bool preparingTakenTrees = false;
 
   // Selection's own.
   ExceptionAction* actions = nullptr;  // of the statement being translated

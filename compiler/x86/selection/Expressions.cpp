@@ -3,6 +3,9 @@
 // A value that is in memory or in a register variable is left there until an instruction uses it.
 // So before a later operand with side effects is evaluated, the earlier one is copied.
 
+#include <utility>
+#include <vector>
+
 #include "common/support/MemPool.h"
 #include "compiler/frontend/diagnostics/CError.h"
 #include "compiler/frontend/driver/CompilerOptions.h"
@@ -30,9 +33,27 @@ bool Reinterprets(const TypeRecord* accessed, const TypeRecord* declared) {
   return accessed->size != declared->size || IsFloating(accessed);
 }
 
-void PrepareInstruction(const X86Instr* instruction) {
+// A local that is used but weighs nothing once the optimizer has weighed every use still counts
+// once. A tree that is prepared as the optimizer takes it over comes before the weights are final,
+// so the locals that may yet weigh nothing wait for the function's end.
+std::vector<VarInfo*> localsToWeigh;
+
+[[gnu::noinline]] void WeighOnce(VarInfo* info) {
+  if (gNewCG.preparingTakenTrees)
+    localsToWeigh.push_back(info);
+  else
+    info->useWeight = 1;
+}
+
+// Assembly is rare, and kept out of the walk's frame.
+[[gnu::noinline]] void PrepareInstruction(const X86Instr* instruction) {
   for (const X86Operand& operand : instruction->operands) {
-    if (operand.Is(X86OperandKind::LocalRef)) NewCG_NoteUse(Oper_LocalOf(operand), true);
+    if (!operand.Is(X86OperandKind::LocalRef)) continue;
+    const ObjectRecord* local = Oper_LocalOf(operand);
+    NewCG_NoteUse(local, true);
+    // The optimizer may not have entered the local yet, which starts its weight afresh.
+    if (gNewCG.preparingTakenTrees && local->dataKind == DataKind::Local)
+      localsToWeigh.push_back(local->varInfo);
   }
   gNewCG.useFramePointer = true;
   gNewCG.usesMmx |= Opcode_IsMmx(instruction->opcode);
@@ -235,7 +256,8 @@ void NewCG_NoteUse(const ObjectRecord* object, bool needsMemory) {
   VarInfo* info = object->varInfo;
   info->used = true;
   info->addressTaken |= needsMemory;
-  if (!info->useWeight) info->useWeight = 1;
+  if (!info->useWeight) [[unlikely]]
+    WeighOnce(info);
 }
 
 void NewCG_PrepareExpression(ExprNode* node) {
@@ -268,6 +290,19 @@ void NewCG_PrepareExpression(ExprNode* node) {
     if (operand->containsCall) node->containsCall = true;
     if (operand->hasSideEffects) node->hasSideEffects = true;
   });
+}
+
+void NewCG_PrepareTakenTree(ExprNode* tree) {
+  if (!std::exchange(gNewCG.preparingTakenTrees, true)) localsToWeigh.clear();
+  NewCG_PrepareExpression(tree);
+}
+
+void NewCG_WeighTakenLocals() {
+  if (!std::exchange(gNewCG.preparingTakenTrees, false)) return;
+  for (VarInfo* info : localsToWeigh) {
+    if (!info->useWeight) info->useWeight = 1;
+  }
+  localsToWeigh.clear();
 }
 
 X86Operand NewCG_GenExpression(ExprNode* node, bool valueNeeded) {

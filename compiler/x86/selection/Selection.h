@@ -15,6 +15,11 @@ struct Statement;
 void NewCG_NoteUse(const ObjectRecord* object, bool needsMemory);
 // Readies a tree for selection: notes its calls and side effects, and which locals need memory.
 void NewCG_PrepareExpression(ExprNode* node);
+// The same, of a tree that the optimizer takes over at -O0, before it has weighed every use.
+void NewCG_PrepareTakenTree(ExprNode* tree);
+// Once the optimizer has weighed every use, gives each local that a taken-over tree uses and that
+// weighs nothing its weight of 1.
+void NewCG_WeighTakenLocals();
 // Evaluates a tree. Without `valueNeeded` the result means nothing, and the x87 stack gets none.
 X86Operand NewCG_GenExpression(ExprNode* node, bool valueNeeded);
 // Whether the node reads a named object without effect, so that its value is the object's operand.

@@ -38,3 +38,5 @@ void IroTarget_ArgumentOrder(const ExprNode* call, std::span<int32_t> order) {
 }
 
 void IroTarget_ReassociateAddress(ExprNode* sum) { NewCG_ReassociateAddress(sum); }
+
+void IroTarget_PrepareTakenTree(ExprNode* tree) { NewCG_PrepareTakenTree(tree); }
