@@ -259,7 +259,12 @@ void* CLMemory_GrowArray(void* block, size_t used, size_t& room, size_t more) {
 }
 
 bool CLMemory_MovePages(void* from, size_t size, void* to) {
-  return mremap(from, size, size, MREMAP_MAYMOVE | MREMAP_FIXED, to) != MAP_FAILED;
+  if (mremap(from, size, size, MREMAP_MAYMOVE | MREMAP_FIXED, to) == MAP_FAILED) return false;
+  // The pages leave a hole in their block, where the system could map the next block that is asked
+  // for, and the block's release would unmap that too. Fresh pages fill it, which take no memory.
+  mmap(from, AlignUp(size, kPageSize), PROT_READ | PROT_WRITE,
+       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0);
+  return true;
 }
 
 status_t CLMemory_LastError() { return lastError; }

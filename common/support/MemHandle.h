@@ -62,8 +62,9 @@ void CLMemory_Free(void* block);
 // before.
 void CLMemory_MakeReady(void* start, size_t size);
 // Moves the memory of the whole pages that hold `size` bytes at `from` to `to`, where a block of
-// CLMemory_AllocMapped has pages that were never written: nothing is cleared or copied, and the
-// pages at `from` are gone. False where the system refuses, which leaves both as they were.
+// CLMemory_AllocMapped has pages that were never written: nothing is cleared or copied, and `from`
+// is left with fresh pages, as if never written. False where the system refuses, which leaves both
+// as they were.
 bool CLMemory_MovePages(void* from, size_t size, void* to);
 // Gives a process that may fill megabytes of the heap a reserve of it at once, so that the heap
 // seldom grows, in small pages. For a compiler, before anything else.

@@ -256,7 +256,15 @@ TEST_F(Support, AMappedBufferTakesMovedPagesAndKeepsItsBlock) {
   EXPECT_TRUE(IsResident(block + kPage));
   EXPECT_EQ(block[kPage], 0x77);
   EXPECT_EQ(block[3 * kPage - 1], 0x77);
+  // The block that gave its pages keeps their range, so that nothing else is mapped there for its
+  // release to take along.
+  void* const other =
+      mmap(written, 2 * kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(other, MAP_FAILED);
+  EXPECT_NE(other, written);
   CLMemory_Free(written);
+  EXPECT_EQ(msync(other, 2 * kPage, MS_ASYNC), 0);
+  munmap(other, 2 * kPage);
 
   ByteBuffer_Skip(buffer, 3 * kPage - 5);
   OwnedHandle handle(ByteBuffer_Detach(buffer));
